@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the three trees and runs every test:
+#   build/native  g++, warnings as errors
+#   build/asan    clang with AddressSanitizer + UndefinedBehaviorSanitizer, fuzz targets
+#   build/mingw   Windows x64 with mingw-w64, tests run under Wine
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+configure() { # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON "$@" >/dev/null
+}
+
+run_ctest() { # dir, extra ctest args...
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+}
+
+echo "== native build"
+configure build/native -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+cmake --build build/native -j "$jobs"
+run_ctest build/native
+
+echo "== sanitizer build (ASan + UBSan)"
+configure build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+
+echo "== Windows build (mingw-w64, tests under Wine)"
+bash scripts/wine-prefix.sh
+configure build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTS770_BENCH=OFF
+cmake --build build/mingw -j "$jobs"
+run_ctest build/mingw

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The project's test command: installs what is missing, builds every tree, runs every test.
+set -euo pipefail
+here=$(dirname "$0")
+bash "$here/install-deps.sh"
+bash "$here/build-and-test.sh"
