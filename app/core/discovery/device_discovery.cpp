@@ -1,0 +1,101 @@
+#include "device_discovery.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ts770lib.h"
+
+int BusyDeviceCount = 0;
+
+namespace {
+
+std::string DeviceNumber(int index) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%1d", index);
+    return text;
+}
+
+std::string NoFreeDeviceStatus(int busy) {
+    if (busy == 0) return "Looking for devices...\nFailed. No device found.";
+    if (busy == 1) return "Looking for devices...\nFailed. No free device found.\nNote: 1 busy device was found.";
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "Looking for devices...\nFailed. No free device found.\nNote: %1d busy devices were found.", busy);
+    return text;
+}
+
+// Tries indices 0..7; on success the index is current and its serial text kept.
+int SearchFreeDevice(DeviceSlot& slot, DiscoveryUi& ui) {
+    ui.SetSplashStatus("Looking for devices...");
+    int busy = 0;
+    for (int i = 0; i < MAXDEVNUM; ++i) {
+        slot.serialText = "nodev";
+        char serial[kSerialTextBytes + 1] = {};  // one spare byte keeps the text terminated
+        int rc = TS770_OpenDevice(i, serial);
+        if (rc == TS770_ERROR_NONE) {
+            slot.serialText = serial;
+            slot.currentDeviceIndex = i;
+            ui.SetSplashStatus("Successfully opened device " + DeviceNumber(i) + "\nInitializing the device...");
+            return TS770_ERROR_NONE;
+        }
+        if (rc == TS770_ERROR_DEVICE_BUSY) {
+            ++busy;
+        } else if (rc != TS770_ERROR_DEVICE_OPEN_FAIL) {
+            return rc;  // anything else ends the search; no device is current
+        }
+    }
+    slot.currentDeviceIndex = -1;
+    BusyDeviceCount = busy;
+    ui.SetSplashStatus(NoFreeDeviceStatus(busy));
+    return TS770_ERROR_DEVICE_OPEN_FAIL;
+}
+
+int Initialize(DiscoveryUi& ui, int index, int mode, int refsource) {
+    int rc = TS770_Initialize(index, mode, refsource);
+    if (rc != TS770_ERROR_NONE) {
+        ui.SetSplashStatus("Device initialization failed with\nerror " + ErrorName(rc));
+    }
+    return rc;
+}
+
+void ReportInitialized(DiscoveryUi& ui, int index, const std::string& model, const std::string& serial) {
+    ui.SetSplashStatus("Successfully initialized device " + DeviceNumber(index) + "\n" + model + "  S/N " + serial +
+                       "\nConfiguring...");
+}
+
+// The model text as the library wrote it, never reading past the buffer.
+std::string BoundedText(const char* buffer, size_t size) { return std::string(buffer, strnlen(buffer, size)); }
+
+}  // namespace
+
+int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int refsource) {
+    char model[kModelTextBytes] = {};
+    char partno[kPartNumberBytes] = {};
+    char version[kVersionTextBytes] = {};
+
+    int index = slot.currentDeviceIndex;
+    if (index < 0) {
+        int rc = SearchFreeDevice(slot, ui);
+        if (rc != TS770_ERROR_NONE) return rc;
+        index = slot.currentDeviceIndex;
+        rc = Initialize(ui, index, mode, refsource);
+        if (rc != TS770_ERROR_NONE) return rc;  // the device stays open and current
+        rc = TS770_GetHardwareInfo(index, model, partno, version);
+        if (rc != TS770_ERROR_NONE) return rc;
+        std::string modelText = BoundedText(model, sizeof model);
+        if (modelText != "Tessarin 770" && modelText != "Tessarin 770 2P") return TS770_ERROR_DEVICE_VERSION_MISMATCH;
+        slot.modelText = modelText;
+        ReportInitialized(ui, index, modelText, slot.serialText);
+        return TS770_ERROR_NONE;
+    }
+
+    // An instrument is open already: initialise it again, no search and no model check.
+    ui.SetSplashStatus("Initializing device " + DeviceNumber(index) + "...");
+    int rc = Initialize(ui, index, mode, refsource);
+    if (rc != TS770_ERROR_NONE) return rc;
+    rc = TS770_GetHardwareInfo(index, model, partno, version);
+    if (rc != TS770_ERROR_NONE) return rc;
+    slot.modelText = BoundedText(model, sizeof model);
+    ReportInitialized(ui, index, slot.modelText, slot.serialText);
+    return TS770_ERROR_NONE;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// CWinApp: the application object (one per program, a global of the program).
+//
+// AfxWinMain, called from the program's WinMain, initialises the common controls and
+// the rich-edit control once, then runs InitInstance; when that returns TRUE the
+// message loop runs (with OnIdle between messages) until the main window is gone.
+// The user profile lives in the registry under
+// HKEY_CURRENT_USER\Software\<registry key>\<application title>\<section>.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "win_thread.h"
+
+// String-table entry of the application title.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
+
+class CWinApp : public CWinThread {
+public:
+    // title: the application title; null takes string-table entry AFX_IDS_APP_TITLE.
+    explicit CWinApp(const char* title = nullptr);
+    ~CWinApp() override;
+
+    // Profile location: Software\<key>\<application title> in HKEY_CURRENT_USER.
+    void SetRegistryKey(const char* key);
+    UINT GetProfileInt(const char* section, const char* entry, int defaultValue) const;
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+    std::string GetProfileString(const char* section, const char* entry, const char* defaultValue = "") const;
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>* data) const;
+    BOOL WriteProfileBinary(const char* section, const char* entry, const void* data, UINT bytes);
+
+    // Called once on the main thread after the common controls are ready; FALSE ends the program.
+    BOOL InitInstance() override { return TRUE; }
+    // Called while the message queue is empty; return TRUE to be called again.
+    virtual BOOL OnIdle(LONG count);
+    int Run() override;
+
+    std::string m_appTitle;
+    const char* m_pszAppName = "";
+    std::string m_registryKey;
+    HINSTANCE m_hInstance = nullptr;
+    LPSTR m_lpCmdLine = nullptr;
+    int m_nCmdShow = SW_SHOWNORMAL;
+
+private:
+    friend int AfxWinMain(HINSTANCE, LPSTR, int);
+    HKEY OpenSection(const char* section, bool create) const;
+};
+
+CWinApp* AfxGetApp();
+
+// Program entry for WinMain: initialisation, InitInstance, message loop, ExitInstance.
+int AfxWinMain(HINSTANCE instance, LPSTR cmdLine, int cmdShow);
+
+// Common controls and rich edit, once per process (AfxWinMain calls it; tests may too).
+void AfxInitControls();
+
+// Message box owned by the active window of the program, titled with the application
+// title; returns the button pressed.
+int AfxMessageBox(const std::string& text, UINT type = MB_OK, UINT helpId = 0);
+
+// A text of the program's string table ("" when missing).
+std::string AfxLoadString(UINT id);

@@ -1,0 +1,284 @@
+// Opening the instrument at start-up against a scripted library: splash texts,
+// failure boxes, busy counting, the retry of a failed clock switch, and the
+// re-initialisation of a device that is open already.
+#include <gtest/gtest.h>
+
+#include "device_discovery.h"
+#include "fake_library.h"
+#include "failure_text.h"
+#include "recording_ui.h"
+#include "ts770lib.h"
+
+namespace {
+
+const char* const kDisabled = "\n\nThe software will run with hardware disabled.";
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_fake.Reset();
+        BusyDeviceCount = 0;
+    }
+
+    int Open() { return OpenHardware(slot, ui, REFSRC_INTERNAL, &hardware); }
+
+    std::atomic<int> index{-1};
+    std::string serial = "nodev";
+    std::string model;
+    DeviceSlot slot{index, serial, model};
+    RecordingUi ui;
+    OpenedHardware hardware;
+};
+
+TEST_F(DiscoveryTest, NoDeviceReportsOnSplashAndInOneBox) {
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(serial, "nodev");
+    EXPECT_EQ(g_fake.Count("open"), 8);
+    ASSERT_EQ(ui.statuses.size(), 2u);
+    EXPECT_EQ(ui.statuses[0], "Looking for devices...");
+    EXPECT_EQ(ui.statuses[1], "Looking for devices...\nFailed. No device found.");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, BoxKind::OkExclamation);
+    EXPECT_EQ(ui.boxes[0].text,
+              std::string("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n\nCould not open any Tessarin 770 device.\n"
+                          "Is there one connected and switched on?\nHas the device driver been installed?") +
+                  kDisabled);
+    EXPECT_EQ(ui.pauses, std::vector<int>{200});
+}
+
+struct BusyCase {
+    int busy;
+    const char* splash;
+    const char* explanation;
+};
+
+TEST_F(DiscoveryTest, BusyDevicesAreCountedOnSplashAndInBox) {
+    const BusyCase cases[] = {
+        {1, "Looking for devices...\nFailed. No free device found.\nNote: 1 busy device was found.",
+         "\nCould not open any Tessarin 770 device.\nNote: one device was found but it is already in use."},
+        {2, "Looking for devices...\nFailed. No free device found.\nNote: 2 busy devices were found.",
+         "\nCould not open any Tessarin 770 device.\nNote: 2 devices were found but already in use."},
+        {8, "Looking for devices...\nFailed. No free device found.\nNote: 8 busy devices were found.",
+         "\nCould not open any Tessarin 770 device.\nNote: 8 devices were found but already in use."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.busy);
+        SetUp();
+        ui = RecordingUi{};
+        // Busy instruments at the odd indices, nothing at the others.
+        for (int i = 0, n = 0; i < 8 && n < c.busy; ++i) {
+            if (c.busy == 8 || i % 2 == 1) {
+                g_fake.openResult[i] = TS770_ERROR_DEVICE_BUSY;
+                ++n;
+            }
+        }
+        EXPECT_EQ(Open(), 0);
+        EXPECT_EQ(BusyDeviceCount, c.busy);
+        EXPECT_EQ(ui.statuses.back(), c.splash);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, std::string("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n") + c.explanation + kDisabled);
+    }
+}
+
+TEST_F(DiscoveryTest, FirstFreeIndexIsOpenedAndInitialised) {
+    g_fake.openResult[1] = TS770_ERROR_NONE;
+    g_fake.openResult[2] = TS770_ERROR_NONE;
+    g_fake.serial[1] = "12345678";  // all 8 bytes used, no terminator from the library
+    g_fake.version = "2.0";
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(serial, "12345678");
+    EXPECT_EQ(model, "Tessarin 770");
+    EXPECT_STREQ(hardware.model, "Tessarin 770");
+    EXPECT_STREQ(hardware.version, "2.0");
+    EXPECT_EQ(g_fake.Count("open"), 2);
+    EXPECT_EQ(g_fake.Count("init 1 0 0"), 1);
+    EXPECT_EQ((std::vector<std::string>{"Looking for devices...",
+                                        "Successfully opened device #1\nInitializing the device...",
+                                        "Successfully initialized device #1\nTessarin 770  S/N 12345678\nConfiguring..."}),
+              ui.statuses);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(DiscoveryTest, UnexpectedOpenResultEndsSearchWithDebugInformation) {
+    g_fake.openResult[0] = TS770_ERROR_DEVICE_LOCKED;
+    g_fake.openResult[1] = TS770_ERROR_NONE;
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(g_fake.Count("open"), 1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    // No device is current, so the library has no report to give: no stale text.
+    EXPECT_EQ(ui.boxes[0].text, std::string("TS770_Init:    TS770_ERROR_DEVICE_LOCKED\n\n\nYou can copy this message to "
+                                            "the clipboard with Ctrl+C.") +
+                                    kDisabled);
+}
+
+TEST_F(DiscoveryTest, InitialisationFailureShowsNameOnSplashAndDebugTextInBox) {
+    g_fake.openResult[0] = TS770_ERROR_NONE;
+    g_fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
+    g_fake.debugInfo = "last error: TS770_ERROR_MB_ACK_TIMEOUT \n";
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(index, 0);  // stays open and current
+    EXPECT_EQ(ui.statuses.back(), "Device initialization failed with\nerror TS770_ERROR_MB_ACK_TIMEOUT");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              std::string("TS770_Init:    TS770_ERROR_MB_ACK_TIMEOUT\n\nlast error: TS770_ERROR_MB_ACK_TIMEOUT \n\n"
+                          "You can copy this message to the clipboard with Ctrl+C.") +
+                  kDisabled);
+    // The next attempt initialises the open device without a new search.
+    ui = RecordingUi{};
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(g_fake.Count("open"), 1);
+    EXPECT_EQ(ui.statuses.front(), "Initializing device #0...");
+}
+
+TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
+    g_fake.openResult[3] = TS770_ERROR_NONE;
+    g_fake.serial[3] = "7654321";
+    g_fake.model = "Tessarin 990";
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(index, 3);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              std::string("TS770_Init:    TS770_ERROR_DEVICE_VERSION_MISMATCH\n\nMismatch between hardware/firmware "
+                          "and software version.\nMake sure you are using the latest software!") +
+                  kDisabled);
+    // Reconfiguration: no search and no model check.
+    ui = RecordingUi{};
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(g_fake.Count("open"), 4);
+    EXPECT_EQ(model, "Tessarin 990");
+    EXPECT_EQ(ui.statuses.back(), "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
+}
+
+TEST_F(DiscoveryTest, TwoChannelModelIsAccepted) {
+    g_fake.openResult[0] = TS770_ERROR_NONE;
+    g_fake.model = "Tessarin 770 2P";
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(model, "Tessarin 770 2P");
+}
+
+TEST_F(DiscoveryTest, FailedClockSwitchRetriesOnTheOpenDevice) {
+    g_fake.openResult[0] = TS770_ERROR_NONE;
+    g_fake.initResults = {TS770_ERROR_REFSEL_FAIL, TS770_ERROR_REFSEL_FAIL, TS770_ERROR_NONE};
+    ui.answers = {BoxAnswer::Retry, BoxAnswer::Retry};
+    EXPECT_EQ(OpenHardware(slot, ui, REFSRC_EXTERNAL_100MHZ, &hardware), 1);
+    EXPECT_EQ(g_fake.Count("open"), 1);
+    EXPECT_EQ(g_fake.Count("init 0 0 2"), 3);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].kind, BoxKind::RetryCancelExclamation);
+    EXPECT_EQ(ui.boxes[0].text.rfind("The Tessarin 770 software is set to use an external 10 MHz\n", 0), 0u);
+    EXPECT_NE(ui.boxes[0].text.find("to change the clock source selection.\n"), std::string::npos);
+}
+
+TEST_F(DiscoveryTest, FailedClockSwitchCancelledRunsWithoutHardware) {
+    g_fake.openResult[0] = TS770_ERROR_NONE;
+    g_fake.initResults = {TS770_ERROR_REFSEL_FAIL};
+    ui.answers = {BoxAnswer::Cancel};
+    EXPECT_EQ(OpenHardware(slot, ui, REFSRC_EXTERNAL_10MHZ, &hardware), 0);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(g_fake.Count("init"), 1);
+}
+
+TEST_F(DiscoveryTest, FailingHardwareInfoAfterOpenIsReported) {
+    g_fake.openResult[0] = TS770_ERROR_NONE;
+    EXPECT_EQ(Open(), 1);
+    g_fake.hardwareInfoResult = TS770_ERROR_INVALID_RDATA;
+    ui = RecordingUi{};
+    ui.answers = {BoxAnswer::Cancel};
+    // Re-initialisation reads the hardware info first: its failure ends the attempt.
+    EXPECT_EQ(Open(), 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("TS770_Init:    TS770_ERROR_INVALID_RDATA\n"), std::string::npos);
+}
+
+struct ExplanationCase {
+    int rc;
+    const char* text;
+};
+
+TEST(OpenFailureTextTest, EachCodeHasItsExplanation) {
+    const ExplanationCase cases[] = {
+        {TS770_ERROR_DEVICE_BUSY, "\nAnother program is using the Tessarin 770 device(s)."},
+        {TS770_ERROR_INSTANCE_RUNNING, "\nAnother software instance is already running."},
+        {TS770_ERROR_USB_HISPEED_FAIL,
+         "\nThe Tessarin 770 device is not running in USB 3.0 Super Speed \nor at least USB 2.0 High Speed Mode.\n"
+         "Please check: Is it attached to a USB 3.0 port?\nAre the correct host controller drivers installed?\n"
+         "Are outdated cables or hubs being used?"},
+        {TS770_ERROR_USB_DRIVERVER_MISMATCH,
+         "\nMismatch between driver and software version.\nMake sure you are using the latest software!"},
+        {TS770_ERROR_MODFWVER_MISMATCH,
+         "\nMismatch between module firmware and software version.\nMake sure you are using the latest software!"},
+        {TS770_ERROR_MODFWVER_TOO_HIGH,
+         "\nMismatch between module firmware and software version.\nMake sure you are using the latest software!"},
+        {TS770_ERROR_INVALID_RDATA, "\nDEBUG\nYou can copy this message to the clipboard with Ctrl+C."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rc);
+        EXPECT_EQ(OpenFailureExplanation(c.rc, 0, "DEBUG"), c.text);
+        EXPECT_EQ(OpenFailureText(c.rc, 0, "DEBUG"), OpenFailureHeadLine(c.rc) + c.text + kDisabled);
+    }
+}
+
+TEST(OpenFailureTextTest, TooOldFirmwareHasItsOwnText) {
+    EXPECT_EQ(OpenFailureText(TS770_ERROR_MODFWVER_TOO_LOW, 0, ""),
+              "TS770_Init:    TS770_ERROR_MODFWVER_TOO_LOW\n\nThe firmware of your Tessarin 770 device is too old for "
+              "running this software. Please try Help -> Check for Updates \nor contact support.\n");
+}
+
+class ReportApiErrorTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_fake.Reset(); }
+    RecordingUi ui;
+};
+
+TEST_F(ReportApiErrorTest, SuccessCodesShowNothing) {
+    ReportApiError(ui, 0, TS770_ERROR_NONE);
+    ReportApiError(ui, 0, 5);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ReportApiErrorTest, OkShowsTheDebugInformation) {
+    g_fake.debugInfo = "last error: TS770_ERROR_DEVICE_LOCKED \n";
+    ReportApiError(ui, 2, TS770_ERROR_DEVICE_LOCKED);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].kind, BoxKind::OkCancel);
+    EXPECT_EQ(ui.boxes[0].text,
+              "TS770_ERROR_DEVICE_LOCKED\n\nClick OK for debug details or Cancel to close this message box.");
+    EXPECT_EQ(ui.boxes[1].kind, BoxKind::Ok);
+    EXPECT_EQ(ui.boxes[1].text,
+              "last error: TS770_ERROR_DEVICE_LOCKED \n\n\nYou can copy this information to the clipboard with Ctrl+C.");
+    EXPECT_EQ(g_fake.Count("debug 2"), 1);
+}
+
+TEST_F(ReportApiErrorTest, CancelShowsOneBox) {
+    ui.answers = {BoxAnswer::Cancel};
+    ReportApiError(ui, 0, -12345);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.rfind("TS770_ERROR_UNKNOWN\n\n", 0), 0u);
+    EXPECT_EQ(g_fake.Count("debug"), 0);
+}
+
+TEST_F(ReportApiErrorTest, FailureWhileBoxIsOpenIsNotShown) {
+    ui.answers = {BoxAnswer::Cancel};
+    ui.onBox = [this] { ReportApiError(ui, 0, TS770_ERROR_DEVICE_BUSY); };
+    ReportApiError(ui, 0, TS770_ERROR_DEVICE_LOCKED);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    // Once closed, the next failure is shown again.
+    ui.onBox = nullptr;
+    ui.answers = {BoxAnswer::Cancel};
+    ReportApiError(ui, 0, TS770_ERROR_DEVICE_BUSY);
+    EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(ReportApiErrorTest, RefusedDebugReportGivesNoText) {
+    g_fake.debugInfoResult = TS770_ERROR_INVALID_MEMORY;
+    EXPECT_EQ(GetDebugInfoText(0), "");
+    EXPECT_EQ(GetDebugInfoText(-1), "");
+    g_fake.debugInfoResult = 0;
+    g_fake.debugInfo = "Device state: 5 = STATE_INITDONE\n";
+    EXPECT_EQ(GetDebugInfoText(4), "Device state: 5 = STATE_INITDONE\n");
+}
+
+}  // namespace
