@@ -1,0 +1,84 @@
+#pragma once
+// The correlator's photon ring and the pair counting of one start group.
+//
+// The ring keeps, per photon, its time (correlator units, low 32 bits) and the numbers
+// of group-A and group-B photons stored before it. With those running counts the
+// photons of a group inside any index range are one subtraction, so a start photon
+// needs, per lag, only the position of the first photon beyond that lag: the window
+// counts of the lags follow as differences between neighbouring lags. The positions
+// only move forward, so a pass costs (lags + photons passed) per start photon.
+//
+// All times are compared as 32-bit unsigned differences; indices are 64-bit and never
+// wrap. Nothing is allocated after Allocate().
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "corr_lag_grid.h"
+
+inline constexpr uint32_t kCorrRingSize = 2097152;  // photons, a power of two
+inline constexpr uint32_t kCorrRingMask = kCorrRingSize - 1;
+
+// Running photon counts of groups A (index 0) and B (index 1).
+struct CorrCounts {
+    uint32_t n[2];
+};
+
+class CorrRing {
+public:
+    // Allocates the ring once; false when the memory cannot be had.
+    bool Allocate();
+    bool Allocated() const { return !time_.empty(); }
+    // Forgets every photon (keeps the memory).
+    void Clear();
+
+    // Stores one photon; `firstNeeded` is the oldest photon still to be used as a start
+    // photon. When the ring is full that index moves on (those start photons are lost)
+    // and the new value is returned.
+    uint64_t Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded);
+
+    uint64_t Count() const { return count_; }
+    uint32_t Time(uint64_t index) const { return time_[index & kCorrRingMask]; }
+    const CorrCounts& CountsBefore(uint64_t index) const { return counts_[index & kCorrRingMask]; }
+    const uint32_t* Times() const { return time_.data(); }
+    const CorrCounts* Counts() const { return counts_.data(); }
+
+private:
+    std::vector<uint32_t> time_;
+    std::vector<CorrCounts> counts_;  // counts_[k]: photons of each group before photon k
+    CorrCounts total_{};
+    uint64_t count_ = 0;
+};
+
+// Counting state of one start group X (the other group is Y).
+struct CorrGroupState {
+    uint64_t starts = 0;                  // start photons of X counted
+    uint64_t pointer[kCorrMaxLags] = {};  // first photon beyond lag j of the last start
+    // Sums over start photons of the X (own) and Y (other) photons within lag j of the
+    // start photon, counted from the start photon itself. Window j holds the
+    // difference of entries j and j-1.
+    uint64_t withinOwn[kCorrMaxLags] = {};
+    uint64_t withinOther[kCorrMaxLags] = {};
+
+    void Clear() { *this = CorrGroupState{}; }
+    // Photon pairs of window j (j >= 1), X followed by X or by Y.
+    int64_t WindowOwn(int j) const { return static_cast<int64_t>(withinOwn[j] - withinOwn[j - 1]); }
+    int64_t WindowOther(int j) const {
+        return static_cast<int64_t>(withinOther[j] - withinOther[j - 1]);
+    }
+};
+
+// The lag grid as the counting sees it.
+struct CorrGrid {
+    const uint32_t* lags;
+    int count;
+    uint32_t maxLag;
+};
+
+// Counts the start photons of group `group` (0 = A, 1 = B) from index `first` on and
+// returns the index where it stopped: the first photon whose lag range is not yet
+// complete, that is, the newest photon is not beyond its maximum lag. Both groups stop
+// at the same index.
+uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
+                        CorrGroupState& state, uint64_t first);

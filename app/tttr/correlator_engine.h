@@ -1,0 +1,55 @@
+#pragma once
+// The real-time correlator: one process-wide engine that correlates the photons of two
+// channel groups, A and B, while a time-tagged recording runs. The recording's
+// measuring thread hands it every block of event records (CorrFeedRecords); after each
+// block a compute pass counts, on two threads, the photon pairs of each group in the
+// windows of a multi-tau lag grid and writes the normalised correlations G(A,A),
+// G(A,B), G(B,B) and G(B,A) into arrays that the caller registered with CorrInit.
+//
+// Calling order: CorrInit, CorrRequestReset, then CorrFeedRecords for every block. Read
+// the outputs only between CorrSetAbort(1) and CorrSetAbort(0). Before the output
+// arrays go away, call CorrWaitIdle so that no compute pass still writes them.
+
+#include <cstdint>
+
+inline constexpr int kCorrFormatT3 = 3;
+inline constexpr int kCorrFormatT2 = 4;
+inline constexpr int kCorrMaxFeedRecords = 2097152;
+inline constexpr int kCorrOutputLength = 640;  // doubles in each output array
+
+// Sets the engine up for a run and builds the lag grid (lags in correlator units of
+// `subsampling` raw units; tau[i] = lag x unit x subsampling seconds). Returns the
+// number of lags, or -1 for an invalid argument (format outside 0..4, unit negative or
+// not a number, subsampling not 1..2^32-1, points per octave outside 1..32, a mask
+// outside 0..511), -2 when an output pointer is missing, -3 when the photon ring cannot
+// be allocated. Waits for a running compute pass first. After a failure every feed is
+// refused until a CorrInit succeeds.
+int CorrInit(int compute, int format, double subsampling, double unit, double* tau,
+             double* gAA, double* gAB, double* gBB, double* gBA, double* startTime,
+             double* timeSpan, int* nA, int* nB, int pointsPerOctave, int maskA, int maskB);
+
+// Takes one block of event records. Returns 0; -1 when count is negative or above
+// 2,097,152; -2 when records is missing; -3 when no CorrInit has succeeded; -4 when the
+// compute pass cannot be started (the block stays stored; the next pass counts it).
+// Waits for the previous compute pass before it touches the photons.
+int CorrFeedRecords(const unsigned int* records, int count);
+
+// Asks the next feed to clear all accumulated counts.
+void CorrRequestReset();
+
+// While set, a compute pass ends after counting, without writing any output. Setting it
+// returns only when no compute pass is writing the outputs.
+void CorrSetAbort(int on);
+
+// Waits until the last compute pass has ended.
+void CorrWaitIdle();
+
+// Thread procedure of a compute pass, and the counting routines of the start photons of
+// group A and of group B. They are started by the engine itself.
+void CorrComputeThread();
+void CorrCountThreadA();
+void CorrCountThreadB();
+
+// Stores one photon: raw time (overflows included) and its record's channel field.
+// Waits for a running compute pass first; ignored before a successful CorrInit.
+void CorrAddPhoton(int64_t rawTime, int channel);
