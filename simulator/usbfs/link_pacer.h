@@ -1,0 +1,37 @@
+#pragma once
+// Paces bulk delivery at the link's rate (a token bucket): the emulated bus hands the
+// host no more bytes than a USB 3 or USB 2 link would carry in the same time. Time is
+// passed in, so the arithmetic is testable without clocks.
+
+#include <chrono>
+#include <cstddef>
+
+namespace sim {
+
+class LinkPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // bytesPerSecond 0: unlimited. burstBytes: the most credit that builds up while the
+    // host asks for nothing (a device's buffer does not grow without bound either).
+    LinkPacer(double bytesPerSecond, size_t burstBytes);
+
+    bool Unlimited() const { return rate_ <= 0; }
+
+    // Whole 4-byte records that may go at `now`, at most `want`.
+    size_t Allowance(Clock::time_point now, size_t want);
+    void Consume(size_t bytes);
+    // How long until `bytes` (rounded up to whole records) may go; zero when they may now.
+    Clock::duration WaitFor(Clock::time_point now, size_t bytes);
+
+private:
+    void Refill(Clock::time_point now);
+
+    double rate_;
+    double burst_;
+    double credit_;
+    Clock::time_point last_{};
+    bool started_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,103 @@
+// The streaming thread of an emulated instrument: fills the claimant's bulk-in URBs, in
+// submit order, from the model's event records, paced at the link rate, and watches
+// for clients that have gone and for the model unplugging itself.
+
+#include <algorithm>
+#include <cerrno>
+
+#include "usbfs_device.h"
+#include "usbfs_urb.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kChunkBytes = 1024 * 1024;   // the most asked of the model at once
+constexpr size_t kQuantumBytes = 64 * 1024;   // paced delivery goes in pieces of this size
+constexpr auto kHousekeeping = std::chrono::milliseconds(10);
+
+}  // namespace
+
+void UsbfsDevice::StreamLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        const auto now = Clock::now();
+        if (now - lastConnectionCheck_ >= kHousekeeping) {
+            lastConnectionCheck_ = now;
+            DropDisconnectedLocked();
+            if (!unplugged_ && !model_->Connected()) {
+                UnplugLocked();
+                const auto callback = onModelDisconnect_;
+                lock.unlock();
+                if (callback) callback();
+                lock.lock();
+                continue;
+            }
+        }
+        if (!StreamStepLocked(lock)) wake_.wait_for(lock, kHousekeeping);
+    }
+}
+
+std::vector<uint8_t> UsbfsDevice::TakeStagingLocked(size_t bytes) {
+    for (auto it = stagingPool_.begin(); it != stagingPool_.end(); ++it) {
+        if (it->size() >= bytes) {
+            std::vector<uint8_t> buffer = std::move(*it);
+            stagingPool_.erase(it);
+            return buffer;
+        }
+    }
+    return std::vector<uint8_t>(bytes);
+}
+
+// One step for the oldest waiting bulk-in URB. False when there is none.
+bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
+    if (unplugged_ || claimant_ == nullptr || claimant_->bulkIn.empty()) return false;
+    const UrbPtr urb = claimant_->bulkIn.front();
+    // only whole 4-byte records go into a transfer
+    const size_t room = static_cast<size_t>(urb->length - urb->actual) & ~static_cast<size_t>(3);
+    auto now = Clock::now();
+    if (room == 0) {
+        CompleteLocked(urb, 0);
+        return true;
+    }
+    const size_t want = std::min(room, kChunkBytes);
+    const size_t allowed = pacer_.Allowance(now, want);
+    if (allowed < std::min(want, kQuantumBytes)) {
+        wake_.wait_for(lock, pacer_.WaitFor(now, std::min(want, kQuantumBytes)));
+        return true;
+    }
+
+    urb->inService = true;
+    lock.unlock();
+    long n = model_->BulkIn(urb->staging.data() + urb->actual, allowed);
+    lock.lock();
+    urb->inService = false;
+    now = Clock::now();
+    if (n > 0) {
+        n = static_cast<long>(std::min(static_cast<size_t>(n), allowed) & ~static_cast<size_t>(3));
+        urb->actual += static_cast<int>(n);
+        pacer_.Consume(static_cast<size_t>(n));
+        urb->lastData = now;
+    }
+
+    if (urb->owner == nullptr) return true;  // its client has gone
+    if (unplugged_) {
+        CompleteLocked(urb, -ENODEV);
+    } else if (urb->discardAsked) {
+        CompleteLocked(urb, -ENOENT);
+    } else if (n < 0) {
+        CompleteLocked(urb, -EPROTO);  // the transfer failed on the bus
+    } else if (urb->actual == urb->length) {
+        CompleteLocked(urb, 0);
+    } else if (n == 0) {
+        // Nothing new: a partly filled transfer ends with a short packet once the device
+        // has had nothing for a while; an empty one keeps waiting.
+        if (urb->actual > 0 && now - urb->lastData >= options_.commitDelay) {
+            CompleteLocked(urb, 0);
+        } else {
+            wake_.wait_for(lock, options_.idlePoll);
+        }
+    }
+    return true;
+}
+
+}  // namespace sim
