@@ -158,11 +158,8 @@ int AfxWinMain(HINSTANCE instance, LPSTR cmdLine, int cmdShow) {
     if (app->m_appTitle.empty()) app->m_appTitle = AfxLoadString(AFX_IDS_APP_TITLE);
     app->m_pszAppName = app->m_appTitle.c_str();
     AfxInitControls();
-    if (!app->InitInstance()) {
-        // Windows still open (a splash, for instance) are destroyed with their owners.
-        app->ExitInstance();
-        return -1;
-    }
+    // A program whose InitInstance ends it returns ExitInstance's code.
+    if (!app->InitInstance()) return app->ExitInstance();
     return app->Run();
 }
 

@@ -35,9 +35,19 @@ BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CreateControl(this, PROGRESS_CLASSA, "", style, rect, parent, id);
 }
 
+namespace {
+constexpr const char* kStatusBarProperty = "Ts770StatusBar";
+}
+
 BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
     RECT none{};
-    return CreateControl(this, STATUSCLASSNAMEA, "", style, none, parent, id);
+    if (!CreateControl(this, STATUSCLASSNAMEA, "", style, none, parent, id)) return FALSE;
+    ::SetPropA(m_hWnd, kStatusBarProperty, this);
+    return TRUE;
+}
+
+CStatusBar* CStatusBar::FromHandle(HWND bar) {
+    return bar ? static_cast<CStatusBar*>(::GetPropA(bar, kStatusBarProperty)) : nullptr;
 }
 
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {

@@ -76,6 +76,8 @@ constexpr UINT ID_SEPARATOR = 0;
 class CStatusBar : public CWnd {
 public:
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CCS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
+    // The CStatusBar object of a status-bar window created by Create, or null.
+    static CStatusBar* FromHandle(HWND bar);
     BOOL SetIndicators(const UINT* ids, int count);
     int CommandToIndex(UINT id) const;
     UINT GetItemID(int index) const;

@@ -1,0 +1,50 @@
+#include "model_discovery.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "device_discovery.h"
+#include "histogram.h"
+#include "process_globals.h"
+
+namespace {
+
+class SilentUi : public DiscoveryUi {
+public:
+    void SetSplashStatus(const std::string&) override {}
+    BoxAnswer ShowMessage(const std::string&, BoxKind) override { return BoxAnswer::Cancel; }
+    void Pause(int) override {}
+};
+
+std::atomic<DiscoveryUi*> g_ui{nullptr};
+
+DeviceSlot ProgramSlot() { return DeviceSlot{CurrentDeviceIndex, DeviceSerialText, DeviceModelText}; }
+
+}  // namespace
+
+void SetModelDiscoveryUi(DiscoveryUi* ui) { g_ui = ui; }
+
+DiscoveryUi& ModelDiscoveryUi() {
+    static SilentUi silent;
+    DiscoveryUi* ui = g_ui.load();
+    return ui ? *ui : silent;
+}
+
+int OpenModelHardware(CHistogram& model) {
+    DeviceSlot slot = ProgramSlot();
+    OpenedHardware hardware;
+    int active = OpenHardware(slot, ModelDiscoveryUi(), model.m_refClockSource, &hardware);
+    model.m_hardwareActive = active;
+    if (active) {
+        static_assert(sizeof model.m_hw.model == sizeof hardware.model, "model text size");
+        static_assert(sizeof model.m_hw.version == sizeof hardware.version, "version text size");
+        std::memcpy(model.m_hw.model, hardware.model, sizeof hardware.model);
+        std::memcpy(model.m_hw.version, hardware.version, sizeof hardware.version);
+    }
+    model.m_openAttemptFinished = 1;
+    return active;
+}
+
+void OpenModelHardwareHook(CHistogram& model) { OpenModelHardware(model); }
+
+void ReportModelApiError(int code) { ReportApiError(ModelDiscoveryUi(), CurrentDeviceIndex, code); }

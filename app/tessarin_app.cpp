@@ -1,0 +1,82 @@
+#include "tessarin_app.h"
+
+#include <objbase.h>
+
+#include "discovery_ui_win.h"
+#include "histogram.h"
+#include "model_discovery.h"
+#include "model_services.h"
+#include "process_globals.h"
+#include "resource.h"
+#include "splash_thread.h"
+#include "ts770lib.h"
+#include "version_info.h"
+
+CTessarinApp::CTessarinApp() = default;
+
+CTessarinApp::~CTessarinApp() = default;
+
+CTessarinApp* TessarinApp() { return static_cast<CTessarinApp*>(AfxGetApp()); }
+
+void CTessarinApp::SetSplashStatus(const std::string& text) {
+    if (m_pSplashThread) m_pSplashThread->SetStatusText(text);
+}
+
+bool CTessarinApp::StartSplash(const std::string& versionText) {
+    m_pSplashThread = AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED);
+    if (!m_pSplashThread) {
+        AfxMessageBox("Failed to create splash screen", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    m_pSplashThread->SetBitmapId(IDB_SPLASH);
+    m_pSplashThread->ResumeThread();
+    // The window appears on the splash thread; wait for it a bounded time only. Without
+    // it start-up goes on, and the texts are dropped.
+    if (m_pSplashThread->WaitForWindow(kSplashWaitMs)) {
+        m_pSplashThread->SetVersionText("Software version " + versionText);
+    }
+    return true;
+}
+
+void CTessarinApp::CloseSplash() {
+    if (!m_pSplashThread) return;
+    m_pSplashThread->Close();
+    // Release the thread object once its thread has ended; a thread that does not end
+    // keeps its object (never free what a live thread uses).
+    if (m_pSplashThread->WaitForEnd(kSplashWaitMs)) delete m_pSplashThread;
+    m_pSplashThread = nullptr;
+}
+
+BOOL CTessarinApp::InitInstance() {
+    m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
+    SetRegistryKey(kProfileCompanyKey);
+
+    CVersionInfo version(reinterpret_cast<HINSTANCE__*>(::GetModuleHandleA(nullptr)));
+    std::string versionText = version.GetVersionText();
+
+    if (!StartSplash(versionText)) return FALSE;
+    SetSplashStatus("Opening the device...");
+
+    // The data model loads the settings and opens the instrument, reporting on the splash.
+    m_discoveryUi = std::make_unique<WindowsDiscoveryUi>([this](const std::string& text) { SetSplashStatus(text); });
+    SetModelDiscoveryUi(m_discoveryUi.get());
+    ModelServices services = DefaultModelServices();
+    services.programVersion = versionText;
+    services.openHardware = &OpenModelHardwareHook;
+    m_model = std::make_unique<CHistogram>(services);
+
+    CloseSplash();
+    // The main window is not part of the program yet: start-up ends here, cleanly.
+    return FALSE;
+}
+
+int CTessarinApp::ExitInstance() {
+    CloseSplash();
+    if (CurrentDeviceIndex >= 0) TS770_CloseDevice(CurrentDeviceIndex);
+    SetModelDiscoveryUi(nullptr);
+    m_model.reset();
+    m_discoveryUi.reset();
+    if (m_comInitialised) ::CoUninitialize();
+    m_comInitialised = false;
+    return CWinApp::ExitInstance();
+}
