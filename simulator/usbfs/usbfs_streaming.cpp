@@ -24,14 +24,14 @@ void UsbfsDevice::StreamLoop() {
         if (now - lastConnectionCheck_ >= kHousekeeping) {
             lastConnectionCheck_ = now;
             DropDisconnectedLocked();
-            if (!unplugged_ && !model_->Connected()) {
-                UnplugLocked();
-                const auto callback = onModelDisconnect_;
-                lock.unlock();
-                if (callback) callback();
-                lock.lock();
-                continue;
-            }
+        }
+        if (!unplugged_ && !model_->Connected()) {
+            UnplugLocked();
+            const auto callback = onModelDisconnect_;
+            lock.unlock();
+            if (callback) callback();
+            lock.lock();
+            continue;
         }
         if (!StreamStepLocked(lock)) wake_.wait_for(lock, kHousekeeping);
     }
@@ -80,6 +80,8 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
     }
 
     if (urb->owner == nullptr) return true;  // its client has gone
+    // A model that has nothing because it was unplugged: the loop unplugs next.
+    if (n <= 0 && !unplugged_ && !model_->Connected()) return true;
     if (unplugged_) {
         CompleteLocked(urb, -ENODEV);
     } else if (urb->discardAsked) {

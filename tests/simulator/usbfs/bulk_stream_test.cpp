@@ -1,0 +1,166 @@
+// Bulk-in streaming through libusb: synchronous reads, two queued 4 MiB transfers as
+// the library keeps them, cancelling, timeouts with partial data and failed transfers.
+
+#include <cstring>
+
+#include "libusb_fixture.h"
+
+namespace usbemu_test {
+namespace {
+
+constexpr int kStreamBytes = 4 * 1024 * 1024;
+
+// Checks that `bytes` hold the counter values first, first+1, ...
+::testing::AssertionResult IsCounterRun(const uint8_t* bytes, int length, uint32_t first) {
+    if (length % 4 != 0) return ::testing::AssertionFailure() << "length " << length;
+    for (int i = 0; i < length / 4; ++i) {
+        uint32_t v;
+        std::memcpy(&v, bytes + 4 * i, 4);
+        if (v != first + static_cast<uint32_t>(i)) {
+            return ::testing::AssertionFailure() << "record " << i << " is " << v << ", expected "
+                                                 << first + static_cast<uint32_t>(i);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// One asynchronous bulk-in transfer and what its callback saw.
+struct StreamTransfer {
+    std::vector<uint8_t> buffer;
+    libusb_transfer* transfer = nullptr;
+    bool done = false;
+    libusb_transfer_status status = LIBUSB_TRANSFER_ERROR;
+    int actual = -1;
+
+    StreamTransfer(libusb_device_handle* h, int bytes, unsigned timeout) : buffer(bytes) {
+        transfer = libusb_alloc_transfer(0);
+        libusb_fill_bulk_transfer(transfer, h, 0x81, buffer.data(), bytes, Callback, this, timeout);
+    }
+    ~StreamTransfer() { libusb_free_transfer(transfer); }
+    int Submit() {
+        done = false;
+        return libusb_submit_transfer(transfer);
+    }
+    static void LIBUSB_CALL Callback(libusb_transfer* t) {
+        auto* self = static_cast<StreamTransfer*>(t->user_data);
+        self->done = true;
+        self->status = t->status;
+        self->actual = t->actual_length;
+    }
+};
+
+class BulkStream : public LibusbTest {
+protected:
+    libusb_device_handle* OpenClaimed(const sim::UsbLinkOptions& options = {}) {
+        fake_ = PlugFake(options);
+        libusb_device_handle* h = Open(plugged_.back());
+        if (h != nullptr && libusb_claim_interface(h, 0) != 0) return nullptr;
+        return h;
+    }
+    std::shared_ptr<FakeInstrument> fake_;
+};
+
+TEST_F(BulkStream, SynchronousReadGetsTheRecordsThatAreReady) {
+    libusb_device_handle* h = OpenClaimed();
+    ASSERT_NE(nullptr, h);
+    fake_->AddRecords(1000);
+    std::vector<uint8_t> buffer(65536);
+    int actual = 0;
+    ASSERT_EQ(0, libusb_bulk_transfer(h, 0x81, buffer.data(), 65536, &actual, 5000));
+    EXPECT_EQ(4000, actual);  // short: the device had no more
+    EXPECT_TRUE(IsCounterRun(buffer.data(), actual, 0));
+
+    fake_->AddRecords(FakeInstrument::kUnlimited);
+    ASSERT_EQ(0, libusb_bulk_transfer(h, 0x81, buffer.data(), 65536, &actual, 5000));
+    EXPECT_EQ(65536, actual);  // full
+    EXPECT_TRUE(IsCounterRun(buffer.data(), actual, 1000));
+}
+
+TEST_F(BulkStream, TwoQueuedTransfersCompleteInOrderAndAgainAfterResubmit) {
+    libusb_device_handle* h = OpenClaimed();
+    ASSERT_NE(nullptr, h);
+    fake_->AddRecords(FakeInstrument::kUnlimited);
+    StreamTransfer t[2] = {{h, kStreamBytes, 0}, {h, kStreamBytes, 0}};
+    ASSERT_EQ(0, t[0].Submit());
+    ASSERT_EQ(0, t[1].Submit());
+    uint32_t expected = 0;
+    for (int round = 0; round < 6; ++round) {
+        StreamTransfer& cur = t[round % 2];
+        ASSERT_TRUE(HandleEventsUntil([&] { return cur.done; })) << "round " << round;
+        ASSERT_EQ(LIBUSB_TRANSFER_COMPLETED, cur.status);
+        ASSERT_EQ(kStreamBytes, cur.actual);
+        ASSERT_TRUE(IsCounterRun(cur.buffer.data(), cur.actual, expected));
+        expected += kStreamBytes / 4;
+        ASSERT_EQ(0, cur.Submit());
+    }
+    for (auto& cur : t) libusb_cancel_transfer(cur.transfer);
+    ASSERT_TRUE(HandleEventsUntil([&] { return t[0].done && t[1].done; }));
+}
+
+TEST_F(BulkStream, CancelGivesThePendingTransferBack) {
+    libusb_device_handle* h = OpenClaimed();
+    ASSERT_NE(nullptr, h);
+    StreamTransfer t(h, kStreamBytes, 0);
+    ASSERT_EQ(0, t.Submit());
+    ASSERT_EQ(0, libusb_cancel_transfer(t.transfer));
+    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+    EXPECT_EQ(LIBUSB_TRANSFER_CANCELLED, t.status);
+    EXPECT_EQ(0, t.actual);
+    // the stream goes on with the next transfer
+    fake_->AddRecords(10);
+    ASSERT_EQ(0, t.Submit());
+    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+    EXPECT_EQ(LIBUSB_TRANSFER_COMPLETED, t.status);
+    EXPECT_EQ(40, t.actual);
+    EXPECT_TRUE(IsCounterRun(t.buffer.data(), t.actual, 0));
+}
+
+TEST_F(BulkStream, TimedOutTransferKeepsItsPartialRecords) {
+    sim::UsbLinkOptions slowCommit;
+    slowCommit.commitDelay = std::chrono::hours(1);  // never a short packet on its own
+    libusb_device_handle* h = OpenClaimed(slowCommit);
+    ASSERT_NE(nullptr, h);
+    fake_->AddRecords(300);
+    StreamTransfer t(h, kStreamBytes, 50);
+    ASSERT_EQ(0, t.Submit());
+    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+    EXPECT_EQ(LIBUSB_TRANSFER_TIMED_OUT, t.status);
+    EXPECT_EQ(1200, t.actual);
+    EXPECT_TRUE(IsCounterRun(t.buffer.data(), t.actual, 0));
+}
+
+TEST_F(BulkStream, FailedTransferReportsAnError) {
+    libusb_device_handle* h = OpenClaimed();
+    ASSERT_NE(nullptr, h);
+    fake_->FailBulkIn(1);
+    fake_->AddRecords(5);
+    StreamTransfer t(h, 65536, 0);
+    ASSERT_EQ(0, t.Submit());
+    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+    EXPECT_EQ(LIBUSB_TRANSFER_ERROR, t.status);
+    ASSERT_EQ(0, t.Submit());  // the next one works again
+    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+    EXPECT_EQ(LIBUSB_TRANSFER_COMPLETED, t.status);
+    EXPECT_EQ(20, t.actual);
+}
+
+TEST_F(BulkStream, PacedLinkStillDeliversWholeRecords) {
+    sim::UsbLinkOptions usb2;
+    usb2.bytesPerSecond = 40e6;
+    libusb_device_handle* h = OpenClaimed(usb2);
+    ASSERT_NE(nullptr, h);
+    fake_->AddRecords(FakeInstrument::kUnlimited);
+    StreamTransfer t(h, 1 << 20, 0);
+    uint32_t expected = 0;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(0, t.Submit());
+        ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+        ASSERT_EQ(LIBUSB_TRANSFER_COMPLETED, t.status);
+        ASSERT_EQ(1 << 20, t.actual);
+        ASSERT_TRUE(IsCounterRun(t.buffer.data(), t.actual, expected));
+        expected += (1 << 20) / 4;
+    }
+}
+
+}  // namespace
+}  // namespace usbemu_test
