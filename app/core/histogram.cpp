@@ -1,0 +1,209 @@
+// Construction, reset for a new document, destruction and the display-buffer
+// accessors of the measurement data model.
+#include "histogram.h"
+
+#include <clocale>
+#include <new>
+
+namespace {
+
+// Process-wide: only the first reset in the process copies the profile values.
+bool g_firstResetPending = true;
+
+bool ValidTrace(int trace) { return trace >= 0 && trace < kDisplayTraces; }
+bool ValidPoint(int index) { return index >= 0 && index < kHistogramBins; }
+
+void FormatCreationTime(std::time_t now, char (&field)[18]) {
+    std::tm local{};
+#ifdef _WIN32
+    const bool ok = localtime_s(&local, &now) == 0;
+#else
+    const bool ok = localtime_r(&now, &local) != nullptr;
+#endif
+    if (!ok || std::strftime(field, sizeof field, "%d/%m/%y %H:%M:%S", &local) == 0) {
+        CopyFixedText(field, "");
+    }
+}
+
+}  // namespace
+
+const uint32_t kDefaultTraceColors[kDisplayTraces] = {
+    0x640000, 0x0000E6, 0x00C800, 0xFF281E, 0x008CF0, 0xF000F0, 0xDCDC00, 0x000096,
+    0x00C8C8, 0x005A00, 0x780078, 0x966400, 0x6450FA, 0x003C46, 0xAA7878, 0x1E0046};
+
+CHistogram::CHistogram() : CHistogram(DefaultModelServices()) {}
+
+CHistogram::CHistogram(const ModelServices& services)
+    : m_curves(kCurveBlocks), m_rawDataGuid(kCurveBlocks), m_services(services) {
+    if (m_services.setUserLocale) std::setlocale(LC_ALL, "");
+    // Value-initialised: the whole allocation starts zeroed.
+    m_display = std::make_unique<DisplayCurveBuffer[]>(kDisplayTraces);
+    InitialiseModel();
+    LoadSettings();
+    m_refClockSource = m_profile.refClockSource;
+    m_hw.triggerOutputPeriod = m_profile.trigOutP;
+    if (m_services.openHardware != nullptr) m_services.openHardware(*this);
+}
+
+CHistogram::~CHistogram() = default;
+
+void CHistogram::InitialiseModel() {
+    for (int k = 0; k < kResolutionSteps; ++k) {
+        m_resolutionTable[k] = static_cast<double>(1u << k);
+    }
+    m_numBinningSteps = 23;
+    for (int i = 0; i < kDisplayTraces; ++i) m_traceColors[i] = kDefaultTraceColors[i];
+    m_histLen = kHistogramBins;
+    m_numInputChannels = 0;
+    m_hardwareActive = 0;
+    m_trigOutAlways = 0;
+    m_trigOutWhileMeasuring = 0;
+}
+
+std::unique_ptr<CHistogram> CHistogram::CreateObject() {
+    try {
+        return std::make_unique<CHistogram>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void CHistogram::Serialize(CArchive&) {}
+
+void CHistogram::SetFirstResetPending(bool pending) { g_firstResetPending = pending; }
+
+bool CHistogram::IsFirstResetPending() { return g_firstResetPending; }
+
+std::time_t CHistogram::Now() const {
+    return m_services.clock != nullptr ? m_services.clock() : std::time(nullptr);
+}
+
+void CHistogram::ResetForNewDocument() {
+    // 1. header texts
+    m_header = FileHeaderInfo{};
+    CopyFixedText(m_header.productName, m_services.productName.c_str());
+    CopyFixedText(m_header.creatorName, m_services.productName.c_str());
+    CopyFixedText(m_header.creatorVersion, m_services.programVersion.c_str());
+    CopyFixedText(m_header.contentVersion, m_services.contentVersion.c_str());
+    FormatCreationTime(Now(), m_header.creationTime);
+    CopyFixedText(m_header.comment, "Untitled");
+    // 2. description, parameters, live values, recording state
+    m_numCurves = 0;
+    m_bitsPerBin = 32;
+    for (MeasurementParameter& p : m_params) p = MeasurementParameter{};
+    m_live = LiveMeasurement{};
+    m_tttr.ClearRun();
+    m_cont.ClearRun();
+    m_tttrSourceData = 0;
+    // 3. curve records
+    for (CurveRecord& curve : m_curves) curve = CurveRecord{};
+    for (int& valid : m_blockValid) valid = 0;
+    for (std::string& guid : m_rawDataGuid) guid.clear();
+    // 4. identity trace map, all shown
+    for (int i = 0; i < kDisplayTraces; ++i) m_traceMap[i] = TraceMapEntry{i, 1};
+    // 5.
+    m_curBlock = 0;
+    m_measMode = 0;
+    m_tresData = 0;
+    m_seqData = 0;
+    m_paramDeviceName.clear();
+    m_plotRefresh = 1;
+    m_resetDone = 1;
+    // 6. settings flow from the profile into the live fields once per process
+    if (g_firstResetPending) {
+        CopyProfileIntoLiveSettings();
+        if (m_services.applySettingsToHardware != nullptr) {
+            m_services.applySettingsToHardware(*this);
+        }
+        g_firstResetPending = false;
+    }
+}
+
+void CHistogram::CopyProfileIntoLiveSettings() {
+    const ProfileSettings& p = m_profile;
+    m_cont.timePerBlock = p.mm1Tacq;
+    m_cont.numBanks = p.noOfBlocks;
+    m_tttr.acquisitionTime = p.tttrTacq;
+    m_tttr.mode = p.tttrMeasMode;
+    m_tttr.subMode = p.tttrSubMode;
+    m_countAxisLog = p.cAxisLinLog;
+    m_binning = p.acqResol;
+    m_offset = p.acqOffset;
+    m_stopOnOverflow = p.acqStopOFlow;
+    m_restart = p.acqRestart;
+    // Loading keeps both time-axis bounds within the range of int.
+    m_timeAxisFrom = static_cast<int>(p.tAxisMin);
+    m_timeAxisTo = static_cast<int>(p.tAxisMax);
+    m_firstChannel = 0;
+    m_lastChannel = kHistogramBins - 1;
+    m_countAxisFrom = p.cAxisMin;
+    m_countAxisTo = p.cAxisMax;
+    m_acqTime = p.acqTacq;
+    m_stopCount = p.acqStopAt;
+    m_subMode = p.acqMode;
+
+    m_hw = HardwareSettings{};
+    m_hw.triggerOutputPeriod = p.trigOutP;
+    m_hw.inputHysteresis = p.inputHysteresis;
+    m_hw.sync.divider = p.syncDivider;
+    m_hw.sync.input = InputChannelSettings{p.syncTrigMode, p.syncCFDLevel, p.syncCFDZeroCross,
+                                           p.syncTrigLevel, p.syncTrigEdge, p.syncChanOffs,
+                                           p.syncChanTDead};
+    for (int i = 0; i < kModelInputChannels; ++i) {
+        m_inputs[i] = InputChannelSettings{p.inpTrigMode[i], p.inpCFDLevel[i],
+                                           p.inpCFDZeroCross[i], p.inpTrigLevel[i],
+                                           p.inpTrigEdge[i], p.inpChanOffs[i], p.inpChanTDead[i]};
+    }
+    m_drawMode = p.drawMode;
+    m_hw.filterUseMask = p.filtUseMask;
+    m_hw.filterPassMask = p.filtPassMask;
+    m_hw.filterUseSync = p.filtUseSync;
+    m_hw.filterPassSync = p.filtPassSync;
+    m_hw.filterInverse = p.filtInvertedLogic;
+    m_hw.filterEnable = p.filtEnableFilter;
+    m_hw.filterTimeRange = p.filtTimeRange;
+    m_hw.filterMatchCount = p.filtMatchCount;
+    m_seq = p.seq;
+}
+
+uint32_t* CHistogram::AllocateCountBuffer(int block) {
+    if (block < 0 || block >= kCurveBlocks) return nullptr;
+    std::unique_ptr<uint32_t[]>& buffer = m_countBuffers[block];
+    if (!buffer) buffer.reset(new (std::nothrow) uint32_t[kHistogramBins]());
+    return buffer.get();
+}
+
+DisplayPoint CHistogram::GetDisplayPoint(int trace, int index) const {
+    if (!ValidTrace(trace)) return {kBeforeFirstPoint, kBeforeFirstPoint};
+    const DisplayCurveBuffer& b = m_display[trace];
+    if (index < b.first || index < 0) return {kBeforeFirstPoint, kBeforeFirstPoint};
+    // first + count itself is returned as stored, but never beyond the buffer.
+    if (index > b.first + b.count || !ValidPoint(index)) return {kAfterLastPoint, kAfterLastPoint};
+    return b.points[index];
+}
+
+int CHistogram::GetDisplayFirst(int trace) const {
+    return ValidTrace(trace) ? m_display[trace].first : 0;
+}
+
+int CHistogram::GetDisplayEnd(int trace) const {
+    return ValidTrace(trace) ? m_display[trace].first + m_display[trace].count : 0;
+}
+
+int CHistogram::GetDisplayCount(int index, int trace) const {
+    return ValidTrace(trace) && ValidPoint(index) ? m_display[trace].counts[index] : 0;
+}
+
+float CHistogram::GetDisplayTime(int index, int trace) const {
+    return ValidTrace(trace) && ValidPoint(index) ? m_display[trace].times[index] : 0.0f;
+}
+
+int CHistogram::CountVisibleCurves() const {
+    int visible = 0;
+    for (const TraceMapEntry& entry : m_traceMap) {
+        if (entry.block >= 0 && entry.block < kCurveBlocks && m_blockValid[entry.block]) {
+            ++visible;
+        }
+    }
+    return visible;
+}

@@ -1,0 +1,186 @@
+#pragma once
+// CHistogram: the single measurement data model of the acquisition program. The
+// document holds one for its whole life. It keeps the header texts, the live
+// instrument settings, 512 curve memories with their count buffers, 16 display
+// traces, the live values of a measurement, the state of a time-tagged recording
+// and the copy of all profile values.
+//
+// Callers read and write the plain fields directly. The instrument control, the
+// file readers and writers and the recording engine add their operations to this
+// class in files of their own.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model_records.h"
+#include "model_services.h"
+#include "profile_settings.h"
+#include "settings_environment.h"
+#include "tttr_run_state.h"
+
+class CArchive;
+
+// Start, step and stop of one parameter of a SEQ or TRES data set.
+struct MeasurementParameter {
+    double start;
+    double step;
+    double stop;
+};
+
+// Live values of a running histogram measurement.
+struct LiveMeasurement {
+    std::time_t startTime;
+    int64_t totals[kModelInputChannels];
+    int prevElapsed;  // ms
+    int elapsed;      // ms
+    int secondsToGo;
+    int syncRate;
+    int inputRates[kModelInputChannels];
+    int histCountRates[kModelInputChannels];
+    uint32_t peakCount[kModelInputChannels];
+    int peakBin[kModelInputChannels];
+    float peakTime[kModelInputChannels];  // ns
+    float fwhm[kModelInputChannels];      // ns
+    int flags;     // FLAG_ bits of the last flags read
+    int warnings;  // WARNING_ bits accumulated since the start
+};
+
+class CHistogram {
+public:
+    static constexpr const char* kRuntimeClassName = "CHistogram";
+    static constexpr int kSchema = 1;
+    // Values that display points outside the valid range report.
+    static constexpr int kBeforeFirstPoint = -10000;
+    static constexpr int kAfterLastPoint = -30000;
+
+    // Construction with the program's services (DefaultModelServices()).
+    CHistogram();
+    explicit CHistogram(const ModelServices& services);
+    virtual ~CHistogram();
+    CHistogram(const CHistogram&) = delete;
+    CHistogram& operator=(const CHistogram&) = delete;
+
+    // Dynamic creation: a new model, or nothing when memory runs out.
+    static std::unique_ptr<CHistogram> CreateObject();
+    virtual const char* GetRuntimeClassName() const { return kRuntimeClassName; }
+    // Nothing is stored through an archive: files are written by the file code.
+    virtual void Serialize(CArchive& archive);
+
+    // Reset of the current data for a new or to-be-loaded document.
+    void ResetForNewDocument();
+    // Makes the next ResetForNewDocument in the process the first one, which copies
+    // the profile values into the live settings (set at start-up).
+    static void SetFirstResetPending(bool pending);
+    static bool IsFirstResetPending();
+
+    // Profile values: read once at construction, written on exit.
+    void LoadSettings();
+    int SaveSettings();  // 1 when every value was written, 0 at the first failure
+
+    // Display buffers (trace 0..15; index = point index).
+    DisplayPoint GetDisplayPoint(int trace, int index) const;
+    int GetDisplayFirst(int trace) const;
+    int GetDisplayEnd(int trace) const;
+    int GetDisplayCount(int index, int trace) const;
+    float GetDisplayTime(int index, int trace) const;
+    DisplayCurveBuffer& DisplayBuffer(int trace) { return m_display[trace]; }
+    const DisplayCurveBuffer& DisplayBuffer(int trace) const { return m_display[trace]; }
+    // Display traces mapped to a block that holds a valid curve (shown or not).
+    int CountVisibleCurves() const;
+
+    // Count buffer of a block (65,536 counts), or null while the block has none.
+    uint32_t* CountBuffer(int block) { return m_countBuffers[block].get(); }
+    const uint32_t* CountBuffer(int block) const { return m_countBuffers[block].get(); }
+    // The block's count buffer, allocated and zeroed when it has none yet; null when
+    // memory runs out. Kept until the model goes.
+    uint32_t* AllocateCountBuffer(int block);
+
+    const ModelServices& Services() const { return m_services; }
+
+    // 1. owning document (not owned)
+    ModelDocument* m_pDocument = nullptr;
+    // 2. header texts
+    FileHeaderInfo m_header{};
+    // 3. measurement description
+    int m_numCurves = 0;      // curves that hold data (filled by the file writer)
+    int m_bitsPerBin = 0;     // 32
+    int m_curBlock = 0;       // first block that the next measurement fills
+    int m_measMode = 0;       // MODE_HIST
+    int m_subMode = 0;        // 0 Oscilloscope, 1 Integration, 2 TRES, 3 SEQ
+    int m_binning = 0;        // binning code
+    double m_resolution = 0;  // ps
+    int m_offset = 0;         // ns
+    int m_acqTime = 0;        // ms
+    uint32_t m_stopCount = 0;
+    int m_stopOnOverflow = 0;
+    int m_restart = 0;
+    // 4. display settings
+    int m_countAxisLog = 0;
+    int m_timeAxisFrom = 0;  // ns
+    int m_timeAxisTo = 0;    // ns
+    uint32_t m_countAxisFrom = 0;
+    uint32_t m_countAxisTo = 0;
+    TraceMapEntry m_traceMap[kDisplayTraces] = {};
+    uint32_t m_traceColors[kDisplayTraces] = {};  // 0x00BBGGRR
+    // 5. parameters of a SEQ or TRES data set
+    MeasurementParameter m_params[3] = {};
+    int m_tresData = 0;
+    int m_seqData = 0;
+    std::string m_paramDeviceName;
+    // 6. identity and live hardware settings
+    HardwareSettings m_hw{};
+    // 7. live input channel settings (index = input channel)
+    InputChannelSettings m_inputs[kModelInputChannels] = {};
+    // 8. one record per memory block
+    std::vector<CurveRecord> m_curves;
+    // 9. raw-data identifier per memory block
+    std::vector<std::string> m_rawDataGuid;
+    // 11. block holds a finished or loaded curve
+    int m_blockValid[kCurveBlocks] = {};
+    // 12. instrument values
+    int m_hardwareActive = 0;
+    int m_openAttemptFinished = 0;
+    int m_numInputChannels = 0;  // 1..2
+    int m_histLen = 0;           // 65,536
+    int m_numBinningSteps = 0;
+    double m_resolutionTable[kResolutionSteps] = {};  // ps per binning code
+    int m_features = 0;                                // FEATURE_ bits
+    int m_refClockSource = 0;                          // REFSRC_ value
+    int m_trigOutAlways = 0;
+    int m_trigOutWhileMeasuring = 0;
+    int m_firstChannel = 0;  // channel window of the time axis
+    int m_lastChannel = 0;
+    int m_plotRefresh = 0;   // the plot must be rebuilt
+    int m_drawMode = 0;      // 1 lines, 0 stairs
+    // 13. live values of a histogram measurement
+    LiveMeasurement m_live{};
+    // 14. time-tagged recording, data kind, continuous mode, document flags
+    TTTRRunState m_tttr;
+    int m_fileKind = 0;        // 1 time-tagged, 2 histogram
+    ContModeState m_cont;
+    int m_resetDone = 0;       // ResetForNewDocument ran at least once
+    int m_tttrSourceData = 0;  // the data were histogrammed from a time-tagged file
+    // 15. live sequencer settings
+    SeqSettings m_seq;
+    // 17. copy of the profile values, and the virtual screen they were checked against
+    ProfileSettings m_profile;
+    ScreenSize m_virtualScreen;
+
+private:
+    void InitialiseModel();
+    void CopyProfileIntoLiveSettings();
+    std::time_t Now() const;
+
+    ModelServices m_services;
+    // 10. count buffers, allocated on the first measurement into a block
+    std::array<std::unique_ptr<uint32_t[]>, kCurveBlocks> m_countBuffers;
+    // 16. the 16 display buffers, one allocation
+    std::unique_ptr<DisplayCurveBuffer[]> m_display;
+};
+
+// Default colours of the display traces (0x00BBGGRR).
+extern const uint32_t kDefaultTraceColors[kDisplayTraces];

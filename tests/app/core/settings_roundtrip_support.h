@@ -1,0 +1,203 @@
+#pragma once
+// Distinct, in-range values for every saved setting, and the comparison of two
+// models' settings: what one model saves, another must load.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "histogram.h"
+#include "process_globals.h"
+
+constexpr const char* kRoundTripDocument = "e:\\data\\run1\\file.bhu";
+constexpr const char* kRoundTripFolders[] = {"e:\\data\\run1", "e:\\cont", "e:\\tttr"};
+
+// Values that differ from every default, inside every range.
+inline void FillDistinctSettings(CHistogram& m) {
+    m.m_drawMode = 0;
+    m.m_timeAxisFrom = 12;
+    m.m_timeAxisTo = 2000000000;
+    m.m_countAxisFrom = 5;
+    m.m_countAxisTo = 90000;
+    m.m_countAxisLog = 0;
+    m.m_hw.sync = SyncSettings{4, InputChannelSettings{1, -300, -7, 250, 1, -1234, 17}};
+    m.m_inputs[0] = InputChannelSettings{1, -400, -9, -600, 0, 555, 42};
+    m.m_inputs[1] = InputChannelSettings{0, -1500, -100, 1500, 1, -99999, 160};
+    m.m_binning = 7;
+    m.m_curBlock = 300;
+    m.m_offset = 99999;
+    m.m_subMode = 3;
+    m.m_acqTime = 360000000;
+    m.m_stopCount = 777;
+    m.m_restart = 1;
+    m.m_stopOnOverflow = 1;
+    m.m_hw.triggerOutputPeriod = 1677721500;
+    m.m_hw.inputHysteresis = 1;
+
+    ProfileSettings& p = m.m_profile;
+    p.dispRate = 250;
+    p.grid = 0;
+    p.cPanOpen = 1;
+    p.axisPanOpen = 3;
+    p.promptOverwrite = 0;
+    p.lastPathContMode = kRoundTripFolders[1];
+    p.lastPathTTTRMode = kRoundTripFolders[2];
+    p.refClockSource = 2;
+    p.mm1Tacq = 500;
+    p.noOfBlocks = 77;
+    p.clockSource = 1;
+    p.tttrTacq = 99000;
+    p.tttrMeasMode = 3;
+    p.tttrSubMode = 2;
+    const int edges[kMarkers] = {0, 1, 0, 0};
+    const int enables[kMarkers] = {0, 1, 1, 0};
+    for (int i = 0; i < kMarkers; ++i) {
+        p.tttrMarkerEdge[i] = edges[i];
+        p.tttrMarkerEnable[i] = enables[i];
+    }
+    p.tttrMarkerHoldoff = 25500;
+    p.filtUseMask = 0x0123456789ABCDEFull;
+    p.filtPassMask = 0xFEDCBA9876543210ull;
+    p.filtUseSync = 1;
+    p.filtPassSync = 1;
+    p.filtInvertedLogic = 1;
+    p.filtEnableFilter = 0;
+    p.filtTimeRange = 160000;
+    p.filtMatchCount = 6;
+    p.seq = SeqSettings{512, 3600000, "c:\\tools\\step.exe", 1, 1, 99, "Temp", "K", "Volt", "mV"};
+    p.warningsMask = 0x00FF00FFu;
+}
+
+// The live values that the first reset takes from the profile.
+inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
+    EXPECT_EQ(a.m_drawMode, b.m_drawMode);
+    EXPECT_EQ(a.m_timeAxisFrom, b.m_timeAxisFrom);
+    EXPECT_EQ(a.m_timeAxisTo, b.m_timeAxisTo);
+    EXPECT_EQ(a.m_countAxisFrom, b.m_countAxisFrom);
+    EXPECT_EQ(a.m_countAxisTo, b.m_countAxisTo);
+    EXPECT_EQ(a.m_countAxisLog, b.m_countAxisLog);
+    EXPECT_EQ(a.m_hw.sync.divider, b.m_hw.sync.divider);
+    const InputChannelSettings* left[3] = {&a.m_hw.sync.input, &a.m_inputs[0], &a.m_inputs[1]};
+    const InputChannelSettings* right[3] = {&b.m_hw.sync.input, &b.m_inputs[0], &b.m_inputs[1]};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i == 0 ? "sync" : (i == 1 ? "input 0" : "input 1"));
+        EXPECT_EQ(left[i]->trigMode, right[i]->trigMode);
+        EXPECT_EQ(left[i]->cfdLevel, right[i]->cfdLevel);
+        EXPECT_EQ(left[i]->cfdZeroCross, right[i]->cfdZeroCross);
+        EXPECT_EQ(left[i]->trigLevel, right[i]->trigLevel);
+        EXPECT_EQ(left[i]->trigEdge, right[i]->trigEdge);
+        EXPECT_EQ(left[i]->offset, right[i]->offset);
+        EXPECT_EQ(left[i]->deadTime, right[i]->deadTime);
+    }
+    EXPECT_EQ(a.m_binning, b.m_binning);
+    EXPECT_EQ(a.m_offset, b.m_offset);
+    EXPECT_EQ(a.m_subMode, b.m_subMode);
+    EXPECT_EQ(a.m_acqTime, b.m_acqTime);
+    EXPECT_EQ(a.m_stopCount, b.m_stopCount);
+    EXPECT_EQ(a.m_restart, b.m_restart);
+    EXPECT_EQ(a.m_stopOnOverflow, b.m_stopOnOverflow);
+    EXPECT_EQ(a.m_hw.triggerOutputPeriod, b.m_hw.triggerOutputPeriod);
+    EXPECT_EQ(a.m_hw.inputHysteresis, b.m_hw.inputHysteresis);
+    const ProfileSettings& p = a.m_profile;
+    EXPECT_EQ(p.filtUseMask, b.m_hw.filterUseMask);
+    EXPECT_EQ(p.filtPassMask, b.m_hw.filterPassMask);
+    EXPECT_EQ(p.filtUseSync, b.m_hw.filterUseSync);
+    EXPECT_EQ(p.filtPassSync, b.m_hw.filterPassSync);
+    EXPECT_EQ(p.filtInvertedLogic, b.m_hw.filterInverse);
+    EXPECT_EQ(p.filtEnableFilter, b.m_hw.filterEnable);
+    EXPECT_EQ(p.filtTimeRange, b.m_hw.filterTimeRange);
+    EXPECT_EQ(p.filtMatchCount, b.m_hw.filterMatchCount);
+    EXPECT_EQ(p.tttrTacq, b.m_tttr.acquisitionTime);
+    EXPECT_EQ(p.tttrMeasMode, b.m_tttr.mode);
+    EXPECT_EQ(p.tttrSubMode, b.m_tttr.subMode);
+    EXPECT_EQ(p.mm1Tacq, b.m_cont.timePerBlock);
+    EXPECT_EQ(p.noOfBlocks, b.m_cont.numBanks);
+    EXPECT_EQ(p.seq.executablePath, b.m_seq.executablePath);
+    EXPECT_EQ(p.seq.nCycles, b.m_seq.nCycles);
+    EXPECT_EQ(p.seq.p3Unit, b.m_seq.p3Unit);
+    EXPECT_EQ(p.refClockSource, b.m_refClockSource);
+}
+
+// Every loaded field of ProfileSettings; the window placement of the saving model
+// must come back as the loaded MainWindowPlacement.
+inline void ExpectSameProfile(const ProfileSettings& a, const ProfileSettings& b) {
+    EXPECT_EQ(a.dispRate, b.dispRate);
+    EXPECT_EQ(a.drawMode, b.drawMode);
+    EXPECT_EQ(a.windowLeft, MainWindowPlacement.left);
+    EXPECT_EQ(a.windowTop, MainWindowPlacement.top);
+    EXPECT_EQ(a.windowWidth, MainWindowPlacement.width);
+    EXPECT_EQ(a.windowHeight, MainWindowPlacement.height);
+    EXPECT_EQ(a.cPanOpen, b.cPanOpen);
+    EXPECT_EQ(a.axisPanOpen, b.axisPanOpen);
+    EXPECT_EQ(a.lastPath, b.lastPath);
+    EXPECT_EQ(a.promptOverwrite, b.promptOverwrite);
+    EXPECT_EQ(a.grid, b.grid);
+    EXPECT_EQ(a.lastPathContMode, b.lastPathContMode);
+    EXPECT_EQ(a.lastPathTTTRMode, b.lastPathTTTRMode);
+    EXPECT_EQ(a.syncDivider, b.syncDivider);
+    EXPECT_EQ(a.syncTrigMode, b.syncTrigMode);
+    EXPECT_EQ(a.syncCFDZeroCross, b.syncCFDZeroCross);
+    EXPECT_EQ(a.syncCFDLevel, b.syncCFDLevel);
+    EXPECT_EQ(a.syncTrigEdge, b.syncTrigEdge);
+    EXPECT_EQ(a.syncTrigLevel, b.syncTrigLevel);
+    EXPECT_EQ(a.syncChanOffs, b.syncChanOffs);
+    EXPECT_EQ(a.syncChanTDead, b.syncChanTDead);
+    for (int i = 0; i < kModelInputChannels; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.inpTrigMode[i], b.inpTrigMode[i]);
+        EXPECT_EQ(a.inpCFDZeroCross[i], b.inpCFDZeroCross[i]);
+        EXPECT_EQ(a.inpCFDLevel[i], b.inpCFDLevel[i]);
+        EXPECT_EQ(a.inpTrigEdge[i], b.inpTrigEdge[i]);
+        EXPECT_EQ(a.inpTrigLevel[i], b.inpTrigLevel[i]);
+        EXPECT_EQ(a.inpChanOffs[i], b.inpChanOffs[i]);
+        EXPECT_EQ(a.inpChanTDead[i], b.inpChanTDead[i]);
+    }
+    EXPECT_EQ(a.acqResol, b.acqResol);
+    EXPECT_EQ(a.acqBlock, b.acqBlock);
+    EXPECT_EQ(a.acqOffset, b.acqOffset);
+    EXPECT_EQ(a.acqMode, b.acqMode);
+    EXPECT_EQ(a.acqTacq, b.acqTacq);
+    EXPECT_EQ(a.acqRestart, b.acqRestart);
+    EXPECT_EQ(a.acqStopOFlow, b.acqStopOFlow);
+    EXPECT_EQ(a.acqStopAt, b.acqStopAt);
+    EXPECT_EQ(a.tAxisMin, b.tAxisMin);
+    EXPECT_EQ(a.tAxisMax, b.tAxisMax);
+    EXPECT_EQ(a.cAxisMin, b.cAxisMin);
+    EXPECT_EQ(a.cAxisMax, b.cAxisMax);
+    EXPECT_EQ(a.cAxisLinLog, b.cAxisLinLog);
+    EXPECT_EQ(a.refClockSource, b.refClockSource);
+    EXPECT_EQ(a.inputHysteresis, b.inputHysteresis);
+    EXPECT_EQ(a.mm1Tacq, b.mm1Tacq);
+    EXPECT_EQ(a.noOfBlocks, b.noOfBlocks);
+    EXPECT_EQ(a.clockSource, b.clockSource);
+    EXPECT_EQ(a.tttrTacq, b.tttrTacq);
+    EXPECT_EQ(a.tttrMeasMode, b.tttrMeasMode);
+    EXPECT_EQ(a.tttrSubMode, b.tttrSubMode);
+    for (int i = 0; i < kMarkers; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.tttrMarkerEdge[i], b.tttrMarkerEdge[i]);
+        EXPECT_EQ(a.tttrMarkerEnable[i], b.tttrMarkerEnable[i]);
+    }
+    EXPECT_EQ(a.tttrMarkerHoldoff, b.tttrMarkerHoldoff);
+    EXPECT_EQ(a.filtUseMask, b.filtUseMask);
+    EXPECT_EQ(a.filtPassMask, b.filtPassMask);
+    EXPECT_EQ(a.filtUseSync, b.filtUseSync);
+    EXPECT_EQ(a.filtPassSync, b.filtPassSync);
+    EXPECT_EQ(a.filtInvertedLogic, b.filtInvertedLogic);
+    EXPECT_EQ(a.filtEnableFilter, b.filtEnableFilter);
+    EXPECT_EQ(a.filtTimeRange, b.filtTimeRange);
+    EXPECT_EQ(a.filtMatchCount, b.filtMatchCount);
+    EXPECT_EQ(a.seq.nCycles, b.seq.nCycles);
+    EXPECT_EQ(a.seq.pause, b.seq.pause);
+    EXPECT_EQ(a.seq.executablePath, b.seq.executablePath);
+    EXPECT_EQ(a.seq.runExecutable, b.seq.runExecutable);
+    EXPECT_EQ(a.seq.hideWindow, b.seq.hideWindow);
+    EXPECT_EQ(a.seq.p2Value, b.seq.p2Value);
+    EXPECT_EQ(a.seq.p2Name, b.seq.p2Name);
+    EXPECT_EQ(a.seq.p2Unit, b.seq.p2Unit);
+    EXPECT_EQ(a.seq.p3Name, b.seq.p3Name);
+    EXPECT_EQ(a.seq.p3Unit, b.seq.p3Unit);
+    EXPECT_EQ(a.warningsMask, b.warningsMask);
+    EXPECT_EQ(a.trigOutP, b.trigOutP);
+}
