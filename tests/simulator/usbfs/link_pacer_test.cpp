@@ -1,0 +1,53 @@
+#include "link_pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using sim::LinkPacer;
+using Clock = LinkPacer::Clock;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+const Clock::time_point kStart{};
+
+TEST(LinkPacer, UnlimitedGivesWholeRecordsOfWhatIsAsked) {
+    LinkPacer pacer(0, 1024);
+    EXPECT_TRUE(pacer.Unlimited());
+    EXPECT_EQ(4096u, pacer.Allowance(kStart, 4096));
+    EXPECT_EQ(4096u, pacer.Allowance(kStart, 4099));
+    EXPECT_EQ(0u, pacer.Allowance(kStart, 3));
+    EXPECT_EQ(Clock::duration::zero(), pacer.WaitFor(kStart, 1 << 20));
+}
+
+TEST(LinkPacer, CreditGrowsWithTimeAtTheLinkRate) {
+    LinkPacer pacer(400e6, 1 << 20);  // 400 bytes per microsecond
+    EXPECT_EQ(0u, pacer.Allowance(kStart, 1 << 20));  // nothing before time has passed
+    EXPECT_EQ(40000u, pacer.Allowance(kStart + microseconds(100), 1 << 20));
+    pacer.Consume(40000);
+    EXPECT_EQ(0u, pacer.Allowance(kStart + microseconds(100), 1 << 20));
+    EXPECT_EQ(4000u, pacer.Allowance(kStart + microseconds(110), 4000));  // capped by the ask
+}
+
+TEST(LinkPacer, OnlyWholeRecordsGo) {
+    LinkPacer pacer(10, 1024);  // 10 bytes per second
+    pacer.Allowance(kStart, 100);
+    EXPECT_EQ(8u, pacer.Allowance(kStart + milliseconds(1000), 100));
+    pacer.Consume(8);
+    // 2 bytes of credit left: 2 more are needed for a record, 0.2 s at 10 B/s
+    const auto wait = pacer.WaitFor(kStart + milliseconds(1000), 4);
+    EXPECT_EQ(200, std::chrono::duration_cast<milliseconds>(wait).count());
+    EXPECT_EQ(4u, pacer.Allowance(kStart + milliseconds(1200), 100));
+}
+
+TEST(LinkPacer, IdleTimeBuildsNoMoreThanTheBurst) {
+    LinkPacer pacer(40e6, 65536);
+    pacer.Allowance(kStart, 1);
+    EXPECT_EQ(65536u, pacer.Allowance(kStart + std::chrono::seconds(10), 1 << 20));
+    // a wait is never asked for more than the burst can hold
+    pacer.Consume(65536);
+    const auto wait = pacer.WaitFor(kStart + std::chrono::seconds(10), 1 << 30);
+    EXPECT_EQ(1638, std::chrono::duration_cast<microseconds>(wait).count());  // 65536 B at 40 MB/s
+}
+
+}  // namespace
