@@ -121,16 +121,36 @@ const KeyCase kCases[] = {
 #undef F
 #undef U
 
+// One model for the whole table (its buffers are large); each check loads the
+// settings again from a store that holds at most the one key.
 class ProfileKeyDefaults : public ::testing::TestWithParam<KeyCase> {
 protected:
-    int64_t LoadWith(const KeyCase& c, bool store, int64_t value) {
-        MemoryProfileStore profile;
-        if (store) profile.WriteProfileInt(c.section, c.key, Pattern(value));
-        FakeEnvironment environment;
-        CHistogram model(TestServices(profile, environment));
-        return c.field(model.m_profile);
+    static void SetUpTestSuite() {
+        profile = std::make_unique<MemoryProfileStore>();
+        environment = std::make_unique<FakeEnvironment>();
+        model = std::make_unique<CHistogram>(TestServices(*profile, *environment));
     }
+    static void TearDownTestSuite() {
+        model.reset();
+        environment.reset();
+        profile.reset();
+    }
+    int64_t LoadWith(const KeyCase& c, bool store, int64_t value) {
+        profile->Clear();
+        if (store) profile->WriteProfileInt(c.section, c.key, Pattern(value));
+        model->m_profile = ProfileSettings{};
+        model->LoadSettings();
+        return c.field(model->m_profile);
+    }
+
+    static std::unique_ptr<MemoryProfileStore> profile;
+    static std::unique_ptr<FakeEnvironment> environment;
+    static std::unique_ptr<CHistogram> model;
 };
+
+std::unique_ptr<MemoryProfileStore> ProfileKeyDefaults::profile;
+std::unique_ptr<FakeEnvironment> ProfileKeyDefaults::environment;
+std::unique_ptr<CHistogram> ProfileKeyDefaults::model;
 
 TEST_P(ProfileKeyDefaults, MissingOutOfRangeAndAccepted) {
     const KeyCase& c = GetParam();
