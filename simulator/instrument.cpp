@@ -17,6 +17,14 @@ constexpr uint32_t kAckBit = 0x80000000u;
 
 int Key(Access a) { return a == Access::Read ? 0 : 1; }
 
+int AckPolls(int polls) { return polls == kNeverAck ? kNeverAck : std::max(polls, 1); }
+
+template <typename T>
+void AppendBounded(std::vector<T>& log, T value) {
+    if (log.size() >= kWriteHistoryLimit) log.erase(log.begin(), log.begin() + kWriteHistoryLimit / 2);
+    log.push_back(std::move(value));
+}
+
 }  // namespace
 
 Instrument::Instrument() : registers_(kRegisterSpace, 0) {
@@ -112,7 +120,7 @@ int Instrument::RegisterRead(uint16_t address, uint8_t* data, uint16_t length) {
 int Instrument::RegisterWrite(uint16_t address, const uint8_t* data, uint16_t length) {
     if (!InRange(address, length) || (length > 0 && data == nullptr)) return -1;
     if (TakeFault(address, Access::Write)) return -1;
-    writes_[address].emplace_back(data, data + length);
+    AppendBounded(writes_[address], std::vector<uint8_t>(data, data + length));
     std::memcpy(registers_.data() + address, data, length);
     if (address == kMailboxStatusRegister) {
         // Writing the status register clears the mailbox (the library writes 0).
@@ -126,12 +134,13 @@ int Instrument::RegisterWrite(uint16_t address, const uint8_t* data, uint16_t le
 }
 
 void Instrument::StartCommand(uint16_t address, const uint8_t* data, uint16_t length) {
-    commandLog_.push_back(address);
+    AppendBounded(commandLog_, address);
     uint32_t result = commands_[address](*this, address, data, length);
     auto forced = forcedResults_.find(address);
     if (forced != forcedResults_.end()) result = forced->second;
     mailbox_.pending = true;
-    mailbox_.pollsLeft = ackAfterPolls_;
+    auto polls = ackAfterPollsFor_.find(address);
+    mailbox_.pollsLeft = polls != ackAfterPollsFor_.end() ? polls->second : ackAfterPolls_;
     mailbox_.result = result & ~kAckBit;
     mailbox_.pollsSinceCommand = 0;
     Poke32(kMailboxStatusRegister, 0);
@@ -200,7 +209,12 @@ bool Instrument::IsCommandRegister(uint16_t address) const {
 
 void Instrument::SetAckAfterPolls(int polls) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    ackAfterPolls_ = polls == kNeverAck ? kNeverAck : std::max(polls, 1);
+    ackAfterPolls_ = AckPolls(polls);
+}
+
+void Instrument::SetCommandAckAfterPolls(uint16_t address, int polls) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ackAfterPollsFor_[address] = AckPolls(polls);
 }
 
 void Instrument::SetCommandResult(uint16_t address, uint32_t result) {

@@ -43,6 +43,7 @@ constexpr uint8_t kVendorFifoResetRequest = 0xE4;
 constexpr uint16_t kMailboxStatusRegister = 0x104;
 constexpr uint16_t kMailboxDataRegister = 0x704;
 constexpr int kNeverAck = -1;  // SetAckAfterPolls: the mailbox never acknowledges
+constexpr size_t kWriteHistoryLimit = 4096;  // per register; also the command log's
 
 class Instrument;
 
@@ -102,6 +103,8 @@ public:
     // The acknowledgement shows on the n-th read of 0x104 after a command (n >= 1;
     // default 1); kNeverAck: never. Applies to the next command on.
     void SetAckAfterPolls(int polls);
+    // The same for commands to one register only (overrides the general setting).
+    void SetCommandAckAfterPolls(uint16_t address, int polls);
     // Forces the result code of every command to `address` (instead of its handler's).
     void SetCommandResult(uint16_t address, uint32_t result);
     void ClearCommandResults();
@@ -121,7 +124,8 @@ public:
 
     // --- observation -----------------------------------------------------------------
     int AccessCount(uint16_t address, Access access) const;
-    // Every data block written to the register, oldest first.
+    // Every data block written to the register, oldest first (the most recent
+    // kWriteHistoryLimit of them: a long demo run must not grow without bound).
     std::vector<std::vector<uint8_t>> Writes(uint16_t address) const;
     // Addresses of command registers in the order the commands were written.
     std::vector<uint16_t> CommandLog() const;
@@ -157,6 +161,7 @@ private:
     std::map<uint16_t, ReadHandler> readHandlers_;
     std::map<uint8_t, RequestHandler> requestHandlers_;
     std::map<uint16_t, uint32_t> forcedResults_;
+    std::map<uint16_t, int> ackAfterPollsFor_;
     std::shared_ptr<BulkSource> bulkSource_;
     int ackAfterPolls_ = 1;
     Mailbox mailbox_;

@@ -66,6 +66,33 @@ TEST(InstrumentTest, MailboxCanNeverAcknowledge) {
     EXPECT_EQ(status, 0u);
 }
 
+TEST(InstrumentTest, OneRegisterCanHaveItsOwnLatency) {
+    Instrument inst;
+    inst.SetAckAfterPolls(2);
+    inst.SetCommandAckAfterPolls(0x200, sim::kNeverAck);
+    uint32_t status = 0;
+    Write32(inst, 0x200, 5);
+    for (int i = 0; i < 20; ++i) Read32(inst, 0x104, &status);
+    EXPECT_EQ(status, 0u);
+    Write32(inst, 0x244, 0);
+    Read32(inst, 0x104, &status);
+    EXPECT_EQ(status, 0u);
+    Read32(inst, 0x104, &status);
+    EXPECT_EQ(status, 0x80000000u);
+}
+
+TEST(InstrumentTest, WriteHistoryStaysBounded) {
+    Instrument inst;
+    for (uint32_t i = 0; i < 3 * sim::kWriteHistoryLimit; ++i) Write32(inst, 0x214, i);
+    auto writes = inst.Writes(0x214);
+    EXPECT_LE(writes.size(), sim::kWriteHistoryLimit);
+    uint32_t last = 0;
+    std::memcpy(&last, writes.back().data(), 4);
+    EXPECT_EQ(last, 3 * sim::kWriteHistoryLimit - 1);
+    EXPECT_LE(inst.CommandLog().size(), sim::kWriteHistoryLimit);
+    EXPECT_EQ(inst.AccessCount(0x214, Access::Write), static_cast<int>(3 * sim::kWriteHistoryLimit));
+}
+
 TEST(InstrumentTest, CommandResultsComeFromHandlersOrAreForced) {
     Instrument inst;
     inst.OnCommand(0x300, [](Instrument& i, uint16_t, const uint8_t* data, uint16_t) {
