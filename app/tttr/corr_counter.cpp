@@ -2,10 +2,14 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 bool CorrRing::Allocate() {
     if (Allocated()) return true;
     try {
-        time_.assign(kCorrRingSize, 0);
+        time_.assign(kCorrRingSize + kCorrRingPad, 0);
         counts_.assign(kCorrRingSize, CorrCounts{});
     } catch (const std::bad_alloc&) {
         time_.clear();
@@ -23,22 +27,64 @@ void CorrRing::Clear() {
     if (Allocated()) counts_[0] = total_;
 }
 
-uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
-    // Photons firstNeeded .. count_ and the running counts after the new photon must
-    // all have slots of their own.
-    if (count_ + 2 > firstNeeded + kCorrRingSize) firstNeeded = count_ + 2 - kCorrRingSize;
-    const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
+void CorrRing::PutTime(uint64_t index, uint32_t time) {
+    const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
     time_[slot] = time;
+    if (slot < kCorrRingPad) time_[kCorrRingSize + slot] = time;  // the copy past the end
+}
+
+uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
+    // Photons firstNeeded .. count_, and the pad slots after the newest photon (the end
+    // marker and the running counts after it), must all have slots of their own.
+    if (count_ + 1 + kCorrRingPad > firstNeeded + kCorrRingSize)
+        firstNeeded = count_ + 1 + kCorrRingPad - kCorrRingSize;
+    const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
+    PutTime(count_, time);
     counts_[slot] = total_;
     total_.n[0] += inA;
     total_.n[1] += inB;
     ++count_;
-    // The counts after the newest photon, read by a pointer that reaches the end.
+    // The counts after the newest photon, read by a pointer that reaches the end, and an
+    // end marker that lies beyond every lag of every start photon.
     counts_[static_cast<uint32_t>(count_) & kCorrRingMask] = total_;
+    PutTime(count_, time + 0x80000000u);
     return firstNeeded;
 }
 
 namespace {
+
+// The first photon from `k` on whose time lies more than `lag` after `b` (32-bit
+// unsigned differences), at most `end`. Times ascend, so the photons within the lag
+// come first; they are counted eight at a time.
+inline uint64_t PassWithin(const uint32_t* times, uint64_t k, uint64_t end, uint32_t b,
+                           uint32_t lag) {
+#if defined(__SSE2__)
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i base = _mm_set1_epi32(static_cast<int>(b));
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(lag ^ 0x80000000u));
+    for (;;) {
+        // The ring has a copy of its first slots past its end, so eight in a row fit.
+        const uint32_t* p = times + (k & kCorrRingMask);
+        const __m128i d0 = _mm_xor_si128(
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), base), bias);
+        const __m128i d1 = _mm_xor_si128(
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), base), bias);
+        const unsigned beyond =
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(d0, limit)))) |
+            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(d1, limit))))
+                << 4;
+        const unsigned passed = static_cast<unsigned>(__builtin_ctz(beyond | 0x100u));
+        k += passed;
+        if (passed < 8 || k >= end) break;
+    }
+    return k < end ? k : end;
+#else
+    while (k != end && static_cast<uint32_t>(times[k & kCorrRingMask] - b) <= lag) ++k;
+    return k;
+#endif
+}
+
+constexpr uint64_t kAhead = 24;  // photons
 
 template <int X>
 uint64_t CountGroup(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& state,
@@ -63,13 +109,14 @@ uint64_t CountGroup(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& 
         const CorrCounts base = counts[i & kCorrRingMask];
         if (counts[(i + 1) & kCorrRingMask].n[X] == base.n[X]) continue;  // not in X
         ++state.starts;
-        uint64_t lower = i;  // the first photon beyond the previous lag
+        // The lags are independent of each other, so their walks overlap in the CPU.
         for (int j = 0; j < n; ++j) {
-            uint64_t k = pointer[j] < lower ? lower : pointer[j];
-            const uint32_t lag = lags[j];
-            while (k != end && static_cast<uint32_t>(times[k & kCorrRingMask] - b) <= lag) ++k;
+            const uint64_t k = PassWithin(times, pointer[j] < i ? i : pointer[j], end, b, lags[j]);
             pointer[j] = k;
-            lower = k;
+            // Each lag walks a stretch of the ring of its own: fetch what it will need a
+            // few start photons from now.
+            __builtin_prefetch(times + ((k + kAhead) & kCorrRingMask));
+            __builtin_prefetch(counts + ((k + kAhead) & kCorrRingMask));
             const CorrCounts c = counts[k & kCorrRingMask];
             own[j] += static_cast<uint32_t>(c.n[X] - base.n[X]);
             other[j] += static_cast<uint32_t>(c.n[Y] - base.n[Y]);

@@ -19,6 +19,7 @@
 
 inline constexpr uint32_t kCorrRingSize = 2097152;  // photons, a power of two
 inline constexpr uint32_t kCorrRingMask = kCorrRingSize - 1;
+inline constexpr uint32_t kCorrRingPad = 16;  // slots kept free after the newest photon
 
 // Running photon counts of groups A (index 0) and B (index 1).
 struct CorrCounts {
@@ -45,6 +46,10 @@ public:
     const CorrCounts* Counts() const { return counts_.data(); }
 
 private:
+    void PutTime(uint64_t index, uint32_t time);
+
+    // kCorrRingSize slots, then a copy of the first few so that eight in a row can be
+    // read from any slot; the slot after the newest photon holds an end marker.
     std::vector<uint32_t> time_;
     std::vector<CorrCounts> counts_;  // counts_[k]: photons of each group before photon k
     CorrCounts total_{};
