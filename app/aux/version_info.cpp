@@ -23,13 +23,17 @@ uint16_t ParseLow16(const char* text) {
     return static_cast<uint16_t>(value);
 }
 
-int CompareParts(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
+int CompareParts(uint16_t a, uint16_t b) {
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
 
 }  // namespace
 
 CVersionInfo::CVersionInfo() = default;
 
-CVersionInfo::CVersionInfo(const char* dottedText) { SetFromText(dottedText); }
+CVersionInfo::CVersionInfo(const char* dottedText) {
+    SetFromText(dottedText);
+}
 
 CVersionInfo::CVersionInfo(const CVersionInfo& other)
     : m_productName(other.m_productName),
@@ -120,7 +124,9 @@ void CVersionInfo::FormatProductAndVersion(std::string& text) const {
     text = m_productName + " " + FormatMajorMinor(buffer, sizeof buffer);
 }
 
-const char* CVersionInfo::GetVersionText() { return FormatVersion(m_text, sizeof m_text); }
+const char* CVersionInfo::GetVersionText() {
+    return FormatVersion(m_text, sizeof m_text);
+}
 
 int CVersionInfo::Compare(const CVersionInfo& other) const {
     if (int c = CompareParts(m_part1, other.m_part1)) return c;

@@ -16,7 +16,7 @@ struct tagVS_FIXEDFILEINFO;  // VS_FIXEDFILEINFO
 #endif
 
 class CVersionInfo {
-public:
+  public:
     // Longest text a format produces: "65535.65535.65535.65535" plus the terminator.
     static constexpr std::size_t kMaxFormattedLength = 24;
 
@@ -46,14 +46,30 @@ public:
     void SetFromText(const char* dottedText);
     void Clear();
 
-    void SetPart1(uint16_t value) { m_part1 = value; }
-    void SetPart2(uint16_t value) { m_part2 = value; }
-    void SetPart3(uint16_t value) { m_part3 = value; }
-    void SetPart4(uint16_t value) { m_part4 = value; }
-    uint16_t GetPart1() const { return m_part1; }
-    uint16_t GetPart2() const { return m_part2; }
-    uint16_t GetPart3() const { return m_part3; }
-    uint16_t GetPart4() const { return m_part4; }
+    void SetPart1(uint16_t value) {
+        m_part1 = value;
+    }
+    void SetPart2(uint16_t value) {
+        m_part2 = value;
+    }
+    void SetPart3(uint16_t value) {
+        m_part3 = value;
+    }
+    void SetPart4(uint16_t value) {
+        m_part4 = value;
+    }
+    uint16_t GetPart1() const {
+        return m_part1;
+    }
+    uint16_t GetPart2() const {
+        return m_part2;
+    }
+    uint16_t GetPart3() const {
+        return m_part3;
+    }
+    uint16_t GetPart4() const {
+        return m_part4;
+    }
 
     // "%d.%d.%d.%d", "%d.%d" and "%d,%d,%d,%d" into a caller's buffer of the given
     // size (cut to fit); each returns the buffer.
@@ -67,18 +83,32 @@ public:
     // "%d.%d.%d.%d" in the object's own buffer; valid until the next call.
     const char* GetVersionText();
 
-    const char* GetProductName() const { return m_productName.c_str(); }
-    const char* GetCompanyName() const { return m_companyName.c_str(); }
-    const char* GetLegalCopyright() const { return m_legalCopyright.c_str(); }
-    const char* GetPrivateBuild() const { return m_privateBuild.c_str(); }
+    const char* GetProductName() const {
+        return m_productName.c_str();
+    }
+    const char* GetCompanyName() const {
+        return m_companyName.c_str();
+    }
+    const char* GetLegalCopyright() const {
+        return m_legalCopyright.c_str();
+    }
+    const char* GetPrivateBuild() const {
+        return m_privateBuild.c_str();
+    }
 
     // 1 when this version is higher, -1 when lower, 0 when equal.
     int Compare(const CVersionInfo& other) const;
-    bool operator==(const CVersionInfo& other) const { return Compare(other) == 0; }
-    bool operator<(const CVersionInfo& other) const { return Compare(other) < 0; }
-    bool operator>(const CVersionInfo& other) const { return Compare(other) > 0; }
+    bool operator==(const CVersionInfo& other) const {
+        return Compare(other) == 0;
+    }
+    bool operator<(const CVersionInfo& other) const {
+        return Compare(other) < 0;
+    }
+    bool operator>(const CVersionInfo& other) const {
+        return Compare(other) > 0;
+    }
 
-private:
+  private:
     void CopyParts(const CVersionInfo& other);
 
     char m_text[128] = {};

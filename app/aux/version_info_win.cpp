@@ -7,7 +7,7 @@ namespace {
 
 // The version block, zero-initialised global memory released on every path.
 class GlobalBlock {
-public:
+  public:
     explicit GlobalBlock(DWORD size) : m_memory(GlobalAlloc(GPTR, size)) {}
     ~GlobalBlock() {
         if (m_memory != nullptr) GlobalFree(m_memory);
@@ -16,7 +16,7 @@ public:
     GlobalBlock& operator=(const GlobalBlock&) = delete;
     void* get() const { return m_memory; }
 
-private:
+  private:
     HGLOBAL m_memory;
 };
 
@@ -37,9 +37,13 @@ bool QueryString(void* block, WORD language, WORD codePage, const char* name, st
 
 }  // namespace
 
-CVersionInfo::CVersionInfo(HINSTANCE__* module) { LoadFromModule(module); }
+CVersionInfo::CVersionInfo(HINSTANCE__* module) {
+    LoadFromModule(module);
+}
 
-CVersionInfo::CVersionInfo(const tagVS_FIXEDFILEINFO& fixedInfo) { SetFromFixedInfo(fixedInfo); }
+CVersionInfo::CVersionInfo(const tagVS_FIXEDFILEINFO& fixedInfo) {
+    SetFromFixedInfo(fixedInfo);
+}
 
 void CVersionInfo::SetFromFixedInfo(const tagVS_FIXEDFILEINFO& fixedInfo) {
     SetFileVersion(fixedInfo.dwFileVersionMS, fixedInfo.dwFileVersionLS);

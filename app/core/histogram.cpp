@@ -10,8 +10,12 @@ namespace {
 // Process-wide: only the first reset in the process copies the profile values.
 bool g_firstResetPending = true;
 
-bool ValidTrace(int trace) { return trace >= 0 && trace < kDisplayTraces; }
-bool ValidPoint(int index) { return index >= 0 && index < kHistogramBins; }
+bool ValidTrace(int trace) {
+    return trace >= 0 && trace < kDisplayTraces;
+}
+bool ValidPoint(int index) {
+    return index >= 0 && index < kHistogramBins;
+}
 
 void FormatCreationTime(std::time_t now, char (&field)[18]) {
     std::tm local{};
@@ -70,9 +74,13 @@ std::unique_ptr<CHistogram> CHistogram::CreateObject() {
 
 void CHistogram::Serialize(CArchive&) {}
 
-void CHistogram::SetFirstResetPending(bool pending) { g_firstResetPending = pending; }
+void CHistogram::SetFirstResetPending(bool pending) {
+    g_firstResetPending = pending;
+}
 
-bool CHistogram::IsFirstResetPending() { return g_firstResetPending; }
+bool CHistogram::IsFirstResetPending() {
+    return g_firstResetPending;
+}
 
 std::time_t CHistogram::Now() const {
     return m_services.clock != nullptr ? m_services.clock() : std::time(nullptr);
@@ -146,13 +154,13 @@ void CHistogram::CopyProfileIntoLiveSettings() {
     m_hw.triggerOutputPeriod = p.trigOutP;
     m_hw.inputHysteresis = p.inputHysteresis;
     m_hw.sync.divider = p.syncDivider;
-    m_hw.sync.input = InputChannelSettings{p.syncTrigMode, p.syncCFDLevel, p.syncCFDZeroCross,
-                                           p.syncTrigLevel, p.syncTrigEdge, p.syncChanOffs,
-                                           p.syncChanTDead};
+    m_hw.sync.input =
+        InputChannelSettings{p.syncTrigMode, p.syncCFDLevel, p.syncCFDZeroCross, p.syncTrigLevel,
+                             p.syncTrigEdge, p.syncChanOffs, p.syncChanTDead};
     for (int i = 0; i < kModelInputChannels; ++i) {
-        m_inputs[i] = InputChannelSettings{p.inpTrigMode[i], p.inpCFDLevel[i],
-                                           p.inpCFDZeroCross[i], p.inpTrigLevel[i],
-                                           p.inpTrigEdge[i], p.inpChanOffs[i], p.inpChanTDead[i]};
+        m_inputs[i] = InputChannelSettings{
+            p.inpTrigMode[i], p.inpCFDLevel[i], p.inpCFDZeroCross[i], p.inpTrigLevel[i],
+            p.inpTrigEdge[i], p.inpChanOffs[i], p.inpChanTDead[i]};
     }
     m_drawMode = p.drawMode;
     m_hw.filterUseMask = p.filtUseMask;

@@ -45,12 +45,12 @@ struct LiveMeasurement {
     int peakBin[kModelInputChannels];
     float peakTime[kModelInputChannels];  // ns
     float fwhm[kModelInputChannels];      // ns
-    int flags;     // FLAG_ bits of the last flags read
-    int warnings;  // WARNING_ bits accumulated since the start
+    int flags;                            // FLAG_ bits of the last flags read
+    int warnings;                         // WARNING_ bits accumulated since the start
 };
 
 class CHistogram {
-public:
+  public:
     static constexpr const char* kRuntimeClassName = "CHistogram";
     static constexpr int kSchema = 1;
     // Values that display points outside the valid range report.
@@ -148,19 +148,19 @@ public:
     int m_histLen = 0;           // 65,536
     int m_numBinningSteps = 0;
     double m_resolutionTable[kResolutionSteps] = {};  // ps per binning code
-    int m_features = 0;                                // FEATURE_ bits
-    int m_refClockSource = 0;                          // REFSRC_ value
+    int m_features = 0;                               // FEATURE_ bits
+    int m_refClockSource = 0;                         // REFSRC_ value
     int m_trigOutAlways = 0;
     int m_trigOutWhileMeasuring = 0;
     int m_firstChannel = 0;  // channel window of the time axis
     int m_lastChannel = 0;
-    int m_plotRefresh = 0;   // the plot must be rebuilt
-    int m_drawMode = 0;      // 1 lines, 0 stairs
+    int m_plotRefresh = 0;  // the plot must be rebuilt
+    int m_drawMode = 0;     // 1 lines, 0 stairs
     // 13. live values of a histogram measurement
     LiveMeasurement m_live{};
     // 14. time-tagged recording, data kind, continuous mode, document flags
     TTTRRunState m_tttr;
-    int m_fileKind = 0;        // 1 time-tagged, 2 histogram
+    int m_fileKind = 0;  // 1 time-tagged, 2 histogram
     ContModeState m_cont;
     int m_resetDone = 0;       // ResetForNewDocument ran at least once
     int m_tttrSourceData = 0;  // the data were histogrammed from a time-tagged file
@@ -170,7 +170,7 @@ public:
     ProfileSettings m_profile;
     ScreenSize m_virtualScreen;
 
-private:
+  private:
     void InitialiseModel();
     void CopyProfileIntoLiveSettings();
     std::time_t Now() const;

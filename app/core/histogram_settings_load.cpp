@@ -15,7 +15,7 @@ constexpr uint32_t kTimeAxisTop = 2200000000u;
 
 int Flag(ProfileStore& s, const char* section, const char* key, int defaultValue) {
     return static_cast<int>(ReadUnsignedInRange(s, section, key, defaultValue, 0, 1,
-                                                 static_cast<uint32_t>(defaultValue)));
+                                                static_cast<uint32_t>(defaultValue)));
 }
 
 int UnsignedUpTo(ProfileStore& s, const char* section, const char* key, int defaultValue,
@@ -40,12 +40,13 @@ void LoadDisplay(ProfileStore& s, ProfileSettings& p, const ScreenSize& screen) 
 
 void LoadFolders(ProfileStore& s, ProfileSettings& p, SettingsEnvironment& env) {
     const char* f = "FileLoadSave";
-    p.lastPath = GetDefaultDataFolder(ReadBoundedText(s, f, "LastPath", kMaxProfileFolderLength), env);
+    p.lastPath =
+        GetDefaultDataFolder(ReadBoundedText(s, f, "LastPath", kMaxProfileFolderLength), env);
     p.promptOverwrite = Flag(s, f, "PromptOverwrite", 1);
-    p.lastPathContMode =
-        GetDefaultDataFolder(ReadBoundedText(s, f, "LastPathContMode", kMaxProfileFolderLength), env);
-    p.lastPathTTTRMode =
-        GetDefaultDataFolder(ReadBoundedText(s, f, "LastPathTTTRMode", kMaxProfileFolderLength), env);
+    p.lastPathContMode = GetDefaultDataFolder(
+        ReadBoundedText(s, f, "LastPathContMode", kMaxProfileFolderLength), env);
+    p.lastPathTTTRMode = GetDefaultDataFolder(
+        ReadBoundedText(s, f, "LastPathTTTRMode", kMaxProfileFolderLength), env);
 }
 
 void LoadAxes(ProfileStore& s, ProfileSettings& p) {
@@ -102,7 +103,8 @@ void LoadControlPanel(ProfileStore& s, ProfileSettings& p) {
     p.acqStopAt = ReadUnsignedInRange(s, c, "AcqStopAt", kAll, 1, kAll, kAll);
     p.acqRestart = Flag(s, c, "AcqRestart", 0);
     p.acqStopOFlow = Flag(s, c, "AcqStopOFlow", 0);
-    p.refClockSource = UnsignedUpTo(s, c, "RefClockSource", REFSRC_INTERNAL, REFSRC_EXTERNAL_500MHZ);
+    p.refClockSource =
+        UnsignedUpTo(s, c, "RefClockSource", REFSRC_INTERNAL, REFSRC_EXTERNAL_500MHZ);
     p.trigOutP = UnsignedUpTo(s, c, "TrigOutP", 1000, 100u * TRIGOUTMAX);
     p.inputHysteresis = Flag(s, c, "InputHysteresis", 0);
 }

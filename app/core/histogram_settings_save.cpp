@@ -12,7 +12,7 @@ namespace {
 
 // Writes until the first failure, then writes nothing more.
 class ProfileWriter {
-public:
+  public:
     explicit ProfileWriter(ProfileStore& store) : m_store(store) {}
     void Int(const char* section, const char* key, int value) {
         if (m_ok) m_ok = m_store.WriteProfileInt(section, key, value);
@@ -28,7 +28,7 @@ public:
     }
     bool ok() const { return m_ok; }
 
-private:
+  private:
     ProfileStore& m_store;
     bool m_ok = true;
 };

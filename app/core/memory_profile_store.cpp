@@ -55,4 +55,6 @@ void MemoryProfileStore::Remove(const char* section, const char* key) {
     m_values.erase(MakeKey(section, key));
 }
 
-void MemoryProfileStore::Clear() { m_values.clear(); }
+void MemoryProfileStore::Clear() {
+    m_values.clear();
+}

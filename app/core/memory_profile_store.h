@@ -11,7 +11,7 @@
 #include "profile_store.h"
 
 class MemoryProfileStore : public ProfileStore {
-public:
+  public:
     int GetProfileInt(const char* section, const char* key, int defaultValue) override;
     std::string GetProfileString(const char* section, const char* key,
                                  const char* defaultValue) override;
@@ -30,7 +30,7 @@ public:
     const std::vector<std::string>& WriteLog() const { return m_writeLog; }
     void ClearWriteLog() { m_writeLog.clear(); }
 
-private:
+  private:
     struct Value {
         bool isText = false;
         int32_t number = 0;

@@ -11,11 +11,11 @@
 
 // Limits of the model.
 constexpr int kModelInputChannels = MAXINPCHAN;  // input channels the program handles
-constexpr int kCurveBlocks = 512;        // curve memories (memory blocks)
-constexpr int kDisplayTraces = 16;       // display traces
-constexpr int kHistogramBins = 65536;    // bins of every curve the program records
-constexpr int kResolutionSteps = MAXBINSTEPS;  // entries of the resolution table
-constexpr int kMarkers = 4;              // marker inputs
+constexpr int kCurveBlocks = 512;                // curve memories (memory blocks)
+constexpr int kDisplayTraces = 16;               // display traces
+constexpr int kHistogramBins = 65536;            // bins of every curve the program records
+constexpr int kResolutionSteps = MAXBINSTEPS;    // entries of the resolution table
+constexpr int kMarkers = 4;                      // marker inputs
 
 // Per-channel trigger settings of an input (and of the sync input).
 struct InputChannelSettings {
@@ -40,15 +40,15 @@ struct HardwareSettings {
     char partNumber[8];
     char version[8];
     int serialNumber;
-    int features;                // FEATURE_ bits
-    double baseResolution;       // ps
-    uint64_t inputEnableMask;    // bit n: input channel n enabled
+    int features;              // FEATURE_ bits
+    double baseResolution;     // ps
+    uint64_t inputEnableMask;  // bit n: input channel n enabled
     int numInputChannels;
-    int refClockSource;          // REFSRC_ value
-    int externalDevices;         // always 0
-    int inputHysteresis;         // code 0 or 1
-    int markerSettings;          // bits 0-3 rising edge, bits 8-11 enable of markers 1-4
-    int triggerOutputPeriod;     // ns
+    int refClockSource;       // REFSRC_ value
+    int externalDevices;      // always 0
+    int inputHysteresis;      // code 0 or 1
+    int markerSettings;       // bits 0-3 rising edge, bits 8-11 enable of markers 1-4
+    int triggerOutputPeriod;  // ns
     int triggerOutputOn;
     SyncSettings sync;
     uint64_t filterUseMask;
@@ -57,7 +57,7 @@ struct HardwareSettings {
     int filterPassSync;
     int filterInverse;
     int filterEnable;
-    int filterTimeRange;         // ps
+    int filterTimeRange;  // ps
     int filterMatchCount;
 };
 
@@ -66,16 +66,16 @@ struct CurveRecord {
     uint32_t timeOfRecording;  // seconds since 1970 at the start
     HardwareSettings hardware;
     InputChannelSettings channel;
-    int channelIndex;          // 0-based input channel of this curve
-    int mode;                  // measurement mode, 0
+    int channelIndex;  // 0-based input channel of this curve
+    int mode;          // measurement mode, 0
     int subMode;
-    int binning;               // binning code; the factor is 2^binning
-    double resolution;         // bin width, ps
-    int offset;                // ns
-    int acquisitionTime;       // ms
-    int stopAfter;             // ms the measurement ran
-    int stopReason;            // StopReason
-    int warnings;              // WARNING_ bits
+    int binning;          // binning code; the factor is 2^binning
+    double resolution;    // bin width, ps
+    int offset;           // ns
+    int acquisitionTime;  // ms
+    int stopAfter;        // ms the measurement ran
+    int stopReason;       // StopReason
+    int warnings;         // WARNING_ bits
     double parameterValues[3];
     int syncRate;
     int inputRate;

@@ -13,7 +13,7 @@ class SettingsEnvironment;
 
 // The model's view of its owning document.
 class ModelDocument {
-public:
+  public:
     virtual ~ModelDocument() = default;
     // Full path of the document's file; "" when it has none.
     virtual std::string GetPathName() const = 0;
@@ -24,13 +24,13 @@ constexpr const char* kProfileCompanyKey = "Brondvale";
 constexpr const char* kProfileApplicationName = "Tessarin 770";
 
 struct ModelServices {
-    ProfileStore* profile = nullptr;              // required; not owned
-    SettingsEnvironment* environment = nullptr;   // required; not owned
+    ProfileStore* profile = nullptr;             // required; not owned
+    SettingsEnvironment* environment = nullptr;  // required; not owned
     std::string productName = "Tessarin 770";    // from the string table
-    std::string contentVersion = "1.0";           // from the string table
-    std::string programVersion = "0.0.0.0";       // the program's file version text
-    std::time_t (*clock)() = nullptr;             // current time; null: std::time
-    bool setUserLocale = true;                    // construction selects the "" locale
+    std::string contentVersion = "1.0";          // from the string table
+    std::string programVersion = "0.0.0.0";      // the program's file version text
+    std::time_t (*clock)() = nullptr;            // current time; null: std::time
+    bool setUserLocale = true;                   // construction selects the "" locale
     // Instrument operations; null: not run.
     void (*openHardware)(CHistogram& model) = nullptr;
     void (*applySettingsToHardware)(CHistogram& model) = nullptr;

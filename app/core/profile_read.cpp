@@ -15,8 +15,7 @@ uint32_t ReadUnsignedInRange(ProfileStore& store, const char* section, const cha
 
 uint32_t ReadUnsigned(ProfileStore& store, const char* section, const char* key,
                       uint32_t defaultValue) {
-    return static_cast<uint32_t>(
-        store.GetProfileInt(section, key, static_cast<int>(defaultValue)));
+    return static_cast<uint32_t>(store.GetProfileInt(section, key, static_cast<int>(defaultValue)));
 }
 
 std::string ReadBoundedText(ProfileStore& store, const char* section, const char* key,

@@ -13,8 +13,7 @@ int ReadIntInRange(ProfileStore& store, const char* section, const char* key, in
                    int lo, int hi, int replacement);
 // Accepted when lo <= v <= hi as unsigned 32-bit numbers.
 uint32_t ReadUnsignedInRange(ProfileStore& store, const char* section, const char* key,
-                             uint32_t defaultValue, uint32_t lo, uint32_t hi,
-                             uint32_t replacement);
+                             uint32_t defaultValue, uint32_t lo, uint32_t hi, uint32_t replacement);
 // Any stored value, as the unsigned 32-bit pattern.
 uint32_t ReadUnsigned(ProfileStore& store, const char* section, const char* key,
                       uint32_t defaultValue);

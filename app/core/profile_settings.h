@@ -9,9 +9,9 @@
 #include "model_records.h"
 
 // Longest texts taken from the profile; longer stored texts are cut on load.
-constexpr std::size_t kMaxProfileFolderLength = 259;   // a folder (MAX_PATH - 1)
-constexpr std::size_t kMaxProfileExePathLength = 3999; // the sequencer's program path
-constexpr std::size_t kMaxProfileNameLength = 255;     // a parameter name or unit
+constexpr std::size_t kMaxProfileFolderLength = 259;    // a folder (MAX_PATH - 1)
+constexpr std::size_t kMaxProfileExePathLength = 3999;  // the sequencer's program path
+constexpr std::size_t kMaxProfileNameLength = 255;      // a parameter name or unit
 
 struct ProfileSettings {
     // "Display"

@@ -5,7 +5,7 @@
 #include <string>
 
 class ProfileStore {
-public:
+  public:
     virtual ~ProfileStore() = default;
 
     // The stored integer, or the default when the key is missing or holds no integer.

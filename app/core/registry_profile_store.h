@@ -8,7 +8,7 @@
 #include "profile_store.h"
 
 class RegistryProfileStore : public ProfileStore {
-public:
+  public:
     RegistryProfileStore(std::string companyKey, std::string application);
 
     int GetProfileInt(const char* section, const char* key, int defaultValue) override;
@@ -23,7 +23,7 @@ public:
     // "Software\<company key>\<application>"
     const std::string& ApplicationPath() const { return m_applicationPath; }
 
-private:
+  private:
     std::string SectionPath(const char* section) const;
 
     std::string m_companyPath;

@@ -8,7 +8,7 @@ namespace {
 
 // An open registry key, closed on every path.
 class RegKey {
-public:
+  public:
     RegKey() = default;
     ~RegKey() {
         if (m_key != nullptr) RegCloseKey(m_key);
@@ -16,17 +16,15 @@ public:
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
     bool Open(const std::string& path) {
-        return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &m_key) ==
-               ERROR_SUCCESS;
+        return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &m_key) == ERROR_SUCCESS;
     }
     bool Create(const std::string& path) {
-        return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
-                               REG_OPTION_NON_VOLATILE, KEY_WRITE | KEY_READ, nullptr, &m_key,
-                               nullptr) == ERROR_SUCCESS;
+        return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_WRITE | KEY_READ, nullptr, &m_key, nullptr) == ERROR_SUCCESS;
     }
     HKEY get() const { return m_key; }
 
-private:
+  private:
     HKEY m_key = nullptr;
 };
 

@@ -19,7 +19,7 @@ struct WindowRect {
 };
 
 class SettingsEnvironment {
-public:
+  public:
     virtual ~SettingsEnvironment() = default;
 
     virtual ScreenSize VirtualScreenSize() = 0;
@@ -37,7 +37,7 @@ public:
 // An environment without a desktop: no screen, no folders, no window; texts are
 // lower-cased byte by byte. Used where the program runs without Win32.
 class HeadlessSettingsEnvironment : public SettingsEnvironment {
-public:
+  public:
     ScreenSize VirtualScreenSize() override { return {}; }
     bool SetWorkingDirectory(const std::string&) override { return false; }
     std::string DocumentsFolder() override { return ""; }
@@ -47,7 +47,7 @@ public:
 
 // The Win32 environment (Windows build only).
 class WindowsSettingsEnvironment : public SettingsEnvironment {
-public:
+  public:
     ScreenSize VirtualScreenSize() override;
     bool SetWorkingDirectory(const std::string& folder) override;
     std::string DocumentsFolder() override;

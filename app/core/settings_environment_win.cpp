@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <mbstring.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <vector>
 

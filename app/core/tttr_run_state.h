@@ -23,7 +23,7 @@ struct TTTRTagPositions {
 };
 
 struct TTTRRunState {
-    int mode = 0;             // MODE_T2 or MODE_T3
+    int mode = 0;  // MODE_T2 or MODE_T3
     int subMode = 0;
     int acquisitionTime = 0;  // ms
     std::FILE* dataFile = nullptr;

@@ -21,17 +21,35 @@ void CSplashThread::Close() {
     if (window) ::SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
-bool CSplashThread::WaitForWindow(DWORD timeoutMs) const {
-    // Polled: the window appears on another thread, and the thread may fail instead.
-    const DWORD step = 10;
-    for (DWORD waited = 0;; waited += step) {
-        if (m_wndSplash.Window()) return true;
-        if (m_hThread && ::WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0) return false;
+namespace {
+// Waits for the thread to end or for done() while handling this thread's messages:
+// the two threads share one input state, so the splash thread may need an answer
+// from this one while its window is created or destroyed.
+template <class Done>
+bool WaitPumping(HANDLE thread, DWORD timeoutMs, Done done) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        DWORD waited = ::GetTickCount() - start;
         if (waited >= timeoutMs) return false;
-        ::Sleep(step);
+        DWORD rc = ::MsgWaitForMultipleObjects(thread ? 1 : 0, thread ? &thread : nullptr, FALSE,
+                                               timeoutMs - waited < 10 ? timeoutMs - waited : 10, QS_ALLINPUT);
+        if (rc == WAIT_OBJECT_0 && thread) return done();
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
     }
+}
+}  // namespace
+
+bool CSplashThread::WaitForWindow(DWORD timeoutMs) const {
+    return WaitPumping(m_hThread, timeoutMs, [this] { return m_wndSplash.Window() != nullptr; });
 }
 
 bool CSplashThread::WaitForEnd(DWORD timeoutMs) const {
-    return !m_hThread || ::WaitForSingleObject(m_hThread, timeoutMs) == WAIT_OBJECT_0;
+    if (!m_hThread) return true;
+    return WaitPumping(m_hThread, timeoutMs,
+                       [this] { return ::WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0; });
 }

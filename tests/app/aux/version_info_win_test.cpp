@@ -1,7 +1,6 @@
 // Reading version resources of small probe DLLs built next to this test.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

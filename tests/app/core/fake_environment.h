@@ -12,7 +12,7 @@
 #include "settings_environment.h"
 
 class FakeEnvironment : public SettingsEnvironment {
-public:
+  public:
     ScreenSize screen{1920, 1080};
     std::set<std::string> existingFolders;
     std::string documents = "c:\\users\\tester\\documents";
@@ -39,7 +39,7 @@ public:
 };
 
 class FakeDocument : public ModelDocument {
-public:
+  public:
     std::string path;
     std::string GetPathName() const override { return path; }
 };

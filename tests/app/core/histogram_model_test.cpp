@@ -17,7 +17,7 @@ int g_applyCalls = 0;
 int g_profileSeenByOpen = 0;
 
 class HistogramModel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_openCalls = g_applyCalls = 0;
         CHistogram::SetFirstResetPending(true);
@@ -55,10 +55,9 @@ TEST_F(HistogramModel, ConstructionSetsTablesColoursAndProfileValues) {
     EXPECT_EQ(0, model->m_trigOutWhileMeasuring);
     EXPECT_EQ(2, model->m_refClockSource);
     EXPECT_EQ(5000, model->m_hw.triggerOutputPeriod);
-    const uint32_t colours[kDisplayTraces] = {0x640000, 0x0000E6, 0x00C800, 0xFF281E,
-                                              0x008CF0, 0xF000F0, 0xDCDC00, 0x000096,
-                                              0x00C8C8, 0x005A00, 0x780078, 0x966400,
-                                              0x6450FA, 0x003C46, 0xAA7878, 0x1E0046};
+    const uint32_t colours[kDisplayTraces] = {
+        0x640000, 0x0000E6, 0x00C800, 0xFF281E, 0x008CF0, 0xF000F0, 0xDCDC00, 0x000096,
+        0x00C8C8, 0x005A00, 0x780078, 0x966400, 0x6450FA, 0x003C46, 0xAA7878, 0x1E0046};
     for (int i = 0; i < kDisplayTraces; ++i) EXPECT_EQ(colours[i], model->m_traceColors[i]) << i;
     for (int b = 0; b < kCurveBlocks; b += 37) EXPECT_EQ(nullptr, model->CountBuffer(b));
     EXPECT_EQ(0, model->GetDisplayFirst(15));
@@ -230,9 +229,9 @@ TEST_F(HistogramModel, CountVisibleCurvesIgnoresTheShownFlag) {
     model->ResetForNewDocument();
     model->m_blockValid[7] = 1;
     for (auto& e : model->m_traceMap) e = TraceMapEntry{0, 1};
-    model->m_traceMap[1] = TraceMapEntry{7, 0};   // hidden, but holds data
-    model->m_traceMap[9] = TraceMapEntry{7, 1};   // the same block again
-    model->m_traceMap[2] = TraceMapEntry{600, 1}; // no such block
+    model->m_traceMap[1] = TraceMapEntry{7, 0};    // hidden, but holds data
+    model->m_traceMap[9] = TraceMapEntry{7, 1};    // the same block again
+    model->m_traceMap[2] = TraceMapEntry{600, 1};  // no such block
     EXPECT_EQ(2, model->CountVisibleCurves());
 }
 

@@ -17,13 +17,15 @@ struct KeyCase {
     const char* key;
     int64_t defaultValue;  // loaded when the key is missing
     bool hasBad;
-    int64_t bad;           // stored value outside the range (as its 32-bit pattern)
-    int64_t replacement;   // loaded for the bad value
-    int64_t good;          // stored value inside the range, kept
+    int64_t bad;          // stored value outside the range (as its 32-bit pattern)
+    int64_t replacement;  // loaded for the bad value
+    int64_t good;         // stored value inside the range, kept
     Field field;
 };
 
-int Pattern(int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); }
+int Pattern(int64_t v) {
+    return static_cast<int>(static_cast<uint32_t>(v));
+}
 
 #define F(expr) [](const ProfileSettings& p) -> int64_t { return (expr); }
 #define U(expr) [](const ProfileSettings& p) -> int64_t { return static_cast<uint32_t>(expr); }
@@ -124,7 +126,7 @@ const KeyCase kCases[] = {
 // One model for the whole table (its buffers are large); each check loads the
 // settings again from a store that holds at most the one key.
 class ProfileKeyDefaults : public ::testing::TestWithParam<KeyCase> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         profile = std::make_unique<MemoryProfileStore>();
         environment = std::make_unique<FakeEnvironment>();

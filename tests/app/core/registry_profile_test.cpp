@@ -1,9 +1,8 @@
 // The registry profile under HKEY_CURRENT_USER: a settings round trip through the
 // real registry, and the type rules of the store. Every test works under a company
 // key of its own and deletes it again.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -14,7 +13,7 @@
 namespace {
 
 class RegistryProfile : public ::testing::Test {
-protected:
+  protected:
     RegistryProfile()
         : store("Ts770ProfileTest" + std::to_string(GetCurrentProcessId()), "Tessarin 770") {}
     void SetUp() override {
@@ -40,8 +39,7 @@ TEST_F(RegistryProfile, SettingsRoundTrip) {
     // laid out as the class library does it
     HKEY key = nullptr;
     const std::string section = store.ApplicationPath() + "\\ControlPanel";
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExA(HKEY_CURRENT_USER, section.c_str(), 0, KEY_READ, &key));
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, section.c_str(), 0, KEY_READ, &key));
     DWORD type = 0, value = 0, size = sizeof value;
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "AcqStopAt", nullptr, &type,
                                               reinterpret_cast<BYTE*>(&value), &size));

@@ -1,8 +1,7 @@
 // The Win32 settings environment: screen size, working directory, Documents folder,
 // lower-casing, and the program's default services.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

@@ -1,12 +1,13 @@
 // Rules of loading beyond the single-key ranges: the axes (with the mended spans),
 // the main window, the folders and the bounded texts.
+#include "settings_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "fake_environment.h"
-#include "settings_rules.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ TEST_P(AxisRules, LoadedAxesHaveASpan) {
     const AxisCase& c = GetParam();
     MemoryProfileStore profile;
     auto put = [&](const char* key, int64_t v) {
-        if (v != kMissing) profile.WriteProfileInt("AxisPanel", key, static_cast<int>(static_cast<uint32_t>(v)));
+        if (v != kMissing)
+            profile.WriteProfileInt("AxisPanel", key, static_cast<int>(static_cast<uint32_t>(v)));
     };
     put("CAxisLinLog", c.linLog);
     put("TAxisMin", c.tMin);
@@ -48,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AxisCase{"defaults", kMissing, kMissing, kMissing, kMissing, kMissing, 0, 262, 0,
                  0xFFFFFFFFu},
-        AxisCase{"max below min", kMissing, 500, 100, kMissing, kMissing, 500, 501, 0,
-                 0xFFFFFFFFu},
+        AxisCase{"max below min", kMissing, 500, 100, kMissing, kMissing, 500, 501, 0, 0xFFFFFFFFu},
         // the profile's cap of 2,200,000,000 lies beyond int: cut to the int range
         AxisCase{"max above the cap", kMissing, kMissing, 3000000000LL, kMissing, kMissing,
                  2147483646u, 2147483647u, 0, 0xFFFFFFFFu},
@@ -59,17 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                  2147483646u, 2147483647u, 0, 0xFFFFFFFFu},
         AxisCase{"equal time bounds", kMissing, 300, 300, kMissing, kMissing, 300, 301, 0,
                  0xFFFFFFFFu},
-        AxisCase{"log, equal count bounds", 1, kMissing, kMissing, 10, 10, 0, 262, 10,
-                 0xFFFFFFFFu},
+        AxisCase{"log, equal count bounds", 1, kMissing, kMissing, 10, 10, 0, 262, 10, 0xFFFFFFFFu},
         // accepted by the linear rule, but an axis without span: mended
         AxisCase{"linear, equal count bounds", 0, kMissing, kMissing, 10, 10, 0, 262, 10,
                  0xFFFFFFFFu},
         AxisCase{"linear, maximum 0", 0, kMissing, kMissing, 0, 0, 0, 262, 0, 0xFFFFFFFFu},
         AxisCase{"linear, proper range", 0, kMissing, kMissing, 5, 100, 0, 262, 5, 100},
-        AxisCase{"linear, max below min", 0, kMissing, kMissing, 100, 5, 0, 262, 100,
-                 0xFFFFFFFFu},
-        AxisCase{"log, minimum at the top", 1, kMissing, kMissing, 0xFFFFFFFFLL, kMissing, 0,
-                 262, 0xFFFFFFFEu, 0xFFFFFFFFu}));
+        AxisCase{"linear, max below min", 0, kMissing, kMissing, 100, 5, 0, 262, 100, 0xFFFFFFFFu},
+        AxisCase{"log, minimum at the top", 1, kMissing, kMissing, 0xFFFFFFFFLL, kMissing, 0, 262,
+                 0xFFFFFFFEu, 0xFFFFFFFFu}));
 
 struct WindowCase {
     const char* what;

@@ -12,7 +12,7 @@
 namespace {
 
 class SettingsSave : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* folder : kRoundTripFolders) environment.existingFolders.insert(folder);
         environment.hasActiveWindow = true;
@@ -64,42 +64,60 @@ TEST_F(SettingsSave, WritesEveryKeyInOrder) {
     auto model = NewModel();
     profile.ClearWriteLog();
     ASSERT_EQ(1, model->SaveSettings());
-    std::vector<std::string> expected = {
-        "Display\\DispRate", "Display\\Grid", "Display\\DrawMode", "Display\\WindowX1",
-        "Display\\WindowX2", "Display\\WindowY1", "Display\\WindowY2", "Display\\CPanOpen",
-        "Display\\AxisPanOpen", "FileLoadSave\\LastPath", "FileLoadSave\\PromptOverwrite",
-        "FileLoadSave\\LastPathContMode", "FileLoadSave\\LastPathTTTRMode",
-        "AxisPanel\\TAxisMin", "AxisPanel\\TAxisMax", "AxisPanel\\CAxisMin",
-        "AxisPanel\\CAxisMax", "AxisPanel\\CAxisLinLog", "ControlPanel\\SyncDivider",
-        "ControlPanel\\SyncTrigMode", "ControlPanel\\SyncTrigEdge", "ControlPanel\\SyncTrigLevel",
-        "ControlPanel\\SyncCFDZeroCross", "ControlPanel\\SyncCFDLevel",
-        "ControlPanel\\SyncChanOffs", "ControlPanel\\SyncChanTDead"};
+    std::vector<std::string> expected = {"Display\\DispRate",
+                                         "Display\\Grid",
+                                         "Display\\DrawMode",
+                                         "Display\\WindowX1",
+                                         "Display\\WindowX2",
+                                         "Display\\WindowY1",
+                                         "Display\\WindowY2",
+                                         "Display\\CPanOpen",
+                                         "Display\\AxisPanOpen",
+                                         "FileLoadSave\\LastPath",
+                                         "FileLoadSave\\PromptOverwrite",
+                                         "FileLoadSave\\LastPathContMode",
+                                         "FileLoadSave\\LastPathTTTRMode",
+                                         "AxisPanel\\TAxisMin",
+                                         "AxisPanel\\TAxisMax",
+                                         "AxisPanel\\CAxisMin",
+                                         "AxisPanel\\CAxisMax",
+                                         "AxisPanel\\CAxisLinLog",
+                                         "ControlPanel\\SyncDivider",
+                                         "ControlPanel\\SyncTrigMode",
+                                         "ControlPanel\\SyncTrigEdge",
+                                         "ControlPanel\\SyncTrigLevel",
+                                         "ControlPanel\\SyncCFDZeroCross",
+                                         "ControlPanel\\SyncCFDLevel",
+                                         "ControlPanel\\SyncChanOffs",
+                                         "ControlPanel\\SyncChanTDead"};
     for (const char* ch : {"0", "1"}) {
         for (const char* base : {"InpTrigMode", "InpTrigEdge", "InpTrigLevel", "InpCFDZeroCross",
                                  "InpCFDLevel", "InpChanOffs", "InpChanTDead"}) {
             expected.push_back(std::string("ControlPanel\\") + base + ch);
         }
     }
-    for (const char* key : {"AcqResol", "AcqBlock", "AcqOffset", "AcqMode", "AcqTacq", "AcqStopAt",
-                            "AcqRestart", "AcqStopOFlow", "RefClockSource", "TrigOutP",
-                            "InputHysteresis"}) {
+    for (const char* key :
+         {"AcqResol", "AcqBlock", "AcqOffset", "AcqMode", "AcqTacq", "AcqStopAt", "AcqRestart",
+          "AcqStopOFlow", "RefClockSource", "TrigOutP", "InputHysteresis"}) {
         expected.push_back(std::string("ControlPanel\\") + key);
     }
-    for (const char* key : {"ContMode\\MM1Tacq", "ContMode\\NoOfBlocks", "ContMode\\ClockSource",
-                            "TTTRMode\\TTTRTacq", "TTTRMode\\TTTRMeasMode", "TTTRMode\\TTTRSubMode",
-                            "TTTRMode\\TTTRMarker1Edge", "TTTRMode\\TTTRMarker2Edge",
-                            "TTTRMode\\TTTRMarker3Edge", "TTTRMode\\TTTRMarker4Edge",
+    for (const char* key : {"ContMode\\MM1Tacq",           "ContMode\\NoOfBlocks",
+                            "ContMode\\ClockSource",       "TTTRMode\\TTTRTacq",
+                            "TTTRMode\\TTTRMeasMode",      "TTTRMode\\TTTRSubMode",
+                            "TTTRMode\\TTTRMarker1Edge",   "TTTRMode\\TTTRMarker2Edge",
+                            "TTTRMode\\TTTRMarker3Edge",   "TTTRMode\\TTTRMarker4Edge",
                             "TTTRMode\\TTTRMarker1Enable", "TTTRMode\\TTTRMarker2Enable",
                             "TTTRMode\\TTTRMarker3Enable", "TTTRMode\\TTTRMarker4Enable",
                             "TTTRMode\\TTTRMarkerHoldoff", "SeqMode\\SeqNCycles",
-                            "SeqMode\\SeqPause", "SeqMode\\SeqPath", "SeqMode\\SeqRunExe",
-                            "SeqMode\\SeqHideWnd", "SeqMode\\SeqP2Value", "SeqMode\\SeqP2Name",
-                            "SeqMode\\SeqP2Unit", "SeqMode\\SeqP3Name", "SeqMode\\SeqP3Unit"}) {
+                            "SeqMode\\SeqPause",           "SeqMode\\SeqPath",
+                            "SeqMode\\SeqRunExe",          "SeqMode\\SeqHideWnd",
+                            "SeqMode\\SeqP2Value",         "SeqMode\\SeqP2Name",
+                            "SeqMode\\SeqP2Unit",          "SeqMode\\SeqP3Name",
+                            "SeqMode\\SeqP3Unit"}) {
         expected.push_back(key);
     }
-    for (const char* key :
-         {"UseMask0", "UseMask1", "PassMask0", "PassMask1", "UseSync", "PassSync",
-          "InvertedLogic", "EnableFilter", "TimeRange", "MatchCount"}) {
+    for (const char* key : {"UseMask0", "UseMask1", "PassMask0", "PassMask1", "UseSync", "PassSync",
+                            "InvertedLogic", "EnableFilter", "TimeRange", "MatchCount"}) {
         expected.push_back(std::string("TTTRFiltered\\IniStrTTTRFilt") + key);
     }
     expected.push_back("TraceMap\\CurveShow");
