@@ -79,6 +79,8 @@ void ClearOutputs(const Outputs& o) {
     for (int i = 0; i < kCorrOutputLength; ++i) o.gAA[i] = o.gAB[i] = o.gBB[i] = o.gBA[i] = 0;
     *o.startTime = 0;
     *o.timeSpan = 0;
+    *o.nA = 0;
+    *o.nB = 0;
 }
 
 // Stores one photon (no lock: the caller owns the engine and no pass runs).

@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "corr_counter.h"
 #include "corr_stream.h"
+#include "event_decoder.h"
 
 namespace {
 
@@ -183,6 +185,170 @@ TEST_F(CorrEngine, NoPhotonsAndOnePhoton) {
         for (double g : out_.gAA) ASSERT_EQ(0.0, g);
         for (double g : out_.gAB) ASSERT_EQ(0.0, g);
         EXPECT_GE(out_.timeSpan, static_cast<double>(3ull << 25) * 1e-3);  // 3 overflows
+    }
+}
+
+
+struct InitCase {
+    const char* name;
+    int expected;
+    void (*change)(EngineSetup&, Outputs&, double*&, int*&);
+};
+
+TEST_F(CorrEngine, RefusedSetUpLeavesEveryFeedRefused) {
+    const InitCase cases[] = {
+        {"format 5", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.format = 5; }},
+        {"format -1", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.format = -1; }},
+        {"negative unit", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.unit = -1e-9; }},
+        {"unit NaN", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.unit = std::nan(""); }},
+        {"subsampling 0", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.subsampling = 0; }},
+        {"0 points", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.points = 0; }},
+        {"33 points", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.points = 33; }},
+        {"mask A 512", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.maskA = 512; }},
+        {"mask B -1", -1, [](EngineSetup& s, Outputs&, double*&, int*&) { s.maskB = -1; }},
+        {"no tau", -2, [](EngineSetup&, Outputs&, double*& d, int*&) { d = nullptr; }},
+        {"no nB", -2, [](EngineSetup&, Outputs&, double*&, int*& i) { i = nullptr; }},
+    };
+    const uint32_t block[] = {0x00000005u, 0x02000009u};
+    for (const InitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(Init(T3Setup()), 0);
+        EngineSetup s = T3Setup();
+        double* tau = out_.tau.data();
+        int* nB = &out_.nB;
+        c.change(s, out_, tau, nB);
+        EXPECT_EQ(c.expected, CorrInit(1, s.format, s.subsampling, s.unit, tau, out_.gAA.data(),
+                                       out_.gAB.data(), out_.gBB.data(), out_.gBA.data(),
+                                       &out_.startTime, &out_.timeSpan, &out_.nA, nB, s.points,
+                                       s.maskA, s.maskB));
+        EXPECT_EQ(-3, CorrFeedRecords(block, 2));
+    }
+    ASSERT_GT(Init(T3Setup()), 0);
+    EXPECT_EQ(0, CorrFeedRecords(block, 2));
+}
+
+TEST_F(CorrEngine, FeedArguments) {
+    ASSERT_GT(Init(T3Setup()), 0);
+    const uint32_t record = 5;
+    EXPECT_EQ(0, CorrFeedRecords(nullptr, 0));
+    EXPECT_EQ(-1, CorrFeedRecords(&record, -1));
+    EXPECT_EQ(-1, CorrFeedRecords(&record, kCorrMaxFeedRecords + 1));
+    EXPECT_EQ(-2, CorrFeedRecords(nullptr, 1));
+    EXPECT_EQ(0, CorrFeedRecords(&record, 1));
+}
+
+// The raw time of the newest photon or overflow in records [0, end), and the photons
+// that those records hold.
+std::pair<uint64_t, size_t> CurrentAndPhotons(const TestStream& s, size_t end, bool t2) {
+    EventDecoder decoder(t2 ? EventFormat::kT2 : EventFormat::kT3);
+    uint64_t current = 0;
+    size_t photons = 0;
+    decoder.DecodeBlock(s.records.data(), end, [&](const DecodedEvent& e) {
+        if (e.kind == EventKind::kEvent) ++photons;
+        if (e.kind == EventKind::kEvent || e.kind == EventKind::kOverflow) current = e.time;
+    });
+    return {current, photons};
+}
+
+TEST_F(CorrEngine, ResetRestartsAtTheNextFeed) {
+    for (bool t2 : {true, false}) {
+        SCOPED_TRACE(t2 ? "T2" : "T3");
+        const EngineSetup setup = t2 ? T2Setup(1 << 20, 4) : T3Setup();
+        const TestStream stream = MakeStream({t2, 900, 2, t2 ? 1u << 22 : 3u, 4, 21});
+        const size_t cut = stream.records.size() / 2;
+        ASSERT_GT(Init(setup), 0);
+        CorrRequestReset();
+        Feed({stream.records.begin(), stream.records.begin() + cut}, {50});
+        EXPECT_GT(out_.nA, 0);
+        CorrRequestReset();
+        Feed({stream.records.begin() + cut, stream.records.end()}, {7, 300});
+
+        const auto [resetRaw, before] = CurrentAndPhotons(stream, cut, t2);
+        TestStream second = stream;
+        second.photons.erase(second.photons.begin(), second.photons.begin() + before);
+        const int64_t startTime = static_cast<int64_t>(resetRaw / static_cast<uint64_t>(setup.subsampling));
+        ExpectMatches(Reference(second, startTime), "after reset");
+        EXPECT_NEAR(startTime * setup.unit, out_.startTime, 1e-12);
+    }
+}
+
+TEST_F(CorrEngine, AbortKeepsTheOutputsUntouched) {
+    const TestStream stream = MakeStream({false, 600, 1, 3, 4, 31});
+    ASSERT_GT(Init(T3Setup()), 0);
+    CorrRequestReset();
+    CorrSetAbort(1);
+    Feed({stream.records.begin(), stream.records.end() - 1}, {100});
+    EXPECT_EQ(0, out_.nA);
+    for (double g : out_.gAA) ASSERT_EQ(0.0, g);
+    CorrSetAbort(0);
+    Feed({stream.records.end() - 1, stream.records.end()}, {});
+    ExpectMatches(Reference(stream), "after abort");
+}
+
+TEST_F(CorrEngine, WithoutComputeFlagNothingIsWritten) {
+    const TestStream stream = MakeStream({false, 300, 0, 3, 4, 41});
+    EngineSetup s = T3Setup();
+    s.compute = 0;
+    ASSERT_GT(Init(s), 0);
+    CorrRequestReset();
+    Feed(stream.records, {});
+    EXPECT_EQ(0, out_.nA);
+    EXPECT_EQ(0.0, out_.timeSpan);
+}
+
+TEST_F(CorrEngine, UndecodedFormatsAreAcceptedAndStoreNothing) {
+    const TestStream stream = MakeStream({false, 300, 0, 3, 4, 42});
+    for (int format : {0, 1, 2}) {
+        EngineSetup s = T3Setup();
+        s.format = format;
+        ASSERT_GT(Init(s), 0) << format;
+        CorrRequestReset();
+        Feed(stream.records, {});
+        EXPECT_EQ(0, out_.nA);
+        EXPECT_EQ(0, out_.nB);
+    }
+}
+
+TEST_F(CorrEngine, PhotonsAddedOneByOne) {
+    const TestStream stream = MakeStream({true, 500, 1, 1u << 22, 4, 51});
+    ASSERT_GT(Init(T2Setup(1 << 20, 2)), 0);
+    CorrRequestReset();
+    const uint32_t marker = 0x82000000u;
+    Feed({marker}, {});  // serves the reset
+    for (const TruthPhoton& p : stream.photons)
+        CorrAddPhoton(static_cast<int64_t>(p.raw), static_cast<int>(p.channel));
+    Feed({marker}, {});  // a marker is passed over, the pass runs
+    TestStream photonsOnly = stream;
+    photonsOnly.lastRaw = stream.photons.back().raw;
+    ExpectMatches(Reference(photonsOnly), "added one by one");
+}
+
+TEST_F(CorrEngine, OneHugeBlock) {
+    StreamShape shape{false, 1900000, 0, 3, 3, 61};
+    TestStream stream = MakeStream(shape);
+    ASSERT_LE(stream.records.size(), static_cast<size_t>(kCorrMaxFeedRecords));
+    stream.records.resize(kCorrMaxFeedRecords, 0x82000000u);  // fill up with markers
+    ASSERT_GT(Init(T3Setup()), 0);
+    CorrRequestReset();
+    ASSERT_EQ(0, CorrFeedRecords(stream.records.data(), kCorrMaxFeedRecords));
+    CorrWaitIdle();
+    ExpectMatches(Reference(stream), "one block of 2^21 records");
+}
+
+TEST(CorrRing, FullRingGivesUpTheOldestStartPhotons) {
+    static CorrRing ring;
+    ASSERT_TRUE(ring.Allocate());
+    ring.Clear();
+    uint64_t first = 0;
+    const uint64_t total = kCorrRingSize + 1000;
+    for (uint64_t k = 0; k < total; ++k) first = ring.Add(static_cast<uint32_t>(3 * k), k % 2 == 0, k % 3 == 0, first);
+    EXPECT_EQ(total, ring.Count());
+    EXPECT_EQ(total + kCorrRingPad - kCorrRingSize, first);
+    // Everything from the first needed photon on is intact, counts included.
+    for (uint64_t k = first; k < total; ++k) {
+        ASSERT_EQ(static_cast<uint32_t>(3 * k), ring.Time(k));
+        ASSERT_EQ(static_cast<uint32_t>((k + 1) / 2), ring.CountsBefore(k).n[0]);
+        ASSERT_EQ(static_cast<uint32_t>((k + 2) / 3), ring.CountsBefore(k).n[1]);
     }
 }
 
