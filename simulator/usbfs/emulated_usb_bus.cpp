@@ -102,6 +102,11 @@ struct EmulatedUsbBus::Slot {
 };
 
 EmulatedUsbBus::EmulatedUsbBus() : closing_(std::make_shared<std::atomic<bool>>(false)) {
+    // umockdev looks at a new device's parent through the preload library's view of /sys
+    if (!PreloadActive()) {
+        throw std::runtime_error(std::string("the emulated USB bus needs LD_PRELOAD=") +
+                                 PreloadLibrary());
+    }
     testbed_ = umockdev_testbed_new();  // also points UMOCKDEV_DIR of this process at it
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
     root_ = root;

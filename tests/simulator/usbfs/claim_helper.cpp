@@ -1,6 +1,6 @@
 // A second process for the emulator's tests: opens the emulated instrument on bus
 // argv[1] through libusb, claims interface 0 and, with argv[2] given, reads that many
-// bytes of the counter stream. Exit codes: 0 claimed (and read a gap-free counter run),
+// bytes of the counter stream. Prints the serial number string. Exit codes: 0 claimed (and read a gap-free counter run),
 // 2 busy, 3 not found or not opened, 4 a read failed or the run has a gap.
 
 #include <libusb-1.0/libusb.h>
@@ -43,6 +43,12 @@ int Run(libusb_context* ctx, int bus, int bytes) {
     }
     libusb_free_device_list(list, 1);
     if (h == nullptr) return 3;
+    libusb_device_descriptor dd;
+    unsigned char serial[64] = {};
+    if (libusb_get_device_descriptor(libusb_get_device(h), &dd) == 0 &&
+        libusb_get_string_descriptor_ascii(h, dd.iSerialNumber, serial, sizeof serial) > 0) {
+        std::printf("serial=%s\n", reinterpret_cast<char*>(serial));
+    }
     const int claim = libusb_claim_interface(h, 0);
     int result = claim == 0 ? 0 : claim == LIBUSB_ERROR_BUSY ? 2 : 3;
     if (claim == 0 && bytes > 0) result = ReadCounterRun(h, bytes);

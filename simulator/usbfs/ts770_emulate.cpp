@@ -1,0 +1,127 @@
+// ts770-emulate: runs a command with emulated Tessarin 770 instruments attached, as
+// umockdev-run does with recorded devices. The instruments live in this process; the
+// command (and every process it starts, Wine included) reaches them through umockdev's
+// preload library and the real libusb.
+
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "emulated_usb_bus.h"
+#include "instrument.h"
+#include "launcher_options.h"
+#include "tessarin770.h"
+
+namespace {
+
+volatile sig_atomic_t g_child = 0;
+
+void ForwardSignal(int signal) {
+    if (g_child > 0) kill(g_child, signal);
+}
+
+void InstallForwarding() {
+    struct sigaction action = {};
+    action.sa_handler = ForwardSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+}
+
+// One emulated instrument: the model and the Tessarin 770 on top of it.
+struct Emulated {
+    std::shared_ptr<sim::Instrument> inst = std::make_shared<sim::Instrument>();
+    std::unique_ptr<sim::Tessarin770> device;
+};
+
+// umockdev checks a new device's parent through the preload library's view of /sys, so
+// the emulator itself runs with the library: start again with it when it is missing.
+void EnsurePreloaded(char** argv) {
+    if (sim::EmulatedUsbBus::PreloadActive() || getenv("TS770_EMULATE_REEXEC") != nullptr) return;
+    const char* old = getenv("LD_PRELOAD");
+    std::string preload = sim::EmulatedUsbBus::PreloadLibrary();
+    if (old != nullptr && *old != '\0') preload += std::string(":") + old;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv("TS770_EMULATE_REEXEC", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "ts770-emulate: cannot start again with %s\n",
+                 sim::EmulatedUsbBus::PreloadLibrary());
+}
+
+int RunCommand(const sim::EmulatedUsbBus& bus, const std::vector<std::string>& command) {
+    std::vector<std::string> env = bus.ChildEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = command;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    if (rc != 0) {
+        std::fprintf(stderr, "ts770-emulate: cannot run %s\n", argv[0]);
+        return 127;
+    }
+    g_child = pid;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
+    g_child = 0;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int Main(int argc, char** argv) {
+    sim::LauncherOptions options;
+    std::string error;
+    if (!sim::ParseLauncherOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "ts770-emulate: %s\n%s", error.c_str(), sim::LauncherUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(sim::LauncherUsage(), stdout);
+        return 0;
+    }
+    EnsurePreloaded(argv);
+    unsetenv("TS770_EMULATE_REEXEC");
+    // Clients in other processes get their 4 MiB transfers through umockdev's copy
+    // protocol; keep such blocks on the heap instead of mapping and unmapping each one.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+
+    sim::EmulatedUsbBus bus;
+    std::vector<Emulated> instruments(static_cast<size_t>(options.instruments));
+    sim::UsbLinkOptions link;
+    link.bytesPerSecond = options.bytesPerSecond;
+    for (size_t i = 0; i < instruments.size(); ++i) {
+        sim::Tessarin770Options t;
+        t.serialNumber = options.firstSerial + static_cast<unsigned>(i);
+        t.bulkMaxPacket = static_cast<uint16_t>(options.bulkMaxPacket);
+        instruments[i].device = std::make_unique<sim::Tessarin770>(*instruments[i].inst, t);
+        bus.AddInstrument(instruments[i].inst, link);
+    }
+    InstallForwarding();
+    return RunCommand(bus, options.command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ts770-emulate: %s\n", e.what());
+        return 1;
+    }
+}
