@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct FileGuid {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
 };
 
 // Fills guid with a new random GUID; false when no random source answered.

@@ -20,62 +20,65 @@ constexpr int64_t kMaxHeaderLength = int64_t{1} << 30;
 FileMessageHandler g_messageHandler = nullptr;
 
 void ShowMessage(const char* text) {
-  if (g_messageHandler != nullptr) g_messageHandler(text);
+    if (g_messageHandler != nullptr) g_messageHandler(text);
 }
 
 bool AllocateBuffer(std::vector<uint8_t>* buffer, int64_t size) {
-  try {
-    buffer->assign(static_cast<size_t>(size), 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+    try {
+        buffer->assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // Sums the covered bytes of a header buffer, overwriting its first two bytes.
 uint32_t ChecksumInPlace(uint8_t* header, int64_t headerLength) {
-  header[0] = static_cast<uint8_t>(kChecksumOrigin);
-  header[1] = static_cast<uint8_t>(kChecksumOrigin >> 8);
-  return Crc32(header, static_cast<unsigned>(headerLength - 4));
+    header[0] = static_cast<uint8_t>(kChecksumOrigin);
+    header[1] = static_cast<uint8_t>(kChecksumOrigin >> 8);
+    return Crc32(header, static_cast<unsigned>(headerLength - 4));
 }
 
 }  // namespace
 
-void SetFileMessageHandler(FileMessageHandler handler) { g_messageHandler = handler; }
+void SetFileMessageHandler(FileMessageHandler handler) {
+    g_messageHandler = handler;
+}
 
 uint32_t HeaderChecksum(const uint8_t* header, int64_t headerLength) {
-  std::vector<uint8_t> copy(header, header + headerLength);
-  return ChecksumInPlace(copy.data(), headerLength);
+    std::vector<uint8_t> copy(header, header + headerLength);
+    return ChecksumInPlace(copy.data(), headerLength);
 }
 
 int WriteFileChecksum(FILE* file, int64_t headerLength) {
-  if (file == nullptr || headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) return 0;
-  if (std::fflush(file) != 0) return 0;
-  int64_t size = FileSize64(file);
-  if (size < headerLength || !FileSeek64(file, 0)) return 0;
-  std::vector<uint8_t> buffer;
-  if (!AllocateBuffer(&buffer, headerLength - 4)) {
-    ShowMessage(kChecksumMemoryText);
-    return 0;
-  }
-  if (std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) return 0;
-  uint8_t stored[4];
-  StoreLE32(stored, ChecksumInPlace(buffer.data(), headerLength));
-  if (!FileSeek64(file, headerLength - 4)) return 0;
-  if (std::fwrite(stored, 1, 4, file) != 4 || std::fflush(file) != 0) return 0;
-  return 1;
+    if (file == nullptr || headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength)
+        return 0;
+    if (std::fflush(file) != 0) return 0;
+    int64_t size = FileSize64(file);
+    if (size < headerLength || !FileSeek64(file, 0)) return 0;
+    std::vector<uint8_t> buffer;
+    if (!AllocateBuffer(&buffer, headerLength - 4)) {
+        ShowMessage(kChecksumMemoryText);
+        return 0;
+    }
+    if (std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) return 0;
+    uint8_t stored[4];
+    StoreLE32(stored, ChecksumInPlace(buffer.data(), headerLength));
+    if (!FileSeek64(file, headerLength - 4)) return 0;
+    if (std::fwrite(stored, 1, 4, file) != 4 || std::fflush(file) != 0) return 0;
+    return 1;
 }
 
 int VerifyFileChecksum(FILE* file, int64_t headerEndValue) {
-  int64_t headerLength = FileTell64(file);
-  if (headerLength < 0) return TFF_ERR_READ;
-  if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) return 0;
-  std::vector<uint8_t> buffer;
-  if (!AllocateBuffer(&buffer, headerLength)) return TFF_ERR_MEMORY;
-  if (!FileSeek64(file, 0)) return TFF_ERR_READ;
-  size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-  if (!FileSeek64(file, headerLength)) return TFF_ERR_READ;
-  if (got != buffer.size()) return 0;
-  uint32_t stored = static_cast<uint32_t>(static_cast<uint64_t>(headerEndValue) >> 32);
-  return ChecksumInPlace(buffer.data(), headerLength) == stored ? 1 : 0;
+    int64_t headerLength = FileTell64(file);
+    if (headerLength < 0) return TFF_ERR_READ;
+    if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) return 0;
+    std::vector<uint8_t> buffer;
+    if (!AllocateBuffer(&buffer, headerLength)) return TFF_ERR_MEMORY;
+    if (!FileSeek64(file, 0)) return TFF_ERR_READ;
+    size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (!FileSeek64(file, headerLength)) return TFF_ERR_READ;
+    if (got != buffer.size()) return 0;
+    uint32_t stored = static_cast<uint32_t>(static_cast<uint64_t>(headerEndValue) >> 32);
+    return ChecksumInPlace(buffer.data(), headerLength) == stored ? 1 : 0;
 }

@@ -55,5 +55,5 @@ const DictVersionRow g_DictVersions[kDictVersionCount] = {
 // clang-format on
 
 uint32_t TffKindMask(int kind) {
-  return kind >= 0 && kind < TFF_KIND_COUNT ? g_FileKinds[kind].KindMask : 0u;
+    return kind >= 0 && kind < TFF_KIND_COUNT ? g_FileKinds[kind].KindMask : 0u;
 }

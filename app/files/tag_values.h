@@ -8,7 +8,9 @@
 #include "tag_types.h"
 
 // The value field as the int64 of the integer, Bool, BitSet and Colour types.
-inline int64_t TagValueInt64(const TagHeader& head) { return head.Value; }
+inline int64_t TagValueInt64(const TagHeader& head) {
+    return head.Value;
+}
 // The value field as the IEEE double of the Float and DateTime types.
 double TagValueDouble(const TagHeader& head);
 

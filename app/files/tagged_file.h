@@ -48,8 +48,8 @@ int TffReadMagic(FILE* file, int kind);
 // Returns 0, TFF_RETIRED (written all the same) or a negative error; on an error
 // nothing of the tag is in the file (a Fast_Load_End written before it may be).
 // Every failed write is reported as TFF_ERR_WRITE.
-int TffWriteTag(FILE* file, int row, int32_t index, double value, size_t length,
-                const void* data, int extSize, const void* extension);
+int TffWriteTag(FILE* file, int row, int32_t index, double value, size_t length, const void* data,
+                int extSize, const void* extension);
 
 // Reads one tag into record and identifies its dictionary row for the file kind and
 // the reader's dictionary version (kTffDictVersion). 0 for a recognised tag,
@@ -65,8 +65,8 @@ int TffReadTag(FILE* file, int kind, int version, TagReadRecord* record);
 // hash is 0, with that ident, that index (-1 for unindexed tags) and that type
 // (TagTypeAny for any type) whose row admits the kind; TFF_ERR_UNKNOWN when none,
 // TFF_WRONG_KIND when only records under rows not admitting the kind match.
-int TffFindTag(int kind, const TagReadRecord* list, size_t count, const char* ident,
-               uint32_t type, int32_t index);
+int TffFindTag(int kind, const TagReadRecord* list, size_t count, const char* ident, uint32_t type,
+               int32_t index);
 
 // The first mandatory row of the kind and version that did not occur in the
 // current pass, 0 when none is missing.

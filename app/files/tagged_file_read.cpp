@@ -16,17 +16,19 @@ constexpr int64_t kMaxTagDataLength = int64_t{1} << 30;
 
 // An ident extension recovered from a read ident.
 struct ParsedExtension {
-  int32_t number = 0;
-  std::string text;
+    int32_t number = 0;
+    std::string text;
 };
 
-bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimal(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
 }
 
 // Matches ident against a scan format with one conversion (%Nd, %NX or %s): the
@@ -35,175 +37,175 @@ int HexDigit(char c) {
 // refuses the ident, so Orn2_QOM_001_Seq_EnaSync never passes as
 // Orn2_QOM_%3d_InvSyncMask.
 bool ScanIdent(const char* format, const char* ident, ParsedExtension* out) {
-  const char* percent = std::strchr(format, '%');
-  if (percent == nullptr) return false;
-  size_t prefix = static_cast<size_t>(percent - format);
-  if (std::strncmp(ident, format, prefix) != 0) return false;
-  const char* conv = percent + 1;
-  while (IsDecimal(*conv)) ++conv;  // field width: the writer pads, the reader needs none
-  char kind = *conv;
-  const char* suffix = kind != '\0' ? conv + 1 : conv;
-  size_t suffixLength = std::strlen(suffix);
-  const char* field = ident + prefix;
-  size_t fieldLength = std::strlen(field);
-  if (fieldLength <= suffixLength) return false;  // the conversion takes at least one char
-  fieldLength -= suffixLength;
-  if (std::strcmp(field + fieldLength, suffix) != 0) return false;
-  if (kind == 's') {
-    out->text.assign(field, fieldLength);
+    const char* percent = std::strchr(format, '%');
+    if (percent == nullptr) return false;
+    size_t prefix = static_cast<size_t>(percent - format);
+    if (std::strncmp(ident, format, prefix) != 0) return false;
+    const char* conv = percent + 1;
+    while (IsDecimal(*conv)) ++conv;  // field width: the writer pads, the reader needs none
+    char kind = *conv;
+    const char* suffix = kind != '\0' ? conv + 1 : conv;
+    size_t suffixLength = std::strlen(suffix);
+    const char* field = ident + prefix;
+    size_t fieldLength = std::strlen(field);
+    if (fieldLength <= suffixLength) return false;  // the conversion takes at least one char
+    fieldLength -= suffixLength;
+    if (std::strcmp(field + fieldLength, suffix) != 0) return false;
+    if (kind == 's') {
+        out->text.assign(field, fieldLength);
+        return true;
+    }
+    uint64_t value = 0;
+    for (size_t i = 0; i < fieldLength; ++i) {
+        int digit = kind == 'd' ? (IsDecimal(field[i]) ? field[i] - '0' : -1) : HexDigit(field[i]);
+        if (digit < 0 || (kind != 'd' && kind != 'X')) return false;
+        value = value * (kind == 'd' ? 10u : 16u) + static_cast<unsigned>(digit);
+        if (value > (kind == 'd' ? uint64_t{INT32_MAX} : uint64_t{UINT32_MAX})) return false;
+    }
+    out->number = static_cast<int32_t>(static_cast<uint32_t>(value));  // %X keeps the bits
     return true;
-  }
-  uint64_t value = 0;
-  for (size_t i = 0; i < fieldLength; ++i) {
-    int digit = kind == 'd' ? (IsDecimal(field[i]) ? field[i] - '0' : -1) : HexDigit(field[i]);
-    if (digit < 0 || (kind != 'd' && kind != 'X')) return false;
-    value = value * (kind == 'd' ? 10u : 16u) + static_cast<unsigned>(digit);
-    if (value > (kind == 'd' ? uint64_t{INT32_MAX} : uint64_t{UINT32_MAX})) return false;
-  }
-  out->number = static_cast<int32_t>(static_cast<uint32_t>(value));  // %X keeps the bits
-  return true;
 }
 
 // The writer's static index rules (a count-bounded index is 0 and up, a fixed bound
 // -n allows 0..n-1); the stored counts are not applied while reading.
 bool IndexFits(const TagDictRow& r, int32_t index) {
-  if (index < -1) return false;
-  if (r.IndexBound > 0) return index >= 0;
-  if (r.IndexBound < 0) return index >= 0 && int64_t{index} < -int64_t{r.IndexBound};
-  return true;
+    if (index < -1) return false;
+    if (r.IndexBound > 0) return index >= 0;
+    if (r.IndexBound < 0) return index >= 0 && int64_t{index} < -int64_t{r.IndexBound};
+    return true;
 }
 
 bool RowAdmits(const TagDictRow& r, uint32_t type, uint32_t kindMask, int version) {
-  return r.Type == type && (r.KindMask & kindMask) != 0 && version >= r.FirstVersion &&
-         version <= r.LastVersion;
+    return r.Type == type && (r.KindMask & kindMask) != 0 && version >= r.FirstVersion &&
+           version <= r.LastVersion;
 }
 
 // Finds the first row that accepts the read tag; 0 when none. knownNotFitting is
 // set when a plain row's ident matched but type, kind, version or index did not.
 int MatchRow(const TagReadRecord& rec, uint32_t kindMask, int version, ParsedExtension* ext,
              bool* knownNotFitting) {
-  const TagHeader& h = rec.Head;
-  for (int row = TAGROW_NoTag + 1; row <= TAGROW_Header_End; ++row) {
-    const TagDictRow& r = g_TagDictionary[row];
-    bool admits = RowAdmits(r, h.Typ, kindMask, version);
-    if (r.IdentExtension == 0) {
-      if (r.Hash != rec.Hash || std::strcmp(r.Ident, h.Ident) != 0) continue;
-      if (admits && IndexFits(r, h.Idx)) return row;
-      *knownNotFitting = true;
-    } else if (admits && IndexFits(r, h.Idx) && ScanIdent(r.ScanFormat, h.Ident, ext)) {
-      return row;
+    const TagHeader& h = rec.Head;
+    for (int row = TAGROW_NoTag + 1; row <= TAGROW_Header_End; ++row) {
+        const TagDictRow& r = g_TagDictionary[row];
+        bool admits = RowAdmits(r, h.Typ, kindMask, version);
+        if (r.IdentExtension == 0) {
+            if (r.Hash != rec.Hash || std::strcmp(r.Ident, h.Ident) != 0) continue;
+            if (admits && IndexFits(r, h.Idx)) return row;
+            *knownNotFitting = true;
+        } else if (admits && IndexFits(r, h.Idx) && ScanIdent(r.ScanFormat, h.Ident, ext)) {
+            return row;
+        }
     }
-  }
-  return TAGROW_NoTag;
+    return TAGROW_NoTag;
 }
 
 int ReadExactly(FILE* file, void* bytes, size_t n) {
-  if (n == 0 || std::fread(bytes, 1, n, file) == n) return TFF_OK;
-  return std::ferror(file) ? TFF_ERR_READ : TFF_ERR_TRUNCATED;
+    if (n == 0 || std::fread(bytes, 1, n, file) == n) return TFF_OK;
+    return std::ferror(file) ? TFF_ERR_READ : TFF_ERR_TRUNCATED;
 }
 
 // Checks the data length of a long tag against the bytes left in the file.
 int CheckDataLength(FILE* file, int64_t length) {
-  if (length < 0 || length > kMaxTagDataLength) return TFF_ERR_BAD_LENGTH;
-  int64_t size = FileSize64(file);
-  int64_t here = FileTell64(file);
-  if (size < 0 || here < 0) return TFF_ERR_READ;
-  return length <= size - here ? TFF_OK : TFF_ERR_TRUNCATED;
+    if (length < 0 || length > kMaxTagDataLength) return TFF_ERR_BAD_LENGTH;
+    int64_t size = FileSize64(file);
+    int64_t here = FileTell64(file);
+    if (size < 0 || here < 0) return TFF_ERR_READ;
+    return length <= size - here ? TFF_OK : TFF_ERR_TRUNCATED;
 }
 
 void DecodeHead(const uint8_t* bytes, TagHeader* head) {
-  std::memcpy(head->Ident, bytes, kTagIdentSize);
-  head->Ident[kTagIdentSize - 1] = '\0';  // bounded for every later use
-  head->Idx = static_cast<int32_t>(LoadLE32(bytes + 32));
-  head->Typ = LoadLE32(bytes + 36);
-  head->Value = static_cast<int64_t>(LoadLE64(bytes + 40));
+    std::memcpy(head->Ident, bytes, kTagIdentSize);
+    head->Ident[kTagIdentSize - 1] = '\0';  // bounded for every later use
+    head->Idx = static_cast<int32_t>(LoadLE32(bytes + 32));
+    head->Typ = LoadLE32(bytes + 36);
+    head->Value = static_cast<int64_t>(LoadLE64(bytes + 40));
 }
 
 int ReadData(FILE* file, TagReadRecord* record, int64_t length) {
-  try {
-    record->Data.assign(static_cast<size_t>(length), 0);
-  } catch (const std::bad_alloc&) {
-    return TFF_ERR_MEMORY;
-  }
-  return ReadExactly(file, record->Data.data(), record->Data.size());
+    try {
+        record->Data.assign(static_cast<size_t>(length), 0);
+    } catch (const std::bad_alloc&) {
+        return TFF_ERR_MEMORY;
+    }
+    return ReadExactly(file, record->Data.data(), record->Data.size());
 }
 
 }  // namespace
 
 int TffReadMagic(FILE* file, int kind) {
-  if (file == nullptr || TffKindMask(kind) == 0) return TFF_ERR_ARGUMENT;
-  uint8_t bytes[8];
-  if (std::fread(bytes, 1, 8, file) != 8) return TFF_ERR_MAGIC_READ;
-  const char* magic = g_FileKinds[kind].Magic;
-  const void* nul = std::memchr(magic, 0, 8);
-  size_t compared =  // up to and including the magic's NUL
-      nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - magic) + 1 : 8;
-  if (std::memcmp(bytes, magic, compared) != 0) return TFF_ERR_MAGIC;
-  if (std::fread(bytes, 1, 8, file) != 8) return TFF_ERR_VERSION_READ;
-  if (bytes[0] != '1' || bytes[1] != '.') return TFF_ERR_VERSION;
-  return TFF_OK;
+    if (file == nullptr || TffKindMask(kind) == 0) return TFF_ERR_ARGUMENT;
+    uint8_t bytes[8];
+    if (std::fread(bytes, 1, 8, file) != 8) return TFF_ERR_MAGIC_READ;
+    const char* magic = g_FileKinds[kind].Magic;
+    const void* nul = std::memchr(magic, 0, 8);
+    size_t compared =  // up to and including the magic's NUL
+        nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - magic) + 1 : 8;
+    if (std::memcmp(bytes, magic, compared) != 0) return TFF_ERR_MAGIC;
+    if (std::fread(bytes, 1, 8, file) != 8) return TFF_ERR_VERSION_READ;
+    if (bytes[0] != '1' || bytes[1] != '.') return TFF_ERR_VERSION;
+    return TFF_OK;
 }
 
 int TffReadTag(FILE* file, int kind, int version, TagReadRecord* record) {
-  if (record == nullptr) return TFF_OK;
-  *record = TagReadRecord{};
-  uint32_t kindMask = TffKindMask(kind);
-  if (file == nullptr || kindMask == 0) return TFF_ERR_ARGUMENT;
+    if (record == nullptr) return TFF_OK;
+    *record = TagReadRecord{};
+    uint32_t kindMask = TffKindMask(kind);
+    if (file == nullptr || kindMask == 0) return TFF_ERR_ARGUMENT;
 
-  uint8_t bytes[kTagHeaderSize];
-  int result = ReadExactly(file, bytes, sizeof bytes);
-  if (result != TFF_OK) return result;
-  bool identTerminated = std::memchr(bytes, 0, kTagIdentSize) != nullptr;
-  DecodeHead(bytes, &record->Head);
-  record->Hash = TffIdentHashN(record->Head.Ident, kTagIdentSize);
+    uint8_t bytes[kTagHeaderSize];
+    int result = ReadExactly(file, bytes, sizeof bytes);
+    if (result != TFF_OK) return result;
+    bool identTerminated = std::memchr(bytes, 0, kTagIdentSize) != nullptr;
+    DecodeHead(bytes, &record->Head);
+    record->Hash = TffIdentHashN(record->Head.Ident, kTagIdentSize);
 
-  bool isLong = TagTypeIsLong(record->Head.Typ);
-  int64_t length = isLong ? record->Head.Value : 0;
-  if (isLong && (result = CheckDataLength(file, length)) != TFF_OK) return result;
+    bool isLong = TagTypeIsLong(record->Head.Typ);
+    int64_t length = isLong ? record->Head.Value : 0;
+    if (isLong && (result = CheckDataLength(file, length)) != TFF_OK) return result;
 
-  ParsedExtension ext;
-  bool knownNotFitting = false;
-  int row = identTerminated ? MatchRow(*record, kindMask, version, &ext, &knownNotFitting)
-                            : TAGROW_NoTag;
-  if (row == TAGROW_NoTag) {
-    if (isLong && !FileSeekRelative64(file, length)) return TFF_ERR_SKIP;
-    if (!identTerminated) return TFF_ERR_BAD_IDENT;
-    return knownNotFitting ? TFF_NOT_FITTING : TFF_ERR_UNKNOWN;
-  }
+    ParsedExtension ext;
+    bool knownNotFitting = false;
+    int row = identTerminated ? MatchRow(*record, kindMask, version, &ext, &knownNotFitting)
+                              : TAGROW_NoTag;
+    if (row == TAGROW_NoTag) {
+        if (isLong && !FileSeekRelative64(file, length)) return TFF_ERR_SKIP;
+        if (!identTerminated) return TFF_ERR_BAD_IDENT;
+        return knownNotFitting ? TFF_NOT_FITTING : TFF_ERR_UNKNOWN;
+    }
 
-  record->Row = row;
-  const TagDictRow& r = g_TagDictionary[row];
-  if (r.IdentExtension > 0) {
-    record->ExtSize = 4;
-    record->ExtNumber = ext.number;
-  } else if (r.IdentExtension < 0) {
-    record->ExtSize = static_cast<uint32_t>(ext.text.size() + 1);
-    record->ExtText = std::move(ext.text);
-  }
-  if (row == TAGROW_Header_End) {
+    record->Row = row;
+    const TagDictRow& r = g_TagDictionary[row];
+    if (r.IdentExtension > 0) {
+        record->ExtSize = 4;
+        record->ExtNumber = ext.number;
+    } else if (r.IdentExtension < 0) {
+        record->ExtSize = static_cast<uint32_t>(ext.text.size() + 1);
+        record->ExtText = std::move(ext.text);
+    }
+    if (row == TAGROW_Header_End) {
+        tff_detail::CountOccurrence(row);
+        return TFF_HEADER_END;
+    }
+    if (isLong && (result = ReadData(file, record, length)) != TFF_OK) return result;
     tff_detail::CountOccurrence(row);
-    return TFF_HEADER_END;
-  }
-  if (isLong && (result = ReadData(file, record, length)) != TFF_OK) return result;
-  tff_detail::CountOccurrence(row);
-  return TFF_OK;
+    return TFF_OK;
 }
 
-int TffFindTag(int kind, const TagReadRecord* list, size_t count, const char* ident,
-               uint32_t type, int32_t index) {
-  if (list == nullptr || ident == nullptr) return TFF_ERR_UNKNOWN;
-  uint32_t kindMask = TffKindMask(kind);
-  uint32_t hash = TffIdentHash(ident);
-  int result = TFF_ERR_UNKNOWN;
-  for (size_t i = 0; i < count && i <= size_t{INT32_MAX}; ++i) {
-    const TagReadRecord& rec = list[i];
-    if (rec.Hash == 0) break;
-    if (rec.Hash != hash || rec.Head.Idx != index) continue;
-    if (type != TagTypeAny && rec.Head.Typ != type) continue;
-    if (strncmp(rec.Head.Ident, ident, kTagIdentSize) != 0) continue;  // hashes may collide
-    uint32_t rowMask = TagRowIsValid(rec.Row) ? g_TagDictionary[rec.Row].KindMask : 0;
-    if ((rowMask & kindMask) != 0) return static_cast<int>(i);
-    result = TFF_WRONG_KIND;
-  }
-  return result;
+int TffFindTag(int kind, const TagReadRecord* list, size_t count, const char* ident, uint32_t type,
+               int32_t index) {
+    if (list == nullptr || ident == nullptr) return TFF_ERR_UNKNOWN;
+    uint32_t kindMask = TffKindMask(kind);
+    uint32_t hash = TffIdentHash(ident);
+    int result = TFF_ERR_UNKNOWN;
+    for (size_t i = 0; i < count && i <= size_t{INT32_MAX}; ++i) {
+        const TagReadRecord& rec = list[i];
+        if (rec.Hash == 0) break;
+        if (rec.Hash != hash || rec.Head.Idx != index) continue;
+        if (type != TagTypeAny && rec.Head.Typ != type) continue;
+        if (strncmp(rec.Head.Ident, ident, kTagIdentSize) != 0) continue;  // hashes may collide
+        uint32_t rowMask = TagRowIsValid(rec.Row) ? g_TagDictionary[rec.Row].KindMask : 0;
+        if ((rowMask & kindMask) != 0) return static_cast<int>(i);
+        result = TFF_WRONG_KIND;
+    }
+    return result;
 }

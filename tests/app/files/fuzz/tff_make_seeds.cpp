@@ -1,0 +1,87 @@
+// Writes the seed corpus of the tagged-file fuzz target: a histogram file and a
+// time-tagged file as the program writes them, plus small variants.
+#include <cstdio>
+#include <string>
+
+#include "file_pos.h"
+#include "header_checksum.h"
+#include "tagged_file.h"
+
+namespace {
+
+bool Check(int result) {
+    return result == TFF_OK;
+}
+
+bool WriteHistogramFile(FILE* f) {
+    const double values[] = {0.5, 1.5};
+    const uint16_t wide[] = {'p', 'a', 't', 'h', 0};
+    int32_t module = 2;
+    bool ok =
+        Check(TffBeginFile()) && Check(TffWriteMagic(f, TFF_KIND_HISTOGRAM)) &&
+        Check(TffWriteTag(f, TAGROW_File_GUID, -1, 0, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_File_AssuredContent, -1, 0, 0,
+                          "Tessarin 770: HWSETG SWSETG BinDATA", 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_CreatorSW_Name, -1, 0, 0, "Tessarin 770 Pelmo", 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_File_CreatingTime_DateTime, -1, TffNowDateTime(), 0, nullptr, 0,
+                          nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_Measurement_Mode, -1, 0, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HistoResult_NumberOfCurves, -1, 1, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HW_Type, -1, 0, 0, "Tessarin 770", 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HW_InpChannels, -1, 2, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HWInpChan_Enabled, 1, 1, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_MeasDesc_Resolution, -1, 5e-12, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_MeasDesc_SeqExecutablePath_Wide, -1, 0, 0, wide, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_Usr_s_FloatArray, -1, 0, sizeof values, values, 0, "Array")) &&
+        Check(TffWriteTag(f, TAGROW_Usr_s_Blob, -1, 0, 3, "abc", 0, "Blob")) &&
+        Check(
+            TffWriteTag(f, TAGROW_HistResDscr_HWModuleTypeCodeNN, 0, 1, 0, nullptr, 4, &module)) &&
+        Check(TffWriteTag(f, TAGROW_Par_s_BHU, 0, 2.5, 0, nullptr, 0, "Value0")) &&
+        Check(TffWriteTag(f, TAGROW_HistResDscr_DataOffset, 0, 0, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_Header_End, -1, 0, 0, nullptr, 0, nullptr));
+    int64_t p = FileTell64(f);
+    const unsigned char counts[16] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+    return ok && std::fwrite(counts, 1, sizeof counts, f) == sizeof counts &&
+           WriteFileChecksum(f, p) == 1;
+}
+
+bool WriteTimeTaggedFile(FILE* f) {
+    bool ok =
+        Check(TffBeginFile()) && Check(TffWriteMagic(f, TFF_KIND_TTTR)) &&
+        Check(TffWriteTag(f, TAGROW_File_GUID, -1, 0, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_File_Comment_Ansi, -1, 0, 0, "T3 Mode", 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_Measurement_Mode, -1, 3, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_TTResult_StopReason, -1, -1, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_TTResultFormat_TTTRRecType, -1, 0x00010307, 0, nullptr, 0,
+                          nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HW_Markers, -1, 4, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_HWMarkers_Enabled, 3, 1, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_UsrOverviewGUID, -1, 0, 0, "{x}", 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_TTResult_NumberOfRecords, -1, 2, 0, nullptr, 0, nullptr)) &&
+        Check(TffWriteTag(f, TAGROW_Header_End, -1, 0, 0, nullptr, 0, nullptr));
+    int64_t p = FileTell64(f);
+    const unsigned char records[8] = {1, 4, 0, 2, 0, 0, 0, 0xFE};
+    return ok && std::fwrite(records, 1, sizeof records, f) == sizeof records &&
+           WriteFileChecksum(f, p) == 1;
+}
+
+bool WriteSeed(const std::string& path, bool (*writer)(FILE*)) {
+    FILE* f = std::fopen(path.c_str(), "wb+");
+    if (f == nullptr) return false;
+    bool ok = writer(f);
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+        return 2;
+    }
+    std::string dir = argv[1];
+    bool ok = WriteSeed(dir + "/histogram.bhu", WriteHistogramFile) &&
+              WriteSeed(dir + "/timetagged.btu", WriteTimeTaggedFile);
+    if (!ok) std::fprintf(stderr, "cannot write the seed corpus in %s\n", dir.c_str());
+    return ok ? 0 : 1;
+}
