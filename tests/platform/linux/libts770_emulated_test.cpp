@@ -1,0 +1,94 @@
+// libts770.so end to end on emulated instruments through the real libusb: open,
+// initialise and identify, busy, and the debug report's library path.
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libusb.h>
+
+#include "emulated_instruments.h"
+#include "product_ids.h"
+#include "ts770lib.h"
+
+namespace {
+
+using namespace ts770test;
+
+EmulatedInstruments* const g_env = [] {
+    InstrumentSpec a, b;
+    a.serialNumber = 1000201;
+    b.serialNumber = 1000202;
+    return EmulatedInstruments::Install({a, b});
+}();
+
+class Libts770OnEmulatedBus : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (int d = 0; d < MAXDEVNUM; ++d) TS770_CloseDevice(d);
+    }
+};
+
+TEST_F(Libts770OnEmulatedBus, OpensInitialisesAndIdentifies) {
+    const std::vector<int> order = g_env->LibusbOrder(product::kProductId);
+    ASSERT_EQ(order.size(), 2u);
+    for (int d = 0; d < 2; ++d) {
+        char serial[8] = {};
+        ASSERT_EQ(TS770_OpenDevice(d, serial), TS770_ERROR_NONE) << d;
+        EXPECT_EQ(std::string(serial), g_env->Serial(order[d]));
+        ASSERT_EQ(TS770_Initialize(d, MODE_HIST, REFSRC_INTERNAL), TS770_ERROR_NONE) << d;
+        char kept[8] = {};
+        EXPECT_EQ(TS770_GetSerialNumber(d, kept), TS770_ERROR_NONE);
+        EXPECT_EQ(std::string(kept), g_env->Serial(order[d]));
+        char model[24] = {}, partno[8] = {}, version[8] = {};
+        EXPECT_EQ(TS770_GetHardwareInfo(d, model, partno, version), TS770_ERROR_NONE);
+        EXPECT_EQ(std::string(model), product::kModelText);
+        EXPECT_EQ(std::string(partno), product::kPartNumber);
+    }
+    // Opening an open index again succeeds and keeps the device.
+    char serial[8] = {};
+    EXPECT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
+    EXPECT_EQ(std::string(serial), g_env->Serial(order[0]));
+}
+
+TEST_F(Libts770OnEmulatedBus, AnInstrumentClaimedElsewhereIsBusy) {
+    const std::vector<int> order = g_env->LibusbOrder(product::kProductId);
+    ASSERT_EQ(order.size(), 2u);
+    libusb_context* other = nullptr;
+    ASSERT_EQ(libusb_init(&other), 0);
+    libusb_device_handle* holder = nullptr;
+    libusb_device** list = nullptr;
+    ssize_t count = libusb_get_device_list(other, &list);
+    for (ssize_t i = 0; i < count && holder == nullptr; ++i) {
+        if (libusb_get_bus_number(list[i]) == g_env->Bus().BusNumber(order[0])) {
+            ASSERT_EQ(libusb_open(list[i], &holder), 0);
+        }
+    }
+    libusb_free_device_list(list, 1);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(libusb_claim_interface(holder, 0), 0);
+    char serial[8] = {};
+    EXPECT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_DEVICE_BUSY);
+    libusb_release_interface(holder, 0);
+    libusb_close(holder);
+    libusb_exit(other);
+    EXPECT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
+}
+
+TEST_F(Libts770OnEmulatedBus, DebugReportNamesTheLibrary) {
+    char serial[8] = {};
+    ASSERT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
+    std::vector<char> report(16384, '\0');
+    ASSERT_EQ(TS770_GetDebugInfo(0, report.data()), TS770_ERROR_NONE);
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(TS770_SHARED_LIBRARY, resolved), nullptr);
+    EXPECT_NE(std::string(report.data()).find(std::string("Lib path: ") + resolved + "\n"),
+              std::string::npos)
+        << report.data();
+}
+
+}  // namespace
