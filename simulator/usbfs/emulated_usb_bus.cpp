@@ -137,6 +137,21 @@ bool EmulatedUsbBus::PreloadActive() {
     return true;
 }
 
+void EmulatedUsbBus::EnsurePreload(char** argv) {
+    static const char kMarker[] = "TS770_UMOCKDEV_RESTARTED";
+    if (PreloadActive() || getenv(kMarker) != nullptr) {
+        unsetenv(kMarker);
+        return;
+    }
+    const char* old = getenv("LD_PRELOAD");
+    std::string preload = PreloadLibrary();
+    if (old != nullptr && *old != '\0') preload += std::string(":") + old;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    setenv(kMarker, "1", 1);  // no loop when the library cannot be loaded
+    execv("/proc/self/exe", argv);
+    unsetenv(kMarker);
+}
+
 int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
                                   const UsbLinkOptions& options) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -50,8 +50,13 @@ public:
 
     // The umockdev preload library, for LD_PRELOAD.
     static const char* PreloadLibrary() { return "libumockdev-preload.so.0"; }
-    // True when this process runs with the preload library (in-process clients need it).
+    // True when this process runs with the preload library; a bus needs it.
     static bool PreloadActive();
+    // For programs that make a bus themselves (benchmarks, tools): when the preload
+    // library is missing, runs this program again with it (argv as main got it) and
+    // does not return; returns when it is there (or the restart failed: PreloadActive
+    // then says so).
+    static void EnsurePreload(char** argv);
     // This process's environment with what a child needs to see the instruments:
     // UMOCKDEV_DIR, the preload library first in LD_PRELOAD and, for sanitizer builds,
     // verify_asan_link_order=0 in ASAN_OPTIONS.

@@ -42,20 +42,6 @@ struct Emulated {
     std::unique_ptr<sim::Tessarin770> device;
 };
 
-// umockdev checks a new device's parent through the preload library's view of /sys, so
-// the emulator itself runs with the library: start again with it when it is missing.
-void EnsurePreloaded(char** argv) {
-    if (sim::EmulatedUsbBus::PreloadActive() || getenv("TS770_EMULATE_REEXEC") != nullptr) return;
-    const char* old = getenv("LD_PRELOAD");
-    std::string preload = sim::EmulatedUsbBus::PreloadLibrary();
-    if (old != nullptr && *old != '\0') preload += std::string(":") + old;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-    setenv("TS770_EMULATE_REEXEC", "1", 1);
-    execv("/proc/self/exe", argv);
-    std::fprintf(stderr, "ts770-emulate: cannot start again with %s\n",
-                 sim::EmulatedUsbBus::PreloadLibrary());
-}
-
 int RunCommand(const sim::EmulatedUsbBus& bus, const std::vector<std::string>& command) {
     std::vector<std::string> env = bus.ChildEnvironment();
     std::vector<char*> envp;
@@ -93,8 +79,8 @@ int Main(int argc, char** argv) {
         std::fputs(sim::LauncherUsage(), stdout);
         return 0;
     }
-    EnsurePreloaded(argv);
-    unsetenv("TS770_EMULATE_REEXEC");
+    // The bus needs umockdev's preload library in this process too.
+    sim::EmulatedUsbBus::EnsurePreload(argv);
     // Clients in other processes get their 4 MiB transfers through umockdev's copy
     // protocol; keep such blocks on the heap instead of mapping and unmapping each one.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
