@@ -9,15 +9,21 @@ namespace {
 
 const char* ModeName(int32_t mode) {
     switch (mode) {
-        case MODE_HIST: return "= MODE_HIST";
-        case MODE_T2: return "= MODE_T2";
-        case MODE_T3: return "= MODE_T3";
-        default: return "= MODE_UNKNOWN";
+        case MODE_HIST:
+            return "= MODE_HIST";
+        case MODE_T2:
+            return "= MODE_T2";
+        case MODE_T3:
+            return "= MODE_T3";
+        default:
+            return "= MODE_UNKNOWN";
     }
 }
 
 // Field texts are printed up to their terminator but never past the field.
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string FieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
 
 void WriteErrorLines(const DeviceRecord& rec, ReportWriter& out) {
     const StateBlock& s = rec.state;

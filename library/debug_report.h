@@ -9,8 +9,8 @@
 #include "device_record.h"
 #include "report_writer.h"
 
-constexpr size_t kDebugInfoBytes = 16384;      // the caller's buffer
-constexpr size_t kDebugWorkBufferBytes = 65536; // the per-call work buffer
+constexpr size_t kDebugInfoBytes = 16384;        // the caller's buffer
+constexpr size_t kDebugWorkBufferBytes = 65536;  // the per-call work buffer
 
 // What the Windows builds add at the end of the report.
 struct WindowsReportInfo {

@@ -4,8 +4,8 @@
 
 #include "error_table.h"
 #include "library_hooks.h"
-#include "transport/transport_table.h"
 #include "os.h"
+#include "transport/transport_table.h"
 
 void RecordErrorText(int devidx, const char* errorName, const char* functionName) {
     if (!ValidDeviceIndex(devidx)) return;
@@ -56,9 +56,13 @@ int CheckOutputPointer(const void* ptr, size_t bytes, int argNo) {
 ApiCall::ApiCall(int devidx, const char* functionName)
     : devidx_(devidx), functionName_(functionName) {}
 
-ApiCall::~ApiCall() { ReleaseApi(); }
+ApiCall::~ApiCall() {
+    ReleaseApi();
+}
 
-int ApiCall::Fail(int code) { return RecordError(devidx_, code, nullptr, functionName_); }
+int ApiCall::Fail(int code) {
+    return RecordError(devidx_, code, nullptr, functionName_);
+}
 
 int ApiCall::CheckOutput(const void* ptr, size_t bytes, int argNo) {
     return Fail(CheckOutputPointer(ptr, bytes, argNo));
@@ -105,7 +109,9 @@ int ApiCall::TakeAcqLock() {
     return 0;
 }
 
-void ApiCall::ReleaseAcq() { ReleaseAcqLock(devidx_, &acqHeld_); }
+void ApiCall::ReleaseAcq() {
+    ReleaseAcqLock(devidx_, &acqHeld_);
+}
 
 void ApiCall::ReleaseApi() {
     ReleaseAcq();

@@ -59,12 +59,14 @@ void ReleaseAcqLock(int devidx, int* held);
 int CheckOutputPointer(const void* ptr, size_t bytes, int argNo);
 
 // TS770_ERROR_INVALID_ARGUMENT_1 .. _8 for argument 1 .. 8.
-constexpr int InvalidArgument(int argNo) { return -200 - argNo; }
+constexpr int InvalidArgument(int argNo) {
+    return -200 - argNo;
+}
 
 // One call of a device function on a valid device index. Holds what the call took and
 // gives it back in the right order when it goes out of scope.
 class ApiCall {
-public:
+  public:
     enum EnterFlags : unsigned { kFull = 0, kSkipInitCheck = 1 };
 
     // `devidx` must have passed step 1 (ValidDeviceIndex).
@@ -96,7 +98,7 @@ public:
     const char* FunctionName() const { return functionName_; }
     DeviceRecord& Record() const { return g_devices[devidx_]; }
 
-private:
+  private:
     int devidx_;
     const char* functionName_;
     bool apiHeld_ = false;

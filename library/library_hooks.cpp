@@ -13,9 +13,13 @@ void SetAcqLockTryLimitForTests(int64_t tries) {
     g_acqLockTryLimit.store(tries > 0 ? tries : kDefaultAcqLockTryLimit);
 }
 
-int64_t AcqLockTryLimit() { return g_acqLockTryLimit.load(std::memory_order_relaxed); }
+int64_t AcqLockTryLimit() {
+    return g_acqLockTryLimit.load(std::memory_order_relaxed);
+}
 
-void SetSleepFunctionForTests(SleepFunction fn) { g_sleep.store(fn); }
+void SetSleepFunctionForTests(SleepFunction fn) {
+    g_sleep.store(fn);
+}
 
 void LibrarySleepMs(int milliseconds) {
     SleepFunction fn = g_sleep.load(std::memory_order_acquire);

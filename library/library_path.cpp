@@ -6,7 +6,9 @@ namespace {
 std::atomic<LibraryPathProvider> g_provider{nullptr};
 }  // namespace
 
-void SetLibraryPathProvider(LibraryPathProvider provider) { g_provider.store(provider); }
+void SetLibraryPathProvider(LibraryPathProvider provider) {
+    g_provider.store(provider);
+}
 
 bool GetLibraryPath(char* buffer, size_t size) {
     LibraryPathProvider provider = g_provider.load();

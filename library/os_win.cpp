@@ -38,4 +38,6 @@ bool IsOutputWritable(const void* ptr, size_t bytes) {
     return !IsBadWritePtr(const_cast<void*>(ptr), bytes);
 }
 
-void OsSleepMs(int milliseconds) { Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+void OsSleepMs(int milliseconds) {
+    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}

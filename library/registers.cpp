@@ -41,7 +41,8 @@ int MbClear(int devidx) {
 int MbWaitAck(int devidx, int pauseMs, int tries) {
     uint32_t& word = g_devices[devidx].regs.mbStatus;
     for (int i = 0; i < tries; ++i) {
-        if (RegRead(devidx, reg::kMbStatus, &word, sizeof word) != 0) return TS770_ERROR_USB_VCMD_FAIL;
+        if (RegRead(devidx, reg::kMbStatus, &word, sizeof word) != 0)
+            return TS770_ERROR_USB_VCMD_FAIL;
         if (word & kMbAckBit) {
             return (word & kMbResultMask) == 0 ? TS770_ERROR_NONE : TS770_ERROR_MB_ACK_FAIL;
         }
@@ -67,11 +68,17 @@ int TransportResultToCode(TransportOp op, int result) {
     }
     if (result >= 0) return TS770_ERROR_NONE;
     switch (op) {
-        case TransportOp::DriverVersion: return TS770_ERROR_USB_GETDRIVERVER_FAIL;
-        case TransportOp::FwVersion: return TS770_ERROR_DEVICE_GETVERSION_FAIL;
-        case TransportOp::MaxPacketSize: return TS770_ERROR_USB_GETIFINFO_FAIL;
-        case TransportOp::BulkRead: return TS770_ERROR_USB_BULKRD_FAIL;
-        case TransportOp::StartBulkReads: return TS770_ERROR_BULKRDINIT_FAIL;
-        default: return TS770_ERROR_USB_VCMD_FAIL;
+        case TransportOp::DriverVersion:
+            return TS770_ERROR_USB_GETDRIVERVER_FAIL;
+        case TransportOp::FwVersion:
+            return TS770_ERROR_DEVICE_GETVERSION_FAIL;
+        case TransportOp::MaxPacketSize:
+            return TS770_ERROR_USB_GETIFINFO_FAIL;
+        case TransportOp::BulkRead:
+            return TS770_ERROR_USB_BULKRD_FAIL;
+        case TransportOp::StartBulkReads:
+            return TS770_ERROR_BULKRDINIT_FAIL;
+        default:
+            return TS770_ERROR_USB_VCMD_FAIL;
     }
 }

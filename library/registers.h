@@ -14,45 +14,45 @@
 
 // Register byte addresses.
 namespace reg {
-constexpr uint16_t kStatus = 0x00;  // read 4
-constexpr uint16_t kReg04 = 0x04;  // write 4 (256 at initialisation)
-constexpr uint16_t kFifoResetArm = 0x08;  // write 4 (3 before request 0xE4)
-constexpr uint16_t kError = 0x0C;  // read 4
-constexpr uint16_t kElapsed = 0x28;  // read 4, units of 0.1 ms
-constexpr uint16_t kSyncPeriod = 0x34;  // read 8
-constexpr uint16_t kFifoLevel = 0x3C;  // read 4
-constexpr uint16_t kOflCompression = 0x44;  // write 4
+constexpr uint16_t kStatus = 0x00;           // read 4
+constexpr uint16_t kReg04 = 0x04;            // write 4 (256 at initialisation)
+constexpr uint16_t kFifoResetArm = 0x08;     // write 4 (3 before request 0xE4)
+constexpr uint16_t kError = 0x0C;            // read 4
+constexpr uint16_t kElapsed = 0x28;          // read 4, units of 0.1 ms
+constexpr uint16_t kSyncPeriod = 0x34;       // read 8
+constexpr uint16_t kFifoLevel = 0x3C;        // read 4
+constexpr uint16_t kOflCompression = 0x44;   // write 4
 constexpr uint16_t kGatewareVersion = 0x48;  // read 4
-constexpr uint16_t kCtcStatus = 0x6C;  // read 4
-constexpr uint16_t kReg78 = 0x78;  // read 8
-constexpr uint16_t kRates = 0x80;  // read (channels + 1) x 4
+constexpr uint16_t kCtcStatus = 0x6C;        // read 4
+constexpr uint16_t kReg78 = 0x78;            // read 8
+constexpr uint16_t kRates = 0x80;            // read (channels + 1) x 4
 constexpr uint16_t kFilterInRates = 0x84;
 constexpr uint16_t kFilterOutRates = 0x88;
-constexpr uint16_t kMbStatus = 0x104;  // read and write 4
-constexpr uint16_t kInitCommand = 0x200;  // mb, 12
-constexpr uint16_t kMeasCommand = 0x204;  // mb, 8
-constexpr uint16_t kSyncDiv = 0x214;  // mb, 4
-constexpr uint16_t kBinning = 0x218;  // mb, 4
-constexpr uint16_t kTrigLevel = 0x228;  // mb, 4
-constexpr uint16_t kTrigEdge = 0x22C;  // mb, 4
-constexpr uint16_t kChanOffset = 0x230;  // mb, 8
-constexpr uint16_t kOffset = 0x234;  // mb, 4
-constexpr uint16_t kMarker = 0x244;  // mb, 4
-constexpr uint16_t kChannelEnable = 0x25C;  // mb, 4
-constexpr uint16_t kTriggerOutput = 0x268;  // mb, 4
-constexpr uint16_t kDeadTime = 0x280;  // mb, 8
-constexpr uint16_t kHysteresis = 0x290;  // mb, 4
-constexpr uint16_t kEventFilter = 0x294;  // mb, 4
+constexpr uint16_t kMbStatus = 0x104;        // read and write 4
+constexpr uint16_t kInitCommand = 0x200;     // mb, 12
+constexpr uint16_t kMeasCommand = 0x204;     // mb, 8
+constexpr uint16_t kSyncDiv = 0x214;         // mb, 4
+constexpr uint16_t kBinning = 0x218;         // mb, 4
+constexpr uint16_t kTrigLevel = 0x228;       // mb, 4
+constexpr uint16_t kTrigEdge = 0x22C;        // mb, 4
+constexpr uint16_t kChanOffset = 0x230;      // mb, 8
+constexpr uint16_t kOffset = 0x234;          // mb, 4
+constexpr uint16_t kMarker = 0x244;          // mb, 4
+constexpr uint16_t kChannelEnable = 0x25C;   // mb, 4
+constexpr uint16_t kTriggerOutput = 0x268;   // mb, 4
+constexpr uint16_t kDeadTime = 0x280;        // mb, 8
+constexpr uint16_t kHysteresis = 0x290;      // mb, 4
+constexpr uint16_t kEventFilter = 0x294;     // mb, 4
 constexpr uint16_t kFilterTestMode = 0x29C;  // mb, 4
 constexpr uint16_t kFlashBankQuery = 0x300;  // mb, 4
-constexpr uint16_t kCfdZeroCross = 0x304;  // mb, 4
-constexpr uint16_t kTrigMode = 0x308;  // mb, 4
-constexpr uint16_t kFlashCommand = 0x700;  // mb, 4
-constexpr uint16_t kMbData = 0x704;  // read and write 4, 16 or 512
+constexpr uint16_t kCfdZeroCross = 0x304;    // mb, 4
+constexpr uint16_t kTrigMode = 0x308;        // mb, 4
+constexpr uint16_t kFlashCommand = 0x700;    // mb, 4
+constexpr uint16_t kMbData = 0x704;          // read and write 4, 16 or 512
 }  // namespace reg
 
-constexpr uint32_t kMbAckBit = 0x80000000u;     // mailbox status: acknowledged
-constexpr uint32_t kMbResultMask = 0x7FFFFFFFu; // mailbox status: result code
+constexpr uint32_t kMbAckBit = 0x80000000u;      // mailbox status: acknowledged
+constexpr uint32_t kMbResultMask = 0x7FFFFFFFu;  // mailbox status: result code
 
 // One register read into / write from `word` (one of the record's register words).
 // 0, or TS770_ERROR_USB_VCMD_FAIL when the transfer fails.

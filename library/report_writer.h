@@ -6,18 +6,23 @@
 #include <cstddef>
 
 class ReportWriter {
-public:
+  public:
     ReportWriter(char* buffer, size_t capacity);
 
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
-    void Add(const char* format, ...);
+    void
+    Add(const char* format, ...);
 
-    const char* Text() const { return buffer_; }
-    size_t Length() const { return length_; }
+    const char* Text() const {
+        return buffer_;
+    }
+    size_t Length() const {
+        return length_;
+    }
 
-private:
+  private:
     char* buffer_;
     size_t capacity_;
     size_t length_ = 0;

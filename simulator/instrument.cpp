@@ -15,13 +15,18 @@ constexpr uint16_t kCommandRegisters[] = {
 
 constexpr uint32_t kAckBit = 0x80000000u;
 
-int Key(Access a) { return a == Access::Read ? 0 : 1; }
+int Key(Access a) {
+    return a == Access::Read ? 0 : 1;
+}
 
-int AckPolls(int polls) { return polls == kNeverAck ? kNeverAck : std::max(polls, 1); }
+int AckPolls(int polls) {
+    return polls == kNeverAck ? kNeverAck : std::max(polls, 1);
+}
 
 template <typename T>
 void AppendBounded(std::vector<T>& log, T value) {
-    if (log.size() >= kWriteHistoryLimit) log.erase(log.begin(), log.begin() + kWriteHistoryLimit / 2);
+    if (log.size() >= kWriteHistoryLimit)
+        log.erase(log.begin(), log.begin() + kWriteHistoryLimit / 2);
     log.push_back(std::move(value));
 }
 
@@ -96,7 +101,8 @@ bool Instrument::InRange(uint16_t address, uint16_t length) const {
 bool Instrument::TakeFault(uint16_t address, Access access) {
     ++accessCounts_[{address, Key(access)}];
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (it->access != access || (it->address != kAnyRegister && it->address != address)) continue;
+        if (it->access != access || (it->address != kAnyRegister && it->address != address))
+            continue;
         if (it->skip > 0) {
             --it->skip;
             continue;
@@ -169,12 +175,14 @@ void Instrument::Poke32(uint16_t address, uint32_t value) {
 std::vector<uint8_t> Instrument::PeekBytes(uint16_t address, uint16_t length) const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!InRange(address, length)) return {};
-    return std::vector<uint8_t>(registers_.begin() + address, registers_.begin() + address + length);
+    return std::vector<uint8_t>(registers_.begin() + address,
+                                registers_.begin() + address + length);
 }
 
 void Instrument::PokeBytes(uint16_t address, const uint8_t* data, uint16_t length) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (InRange(address, length) && length > 0) std::memcpy(registers_.data() + address, data, length);
+    if (InRange(address, length) && length > 0)
+        std::memcpy(registers_.data() + address, data, length);
 }
 
 void Instrument::OnCommand(uint16_t address, CommandHandler handler) {

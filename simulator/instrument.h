@@ -36,13 +36,13 @@ namespace sim {
 
 enum class Access { Read, Write };
 
-constexpr uint16_t kAnyRegister = 0xFFFF;  // fault rules: every register
+constexpr uint16_t kAnyRegister = 0xFFFF;    // fault rules: every register
 constexpr uint32_t kRegisterSpace = 0x1000;  // byte addresses 0 .. 0xFFF
 constexpr uint8_t kVendorRegisterRequest = 0xE3;
 constexpr uint8_t kVendorFifoResetRequest = 0xE4;
 constexpr uint16_t kMailboxStatusRegister = 0x104;
 constexpr uint16_t kMailboxDataRegister = 0x704;
-constexpr int kNeverAck = -1;  // SetAckAfterPolls: the mailbox never acknowledges
+constexpr int kNeverAck = -1;                // SetAckAfterPolls: the mailbox never acknowledges
 constexpr size_t kWriteHistoryLimit = 4096;  // per register; also the command log's
 
 class Instrument;
@@ -61,7 +61,7 @@ using RequestHandler = std::function<int(Instrument&, bool in, uint16_t value, u
 
 // Source of the bulk-in stream (event records).
 class BulkSource {
-public:
+  public:
     virtual ~BulkSource() = default;
     // Copies up to `capacity` bytes (whole 4-byte records); 0 when nothing is ready,
     // -1 when the transfer fails.
@@ -69,7 +69,7 @@ public:
 };
 
 class Instrument : public UsbDeviceModel {
-public:
+  public:
     Instrument();
 
     // --- UsbDeviceModel -------------------------------------------------------------
@@ -131,12 +131,12 @@ public:
     std::vector<uint16_t> CommandLog() const;
     void ClearLog();
 
-private:
+  private:
     struct FaultRule {
         uint16_t address;
         Access access;
-        int skip;    // matching accesses still to pass before failing
-        int count;   // failures still to deliver
+        int skip;   // matching accesses still to pass before failing
+        int count;  // failures still to deliver
     };
     struct Mailbox {
         bool pending = false;

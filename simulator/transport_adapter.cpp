@@ -45,7 +45,8 @@ int SBulkTransfer(int d, int e, int n, void* b) {
     return Forward([&](TransportAdapter& a) { return a.DoBulkTransfer(d, e, n, b); });
 }
 int SReset(int d, int e) {
-    return Forward([&](TransportAdapter& a) { return a.DoCheckEndpoint(kSlotResetEndpoint, d, e); });
+    return Forward(
+        [&](TransportAdapter& a) { return a.DoCheckEndpoint(kSlotResetEndpoint, d, e); });
 }
 int SClose(int d) {
     return Forward([&](TransportAdapter& a) { return a.DoClose(d); });
@@ -54,7 +55,8 @@ int SIsOpen(int d) {
     return Forward([&](TransportAdapter& a) { return a.DoIsOpen(d); });
 }
 int SAbort(int d, int e) {
-    return Forward([&](TransportAdapter& a) { return a.DoCheckEndpoint(kSlotAbortEndpoint, d, e); });
+    return Forward(
+        [&](TransportAdapter& a) { return a.DoCheckEndpoint(kSlotAbortEndpoint, d, e); });
 }
 int SProductId(int d, int16_t* p) {
     return Forward([&](TransportAdapter& a) { return a.DoProductId(d, p); });
@@ -122,7 +124,9 @@ TransportAdapter::~TransportAdapter() {
     g_transport = saved_;
 }
 
-TransportAdapter* TransportAdapter::Active() { return g_active.load(); }
+TransportAdapter* TransportAdapter::Active() {
+    return g_active.load();
+}
 
 void TransportAdapter::Attach(int devidx, Instrument* instrument) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -159,7 +163,9 @@ void TransportAdapter::FailSlot(int slot, int devidx, int result, int nth, int c
     faults_.push_back(SlotFault{slot, devidx, result, std::max(nth, 1) - 1, std::max(count, 1)});
 }
 
-void TransportAdapter::SetHostFlag(bool set) { g_transport.hostFlag = set ? 1 : 0; }
+void TransportAdapter::SetHostFlag(bool set) {
+    g_transport.hostFlag = set ? 1 : 0;
+}
 
 std::vector<SlotCall> TransportAdapter::Calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -334,7 +340,7 @@ int TransportAdapter::DoStringDescriptor(int d, int selector, char* text) {
         return Record(call);
     }
     UsbIdentity id = inst->Identity();
-    const std::string* s = selector == 0 ? &id.manufacturer
+    const std::string* s = selector == 0   ? &id.manufacturer
                            : selector == 1 ? &id.product
                            : selector == 2 ? &id.serial
                                            : nullptr;

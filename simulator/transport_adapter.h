@@ -59,7 +59,7 @@ struct SlotCall {
 };
 
 class TransportAdapter {
-public:
+  public:
     TransportAdapter();   // installs itself into g_transport
     ~TransportAdapter();  // puts the previous table back
     TransportAdapter(const TransportAdapter&) = delete;
@@ -112,7 +112,7 @@ public:
     int DoStartBulkReads(int d, int endpoint, int bytes, int mode);
     int DoTrivial(int slot, int d);
 
-private:
+  private:
     struct Device {
         Instrument* instrument = nullptr;
         bool open = false;

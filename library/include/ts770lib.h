@@ -234,16 +234,16 @@
 #define TS770_ERROR_INVALID_ARGUMENT_8 -208
 
 /* ---- library information and errors --------------------------------------- */
-TS770_API int TS770_GetLibraryVersion(char* vers);                 /* 4 bytes */
-TS770_API int TS770_GetErrorString(char* errstring, int errcode);  /* 40 bytes */
-TS770_API int TS770_GetDebugInfo(int devidx, char* debuginfo);     /* 16,384 bytes */
+TS770_API int TS770_GetLibraryVersion(char* vers);                /* 4 bytes */
+TS770_API int TS770_GetErrorString(char* errstring, int errcode); /* 40 bytes */
+TS770_API int TS770_GetDebugInfo(int devidx, char* debuginfo);    /* 16,384 bytes */
 
 /* ---- opening, initialising and identifying -------------------------------- */
 TS770_API int TS770_OpenDevice(int devidx, char* serial); /* 8 bytes */
 TS770_API int TS770_CloseDevice(int devidx);
 TS770_API int TS770_Initialize(int devidx, int mode, int refsource);
 TS770_API int TS770_GetHardwareInfo(int devidx, char* model, char* partno,
-                                    char* version); /* 24, 8, 8 bytes */
+                                    char* version);            /* 24, 8, 8 bytes */
 TS770_API int TS770_GetSerialNumber(int devidx, char* serial); /* 8 bytes */
 TS770_API int TS770_GetFeatures(int devidx, int* features);
 TS770_API int TS770_GetBaseResolution(int devidx, double* resolution, int* binsteps);

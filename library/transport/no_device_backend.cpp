@@ -5,40 +5,92 @@
 
 namespace {
 
-bool BadIndex(int devidx) { return devidx < 0 || devidx > 7; }
+bool BadIndex(int devidx) {
+    return devidx < 0 || devidx > 7;
+}
 
-int NotOpen(int devidx) { return BadIndex(devidx) ? kUsbBadArgument : kUsbNotOpen; }
+int NotOpen(int devidx) {
+    return BadIndex(devidx) ? kUsbBadArgument : kUsbNotOpen;
+}
 
 int OpenDevice(int devidx, int, const char*, uint16_t, uint16_t, char*, char*) {
     return BadIndex(devidx) ? kUsbBadArgument : kUsbNoDevice;
 }
-int GetDriverVersion(int devidx, int*) { return NotOpen(devidx); }
-int GetFwVersion(int devidx, int16_t*, int16_t*) { return NotOpen(devidx); }
-int RegisterNotification(int devidx, void*, void**) { return NotOpen(devidx); }
-int GetMaxPacketSize(int devidx, int, uint16_t*) { return NotOpen(devidx); }
-int GetStringDescriptor(int devidx, int, char*) { return NotOpen(devidx); }
+int GetDriverVersion(int devidx, int*) {
+    return NotOpen(devidx);
+}
+int GetFwVersion(int devidx, int16_t*, int16_t*) {
+    return NotOpen(devidx);
+}
+int RegisterNotification(int devidx, void*, void**) {
+    return NotOpen(devidx);
+}
+int GetMaxPacketSize(int devidx, int, uint16_t*) {
+    return NotOpen(devidx);
+}
+int GetStringDescriptor(int devidx, int, char*) {
+    return NotOpen(devidx);
+}
 int VendorRequest(int devidx, int, uint8_t, uint16_t, uint16_t, uint16_t, void*) {
     return NotOpen(devidx);
 }
-int BulkRead(int devidx, int, int, void*) { return NotOpen(devidx); }
-int BulkTransfer(int devidx, int, int, void*) { return NotOpen(devidx); }
-int ResetEndpoint(int devidx, int) { return NotOpen(devidx); }
-int CloseDevice(int devidx) { return BadIndex(devidx) ? kUsbBadArgument : 0; }
-int IsOpen(int devidx) { return NotOpen(devidx); }
-int AbortEndpoint(int devidx, int) { return NotOpen(devidx); }
-int GetProductId(int devidx, int16_t*) { return NotOpen(devidx); }
-int GetVersionStrings(int, char*, char*, int, int*) { return 0; }
-int NoOperation(int) { return 0; }
-int SetTimeout(int devidx, int, int) { return NotOpen(devidx); }
-int StartBulkReads(int devidx, int, int, int) { return NotOpen(devidx); }
+int BulkRead(int devidx, int, int, void*) {
+    return NotOpen(devidx);
+}
+int BulkTransfer(int devidx, int, int, void*) {
+    return NotOpen(devidx);
+}
+int ResetEndpoint(int devidx, int) {
+    return NotOpen(devidx);
+}
+int CloseDevice(int devidx) {
+    return BadIndex(devidx) ? kUsbBadArgument : 0;
+}
+int IsOpen(int devidx) {
+    return NotOpen(devidx);
+}
+int AbortEndpoint(int devidx, int) {
+    return NotOpen(devidx);
+}
+int GetProductId(int devidx, int16_t*) {
+    return NotOpen(devidx);
+}
+int GetVersionStrings(int, char*, char*, int, int*) {
+    return 0;
+}
+int NoOperation(int) {
+    return 0;
+}
+int SetTimeout(int devidx, int, int) {
+    return NotOpen(devidx);
+}
+int StartBulkReads(int devidx, int, int, int) {
+    return NotOpen(devidx);
+}
 
 }  // namespace
 
 TransportTable g_transport = {
-    kTransportTableSize, kTransportInterfaceVersion, 0, 0,
-    OpenDevice,          GetDriverVersion,           GetFwVersion,  RegisterNotification,
-    GetMaxPacketSize,    GetStringDescriptor,        VendorRequest, BulkRead,
-    BulkTransfer,        ResetEndpoint,              CloseDevice,   IsOpen,
-    AbortEndpoint,       GetProductId,               GetVersionStrings, NoOperation,
-    SetTimeout,          StartBulkReads,
+    kTransportTableSize,
+    kTransportInterfaceVersion,
+    0,
+    0,
+    OpenDevice,
+    GetDriverVersion,
+    GetFwVersion,
+    RegisterNotification,
+    GetMaxPacketSize,
+    GetStringDescriptor,
+    VendorRequest,
+    BulkRead,
+    BulkTransfer,
+    ResetEndpoint,
+    CloseDevice,
+    IsOpen,
+    AbortEndpoint,
+    GetProductId,
+    GetVersionStrings,
+    NoOperation,
+    SetTimeout,
+    StartBulkReads,
 };

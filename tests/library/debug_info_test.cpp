@@ -24,7 +24,7 @@ std::string PlatformLines() {
 }
 
 class DebugInfoTest : public DeviceFixture {
-protected:
+  protected:
     std::string Report(int d = kDev) {
         std::vector<char> text(kDebugInfoBytes, 'x');
         EXPECT_EQ(TS770_GetDebugInfo(d, text.data()), TS770_ERROR_NONE);
@@ -33,9 +33,8 @@ protected:
 };
 
 TEST_F(DebugInfoTest, NeverOpenedDevice) {
-    EXPECT_EQ(Report(),
-              "last error:  \noccurred in:  \n\nDevice state: 0 = STATE_BLANK\n" + kLibLines +
-                  PlatformLines() + "\n");
+    EXPECT_EQ(Report(), "last error:  \noccurred in:  \n\nDevice state: 0 = STATE_BLANK\n" +
+                            kLibLines + PlatformLines() + "\n");
 }
 
 TEST_F(DebugInfoTest, AfterMailboxFailureDuringInitialisation) {
@@ -53,17 +52,18 @@ TEST_F(DebugInfoTest, AfterMailboxFailureDuringInitialisation) {
     ASSERT_EQ(SampleSetter(kDev, 2, &previous), TS770_ERROR_MB_ACK_FAIL);
     s.deviceState = STATE_HLINIT_START;  // where a failed init command leaves it
     s.lastErrorLine = 417;
-    EXPECT_EQ(Report(), "last error: TS770_ERROR_MB_ACK_FAIL \n"
-                        "occurred in: SampleSetter \n"
-                        "at line: 417 \n"
-                        "in mode: 3 = MODE_T3\n"
-                        "\nlast MB_Ack return code: 80000053\n"
-                        "\nDevice state: 3 = STATE_HLINIT_START\n" +
-                            kLibLines +
-                            "\nDevice serial number: 1000042"
-                            "\nUSB firmware version: 0.30"
-                            "\nGateware version: 2.1\n" +
-                            PlatformLines() + "\n");
+    EXPECT_EQ(Report(),
+              "last error: TS770_ERROR_MB_ACK_FAIL \n"
+              "occurred in: SampleSetter \n"
+              "at line: 417 \n"
+              "in mode: 3 = MODE_T3\n"
+              "\nlast MB_Ack return code: 80000053\n"
+              "\nDevice state: 3 = STATE_HLINIT_START\n" +
+                  kLibLines +
+                  "\nDevice serial number: 1000042"
+                  "\nUSB firmware version: 0.30"
+                  "\nGateware version: 2.1\n" +
+                  PlatformLines() + "\n");
 }
 
 TEST_F(DebugInfoTest, InitialisedDeviceShowsItsSettings) {
@@ -81,13 +81,14 @@ TEST_F(DebugInfoTest, InitialisedDeviceShowsItsSettings) {
     s.warnings = 0x4201;
     std::memcpy(Record().hwInfo + kHwInfoSerialOffset, "1234567", 8);
     std::string r = Report();
-    const std::string expectedHead = "last error: NONE \n"
-                                     "in mode: 2 = MODE_T2\n"
-                                     "\nDevice state: 5 = STATE_INITDONE\n"
-                                     "FPGA mode: 2 \nExt clock: 2 \nSuperspeed: 1 \n"
-                                     "Meascontrol: 6 \nSyncDivider: 4 \nBinning: 3 \n"
-                                     "MarkerEnable: 0xF \nMarkerEdges: 0xA \n"
-                                     "MarkerHoldoff: 25500 \nWarnings: 0x4201 \n";
+    const std::string expectedHead =
+        "last error: NONE \n"
+        "in mode: 2 = MODE_T2\n"
+        "\nDevice state: 5 = STATE_INITDONE\n"
+        "FPGA mode: 2 \nExt clock: 2 \nSuperspeed: 1 \n"
+        "Meascontrol: 6 \nSyncDivider: 4 \nBinning: 3 \n"
+        "MarkerEnable: 0xF \nMarkerEdges: 0xA \n"
+        "MarkerHoldoff: 25500 \nWarnings: 0x4201 \n";
     EXPECT_EQ(r.substr(0, expectedHead.size()), expectedHead);
     EXPECT_NE(r.find("\nDevice serial number: 1234567\n"), std::string::npos);
 }
@@ -108,10 +109,10 @@ TEST_F(DebugInfoTest, CapturedSysErrorComesFromTheSnapshot) {
 }
 
 TEST_F(DebugInfoTest, StateNamesAndUnknownValues) {
-    const char* names[] = {"STATE_BLANK",       "STATE_OPENED",   "STATE_INITIALIZING",
+    const char* names[] = {"STATE_BLANK",        "STATE_OPENED",      "STATE_INITIALIZING",
                            "STATE_HLINIT_START", "STATE_HLINIT_DONE", "STATE_INITDONE",
-                           "STATE_STARTING",    "STATE_STARTED",  "STATE_STOPPING",
-                           "STATE_STOPPED",     "STATE_CLOSED"};
+                           "STATE_STARTING",     "STATE_STARTED",     "STATE_STOPPING",
+                           "STATE_STOPPED",      "STATE_CLOSED"};
     for (int st = 0; st <= 10; ++st) EXPECT_STREQ(DeviceStateName(st), names[st]);
     EXPECT_STREQ(DeviceStateName(11), "STATE_UNKNOWN");
     EXPECT_STREQ(DeviceStateName(-1), "STATE_UNKNOWN");
@@ -219,8 +220,9 @@ TEST(WindowsLinesTest, FormattedFromTheSystemAnswers) {
     info.hostFlag = true;
     ReportWriter full(buf, sizeof buf);
     WriteWindowsReportLines(info, full);
-    EXPECT_STREQ(buf, "\nWindows version: 10.0.19045.2\nWindows name: Windows 10 Pro"
-                      "\nPlatform: 64 bit\nRunning in Wine");
+    EXPECT_STREQ(buf,
+                 "\nWindows version: 10.0.19045.2\nWindows name: Windows 10 Pro"
+                 "\nPlatform: 64 bit\nRunning in Wine");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "transport_adapter.h"
 
 class DeviceFixture : public ::testing::Test {
-public:
+  public:
     static constexpr int kDev = 0;
 
     // Sleep requests seen by the library since SetUp (milliseconds asked for).
@@ -43,7 +43,7 @@ public:
         SleepLog().clear();
     }
 
-protected:
+  protected:
     void SetUp() override {
         EnsureRecordsValid();
         for (int d = 0; d < MAXDEVNUM; ++d) {
@@ -90,7 +90,7 @@ protected:
     sim::Instrument inst;
     sim::TransportAdapter adapter;
 
-private:
+  private:
     static std::mutex& SleepMutex() {
         static std::mutex m;
         return m;

@@ -1,4 +1,6 @@
 // The call frame: check order, locks, error recording.
+#include "frame.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "device_fixture.h"
 #include "error_table.h"
-#include "frame.h"
 #include "sample_setter.h"
 #include "ts770lib.h"
 
@@ -60,7 +61,7 @@ const OrderCase kOrderCases[] = {
 };
 
 class CheckOrderTest : public DeviceFixture, public ::testing::WithParamInterface<OrderCase> {
-protected:
+  protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         OpenDevice();
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, CheckOrderTest, ::testing::ValuesIn(kOrderCases)
                          });
 
 class FrameTest : public DeviceFixture {
-protected:
+  protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         OpenDevice();

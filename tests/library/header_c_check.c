@@ -3,11 +3,11 @@
  * evaluated, so nothing here needs the functions to exist. */
 #include "ts770lib.h"
 
-#define CHECK(type, fn)         \
-    do {                        \
-        type p = 0;             \
-        (void)sizeof(p = &fn);  \
-        (void)p;                \
+#define CHECK(type, fn)        \
+    do {                       \
+        type p = 0;            \
+        (void)sizeof(p = &fn); \
+        (void)p;               \
     } while (0)
 
 typedef int (*FnI)(int);

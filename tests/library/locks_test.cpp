@@ -64,7 +64,7 @@ TEST_F(AcqLockTest, WaiterGetsTheLockOnceTheHolderReleasesIt) {
 // Two threads on one device: exactly one is refused with DEVICE_LOCKED, and the refused
 // call changes nothing in the record (setting, register word, error texts, locks).
 class ApiLockTest : public DeviceFixture {
-protected:
+  protected:
     static std::atomic<int> finished;
     // The mailbox pause of whichever call got in: wait until the other call has
     // returned, so that the two calls overlap for certain.

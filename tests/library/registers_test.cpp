@@ -1,19 +1,20 @@
 // The register protocol: register transfers, the mailbox handshake and its budgets,
 // and the mapping of transport codes.
+#include "registers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "device_fixture.h"
-#include "registers.h"
 #include "transport/transport_table.h"
 #include "ts770lib.h"
 
 namespace {
 
 class RegistersTest : public DeviceFixture {
-protected:
+  protected:
     void SetUp() override {
         DeviceFixture::SetUp();
         OpenDevice();
@@ -64,19 +65,18 @@ TEST_F(RegistersTest, FailedTransfersAreVendorCommandFailures) {
 
 TEST_F(RegistersTest, FifoResetIsRequestE4WithoutData) {
     int resets = 0;
-    inst.OnRequest(0xE4, [&](sim::Instrument&, bool in, uint16_t value, uint16_t, uint8_t*,
-                             uint16_t length) {
-        EXPECT_FALSE(in);
-        EXPECT_EQ(value, 0);
-        EXPECT_EQ(length, 0);
-        ++resets;
-        return 0;
-    });
+    inst.OnRequest(
+        0xE4, [&](sim::Instrument&, bool in, uint16_t value, uint16_t, uint8_t*, uint16_t length) {
+            EXPECT_FALSE(in);
+            EXPECT_EQ(value, 0);
+            EXPECT_EQ(length, 0);
+            ++resets;
+            return 0;
+        });
     EXPECT_EQ(FifoResetRequest(kDev), 0);
     EXPECT_EQ(resets, 1);
-    inst.OnRequest(0xE4, [](sim::Instrument&, bool, uint16_t, uint16_t, uint8_t*, uint16_t) {
-        return -1;
-    });
+    inst.OnRequest(
+        0xE4, [](sim::Instrument&, bool, uint16_t, uint16_t, uint8_t*, uint16_t) { return -1; });
     EXPECT_EQ(FifoResetRequest(kDev), TS770_ERROR_USB_VCMD_FAIL);
 }
 
@@ -97,7 +97,7 @@ struct BudgetCase {
     int pauseMs;
     int tries;
     int expected;
-    int reads;          // status reads made
+    int reads;  // status reads made
 };
 
 const BudgetCase kBudgetCases[] = {

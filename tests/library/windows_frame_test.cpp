@@ -1,8 +1,7 @@
 // Windows builds of the library frame: pointer probing, the high-resolution clock and
 // the Windows lines of the debug report. Runs under Wine in CI.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <thread>
@@ -18,7 +17,7 @@ namespace {
 
 // Two pages: the first writable, the second read-only.
 class ReadOnlyPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SYSTEM_INFO si;
         GetSystemInfo(&si);
@@ -139,12 +138,11 @@ TEST(WindowsReportTest, PlatformLinesCloseTheReport) {
     ASSERT_TRUE(GetVersionExA(&v));
 #pragma GCC diagnostic pop
     std::string version = "\nWindows version: " + std::to_string(v.dwMajorVersion) + "." +
-                          std::to_string(v.dwMinorVersion) + "." +
-                          std::to_string(v.dwBuildNumber) + "." +
-                          std::to_string(v.dwPlatformId);
+                          std::to_string(v.dwMinorVersion) + "." + std::to_string(v.dwBuildNumber) +
+                          "." + std::to_string(v.dwPlatformId);
     std::string name = RegistryProductName();
-    std::string tail = version + (name.empty() ? "" : "\nWindows name: " + name) +
-                       "\nPlatform: 64 bit\n";
+    std::string tail =
+        version + (name.empty() ? "" : "\nWindows name: " + name) + "\nPlatform: 64 bit\n";
     ASSERT_GE(r.size(), tail.size());
     EXPECT_EQ(r.substr(r.size() - tail.size()), tail) << r;
     EXPECT_EQ(r.find("Running in Wine"), std::string::npos);

@@ -1,11 +1,11 @@
 // The simulated instrument's core: register file, mailbox, extension points, faults.
+#include "instrument.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include "instrument.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(InstrumentTest, TransfersOutsideTheRegisterSpaceStall) {
     Instrument inst;
     uint8_t page[512];
     EXPECT_EQ(inst.ControlIn(0xE3, 0xF00, 0, page, 512), -1);
-    EXPECT_EQ(inst.ControlIn(0x77, 0x0, 0, page, 4), -1);  // unknown request
+    EXPECT_EQ(inst.ControlIn(0x77, 0x0, 0, page, 4), -1);    // unknown request
     EXPECT_EQ(inst.ControlOut(0xE4, 0, 0, nullptr, 0), -1);  // no FIFO yet
 }
 
@@ -90,7 +90,8 @@ TEST(InstrumentTest, WriteHistoryStaysBounded) {
     std::memcpy(&last, writes.back().data(), 4);
     EXPECT_EQ(last, 3 * sim::kWriteHistoryLimit - 1);
     EXPECT_LE(inst.CommandLog().size(), sim::kWriteHistoryLimit);
-    EXPECT_EQ(inst.AccessCount(0x214, Access::Write), static_cast<int>(3 * sim::kWriteHistoryLimit));
+    EXPECT_EQ(inst.AccessCount(0x214, Access::Write),
+              static_cast<int>(3 * sim::kWriteHistoryLimit));
 }
 
 TEST(InstrumentTest, CommandResultsComeFromHandlersOrAreForced) {
@@ -122,8 +123,8 @@ TEST(InstrumentTest, CommandResultsComeFromHandlersOrAreForced) {
 
 TEST(InstrumentTest, EveryLibraryCommandRegisterIsAMailboxCommand) {
     Instrument inst;
-    for (uint16_t a : {0x200, 0x204, 0x214, 0x218, 0x228, 0x22C, 0x230, 0x234, 0x244, 0x25C,
-                       0x268, 0x280, 0x290, 0x294, 0x29C, 0x300, 0x304, 0x308, 0x700}) {
+    for (uint16_t a : {0x200, 0x204, 0x214, 0x218, 0x228, 0x22C, 0x230, 0x234, 0x244, 0x25C, 0x268,
+                       0x280, 0x290, 0x294, 0x29C, 0x300, 0x304, 0x308, 0x700}) {
         EXPECT_TRUE(inst.IsCommandRegister(a)) << std::hex << a;
     }
     for (uint16_t a : {0x00, 0x04, 0x08, 0x44, 0x104, 0x704}) {
@@ -208,7 +209,7 @@ TEST(InstrumentTest, UnpluggedInstrumentFailsEverything) {
 }
 
 class CountingSource : public sim::BulkSource {
-public:
+  public:
     long Read(uint8_t* data, size_t capacity) override {
         size_t n = capacity < 16 ? capacity : 16;
         for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(next_++);

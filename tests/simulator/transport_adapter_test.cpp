@@ -1,4 +1,6 @@
 // The in-process transport back-end over the simulated instrument.
+#include "transport_adapter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,12 +8,11 @@
 #include <string>
 
 #include "instrument.h"
-#include "transport_adapter.h"
 
 namespace {
 
 class AdapterTest : public ::testing::Test {
-protected:
+  protected:
     sim::Instrument inst;
     sim::TransportAdapter adapter;
     char product[32] = {};
@@ -126,7 +127,7 @@ TEST_F(AdapterTest, VendorRequestsAreRecordedWithTheirBytes) {
 }
 
 class FixedSource : public sim::BulkSource {
-public:
+  public:
     long Read(uint8_t*, size_t capacity) override {
         lastCapacity = capacity;
         return static_cast<long>(capacity < available ? capacity : available);
