@@ -33,14 +33,18 @@ class DeviceFixture : public ::testing::Test {
         std::lock_guard<std::mutex> lock(SleepMutex());
         return SleepLog();
     }
-    static int SleepCount() { return static_cast<int>(Sleeps().size()); }
+    // Every sleep counts; the log keeps the first kSleepLogLimit (a long spin must not
+    // eat the memory).
+    static int SleepCount() { return SleepCounter().load(); }
     static void RecordingSleep(int ms) {
+        SleepCounter().fetch_add(1);
         std::lock_guard<std::mutex> lock(SleepMutex());
-        SleepLog().push_back(ms);
+        if (SleepLog().size() < kSleepLogLimit) SleepLog().push_back(ms);
     }
     static void ClearSleeps() {
         std::lock_guard<std::mutex> lock(SleepMutex());
         SleepLog().clear();
+        SleepCounter().store(0);
     }
 
   protected:
@@ -91,6 +95,11 @@ class DeviceFixture : public ::testing::Test {
     sim::TransportAdapter adapter;
 
   private:
+    static constexpr size_t kSleepLogLimit = 1000000;
+    static std::atomic<int>& SleepCounter() {
+        static std::atomic<int> counter{0};
+        return counter;
+    }
     static std::mutex& SleepMutex() {
         static std::mutex m;
         return m;
