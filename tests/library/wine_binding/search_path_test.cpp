@@ -1,0 +1,43 @@
+// A host module that is only on the DLL search path, not in the library's own folder,
+// is never loaded.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "transport/transport_table.h"
+#include "wine_binding.h"
+
+#ifndef TS770_FAKE_MODULE_DIR
+#error "TS770_FAKE_MODULE_DIR must name the folder of the stand-in module"
+#endif
+
+namespace {
+
+std::wstring WindowsPath(const char* unixPath) {
+    std::wstring path = L"Z:";
+    for (const char* p = unixPath; *p; ++p) path += (*p == '/') ? L'\\' : static_cast<wchar_t>(*p);
+    return path;
+}
+
+TEST(WineBindingSearchPath, ModuleOnlyOnTheSearchPathIsNotLoaded) {
+    const std::wstring dir = WindowsPath(TS770_FAKE_MODULE_DIR);
+    ASSERT_TRUE(SetDllDirectoryW(dir.c_str()));
+    // The module is reachable by bare name from here ...
+    HMODULE probe = LoadLibraryW(L"bvusbhost.dll");
+    ASSERT_NE(nullptr, probe);
+    FreeLibrary(probe);
+    ASSERT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
+
+    // ... but the binding looks only next to the library.
+    TransportTable table{};
+    table.interfaceVersion = kTransportInterfaceVersion;
+    EXPECT_EQ(-1, BindWineTransport(&table));
+    EXPECT_EQ(0, table.hostFlag);
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
+    SetDllDirectoryW(nullptr);
+}
+
+}  // namespace
