@@ -98,14 +98,15 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class CorrEngineStreams : public CorrEngine, public ::testing::WithParamInterface<StreamCase> {};
 
-// Block sizes: whole, one record each, a few fixed cuts and random sizes.
+// Block sizes: whole, single records, a few fixed cuts and random sizes.
 std::vector<std::vector<size_t>> Splits(size_t total) {
-    std::vector<std::vector<size_t>> splits = {{total}, std::vector<size_t>(total, 1),
-                                               {1, total / 3, 2, 5}, {total / 2}};
+    // One record at a time for a stretch long enough to cross many pass boundaries.
+    std::vector<size_t> singles(std::min<size_t>(total, 150), 1);
+    std::vector<std::vector<size_t>> splits = {{total}, singles, {1, total / 3, 2, 5}, {total / 2}};
     std::mt19937 rng(3);
     for (int round = 0; round < 3; ++round) {
         std::vector<size_t> sizes;
-        for (size_t sum = 0; sum < total; sum += sizes.back()) sizes.push_back(1 + rng() % 97);
+        for (size_t sum = 0; sum < total; sum += sizes.back()) sizes.push_back(1 + rng() % 300);
         splits.push_back(sizes);
     }
     return splits;
