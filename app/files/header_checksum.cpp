@@ -46,6 +46,7 @@ void SetFileMessageHandler(FileMessageHandler handler) {
 }
 
 uint32_t HeaderChecksum(const uint8_t* header, int64_t headerLength) {
+    if (header == nullptr || headerLength < 6 || headerLength > kMaxHeaderLength) return 0;
     std::vector<uint8_t> copy(header, header + headerLength);
     return ChecksumInPlace(copy.data(), headerLength);
 }

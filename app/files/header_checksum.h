@@ -37,5 +37,6 @@ int WriteFileChecksum(FILE* file, int64_t headerLength);
 // restored. Leaves the file at P, where the measurement data begin.
 int VerifyFileChecksum(FILE* file, int64_t headerEndValue);
 
-// The checksum of a header held in memory (bytes 0..P-1 of the file; P >= 6).
+// The checksum of a header held in memory (bytes 0..P-1 of the file); 0 for a
+// length below 6.
 uint32_t HeaderChecksum(const uint8_t* header, int64_t headerLength);

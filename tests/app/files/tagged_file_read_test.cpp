@@ -2,6 +2,7 @@
 // matching rules, lookups by ident and index, and the magic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,38 @@ TEST_F(TffRead, UnknownLongTagIsSkippedWithItsData) {
     ASSERT_TRUE(FileSeek64(f, 16 + 48 + 24));
     ASSERT_EQ(TffReadTag(f, TFF_KIND_TTTR, kTffDictVersion, &r), TFF_OK);
     EXPECT_EQ(TagRecordText(r), "Tessarin 770");
+}
+
+TEST_F(TffRead, DataLargerThanTheTextBufferRoundTrips) {
+    // The engine's text buffer starts at 64 KiB and grows; sizes around its edge.
+    const size_t sizes[] = {65526, 65527, 65528, 65535, 65536, 200000};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        TffReleaseBuffers();  // the buffer comes back on demand
+        std::string text(size, 'x');
+        text[size - 1] = 'y';
+        std::vector<uint8_t> blob(size, 0x5A);
+        FILE* f = temp_.Open("wb+");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(TffBeginFile(), TFF_OK);
+        ASSERT_EQ(TffWriteMagic(f, TFF_KIND_TTTR), TFF_OK);
+        ASSERT_EQ(TffWriteTag(f, TAGROW_File_Comment_Ansi, -1, 0, 0, text.c_str(), 0, nullptr),
+                  TFF_OK);
+        ASSERT_EQ(TffWriteTag(f, TAGROW_Usr_s_Blob, -1, 0, size, blob.data(), 0, "B"), TFF_OK);
+        ASSERT_TRUE(FileSeek64(f, 0));
+        ASSERT_EQ(TffBeginFile(), TFF_OK);
+        ASSERT_EQ(TffReadMagic(f, TFF_KIND_TTTR), TFF_OK);
+        TagReadRecord r;
+        ASSERT_EQ(TffReadTag(f, TFF_KIND_TTTR, kTffDictVersion, &r), TFF_OK);
+        EXPECT_EQ(r.Data.size(), (size + 8) / 8 * 8);
+        EXPECT_TRUE(TagRecordText(r) == text);  // (no print of 200 kB on failure)
+        ASSERT_EQ(TffReadTag(f, TFF_KIND_TTTR, kTffDictVersion, &r), TFF_OK);
+        EXPECT_EQ(r.Row, TAGROW_Fast_Load_End);
+        ASSERT_EQ(TffReadTag(f, TFF_KIND_TTTR, kTffDictVersion, &r), TFF_OK);
+        ASSERT_EQ(r.Data.size(), (size + 7) / 8 * 8);
+        EXPECT_TRUE(std::equal(blob.begin(), blob.end(), r.Data.begin()));
+        temp_.Close();
+    }
 }
 
 TEST_F(TffRead, NullRecordReadsNothing) {

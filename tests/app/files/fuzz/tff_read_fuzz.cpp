@@ -1,6 +1,7 @@
 // libFuzzer target: reads an arbitrary byte string as a tagged measurement file of
 // both kinds the program reads, as the file reader does: magic, every tag until
 // Header_End or a fatal result, the checksum check, and lookups in the list.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,11 +32,13 @@ void Lookups(int kind, const std::vector<TagReadRecord>& list) {
     }
 }
 
-void ReadAs(FILE* file, int kind) {
+void ReadAs(FILE* file, size_t size, int kind) {
     std::rewind(file);
     if (TffBeginFile() != TFF_OK || TffReadMagic(file, kind) != TFF_OK) return;
-    std::vector<TagReadRecord> list(kMaxTags + 1);
-    for (size_t i = 0; i < kMaxTags; ++i) {
+    // No file of this size holds more tags than this (each head takes 48 bytes).
+    size_t maxTags = std::min(kMaxTags, size / kTagHeaderSize + 1);
+    std::vector<TagReadRecord> list(maxTags + 1);
+    for (size_t i = 0; i < maxTags; ++i) {
         int result = TffReadTag(file, kind, kTffDictVersion, &list[i]);
         if (result == TFF_HEADER_END) {
             (void)VerifyFileChecksum(file, list[i].Head.Value);
@@ -53,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (file == nullptr) return 0;
-    ReadAs(file, TFF_KIND_TTTR);
-    ReadAs(file, TFF_KIND_HISTOGRAM);
+    ReadAs(file, size, TFF_KIND_TTTR);
+    ReadAs(file, size, TFF_KIND_HISTOGRAM);
     std::fclose(file);
     return 0;
 }
