@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "corr_counter.h"
@@ -351,6 +353,40 @@ TEST(CorrRing, FullRingGivesUpTheOldestStartPhotons) {
         ASSERT_EQ(static_cast<uint32_t>((k + 1) / 2), ring.CountsBefore(k).n[0]);
         ASSERT_EQ(static_cast<uint32_t>((k + 2) / 3), ring.CountsBefore(k).n[1]);
     }
+}
+
+// The dialog's copy between CorrSetAbort(1) and (0) while the recording feeds: every copy
+// sees one whole pass (counts only grow while nothing resets them).
+TEST_F(CorrEngine, CopiesBetweenAbortSettingsSeeWholePasses) {
+    const TestStream stream = MakeStream({false, 20000, 0, 3, 2, 71});
+    ASSERT_GT(Init(T3Setup()), 0);
+    CorrRequestReset();
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (size_t pos = 0; pos < stream.records.size(); pos += 500) {
+            const size_t n = std::min<size_t>(500, stream.records.size() - pos);
+            CorrFeedRecords(stream.records.data() + pos, static_cast<int>(n));
+        }
+        done = true;
+    });
+    int lastA = 0;
+    double lastSpan = 0;
+    while (!done) {
+        CorrSetAbort(1);
+        const int nA = out_.nA;
+        const double span = out_.timeSpan;
+        const double g = out_.gAA[5];
+        CorrSetAbort(0);
+        ASSERT_GE(nA, lastA);
+        ASSERT_GE(span, lastSpan);
+        ASSERT_TRUE(std::isfinite(g));
+        lastA = nA;
+        lastSpan = span;
+        std::this_thread::yield();
+    }
+    feeder.join();
+    CorrWaitIdle();
+    ExpectMatches(Reference(stream), "after concurrent copies");
 }
 
 }  // namespace
