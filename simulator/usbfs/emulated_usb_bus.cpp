@@ -95,10 +95,12 @@ std::vector<std::string> CommonProperties(const UsbDescriptors& d, unsigned bus,
 }  // namespace
 
 struct EmulatedUsbBus::Slot {
+    std::string node;  // as clients open it
     std::string hubPath;
     std::string devicePath;
     std::unique_ptr<UsbfsDevice> device;
     bool present = true;
+    bool attached = false;
 };
 
 EmulatedUsbBus::EmulatedUsbBus() : closing_(std::make_shared<std::atomic<bool>>(false)) {
@@ -124,6 +126,9 @@ EmulatedUsbBus::~EmulatedUsbBus() {
         slots.swap(slots_);
     }
     // The testbed goes first: its worker thread stops calling the devices' handlers.
+    for (const auto& slot : slots) {
+        if (slot->attached) umockdev_testbed_detach_ioctl(testbed, slot->node.c_str(), nullptr);
+    }
     g_object_unref(testbed);
     slots.clear();  // outside the lock: a streaming thread may be waiting for it
     RemoveTree(root_);
@@ -160,6 +165,7 @@ int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
     const unsigned address = static_cast<unsigned>(DeviceAddress());
     auto slot = std::make_unique<Slot>();
     const std::string node = DeviceNode(index);
+    slot->node = node;
     MakeDirs(root_ + node.substr(0, node.rfind('/')));
     slot->device = std::make_unique<UsbfsDevice>(std::move(model), options, root_ + node + ".new");
 
@@ -191,6 +197,7 @@ int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
         if (error != nullptr) g_error_free(error);
         throw std::runtime_error("umockdev: " + message);
     }
+    slot->attached = true;
     auto closing = closing_;
     slot->device->OnModelDisconnect([this, closing, index] {
         if (!closing->load()) RemoveFromTestbed(index);

@@ -23,6 +23,7 @@ constexpr uint32_t kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_
                                    USBDEVFS_CAP_BULK_SCATTER_GATHER |
                                    USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
 constexpr size_t kBurstBytes = 256 * 1024;
+constexpr int kMaxBulkBytes = 64 * 1024 * 1024;
 constexpr size_t kUrbBufferOffset = offsetof(usbdevfs_urb, buffer);
 constexpr size_t kCtrlDataOffset = offsetof(usbdevfs_ctrltransfer, data);
 
@@ -231,6 +232,8 @@ UsbfsDevice::Reply UsbfsDevice::SubmitBulk(Client& c, const UrbPtr& urb) {
         UpdateReadinessLocked();
         return {0, 0};
     }
+    // usbfs limits the memory of a file's URBs as well (usbfs_memory_mb)
+    if (urb->length > kMaxBulkBytes) return {-1, ENOMEM};
     urb->staging = TakeStagingLocked(static_cast<size_t>(urb->length));
     c.bulkIn.push_back(urb);
     wake_.notify_all();
