@@ -76,8 +76,14 @@ TEST_F(BulkStream, SynchronousReadGetsTheRecordsThatAreReady) {
     EXPECT_TRUE(IsCounterRun(buffer.data(), actual, 1000));
 }
 
-TEST_F(BulkStream, TwoQueuedTransfersCompleteInOrderAndAgainAfterResubmit) {
-    libusb_device_handle* h = OpenClaimed();
+// Both ways of handing data to a client in this process: a plain copy, and umockdev's
+// socket protocol that clients in other processes get.
+class BulkStreamDelivery : public BulkStream, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BulkStreamDelivery, TwoQueuedTransfersCompleteInOrderAndAgainAfterResubmit) {
+    sim::UsbLinkOptions options;
+    options.directMemory = GetParam();
+    libusb_device_handle* h = OpenClaimed(options);
     ASSERT_NE(nullptr, h);
     fake_->AddRecords(FakeInstrument::kUnlimited);
     StreamTransfer t[2] = {{h, kStreamBytes, 0}, {h, kStreamBytes, 0}};
@@ -96,6 +102,8 @@ TEST_F(BulkStream, TwoQueuedTransfersCompleteInOrderAndAgainAfterResubmit) {
     for (auto& cur : t) libusb_cancel_transfer(cur.transfer);
     ASSERT_TRUE(HandleEventsUntil([&] { return t[0].done && t[1].done; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(DirectOrCopied, BulkStreamDelivery, ::testing::Bool());
 
 TEST_F(BulkStream, CancelGivesThePendingTransferBack) {
     libusb_device_handle* h = OpenClaimed();
