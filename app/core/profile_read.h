@@ -20,5 +20,13 @@ uint32_t ReadUnsigned(ProfileStore& store, const char* section, const char* key,
 // Stored text cut to at most maxLength characters.
 std::string ReadBoundedText(ProfileStore& store, const char* section, const char* key,
                             std::size_t maxLength);
+// Floating-point values are stored as the 32-bit pattern of a float in an integer
+// value. The default's pattern is the read's default; a value outside [lo, hi] (a
+// stored NaN included) yields the default.
+float ReadFloatInRange(ProfileStore& store, const char* section, const char* key, float lo,
+                       float hi, float defaultValue);
+bool WriteProfileFloat(ProfileStore& store, const char* section, const char* key, float value);
+int FloatPattern(float value);
+float FloatFromPattern(int pattern);
 // Per-channel key: base name followed by the channel digit ("%1d").
 std::string ChannelKey(const char* base, int channel);
