@@ -1,0 +1,107 @@
+#include "input_settings.h"
+
+namespace sim {
+
+namespace {
+
+uint32_t Le32(const uint8_t* d) {
+    return static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 |
+           static_cast<uint32_t>(d[2]) << 16 | static_cast<uint32_t>(d[3]) << 24;
+}
+
+int16_t Le16s(const uint8_t* d) {
+    return static_cast<int16_t>(static_cast<uint16_t>(d[0] | d[1] << 8));
+}
+
+constexpr uint16_t kSettingRegisters[] = {0x214, 0x218, 0x228, 0x22C, 0x230, 0x234,
+                                          0x25C, 0x268, 0x280, 0x290, 0x304, 0x308};
+
+}  // namespace
+
+SettingsState InputSettings::Snapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+uint32_t InputSettings::Command(uint16_t address, const uint8_t* data, uint16_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SettingsState next = state_;
+    uint32_t rc = Apply(next, address, data, length);
+    if (rc == 0) state_ = next;  // a rejected command changes nothing
+    return rc;
+}
+
+uint32_t InputSettings::Apply(SettingsState& s, uint16_t address, const uint8_t* d,
+                              uint16_t length) {
+    if (length < 4) return kResultBadSelector;
+    const uint32_t word = Le32(d);
+    // Words that start with the channel selector in byte 0 and a zero byte 1.
+    auto selected = [&](int selector) -> InputState* {
+        if (selector < 0 || selector >= kInputSelectors) return nullptr;
+        return &s.input[selector];
+    };
+    switch (address) {
+        case 0x214:
+            if (word < 1 || word > 4) return kResultBadSelector;
+            s.syncDivCode = static_cast<int>(word);
+            return 0;
+        case 0x218:
+            s.binning = static_cast<int>(word & 0x3F);
+            return 0;
+        case 0x234:
+            s.offsetUnits = word;
+            return 0;
+        case 0x290:
+            s.hysteresis = static_cast<int>(word & 1);
+            return 0;
+        case 0x268:
+            s.triggerOutputWord = word;
+            return 0;
+        case 0x280: {  // code16, selector, 0, code32
+            if (length < 8) return kResultBadSelector;
+            InputState* in = selected(d[2]);
+            if (in == nullptr) return kResultBadSelector;
+            in->deadTimeCode = static_cast<int>(Le32(d + 4));
+            return 0;
+        }
+        default:
+            break;
+    }
+    InputState* in = selected(d[0]);
+    if (in == nullptr || d[1] != 0) return kResultBadSelector;
+    switch (address) {
+        case 0x308:
+            in->trigMode = (word >> 16) & 1;
+            return 0;
+        case 0x228:
+            in->levelMv = Le16s(d + 2);
+            return 0;
+        case 0x22C:
+            in->edge = (word >> 16) & 1;
+            return 0;
+        case 0x304:
+            in->zeroCrossMv = Le16s(d + 2);
+            return 0;
+        case 0x230:
+            if (length < 8) return kResultBadSelector;
+            in->offsetCode16 = Le16s(d + 2);
+            in->offsetCode = static_cast<int32_t>(Le32(d + 4));
+            return 0;
+        case 0x25C:
+            in->enabled = (word >> 8) & 1;
+            return 0;
+        default:
+            return kResultBadSelector;
+    }
+}
+
+void InstallInputSettings(Instrument& inst, std::shared_ptr<InputSettings> settings) {
+    for (uint16_t address : kSettingRegisters) {
+        inst.OnCommand(address, [settings](Instrument&, uint16_t a, const uint8_t* data,
+                                           uint16_t length) {
+            return settings->Command(a, data, length);
+        });
+    }
+}
+
+}  // namespace sim
