@@ -41,7 +41,8 @@ int TS770_GetHardwareInfo(int devidx, char* model, char* partno, char* version) 
     if (int rc = call.Enter()) return rc;
     const DeviceRecord& rec = call.Record();
     const bool accessCode = std::memcmp(partno, kAccessCode, kPartNoBytes) == 0;
-    if (std::memcmp(rec.hwInfo + kHwInfoModel, product::kModelText, product::kModelTextLength) != 0) {
+    if (std::memcmp(rec.hwInfo + kHwInfoModel, product::kModelText, product::kModelTextLength) !=
+        0) {
         PutField(model, kModelBytes, "?");
         PutField(partno, kPartNoBytes, "?.?");
         PutField(version, kVersionBytes, "?.?");
@@ -49,7 +50,8 @@ int TS770_GetHardwareInfo(int devidx, char* model, char* partno, char* version) 
     }
     PutField(model, kModelBytes, product::kModelText);
     std::memcpy(partno, rec.hwInfo + kHwInfoPartNumber, kPartNoBytes);
-    std::snprintf(version, kVersionBytes, "%1u.0", static_cast<unsigned>(rec.kind0[0][kKind0HwVersion]));
+    std::snprintf(version, kVersionBytes, "%1u.0",
+                  static_cast<unsigned>(rec.kind0[0][kKind0HwVersion]));
     if (accessCode) return static_cast<int>(rec.state.hwInfoWord);
     return TS770_ERROR_NONE;
 }

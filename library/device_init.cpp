@@ -35,7 +35,7 @@ constexpr uint32_t kReg04Value = 256;
 
 // One run of the sequence: the frame plus the code-and-line recording.
 class InitRun {
-public:
+  public:
     InitRun(int devidx, int mode, int refsource)
         : call_(devidx, "TS770_Initialize"), mode_(mode), refsource_(refsource) {}
 
@@ -50,7 +50,7 @@ public:
         return RecordErrorCodeLine(Dev(), code, line);
     }
 
-private:
+  private:
     ApiCall call_;
     int mode_;
     int refsource_;
@@ -199,7 +199,9 @@ int CheckModuleRecords(InitRun& run) {
     return 0;
 }
 
-uint8_t ModeCode(int mode) { return mode == MODE_HIST ? 5 : static_cast<uint8_t>(mode); }
+uint8_t ModeCode(int mode) {
+    return mode == MODE_HIST ? 5 : static_cast<uint8_t>(mode);
+}
 
 int SendInitCommand(InitRun& run) {
     DeviceRecord& rec = run.Rec();
@@ -211,11 +213,13 @@ int SendInitCommand(InitRun& run) {
     cmd[0] = ModeCode(run.Mode());
     cmd[1] = static_cast<uint8_t>(run.RefSource());
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    for (int i = 0; i < 8; ++i) cmd[4 + i] = static_cast<uint8_t>(static_cast<uint64_t>(now) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        cmd[4 + i] = static_cast<uint8_t>(static_cast<uint64_t>(now) >> (8 * i));
     if (int rc = RegWrite(run.Dev(), reg::kInitCommand, cmd, 12)) return run.Fail(rc, __LINE__);
     if (int rc = MbWaitAck(run.Dev(), kInitPauseMs, kInitTries)) {
         // 0x53: the external reference clock asked for is missing or wrong.
-        if (run.RefSource() != REFSRC_INTERNAL && (rec.regs.mbStatus & kMbResultMask) == kRefClockMissing) {
+        if (run.RefSource() != REFSRC_INTERNAL &&
+            (rec.regs.mbStatus & kMbResultMask) == kRefClockMissing) {
             return run.Fail(TS770_ERROR_REFSEL_FAIL, __LINE__);
         }
         return run.Fail(rc, __LINE__);

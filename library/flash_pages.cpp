@@ -14,9 +14,13 @@ constexpr int kPageTries = 10000;
 constexpr int kErasePauseMs = 10;
 constexpr int kEraseTries = 200;
 
-bool ValidBank(int bank) { return bank >= 0 && bank < kFlashBankCount; }
+bool ValidBank(int bank) {
+    return bank >= 0 && bank < kFlashBankCount;
+}
 
-uint32_t PageAddress(int page) { return static_cast<uint32_t>(page) * kFlashPageBytes; }
+uint32_t PageAddress(int page) {
+    return static_cast<uint32_t>(page) * kFlashPageBytes;
+}
 
 // The bank query: MbClear, bank number into 0x300, acknowledgement, base from 0x704.
 int QueryBankBase(int devidx, int bank, int32_t* base) {
@@ -60,8 +64,8 @@ int GetFlashSectorBase(int devidx, int bank, int32_t* base) {
 int ReadFlashPage(int devidx, int bank, int page, uint8_t* buffer) {
     if (!ValidDeviceIndex(devidx) || !ValidBank(bank) || buffer == nullptr) return -8;
     if (MbClear(devidx) != 0) return -6;
-    if (int rc = SendFlashCommand(devidx, kFlashCmdReadPage, bank, PageAddress(page), 0,
-                                  kPageTries)) {
+    if (int rc =
+            SendFlashCommand(devidx, kFlashCmdReadPage, bank, PageAddress(page), 0, kPageTries)) {
         return rc;
     }
     RegisterWords& regs = g_devices[devidx].regs;
@@ -74,8 +78,8 @@ int ReadFlashRecord(int devidx, int bank, int record, uint8_t* buffer, int size)
     if (buffer == nullptr || size < 0 || size > kFlashMaxRecordBytes) return -1;
     int32_t base = 0;
     if (GetFlashSectorBase(devidx, bank, &base) != 0) return -1;
-    const uint32_t address = static_cast<uint32_t>(base) +
-                             static_cast<uint32_t>(record) * kFlashRecordSpacing;
+    const uint32_t address =
+        static_cast<uint32_t>(base) + static_cast<uint32_t>(record) * kFlashRecordSpacing;
     std::memset(buffer, 0, static_cast<size_t>(size));
     const int pages = (size + kFlashPageBytes - 1) / kFlashPageBytes;
     const int firstPage = static_cast<int>(address / kFlashPageBytes);
@@ -100,10 +104,13 @@ int WriteFlashPage(int devidx, int bank, int page, const uint8_t* data) {
 int EraseFlashSector(int devidx, int bank, uint32_t address) {
     if (!ValidDeviceIndex(devidx) || !ValidBank(bank)) return -3;
     if (MbClear(devidx) != 0) return -2;
-    switch (SendFlashCommand(devidx, kFlashCmdEraseSector, bank, address, kErasePauseMs,
-                             kEraseTries)) {
-        case 0: return 0;
-        case -8: return -3;
-        default: return -4;
+    switch (
+        SendFlashCommand(devidx, kFlashCmdEraseSector, bank, address, kErasePauseMs, kEraseTries)) {
+        case 0:
+            return 0;
+        case -8:
+            return -3;
+        default:
+            return -4;
     }
 }

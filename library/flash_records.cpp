@@ -33,8 +33,8 @@ int CheckFlashRecordBytes(const uint8_t* bytes, const FlashRecordSpec& spec) {
     const uint32_t kind = FlashLe32(bytes + kFlashKindOffset);
     if (kind == kFlashKindErased) return spec.errEmpty;
     if (kind != spec.kindWord) return TS770_ERROR_DEVICE_VERSION_MISMATCH;
-    const uint32_t crc = Crc32(bytes + kFlashKindOffset,
-                               static_cast<unsigned>(spec.size - kFlashKindOffset));
+    const uint32_t crc =
+        Crc32(bytes + kFlashKindOffset, static_cast<unsigned>(spec.size - kFlashKindOffset));
     if (crc != FlashLe32(bytes + kFlashCrcOffset)) return spec.errCrc;
     return 0;
 }

@@ -33,10 +33,10 @@ enum class FlashRecordKind { Kind0, HwInfo, Kind3, Calibration, ModuleFw };
 
 struct FlashRecordSpec {
     FlashRecordKind kind;
-    int recordNumber;    // first 8 KiB slot of bank 0 (ModuleFw: of k = 0)
-    uint32_t kindWord;   // kind x 65,536 + 1
-    int size;            // bytes
-    int errReadFailed;   // TS770_ERROR_EEPROM_Fxx
+    int recordNumber;   // first 8 KiB slot of bank 0 (ModuleFw: of k = 0)
+    uint32_t kindWord;  // kind x 65,536 + 1
+    int size;           // bytes
+    int errReadFailed;  // TS770_ERROR_EEPROM_Fxx
     int errEmpty;
     int errCrc;
 };
@@ -51,21 +51,23 @@ constexpr int kKind0GwMajor = 137;
 constexpr int kKind0HwVersion = 139;
 
 constexpr int kHwInfoSize = 220;
-constexpr int kHwInfoModel = 72;       // 12 characters
-constexpr int kHwInfoSerial = 96;      // 8 bytes
+constexpr int kHwInfoModel = 72;   // 12 characters
+constexpr int kHwInfoSerial = 96;  // 8 bytes
 constexpr int kHwInfoSerialBytes = 8;
-constexpr int kHwInfoPartNumber = 104; // six digits and a zero
-constexpr int kHwInfoWord = 212;       // u32; bit 0 of byte 212: two input channels
+constexpr int kHwInfoPartNumber = 104;  // six digits and a zero
+constexpr int kHwInfoWord = 212;        // u32; bit 0 of byte 212: two input channels
 
 constexpr int kKind3Size = 148;
 constexpr int kKind3VersionText = 72;  // 13 characters
 
 constexpr int kCalibrationSize = 8192;
 constexpr int kModuleFwSize = 16384;
-constexpr int kModuleFwVersion = 8;    // u16: major x 256 + minor
+constexpr int kModuleFwVersion = 8;  // u16: major x 256 + minor
 constexpr int kModuleFwCount = 3;
 
-inline int ModuleFwRecordNumber(int k) { return 16 + 2 * k; }
+inline int ModuleFwRecordNumber(int k) {
+    return 16 + 2 * k;
+}
 
 // Little-endian helpers for record bytes.
 inline uint32_t FlashLe32(const uint8_t* p) {

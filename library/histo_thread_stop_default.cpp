@@ -4,4 +4,6 @@
 
 #include "histo_thread_stop.h"
 
-int StopHistoThread(int /*devidx*/) { return 0; }
+int StopHistoThread(int /*devidx*/) {
+    return 0;
+}

@@ -39,8 +39,8 @@ bool ParseUnsignedField(const char* field, int length, unsigned long maximum,
 }  // namespace
 
 int FormatVersionPairs(char* text, int fwMajor, int fwMinor, int gwMajor, int gwMinor) {
-    int n = std::snprintf(text, kFwGwVersionTextBytes, "FW %1d.%1d - GW %1d.%1d", fwMajor,
-                          fwMinor, gwMajor, gwMinor);
+    int n = std::snprintf(text, kFwGwVersionTextBytes, "FW %1d.%1d - GW %1d.%1d", fwMajor, fwMinor,
+                          gwMajor, gwMinor);
     if (n < 0) {
         text[0] = '\0';
         return 0;

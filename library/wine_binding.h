@@ -41,11 +41,11 @@ int BindWineTransportWith(TransportTable* table, const WineBindingOps& ops);
 // meanwhile (the first open of another device) waits until the table is settled, so that
 // no slot is called while the module rewrites them. Later calls return 0 and touch nothing.
 class WineBindingOnce {
-public:
+  public:
     int Run(TransportTable* table, const WineBindingOps& ops);
     void Reset();  // tests only
 
-private:
+  private:
     std::mutex mutex_;
     bool probePending_ = true;
 };

@@ -77,6 +77,10 @@ int BindWineTransport(TransportTable* table) {
     return g_binding.Run(table, ops);
 }
 
-void SetWineMessageHook(WineMessageFn hook) { g_messageHook.store(hook); }
+void SetWineMessageHook(WineMessageFn hook) {
+    g_messageHook.store(hook);
+}
 
-void ResetWineBindingForTests() { g_binding.Reset(); }
+void ResetWineBindingForTests() {
+    g_binding.Reset();
+}

@@ -74,15 +74,15 @@ void WriteFlashContent(FlashMemory& flash, const FlashContent& c) {
     PutLe32(hw + 212, c.hwInfoWord);
     flash.SealRecord(0, L::kHwInfoRecord, L::kHwInfoSize);
 
-    uint8_t* cal = BeginRecord(flash, 0, L::kCalibrationRecord, L::kCalibrationSize,
-                               L::kCalibrationWord);
+    uint8_t* cal =
+        BeginRecord(flash, 0, L::kCalibrationRecord, L::kCalibrationSize, L::kCalibrationWord);
     Fill(cal + 8, L::kCalibrationSize - 8, 0xC0FFEE);
     flash.SealRecord(0, L::kCalibrationRecord, L::kCalibrationSize);
 
     const uint16_t version = static_cast<uint16_t>(c.gatewareMajor << 8 | c.gatewareMinor);
     for (int k = 0; k < 3; ++k) {
-        uint8_t* fw = BeginRecord(flash, 0, L::ModuleFwRecord(k), L::kModuleFwSize,
-                                  L::kModuleFwWord);
+        uint8_t* fw =
+            BeginRecord(flash, 0, L::ModuleFwRecord(k), L::kModuleFwSize, L::kModuleFwWord);
         fw[8] = static_cast<uint8_t>(version & 0xFF);
         fw[9] = static_cast<uint8_t>(version >> 8);
         Fill(fw + 16, L::kModuleFwSize - 16, 0xF1000u + static_cast<uint32_t>(k));

@@ -33,13 +33,13 @@ struct FlashLayout {
 };
 
 struct FlashContent {
-    std::string serial;           // up to 8 characters at hardware-info bytes 96-103
-    std::string modelText;        // 12 characters at bytes 72-83
-    std::string partNumber;       // six digits and a zero at bytes 104-110
-    uint32_t hwInfoWord = 0x1;    // bytes 212-215; bit 0: two input channels
-    uint8_t hardwareVersion = 1;  // kind-0 byte 139
-    uint8_t gatewareMajor = 2;    // kind-0 byte 137; also the module firmware version
-    uint8_t gatewareMinor = 4;    // kind-0 byte 136
+    std::string serial;             // up to 8 characters at hardware-info bytes 96-103
+    std::string modelText;          // 12 characters at bytes 72-83
+    std::string partNumber;         // six digits and a zero at bytes 104-110
+    uint32_t hwInfoWord = 0x1;      // bytes 212-215; bit 0: two input channels
+    uint8_t hardwareVersion = 1;    // kind-0 byte 139
+    uint8_t gatewareMajor = 2;      // kind-0 byte 137; also the module firmware version
+    uint8_t gatewareMinor = 4;      // kind-0 byte 136
     std::string moduleVersionText;  // 13 characters at kind-3 bytes 72-84
 };
 

@@ -83,7 +83,8 @@ uint32_t FlashController::FlashCommand(Instrument& inst, const uint8_t* data, ui
             return ReadPage(inst, bank, address);
         case 0xA: {
             if (!InBank(bank, address)) return kResultBadAddress;
-            std::vector<uint8_t> page = inst.PeekBytes(kMailboxDataRegister, FlashMemory::kPageBytes);
+            std::vector<uint8_t> page =
+                inst.PeekBytes(kMailboxDataRegister, FlashMemory::kPageBytes);
             return memory_.WritePage(address, page.data()) ? 0 : kResultBadAddress;
         }
         case 0x7:

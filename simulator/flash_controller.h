@@ -16,7 +16,7 @@
 namespace sim {
 
 class FlashController {
-public:
+  public:
     static constexpr uint16_t kBankQueryRegister = 0x300;
     static constexpr uint16_t kCommandRegister = 0x700;
     // Result codes the controller answers with.
@@ -42,7 +42,7 @@ public:
     uint32_t BankQuery(Instrument& inst, const uint8_t* data, uint16_t length);
     uint32_t FlashCommand(Instrument& inst, const uint8_t* data, uint16_t length);
 
-private:
+  private:
     uint32_t ReadPage(Instrument& inst, int bank, uint32_t address);
     bool InBank(int bank, uint32_t address) const;
 

@@ -13,7 +13,9 @@ FlashMemory::FlashMemory() : bytes_(kSize, 0xFF) {
     for (int b = 0; b < kBankCount; ++b) bankBase_[b] = kBankSize * static_cast<uint32_t>(b + 1);
 }
 
-uint32_t FlashMemory::BankBase(int bank) const { return ValidBank(bank) ? bankBase_[bank] : 0; }
+uint32_t FlashMemory::BankBase(int bank) const {
+    return ValidBank(bank) ? bankBase_[bank] : 0;
+}
 
 void FlashMemory::SetBankBase(int bank, uint32_t base) {
     if (ValidBank(bank)) bankBase_[bank] = base;
@@ -61,6 +63,8 @@ void FlashMemory::EraseRecord(int bank, int record, int size) {
     std::memset(RecordBytes(bank, record), 0xFF, static_cast<size_t>(size));
 }
 
-void FlashMemory::EraseAll() { std::fill(bytes_.begin(), bytes_.end(), 0xFF); }
+void FlashMemory::EraseAll() {
+    std::fill(bytes_.begin(), bytes_.end(), 0xFF);
+}
 
 }  // namespace sim

@@ -9,11 +9,11 @@
 namespace sim {
 
 class FlashMemory {
-public:
-    static constexpr uint32_t kSize = 0x100000;       // 1 MiB of flash
-    static constexpr uint32_t kBankSize = 0x40000;    // 256 KiB per bank
+  public:
+    static constexpr uint32_t kSize = 0x100000;     // 1 MiB of flash
+    static constexpr uint32_t kBankSize = 0x40000;  // 256 KiB per bank
     static constexpr uint32_t kPageBytes = 512;
-    static constexpr uint32_t kSectorBytes = 0x10000; // 64 KiB erase sectors
+    static constexpr uint32_t kSectorBytes = 0x10000;  // 64 KiB erase sectors
     static constexpr uint32_t kRecordSpacing = 8192;
     static constexpr int kBankCount = 2;
 
@@ -41,7 +41,7 @@ public:
 
     void EraseAll();
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
     uint32_t bankBase_[kBankCount];
 };

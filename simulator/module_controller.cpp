@@ -10,7 +10,8 @@ constexpr uint32_t kReadyBit = 0x1;
 
 void SetReadyBit(Instrument& inst, bool ready) {
     const uint32_t status = inst.Peek32(ModuleController::kStatusRegister);
-    inst.Poke32(ModuleController::kStatusRegister, ready ? status | kReadyBit : status & ~kReadyBit);
+    inst.Poke32(ModuleController::kStatusRegister,
+                ready ? status | kReadyBit : status & ~kReadyBit);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ModuleInfo {
 };
 
 class ModuleController {
-public:
+  public:
     static constexpr uint16_t kStatusRegister = 0x00;
     static constexpr uint16_t kGatewareRegister = 0x48;
     static constexpr uint16_t kReg78 = 0x78;
@@ -61,7 +61,7 @@ public:
     uint32_t Initialise(Instrument& inst, const uint8_t* data, uint16_t length);
     void StatusRead(Instrument& inst);
 
-private:
+  private:
     mutable std::mutex mutex_;
     ModuleInfo info_;
     bool referenceMissing_ = false;

@@ -32,12 +32,13 @@ Tessarin770::Tessarin770(Instrument& inst, const Tessarin770Options& options)
     content_.gatewareMinor = options.gatewareMinor;
     WriteFlashContent(flash_->Memory(), content_);
     InstallFlashController(inst_, flash_);
-    InstallModuleController(inst_, module_,
-                            GatewareWord(options.gatewareMajor, options.gatewareMinor),
-                            options.reg78);
+    InstallModuleController(
+        inst_, module_, GatewareWord(options.gatewareMajor, options.gatewareMinor), options.reg78);
 }
 
-void Tessarin770::RewriteFlash() { WriteFlashContent(flash_->Memory(), content_); }
+void Tessarin770::RewriteFlash() {
+    WriteFlashContent(flash_->Memory(), content_);
+}
 
 void Tessarin770::SetFirmwareVersion(int major, int minor) {
     UsbIdentity id = inst_.Identity();
@@ -64,11 +65,16 @@ void Tessarin770::SetGatewareWord(int major, int minor) {
 int Tessarin770::RecordSize(int record) {
     using L = FlashLayout;
     switch (record) {
-        case L::kKind0Record: return L::kKind0Size;
-        case L::kHwInfoRecord: return L::kHwInfoSize;
-        case L::kKind3Record: return L::kKind3Size;
-        case L::kCalibrationRecord: return L::kCalibrationSize;
-        default: return L::kModuleFwSize;
+        case L::kKind0Record:
+            return L::kKind0Size;
+        case L::kHwInfoRecord:
+            return L::kHwInfoSize;
+        case L::kKind3Record:
+            return L::kKind3Size;
+        case L::kCalibrationRecord:
+            return L::kCalibrationSize;
+        default:
+            return L::kModuleFwSize;
     }
 }
 
@@ -83,6 +89,8 @@ void Tessarin770::SetKindWord(int record, uint32_t kindWord, bool reseal) {
     if (reseal) flash_->Memory().SealRecord(0, record, RecordSize(record));
 }
 
-void Tessarin770::EraseRecord(int record, int size) { flash_->Memory().EraseRecord(0, record, size); }
+void Tessarin770::EraseRecord(int record, int size) {
+    flash_->Memory().EraseRecord(0, record, size);
+}
 
 }  // namespace sim

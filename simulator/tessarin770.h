@@ -33,7 +33,7 @@ struct Tessarin770Options {
 };
 
 class Tessarin770 {
-public:
+  public:
     explicit Tessarin770(Instrument& inst, const Tessarin770Options& options = {});
 
     Instrument& Inst() { return inst_; }
@@ -47,19 +47,19 @@ public:
     // USB identity knobs.
     void SetFirmwareVersion(int major, int minor);  // bcdDevice
     void SetBulkMaxPacket(uint16_t size);
-    void SetUsbSerial(const std::string& serial);   // the string descriptor only
+    void SetUsbSerial(const std::string& serial);  // the string descriptor only
     std::string Serial() const { return content_.serial; }
 
     // The gateware word of register 0x48 (the flash records keep their version).
     void SetGatewareWord(int major, int minor);
 
     // Breaks a record the way a test names it; `size` is the record's size.
-    void BreakCrc(int record);            // flips a payload bit, keeps the CRC field
+    void BreakCrc(int record);  // flips a payload bit, keeps the CRC field
     void SetKindWord(int record, uint32_t kindWord, bool reseal);
     void EraseRecord(int record, int size);
     static int RecordSize(int record);
 
-private:
+  private:
     Instrument& inst_;
     std::shared_ptr<FlashController> flash_;
     std::shared_ptr<ModuleController> module_;

@@ -34,8 +34,9 @@ TEST_F(Identity, AccessCodeReturnsTheHardwareInfoWord) {
     device.RewriteFlash();
     ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
     char model[24] = {};
-    char partno[8] = {0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80),
-                      static_cast<char>(0xA0), 0x25, 0x7E, 0x00};
+    char partno[8] = {
+        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
+        0x7E, 0x00};
     char version[8] = {};
     EXPECT_EQ(0x00A50001, TS770_GetHardwareInfo(kDev, model, partno, version));
     EXPECT_STREQ("Tessarin 770", model);
@@ -51,8 +52,9 @@ TEST_F(Identity, AccessCodeWithAZeroWord) {
     device.RewriteFlash();
     ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
     char model[24], version[8];
-    char partno[8] = {0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80),
-                      static_cast<char>(0xA0), 0x25, 0x7E, 0x00};
+    char partno[8] = {
+        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
+        0x7E, 0x00};
     EXPECT_EQ(0, TS770_GetHardwareInfo(kDev, model, partno, version));
     EXPECT_STREQ("930770", partno);
 }
@@ -62,8 +64,9 @@ TEST_F(Identity, AlmostTheAccessCodeIsNot) {
     device.RewriteFlash();
     ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
     char model[24], version[8];
-    char partno[8] = {0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80),
-                      static_cast<char>(0xA0), 0x25, 0x7E, 0x01};
+    char partno[8] = {
+        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
+        0x7E, 0x01};
     EXPECT_EQ(TS770_ERROR_NONE, TS770_GetHardwareInfo(kDev, model, partno, version));
 }
 
@@ -85,7 +88,8 @@ TEST_F(Identity, ForeignModelTextGivesQuestionMarks) {
 TEST_F(Identity, HardwareInfoChecksEveryBuffer) {
     ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
     char model[24], partno[8], version[8];
-    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_2, TS770_GetHardwareInfo(kDev, nullptr, partno, version));
+    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_2,
+              TS770_GetHardwareInfo(kDev, nullptr, partno, version));
     EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_3, TS770_GetHardwareInfo(kDev, model, nullptr, version));
     EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_4, TS770_GetHardwareInfo(kDev, model, partno, nullptr));
 }

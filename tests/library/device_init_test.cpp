@@ -15,10 +15,12 @@
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& b) { return FlashLe32(b.data()); }
+uint32_t Le32(const std::vector<uint8_t>& b) {
+    return FlashLe32(b.data());
+}
 
 class Initialize : public TessarinFixture {
-protected:
+  protected:
     std::string DebugInfo() {
         static char text[16384];
         EXPECT_EQ(TS770_ERROR_NONE, TS770_GetDebugInfo(kDev, text));
@@ -101,7 +103,8 @@ TEST_F(Initialize, IdentityReadsBack) {
     EXPECT_EQ(4, Record().state.gwMinor);
     EXPECT_EQ(1, Record().state.hwInfoValid);
     EXPECT_EQ(0x0000770000C0FFEEull, FlashLe32(Record().regs.reg78) |
-                                         static_cast<uint64_t>(FlashLe32(Record().regs.reg78 + 4)) << 32);
+                                         static_cast<uint64_t>(FlashLe32(Record().regs.reg78 + 4))
+                                             << 32);
     EXPECT_EQ(256u, Le32(inst.Writes(0x04).at(0)));
     EXPECT_EQ(2u, Le32(inst.Writes(0x44).at(0)) & 0xFF);
 }
@@ -246,8 +249,7 @@ TEST_P(ModuleInformation, IsChecked) {
     info.interfaceVersion = GetParam().version;
     device.Module().SetModuleInfo(info);
     EXPECT_EQ(GetParam().expected, OpenAndInit());
-    EXPECT_EQ(STATE_HLINIT_DONE + (GetParam().expected == 0 ? 1 : 0),
-              Record().state.deviceState);
+    EXPECT_EQ(STATE_HLINIT_DONE + (GetParam().expected == 0 ? 1 : 0), Record().state.deviceState);
 }
 
 INSTANTIATE_TEST_SUITE_P(

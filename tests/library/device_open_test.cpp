@@ -72,13 +72,12 @@ TEST_P(OpenFailures, MapToLibraryCodesAndReleaseTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Results, OpenFailures,
-    ::testing::Values(OpenFailure{sim::kSlotOpenDevice, kUsbDeviceBusy, TS770_ERROR_DEVICE_BUSY},
-                      OpenFailure{sim::kSlotOpenDevice, kUsbNoDevice, TS770_ERROR_DEVICE_OPEN_FAIL},
-                      OpenFailure{sim::kSlotOpenDevice, kUsbInitFail, TS770_ERROR_DEVICE_OPEN_FAIL},
-                      OpenFailure{sim::kSlotOpenDevice, kUsbFilterMismatch,
-                                  TS770_ERROR_DEVICE_OPEN_FAIL},
-                      OpenFailure{sim::kSlotGetDriverVersion, kUsbNotOpen,
-                                  TS770_ERROR_USB_GETDRIVERVER_FAIL}));
+    ::testing::Values(
+        OpenFailure{sim::kSlotOpenDevice, kUsbDeviceBusy, TS770_ERROR_DEVICE_BUSY},
+        OpenFailure{sim::kSlotOpenDevice, kUsbNoDevice, TS770_ERROR_DEVICE_OPEN_FAIL},
+        OpenFailure{sim::kSlotOpenDevice, kUsbInitFail, TS770_ERROR_DEVICE_OPEN_FAIL},
+        OpenFailure{sim::kSlotOpenDevice, kUsbFilterMismatch, TS770_ERROR_DEVICE_OPEN_FAIL},
+        OpenFailure{sim::kSlotGetDriverVersion, kUsbNotOpen, TS770_ERROR_USB_GETDRIVERVER_FAIL}));
 
 TEST_F(OpenDevice, NoInstrumentAtTheIndex) {
     EXPECT_EQ(TS770_ERROR_DEVICE_OPEN_FAIL, Open(1));

@@ -68,28 +68,29 @@ TEST_P(FlashSpecTable, ChecksInOrderEmptyKindCrc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FlashSpecTable,
-    ::testing::Values(
-        KindRow{FlashRecordKind::Kind0, 0, 0x00000001, 148, TS770_ERROR_EEPROM_F07,
-                TS770_ERROR_EEPROM_F08, TS770_ERROR_EEPROM_F09},
-        KindRow{FlashRecordKind::HwInfo, 1, 0x00020001, 220, TS770_ERROR_EEPROM_F01,
-                TS770_ERROR_EEPROM_F02, TS770_ERROR_EEPROM_F03},
-        KindRow{FlashRecordKind::Kind3, 2, 0x00030001, 148, TS770_ERROR_EEPROM_F04,
-                TS770_ERROR_EEPROM_F05, TS770_ERROR_EEPROM_F06},
-        KindRow{FlashRecordKind::Calibration, 3, 0x00040001, 8192, TS770_ERROR_EEPROM_F13,
-                TS770_ERROR_EEPROM_F14, TS770_ERROR_EEPROM_F15},
-        KindRow{FlashRecordKind::ModuleFw, 16, 0x00050001, 16384, TS770_ERROR_EEPROM_F10,
-                TS770_ERROR_EEPROM_F11, TS770_ERROR_EEPROM_F12}));
+    ::testing::Values(KindRow{FlashRecordKind::Kind0, 0, 0x00000001, 148, TS770_ERROR_EEPROM_F07,
+                              TS770_ERROR_EEPROM_F08, TS770_ERROR_EEPROM_F09},
+                      KindRow{FlashRecordKind::HwInfo, 1, 0x00020001, 220, TS770_ERROR_EEPROM_F01,
+                              TS770_ERROR_EEPROM_F02, TS770_ERROR_EEPROM_F03},
+                      KindRow{FlashRecordKind::Kind3, 2, 0x00030001, 148, TS770_ERROR_EEPROM_F04,
+                              TS770_ERROR_EEPROM_F05, TS770_ERROR_EEPROM_F06},
+                      KindRow{FlashRecordKind::Calibration, 3, 0x00040001, 8192,
+                              TS770_ERROR_EEPROM_F13, TS770_ERROR_EEPROM_F14,
+                              TS770_ERROR_EEPROM_F15},
+                      KindRow{FlashRecordKind::ModuleFw, 16, 0x00050001, 16384,
+                              TS770_ERROR_EEPROM_F10, TS770_ERROR_EEPROM_F11,
+                              TS770_ERROR_EEPROM_F12}));
 
 TEST(FlashCommandWord, PacksCommandBankAndAddress) {
     EXPECT_EQ(0x91040200u, FlashCommandWord(kFlashCmdReadPage, 1, 0x040200));
     EXPECT_EQ(0xA0FFFE00u, FlashCommandWord(kFlashCmdWritePage, 0, 0x1FFFE00));  // 24 bits
-    EXPECT_EQ(0x7F000000u, FlashCommandWord(kFlashCmdEraseSector, 0x1F, 0));      // 4 bits
+    EXPECT_EQ(0x7F000000u, FlashCommandWord(kFlashCmdEraseSector, 0x1F, 0));     // 4 bits
 }
 
 // ---- the page protocol against the simulated flash ------------------------------------
 
 class FlashProtocol : public TessarinFixture {
-protected:
+  protected:
     void SetUp() override {
         TessarinFixture::SetUp();
         adapter.Open(kDev);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ts770lib.h"
 #include "tessarin_fixture.h"
+#include "ts770lib.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct FlashFault {
 };
 
 class InitFlashFaults : public TessarinFixture, public ::testing::WithParamInterface<FlashFault> {
-protected:
+  protected:
     uint32_t FirstPage(int record) const {
         return (sim::FlashMemory::kBankSize + static_cast<uint32_t>(record) * 8192u) / 512u;
     }
@@ -34,7 +34,8 @@ TEST_P(InitFlashFaults, GivesItsOwnCode) {
     switch (f.how) {
         case Break::ReadFails:
             // A late page of the big records, so that the code is not the first page's.
-            device.Flash().FailPage(FirstPage(f.record) + static_cast<uint32_t>((size + 511) / 512 - 1));
+            device.Flash().FailPage(FirstPage(f.record) +
+                                    static_cast<uint32_t>((size + 511) / 512 - 1));
             break;
         case Break::Erased:
             device.EraseRecord(f.record, size);
@@ -48,7 +49,7 @@ TEST_P(InitFlashFaults, GivesItsOwnCode) {
         case Break::Version:
             device.Content().gatewareMinor = 3;  // module records say 2.3 ...
             device.RewriteFlash();
-            device.SetGatewareWord(2, 4);  // ... the gateware says 2.4
+            device.SetGatewareWord(2, 4);                        // ... the gateware says 2.4
             device.Flash().Memory().RecordBytes(0, 0)[136] = 4;  // kind-0 record agrees
             device.Flash().Memory().SealRecord(0, 0, FlashLayout::kKind0Size);
             break;

@@ -16,7 +16,7 @@
 #include "ts770lib.h"
 
 class TessarinFixture : public ::testing::Test {
-public:
+  public:
     static constexpr int kDev = 0;
 
     static std::atomic<int>& SleepCalls() {
@@ -25,7 +25,7 @@ public:
     }
     static void CountingSleep(int) { ++SleepCalls(); }
 
-protected:
+  protected:
     void SetUp() override {
         EnsureRecordsValid();
         for (int d = 0; d < MAXDEVNUM; ++d) {

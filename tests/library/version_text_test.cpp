@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"TSM-6553 2552", 0, 6553, 25, 52},
                       ParseCase{"XXXXx999x9999", TS770_ERROR_INVALID_RDATA, 0, 0, 0},
                       ParseCase{"    0000x0000", 0, 0, 0, 0},
-                      ParseCase{"TSM-  12x 3 4", 0, 12, 3, 4},      // %u skips blanks
-                      ParseCase{"TSM-12abx1a2b", 0, 12, 1, 2},      // stops at a non-digit
+                      ParseCase{"TSM-  12x 3 4", 0, 12, 3, 4},  // %u skips blanks
+                      ParseCase{"TSM-12abx1a2b", 0, 12, 1, 2},  // stops at a non-digit
                       ParseCase{"TSM-abcdx0102", TS770_ERROR_INVALID_RDATA, 0, 0, 0},
                       ParseCase{"TSM-0770x  02", TS770_ERROR_INVALID_RDATA, 0, 0, 0},
                       ParseCase{"TSM--001x0102", TS770_ERROR_INVALID_RDATA, 0, 0, 0},

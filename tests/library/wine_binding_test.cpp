@@ -24,7 +24,9 @@ struct Fake {
 Fake g_fake;
 int g_moduleToken;
 
-bool UnderWine() { return g_fake.underWine; }
+bool UnderWine() {
+    return g_fake.underWine;
+}
 void* Load() {
     ++g_fake.loads;
     return g_fake.moduleThere ? &g_moduleToken : nullptr;
@@ -47,7 +49,7 @@ void Message(const char* text, const char* caption) {
 const WineBindingOps kOps = {UnderWine, Load, Find, Message};
 
 class WineBinding : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_fake = Fake{}; }
     TransportTable table{};
 };

@@ -14,4 +14,6 @@ extern "C" __declspec(dllexport) int bvusbhostentry(void* table) {
     return 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}

@@ -1,9 +1,8 @@
 // A host module that is only on the DLL search path, not in the library's own folder,
 // is never loaded.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

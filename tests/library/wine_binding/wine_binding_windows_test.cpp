@@ -1,9 +1,8 @@
 // The Windows binding of the Wine host module, run under Wine with a stand-in module
 // next to the test program (see fake_host_module.cpp).
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ void RecordMessage(const char* text, const char* caption) {
 }
 
 class WineBindingWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_messages.clear();
         SetWineMessageHook(&RecordMessage);
