@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -39,8 +40,14 @@ enum StreamPhase : int {
     kDone = 2,    // called back (the "done flag"), not yet taken by a read
 };
 
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct StreamBuffer {
-    std::unique_ptr<uint8_t[]> data;  // kStreamBufferBytes, allocated on the first start
+    // kStreamBufferBytes, allocated on the first start. malloc, not new: a failed
+    // allocation is a transport code, never an exception through the C interface.
+    std::unique_ptr<uint8_t, FreeDeleter> data;
     libusb_transfer* transfer = nullptr;
     std::atomic<int> phase{kIdle};
     std::atomic<int> status{0};       // libusb_transfer_status at the call-back

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "backend_diag.h"
@@ -67,8 +68,8 @@ int Submit(StreamBuffer& b) {
 int QueueBoth(UsbDeviceSlot& slot, UsbStreamState& st, uint8_t endpointAddress, int bytes) {
     for (int i = 0; i < 2; ++i) {
         StreamBuffer& b = st.buffers[i];
-        if (!b.data) b.data = std::make_unique<uint8_t[]>(kStreamBufferBytes);
-        b.transfer = libusb_alloc_transfer(0);
+        if (!b.data) b.data.reset(static_cast<uint8_t*>(std::malloc(kStreamBufferBytes)));
+        if (b.data) b.transfer = libusb_alloc_transfer(0);
         if (b.transfer == nullptr) {
             TS770_USB_DIAG("libusb_alloc_transfer[%1d] failed\n", i);
             return kUsbAllocFail;
