@@ -72,9 +72,12 @@ int TffFindTag(int kind, const TagReadRecord* list, size_t count, const char* id
 // current pass, 0 when none is missing.
 int TffValidityCheck(int kind, int version);
 
-// Patching a tag in place (result tags, data offsets): remember FileTell64 before
-// TffWriteTag, later FileSeek64 back and write the same row, index and type again;
-// scalar tags keep their 48 bytes, so nothing else moves.
+// File position of the head of the last tag TffWriteTag wrote (after the
+// Fast_Load_End it may have put first), -1 when unknown. For patching a tag in place
+// (result tags, data offsets): remember this right after writing the placeholder,
+// later FileSeek64 there and write the same row and index again; scalar tags keep
+// their 48 bytes, so nothing else moves.
+int64_t TffLastTagPosition();
 
 // Releases the text buffer (it is otherwise kept for the life of the process).
 void TffReleaseBuffers();

@@ -10,8 +10,9 @@ namespace tff_detail {
 constexpr size_t kTextBufferInitialSize = 65536;
 
 struct EngineState {
-    bool fastLoadOpen = false;        // set by TffBeginFile, closed by the first unmarked tag
-    std::vector<uint8_t> textBuffer;  // scratch for long-type data and its padding; only grows
+    bool fastLoadOpen = false;  // set by TffBeginFile, closed by the first unmarked tag
+    std::vector<uint8_t> textBuffer;
+    int64_t lastTagPosition = -1;  // head of the last tag TffWriteTag wrote
 };
 
 EngineState& State();

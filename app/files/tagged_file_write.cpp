@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_guid.h"
+#include "file_pos.h"
 #include "le_codec.h"
 #include "tagged_file.h"
 #include "tagged_file_state.h"
@@ -215,9 +216,14 @@ int TffWriteTag(FILE* file, int row, int32_t index, double value, size_t length,
     StoreLE32(head + 32, static_cast<uint32_t>(index));
     StoreLE32(head + 36, r.Type);
     StoreLE64(head + 40, valueBits);
+    State().lastTagPosition = FileTell64(file);
     if (!WriteAll(file, head, sizeof head)) return TFF_ERR_WRITE;
     if (isLong && !WriteAll(file, State().textBuffer.data(), stored)) return TFF_ERR_WRITE;
 
     tff_detail::CountOccurrence(row);
     return r.LastVersion < kTffDictVersion ? TFF_RETIRED : TFF_OK;
+}
+
+int64_t TffLastTagPosition() {
+    return State().lastTagPosition;
 }

@@ -339,9 +339,11 @@ TEST_F(TffWrite, PatchingATagInPlaceKeepsTheRest) {
     int64_t at = Pos();
     ASSERT_EQ(TffWriteTag(file_, TAGROW_TTResult_NumberOfRecords, -1, 0, 0, nullptr, 0, nullptr),
               TFF_OK);
+    int64_t recordsAt = TffLastTagPosition();
+    EXPECT_EQ(recordsAt, at + 48);  // after the Fast_Load_End the engine put first
     ASSERT_EQ(TffWriteTag(file_, TAGROW_Header_End, -1, 0, 0, nullptr, 0, nullptr), TFF_OK);
+    EXPECT_EQ(TffLastTagPosition(), recordsAt + 48);
     std::vector<uint8_t> before = Bytes();
-    int64_t recordsAt = at + 48;  // after the Fast_Load_End the engine put first
     ASSERT_TRUE(FileSeek64(file_, recordsAt));
     ASSERT_EQ(
         TffWriteTag(file_, TAGROW_TTResult_NumberOfRecords, -1, 123456789, 0, nullptr, 0, nullptr),
