@@ -51,7 +51,7 @@ inline constexpr uint32_t kT3DtimeMask = 0x7FFFu;  // 15 bits
 inline constexpr uint64_t kT3OverflowPeriod = 1024;
 
 class EventDecoder {
-public:
+  public:
     explicit EventDecoder(EventFormat format) : format_(format) {}
 
     EventFormat Format() const { return format_; }
@@ -74,7 +74,7 @@ public:
     // (room for `count` entries) and returns `count`.
     size_t DecodeInto(const uint32_t* records, size_t count, DecodedEvent* out);
 
-private:
+  private:
     EventFormat format_;
     uint64_t overflow_ = 0;
 };

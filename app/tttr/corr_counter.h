@@ -27,7 +27,7 @@ struct CorrCounts {
 };
 
 class CorrRing {
-public:
+  public:
     // Allocates the ring once; false when the memory cannot be had.
     bool Allocate();
     bool Allocated() const { return !time_.empty(); }
@@ -45,7 +45,7 @@ public:
     const uint32_t* Times() const { return time_.data(); }
     const CorrCounts* Counts() const { return counts_.data(); }
 
-private:
+  private:
     void PutTime(uint64_t index, uint32_t time);
 
     // kCorrRingSize slots, then a copy of the first few so that eight in a row can be

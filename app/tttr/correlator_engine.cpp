@@ -117,7 +117,9 @@ void Decode(Engine& e, const unsigned int* records, int count) {
     });
 }
 
-int SaturatedInt(uint64_t v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+int SaturatedInt(uint64_t v) {
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
 
 void WriteResults(Engine& e) {
     const CorrRing& ring = e.ring;
@@ -125,9 +127,8 @@ void WriteResults(Engine& e) {
     uint32_t pending = 0;
     if (ring.Count() > e.lastProcessed)
         pending = ring.Time(ring.Count() - 1) - ring.Time(e.lastProcessed);
-    const double span =
-        static_cast<double>(e.currentTime - static_cast<int64_t>(pending) - e.startTime -
-                            e.lostTime);
+    const double span = static_cast<double>(e.currentTime - static_cast<int64_t>(pending) -
+                                            e.startTime - e.lostTime);
     const double nA = static_cast<double>(e.group[0].starts);
     const double nB = static_cast<double>(e.group[1].starts);
     const Outputs& o = e.out;
@@ -153,9 +154,9 @@ bool ValidOutputs(const Outputs& o) {
 
 }  // namespace
 
-int CorrInit(int compute, int format, double subsampling, double unit, double* tau,
-             double* gAA, double* gAB, double* gBB, double* gBA, double* startTime,
-             double* timeSpan, int* nA, int* nB, int pointsPerOctave, int maskA, int maskB) {
+int CorrInit(int compute, int format, double subsampling, double unit, double* tau, double* gAA,
+             double* gAB, double* gBB, double* gBA, double* startTime, double* timeSpan, int* nA,
+             int* nB, int pointsPerOctave, int maskA, int maskB) {
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.mutex);
     JoinCompute(e);
@@ -185,8 +186,8 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     e.ring.Clear();
 
     for (int i = 0; i < kCorrOutputLength; ++i) tau[i] = 0;
-    e.grid.count = BuildCorrLagGrid(pointsPerOctave, unit * static_cast<double>(e.subsampling),
-                                    e.lags, tau);
+    e.grid.count =
+        BuildCorrLagGrid(pointsPerOctave, unit * static_cast<double>(e.subsampling), e.lags, tau);
     e.grid.maxLag = e.lags[e.grid.count - 1];
     e.configured = true;
     return e.grid.count;
@@ -211,7 +212,9 @@ int CorrFeedRecords(const unsigned int* records, int count) {
     return 0;
 }
 
-void CorrRequestReset() { TheEngine().resetRequest = 1; }
+void CorrRequestReset() {
+    TheEngine().resetRequest = 1;
+}
 
 void CorrSetAbort(int on) {
     Engine& e = TheEngine();
@@ -248,8 +251,10 @@ void CorrComputeThread() {
         // No second thread to be had: count group A on this one afterwards.
     }
     CorrCountThreadB();
-    if (countA.joinable()) countA.join();
-    else CorrCountThreadA();
+    if (countA.joinable())
+        countA.join();
+    else
+        CorrCountThreadA();
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
 
     // Announce the write before looking at the flag; CorrSetAbort(1) sets the flag

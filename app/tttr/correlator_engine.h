@@ -24,9 +24,9 @@ inline constexpr int kCorrOutputLength = 640;  // doubles in each output array
 // outside 0..511), -2 when an output pointer is missing, -3 when the photon ring cannot
 // be allocated. Waits for a running compute pass first. After a failure every feed is
 // refused until a CorrInit succeeds.
-int CorrInit(int compute, int format, double subsampling, double unit, double* tau,
-             double* gAA, double* gAB, double* gBB, double* gBA, double* startTime,
-             double* timeSpan, int* nA, int* nB, int pointsPerOctave, int maskA, int maskB);
+int CorrInit(int compute, int format, double subsampling, double unit, double* tau, double* gAA,
+             double* gAB, double* gBB, double* gBA, double* startTime, double* timeSpan, int* nA,
+             int* nB, int pointsPerOctave, int maskA, int maskB);
 
 // Takes one block of event records. Returns 0; -1 when count is negative or above
 // 2,097,152; -2 when records is missing; -3 when no CorrInit has succeeded; -4 when the

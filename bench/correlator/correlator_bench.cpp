@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kTopRate = 85e6;
-constexpr double kUnitT3 = 25e-9;        // 40 MHz sync: one sync period is the unit
+constexpr double kUnitT3 = 25e-9;          // 40 MHz sync: one sync period is the unit
 constexpr double kBaseResolution = 5e-12;  // T2 tag unit
 constexpr uint64_t kSubsamplingT2 = 5000;  // 25 ns correlator units
 constexpr size_t kBlock = 1u << 20;        // records per feed (one 4 MiB read)
@@ -53,11 +53,11 @@ Stream MakeStream(bool t2, double rate, double seconds) {
 }
 
 const Stream& StreamT2() {
-    static const Stream s = MakeStream(true, 10e6, 0.8);
+    static const Stream s = MakeStream(true, 10e6, 0.4);
     return s;
 }
 const Stream& StreamT3() {
-    static const Stream s = MakeStream(false, 10e6, 0.8);
+    static const Stream s = MakeStream(false, 10e6, 0.4);
     return s;
 }
 
@@ -107,9 +107,8 @@ struct EngineOutputs {
 
 int InitEngine(bool t2, int compute, EngineOutputs& o) {
     return CorrInit(compute, t2 ? kCorrFormatT2 : kCorrFormatT3,
-                    t2 ? static_cast<double>(kSubsamplingT2) : 1.0,
-                    t2 ? kBaseResolution : kUnitT3, o.tau, o.gAA, o.gAB, o.gBB, o.gBA, &o.start,
-                    &o.span, &o.nA, &o.nB, 8, 1, 2);
+                    t2 ? static_cast<double>(kSubsamplingT2) : 1.0, t2 ? kBaseResolution : kUnitT3,
+                    o.tau, o.gAA, o.gAB, o.gBB, o.gBA, &o.start, &o.span, &o.nA, &o.nB, 8, 1, 2);
 }
 
 void Engine(benchmark::State& state, bool t2) {
@@ -149,9 +148,9 @@ void FeedBlocking(benchmark::State& state, bool t2) {
         pos += kBlock;
     }
     CorrWaitIdle();
-    state.counters["records_per_s"] = benchmark::Counter(
-        static_cast<double>(kBlock) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(static_cast<double>(kBlock) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 }  // namespace

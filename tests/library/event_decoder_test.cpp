@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr uint32_t Event(uint32_t channel, uint32_t stamp) { return channel << 25 | stamp; }
+constexpr uint32_t Event(uint32_t channel, uint32_t stamp) {
+    return channel << 25 | stamp;
+}
 constexpr uint32_t Special(uint32_t channel, uint32_t stamp) {
     return 0x80000000u | channel << 25 | stamp;
 }
@@ -43,30 +45,70 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, EventDecoderCases,
     ::testing::Values(
         Case{"T2Plain", EventFormat::kT2, {Event(1, 0x1FFFFFF)}, EventKind::kEvent, 0x1FFFFFF, 1},
-        Case{"T2OverflowCount0", EventFormat::kT2, {Special(63, 0), Event(0, 5)},
-             EventKind::kEvent, k25 + 5, 0},
-        Case{"T2OverflowCount3", EventFormat::kT2, {Special(63, 3), Event(0, 5)},
-             EventKind::kEvent, 3 * k25 + 5, 0},
-        Case{"T2OverflowRecordItself", EventFormat::kT2, {Special(63, 2), Special(63, 0)},
-             EventKind::kOverflow, 3 * k25, 63},
-        Case{"T2Marker", EventFormat::kT2, {Special(63, 1), Special(0x9, 77)},
-             EventKind::kMarker, k25 + 77, 9},
+        Case{"T2OverflowCount0",
+             EventFormat::kT2,
+             {Special(63, 0), Event(0, 5)},
+             EventKind::kEvent,
+             k25 + 5,
+             0},
+        Case{"T2OverflowCount3",
+             EventFormat::kT2,
+             {Special(63, 3), Event(0, 5)},
+             EventKind::kEvent,
+             3 * k25 + 5,
+             0},
+        Case{"T2OverflowRecordItself",
+             EventFormat::kT2,
+             {Special(63, 2), Special(63, 0)},
+             EventKind::kOverflow,
+             3 * k25,
+             63},
+        Case{"T2Marker",
+             EventFormat::kT2,
+             {Special(63, 1), Special(0x9, 77)},
+             EventKind::kMarker,
+             k25 + 77,
+             9},
         Case{"T2MarkerAllFour", EventFormat::kT2, {Special(15, 1)}, EventKind::kMarker, 1, 15},
-        Case{"T2SpecialChannel0IsOther", EventFormat::kT2, {Special(0, 12)}, EventKind::kOther,
-             0, 0},
-        Case{"T2SpecialChannel16IsOther", EventFormat::kT2, {Special(63, 0), Special(16, 3)},
-             EventKind::kOther, k25, 16},
+        Case{"T2SpecialChannel0IsOther",
+             EventFormat::kT2,
+             {Special(0, 12)},
+             EventKind::kOther,
+             0,
+             0},
+        Case{"T2SpecialChannel16IsOther",
+             EventFormat::kT2,
+             {Special(63, 0), Special(16, 3)},
+             EventKind::kOther,
+             k25,
+             16},
         Case{"T2HighChannelField", EventFormat::kT2, {Event(62, 9)}, EventKind::kEvent, 9, 62},
         Case{"T3Plain", EventFormat::kT3, {T3(1, 0x7FFF, 1023)}, EventKind::kEvent, 1023, 1},
-        Case{"T3OverflowCount0", EventFormat::kT3, {0xFE000000u, T3(0, 4, 7)},
-             EventKind::kEvent, 1024 + 7, 0},
-        Case{"T3OverflowCount5", EventFormat::kT3, {Special(63, 5), T3(0, 4, 7)},
-             EventKind::kEvent, 5120 + 7, 0},
+        Case{"T3OverflowCount0",
+             EventFormat::kT3,
+             {0xFE000000u, T3(0, 4, 7)},
+             EventKind::kEvent,
+             1024 + 7,
+             0},
+        Case{"T3OverflowCount5",
+             EventFormat::kT3,
+             {Special(63, 5), T3(0, 4, 7)},
+             EventKind::kEvent,
+             5120 + 7,
+             0},
         // In T3 an overflow's count sits in bits 0-9 only; the dtime bits do not count.
-        Case{"T3OverflowIgnoresDtimeBits", EventFormat::kT3, {Special(63, 0x7FFF << 10 | 2)},
-             EventKind::kOverflow, 2048, 63},
-        Case{"T3Marker", EventFormat::kT3, {Special(63, 1), Special(4, 100)}, EventKind::kMarker,
-             1124, 4},
+        Case{"T3OverflowIgnoresDtimeBits",
+             EventFormat::kT3,
+             {Special(63, 0x7FFF << 10 | 2)},
+             EventKind::kOverflow,
+             2048,
+             63},
+        Case{"T3Marker",
+             EventFormat::kT3,
+             {Special(63, 1), Special(4, 100)},
+             EventKind::kMarker,
+             1124,
+             4},
         Case{"T3OtherSpecial", EventFormat::kT3, {Special(40, 1)}, EventKind::kOther, 0, 40}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -98,10 +140,14 @@ std::vector<uint32_t> RandomStream(size_t count, uint32_t seed) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t pick = rng() % 10;
         const uint32_t stamp = rng() & 0x1FFFFFFu;
-        if (pick < 6) out.push_back(Event(rng() % 4, stamp));
-        else if (pick < 8) out.push_back(Special(63, rng() % 3 == 0 ? 0 : rng() % 50));
-        else if (pick < 9) out.push_back(Special(1 + rng() % 15, stamp));
-        else out.push_back(Special(16 + rng() % 47, stamp));
+        if (pick < 6)
+            out.push_back(Event(rng() % 4, stamp));
+        else if (pick < 8)
+            out.push_back(Special(63, rng() % 3 == 0 ? 0 : rng() % 50));
+        else if (pick < 9)
+            out.push_back(Special(1 + rng() % 15, stamp));
+        else
+            out.push_back(Special(16 + rng() % 47, stamp));
     }
     return out;
 }

@@ -87,8 +87,8 @@ struct ReferenceResult {
 // Direct pair counting over `photons` (correlator time = raw / subsampling), with the
 // engine's rule for start photons: those more than the maximum lag before the newest.
 inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint64_t subsampling,
-                                  const std::vector<uint32_t>& lags, uint32_t maskA,
-                                  uint32_t maskB, uint64_t currentRaw, int64_t startTime) {
+                                  const std::vector<uint32_t>& lags, uint32_t maskA, uint32_t maskB,
+                                  uint64_t currentRaw, int64_t startTime) {
     const int n = static_cast<int>(lags.size());
     ReferenceResult r;
     for (auto* g : {&r.gAA, &r.gAB, &r.gBB, &r.gBA}) g->assign(640, 0.0);
@@ -109,8 +109,8 @@ inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint6
         for (size_t p = s + 1; p < t.size() && t[p] - t[s] <= maxLag; ++p) {
             const uint64_t d = t[p] - t[s];
             // Window j covers (lags[j-1], lags[j]]: the first lag not below d.
-            const size_t j = static_cast<size_t>(
-                std::lower_bound(lags.begin(), lags.end(), d) - lags.begin());
+            const size_t j =
+                static_cast<size_t>(std::lower_bound(lags.begin(), lags.end(), d) - lags.begin());
             if (inA(s)) {
                 aa[j] += inA(p);
                 ab[j] += inB(p);
@@ -122,7 +122,8 @@ inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint6
         }
     }
     const int64_t current = static_cast<int64_t>(currentRaw / subsampling);
-    const int64_t pending = firstWaiting < t.size() ? static_cast<int64_t>(t.back() - t[firstWaiting]) : 0;
+    const int64_t pending =
+        firstWaiting < t.size() ? static_cast<int64_t>(t.back() - t[firstWaiting]) : 0;
     r.span = static_cast<double>(current - pending - startTime);
     const double nA = static_cast<double>(r.nA), nB = static_cast<double>(r.nB);
     for (int j = 1; j <= n - 2; ++j) {

@@ -34,7 +34,7 @@ struct EngineSetup {
 };
 
 class CorrEngine : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CorrWaitIdle(); }
 
     int Init(const EngineSetup& s) {
@@ -96,7 +96,9 @@ struct StreamCase {
     EngineSetup setup;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CorrEngineStreams : public CorrEngine, public ::testing::WithParamInterface<StreamCase> {};
 
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"T2Subsampled", {true, 700, 0, 1u << 22, 4, 5}, T2Setup(1 << 20, 2)},
         // Starts just below 2^32 units, so 32-bit times wrap inside the stream.
         StreamCase{"T2SubsampledAcrossTimeWrap",
-                   {true, 600, (1u << 27) - 1, 1u << 21, 4, 6, (1u << 25) - 5}, T2Setup(1 << 20, 4)},
+                   {true, 600, (1u << 27) - 1, 1u << 21, 4, 6, (1u << 25) - 5},
+                   T2Setup(1 << 20, 4)},
         StreamCase{"T2AcrossTimeWrap", {true, 600, 127, 3, 3, 8, (1u << 25) - 900}, T2Setup(1, 3)},
         StreamCase{"T3", {false, 800, 0, 3, 4, 7}, T3Setup()},
         StreamCase{"T3ManyOverflows", {false, 500, 5, 40, 4, 9}, T3Setup()}),
@@ -191,7 +194,6 @@ TEST_F(CorrEngine, NoPhotonsAndOnePhoton) {
     }
 }
 
-
 struct InitCase {
     const char* name;
     int expected;
@@ -220,10 +222,10 @@ TEST_F(CorrEngine, RefusedSetUpLeavesEveryFeedRefused) {
         double* tau = out_.tau.data();
         int* nB = &out_.nB;
         c.change(s, out_, tau, nB);
-        EXPECT_EQ(c.expected, CorrInit(1, s.format, s.subsampling, s.unit, tau, out_.gAA.data(),
-                                       out_.gAB.data(), out_.gBB.data(), out_.gBA.data(),
-                                       &out_.startTime, &out_.timeSpan, &out_.nA, nB, s.points,
-                                       s.maskA, s.maskB));
+        EXPECT_EQ(c.expected,
+                  CorrInit(1, s.format, s.subsampling, s.unit, tau, out_.gAA.data(),
+                           out_.gAB.data(), out_.gBB.data(), out_.gBA.data(), &out_.startTime,
+                           &out_.timeSpan, &out_.nA, nB, s.points, s.maskA, s.maskB));
         EXPECT_EQ(-3, CorrFeedRecords(block, 2));
     }
     ASSERT_GT(Init(T3Setup()), 0);
@@ -269,7 +271,8 @@ TEST_F(CorrEngine, ResetRestartsAtTheNextFeed) {
         const auto [resetRaw, before] = CurrentAndPhotons(stream, cut, t2);
         TestStream second = stream;
         second.photons.erase(second.photons.begin(), second.photons.begin() + before);
-        const int64_t startTime = static_cast<int64_t>(resetRaw / static_cast<uint64_t>(setup.subsampling));
+        const int64_t startTime =
+            static_cast<int64_t>(resetRaw / static_cast<uint64_t>(setup.subsampling));
         ExpectMatches(Reference(second, startTime), "after reset");
         EXPECT_NEAR(startTime * setup.unit, out_.startTime, 1e-12);
     }
@@ -344,7 +347,8 @@ TEST(CorrRing, FullRingGivesUpTheOldestStartPhotons) {
     ring.Clear();
     uint64_t first = 0;
     const uint64_t total = kCorrRingSize + 1000;
-    for (uint64_t k = 0; k < total; ++k) first = ring.Add(static_cast<uint32_t>(3 * k), k % 2 == 0, k % 3 == 0, first);
+    for (uint64_t k = 0; k < total; ++k)
+        first = ring.Add(static_cast<uint32_t>(3 * k), k % 2 == 0, k % 3 == 0, first);
     EXPECT_EQ(total, ring.Count());
     EXPECT_EQ(total + kCorrRingPad - kCorrRingSize, first);
     // Everything from the first needed photon on is intact, counts included.
