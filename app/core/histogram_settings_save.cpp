@@ -38,20 +38,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-}  // namespace
-
-int CHistogram::SaveSettings() {
-    ProfileWriter w(*m_services.profile);
-    ProfileSettings& p = m_profile;
-
+void SaveDisplay(ProfileWriter& w, CHistogram& m, SettingsEnvironment& environment) {
+    ProfileSettings& p = m.m_profile;
     const char* d = "Display";
     w.Int(d, "DispRate", p.dispRate);
     w.Int(d, "Grid", p.grid);
-    p.drawMode = m_drawMode;
-    w.Int(d, "DrawMode", m_drawMode);
+    p.drawMode = m.m_drawMode;
+    w.Int(d, "DrawMode", m.m_drawMode);
     WindowRect r;
     // Without an active window the stored placement stays as it is.
-    if (m_services.environment->ActiveWindowRect(r)) {
+    if (environment.ActiveWindowRect(r)) {
         p.windowLeft = r.left;
         p.windowWidth = r.right - r.left;
         p.windowTop = r.top;
@@ -63,9 +59,13 @@ int CHistogram::SaveSettings() {
     }
     w.Int(d, "CPanOpen", p.cPanOpen);
     w.Int(d, "AxisPanOpen", p.axisPanOpen);
+}
 
+void SaveFolders(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* f = "FileLoadSave";
-    const std::string path = m_pDocument != nullptr ? m_pDocument->GetPathName() : std::string();
+    const std::string path =
+        m.m_pDocument != nullptr ? m.m_pDocument->GetPathName() : std::string();
     if (!path.empty()) {
         p.lastPath = FolderOf(path);
         if (p.lastPath.size() > kMaxProfileFolderLength) p.lastPath.resize(kMaxProfileFolderLength);
@@ -74,22 +74,28 @@ int CHistogram::SaveSettings() {
     w.Int(f, "PromptOverwrite", p.promptOverwrite);
     w.Text(f, "LastPathContMode", p.lastPathContMode);
     w.Text(f, "LastPathTTTRMode", p.lastPathTTTRMode);
+}
 
+void SaveAxes(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* a = "AxisPanel";
-    p.tAxisMin = static_cast<uint32_t>(m_timeAxisFrom);
-    p.tAxisMax = static_cast<uint32_t>(m_timeAxisTo);
-    p.cAxisMin = m_countAxisFrom;
-    p.cAxisMax = m_countAxisTo;
-    p.cAxisLinLog = m_countAxisLog;
+    p.tAxisMin = static_cast<uint32_t>(m.m_timeAxisFrom);
+    p.tAxisMax = static_cast<uint32_t>(m.m_timeAxisTo);
+    p.cAxisMin = m.m_countAxisFrom;
+    p.cAxisMax = m.m_countAxisTo;
+    p.cAxisLinLog = m.m_countAxisLog;
     w.Unsigned(a, "TAxisMin", p.tAxisMin);
     w.Unsigned(a, "TAxisMax", p.tAxisMax);
     w.Unsigned(a, "CAxisMin", p.cAxisMin);
     w.Unsigned(a, "CAxisMax", p.cAxisMax);
     w.Int(a, "CAxisLinLog", p.cAxisLinLog);
+}
 
+void SaveControlPanel(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* c = "ControlPanel";
-    const InputChannelSettings& sync = m_hw.sync.input;
-    p.syncDivider = m_hw.sync.divider;
+    const InputChannelSettings& sync = m.m_hw.sync.input;
+    p.syncDivider = m.m_hw.sync.divider;
     p.syncTrigMode = sync.trigMode;
     p.syncTrigEdge = sync.trigEdge;
     p.syncTrigLevel = sync.trigLevel;
@@ -106,7 +112,7 @@ int CHistogram::SaveSettings() {
     w.Int(c, "SyncChanOffs", p.syncChanOffs);
     w.Int(c, "SyncChanTDead", p.syncChanTDead);
     for (int i = 0; i < kModelInputChannels; ++i) {
-        const InputChannelSettings& in = m_inputs[i];
+        const InputChannelSettings& in = m.m_inputs[i];
         p.inpTrigMode[i] = in.trigMode;
         p.inpTrigEdge[i] = in.trigEdge;
         p.inpTrigLevel[i] = in.trigLevel;
@@ -122,14 +128,14 @@ int CHistogram::SaveSettings() {
         w.Int(c, ChannelKey("InpChanOffs", i), in.offset);
         w.Int(c, ChannelKey("InpChanTDead", i), in.deadTime);
     }
-    p.acqResol = m_binning;
-    p.acqBlock = m_curBlock;
-    p.acqOffset = m_offset;
-    p.acqMode = m_subMode;
-    p.acqTacq = m_acqTime;
-    p.acqStopAt = m_stopCount;
-    p.acqRestart = m_restart;
-    p.acqStopOFlow = m_stopOnOverflow;
+    p.acqResol = m.m_binning;
+    p.acqBlock = m.m_curBlock;
+    p.acqOffset = m.m_offset;
+    p.acqMode = m.m_subMode;
+    p.acqTacq = m.m_acqTime;
+    p.acqStopAt = m.m_stopCount;
+    p.acqRestart = m.m_restart;
+    p.acqStopOFlow = m.m_stopOnOverflow;
     w.Int(c, "AcqResol", p.acqResol);
     w.Int(c, "AcqBlock", p.acqBlock);
     w.Int(c, "AcqOffset", p.acqOffset);
@@ -139,16 +145,22 @@ int CHistogram::SaveSettings() {
     w.Int(c, "AcqRestart", p.acqRestart);
     w.Int(c, "AcqStopOFlow", p.acqStopOFlow);
     w.Int(c, "RefClockSource", p.refClockSource);
-    p.trigOutP = m_hw.triggerOutputPeriod;
-    p.inputHysteresis = m_hw.inputHysteresis;
+    p.trigOutP = m.m_hw.triggerOutputPeriod;
+    p.inputHysteresis = m.m_hw.inputHysteresis;
     w.Int(c, "TrigOutP", p.trigOutP);
     w.Int(c, "InputHysteresis", p.inputHysteresis);
+}
 
-    const char* m = "ContMode";
-    if (p.mm1Tacq >= 0) w.Int(m, "MM1Tacq", p.mm1Tacq);
-    if (p.noOfBlocks >= 0) w.Int(m, "NoOfBlocks", p.noOfBlocks);
-    w.Int(m, "ClockSource", p.clockSource);
+void SaveContMode(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
+    const char* cm = "ContMode";
+    if (p.mm1Tacq >= 0) w.Int(cm, "MM1Tacq", p.mm1Tacq);
+    if (p.noOfBlocks >= 0) w.Int(cm, "NoOfBlocks", p.noOfBlocks);
+    w.Int(cm, "ClockSource", p.clockSource);
+}
 
+void SaveTimeTagged(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* t = "TTTRMode";
     if (p.tttrTacq > 0) w.Int(t, "TTTRTacq", p.tttrTacq);
     if (p.tttrMeasMode >= 0) w.Int(t, "TTTRMeasMode", p.tttrMeasMode);
@@ -162,7 +174,10 @@ int CHistogram::SaveSettings() {
         if (p.tttrMarkerEnable[i] >= 0) w.Int(t, key, p.tttrMarkerEnable[i]);
     }
     if (p.tttrMarkerHoldoff >= 0) w.Int(t, "TTTRMarkerHoldoff", p.tttrMarkerHoldoff);
+}
 
+void SaveSequencer(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* q = "SeqMode";
     const SeqSettings& seq = p.seq;
     w.Int(q, "SeqNCycles", seq.nCycles);
@@ -175,7 +190,10 @@ int CHistogram::SaveSettings() {
     w.Text(q, "SeqP2Unit", seq.p2Unit);
     w.Text(q, "SeqP3Name", seq.p3Name);
     w.Text(q, "SeqP3Unit", seq.p3Unit);
+}
 
+void SaveFilter(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* x = "TTTRFiltered";
     w.Unsigned(x, "IniStrTTTRFiltUseMask0", static_cast<uint32_t>(p.filtUseMask));
     w.Unsigned(x, "IniStrTTTRFiltUseMask1", static_cast<uint32_t>(p.filtUseMask >> 32));
@@ -187,14 +205,36 @@ int CHistogram::SaveSettings() {
     w.Int(x, "IniStrTTTRFiltEnableFilter", p.filtEnableFilter);
     w.Int(x, "IniStrTTTRFiltTimeRange", p.filtTimeRange);
     w.Int(x, "IniStrTTTRFiltMatchCount", p.filtMatchCount);
+}
 
+void SaveTraceMap(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     const char* m2 = "TraceMap";
-    p.curveShow = BuildCurveShow(m_traceMap);
+    p.curveShow = BuildCurveShow(m.m_traceMap);
     w.Int(m2, "CurveShow", p.curveShow);
     for (int i = 0; i < 8; ++i) {
-        w.Int(m2, "Curve" + std::to_string(i) + "MapTo", m_traceMap[i].block);
+        w.Int(m2, "Curve" + std::to_string(i) + "MapTo", m.m_traceMap[i].block);
     }
+}
 
+void SaveWarnings(ProfileWriter& w, CHistogram& m) {
+    ProfileSettings& p = m.m_profile;
     w.Unsigned("Warnings", "WarningsMask", p.warningsMask);
+}
+
+}  // namespace
+
+int CHistogram::SaveSettings() {
+    ProfileWriter w(*m_services.profile);
+    SaveDisplay(w, *this, *m_services.environment);
+    SaveFolders(w, *this);
+    SaveAxes(w, *this);
+    SaveControlPanel(w, *this);
+    SaveContMode(w, *this);
+    SaveTimeTagged(w, *this);
+    SaveSequencer(w, *this);
+    SaveFilter(w, *this);
+    SaveTraceMap(w, *this);
+    SaveWarnings(w, *this);
     return w.ok() ? 1 : 0;
 }
