@@ -99,8 +99,11 @@ struct EmulatedUsbBus::Slot {
     std::string hubPath;
     std::string devicePath;
     std::unique_ptr<UsbfsDevice> device;
+    std::shared_ptr<UsbDeviceModel> model;
+    UsbLinkOptions options;
     bool present = true;
     bool attached = false;
+    bool replugged = false;  // its model is on the bus again, as another instrument
 };
 
 EmulatedUsbBus::EmulatedUsbBus() : closing_(std::make_shared<std::atomic<bool>>(false)) {
@@ -164,6 +167,8 @@ int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
     const unsigned bus = static_cast<unsigned>(BusNumber(index));
     const unsigned address = static_cast<unsigned>(DeviceAddress());
     auto slot = std::make_unique<Slot>();
+    slot->model = model;
+    slot->options = options;
     const std::string node = DeviceNode(index);
     slot->node = node;
     MakeDirs(root_ + node.substr(0, node.rfind('/')));
@@ -224,6 +229,21 @@ void EmulatedUsbBus::RemoveFromTestbed(int i) {
     slot.present = false;
     umockdev_testbed_uevent(testbed_, slot.devicePath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, slot.devicePath.c_str());
+}
+
+int EmulatedUsbBus::Replug(int i) {
+    std::shared_ptr<UsbDeviceModel> model;
+    UsbLinkOptions options;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (i < 0 || i >= static_cast<int>(slots_.size())) return -1;
+        Slot& slot = *slots_[i];
+        if (slot.present || slot.replugged) return -1;
+        slot.replugged = true;
+        model = slot.model;
+        options = slots_[i]->options;
+    }
+    return AddInstrument(std::move(model), options);
 }
 
 int EmulatedUsbBus::Count() const {

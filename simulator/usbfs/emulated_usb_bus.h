@@ -39,6 +39,10 @@ public:
     // gets a "remove" event and the device leaves sysfs. False when i is unknown or
     // already unplugged. A model whose Connected() turns false is unplugged the same way.
     bool Unplug(int i);
+    // Plugs the model of unplugged instrument i in again, as a real instrument comes
+    // back: a new device on a bus of its own. Returns its number, or -1 when i is not
+    // unplugged. (The model must report itself connected again, e.g. Instrument::Replug.)
+    int Replug(int i);
     int Count() const;
 
     UsbfsDevice& Device(int i);

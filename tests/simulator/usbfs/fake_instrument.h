@@ -73,6 +73,7 @@ public:
         failNext_ = times;
     }
     void Disconnect() { connected_.store(false); }
+    void Reconnect() { connected_.store(true); }
     uint32_t Register32(uint16_t address) {
         std::lock_guard<std::mutex> lock(mutex_);
         uint32_t v;

@@ -56,6 +56,26 @@ TEST_P(Unplug, EndsTransfersAndRemovesTheDevice) {
     EXPECT_EQ(nullptr, Find(i));
 }
 
+class Replug : public LibusbTest {};
+
+TEST_F(Replug, BringsTheModelBackAsANewDevice) {
+    auto fake = PlugFake();
+    const int first = plugged_.back();
+    EXPECT_EQ(-1, Bus().Replug(first));  // still plugged in
+    fake->Disconnect();
+    ASSERT_TRUE(HandleEventsUntil([&] { return Find(first) == nullptr; }));
+    fake->Reconnect();
+    const int again = Bus().Replug(first);
+    ASSERT_GE(again, 0);
+    plugged_.push_back(again);
+    EXPECT_NE(first, again);
+    EXPECT_EQ(-1, Bus().Replug(first));  // its model is back already
+    libusb_device_handle* h = Open(again);
+    ASSERT_NE(nullptr, h);
+    ASSERT_EQ(4, WriteRegister(h, 0x30, 0x1234));
+    EXPECT_EQ(0x1234u, fake->Register32(0x30));
+}
+
 INSTANTIATE_TEST_SUITE_P(ByBusOrModel, Unplug, ::testing::Values(Cause::kBus, Cause::kModel));
 
 }  // namespace
