@@ -53,7 +53,8 @@ struct TagReadRecord {
     uint32_t ExtSize = 0;       // 4 for a numeric ident extension, text length + 1 for a text one
     int32_t ExtNumber = 0;      // the numeric extension
     std::string ExtText;        // the text extension
-    std::vector<uint8_t> Data;  // data of a long type: exactly Head.Value bytes
+    std::vector<uint8_t> Data;  // data of a long type: exactly Head.Value bytes; a
+                                // nonempty text always ends in its NUL
 };
 
 // Result codes of the engine. 0 is success; every other value is negative.

@@ -127,7 +127,13 @@ int ReadData(FILE* file, TagReadRecord* record, int64_t length) {
     } catch (const std::bad_alloc&) {
         return TFF_ERR_MEMORY;
     }
-    return ReadExactly(file, record->Data.data(), record->Data.size());
+    int result = ReadExactly(file, record->Data.data(), record->Data.size());
+    // A text always ends in its NUL (two zero bytes for a wide text), even in a
+    // damaged file, so no later use can run past the data.
+    std::vector<uint8_t>& d = record->Data;
+    if (record->Head.Typ == TagTypeAnsiString && !d.empty()) d.back() = 0;
+    if (record->Head.Typ == TagTypeWideString && d.size() >= 2) d[d.size() - 2] = d.back() = 0;
+    return result;
 }
 
 }  // namespace

@@ -285,6 +285,20 @@ TEST_F(TffRead, DataLargerThanTheTextBufferRoundTrips) {
     }
 }
 
+TEST_F(TffRead, TextsWithoutTheirNulAreTerminated) {
+    TagReadRecord r;
+    ASSERT_EQ(ReadSingle(ByteBuilder().Head("HW_Type", -1, TagTypeAnsiString, 8).Raw("ABCDEFGH", 8),
+                         TFF_KIND_TTTR, &r),
+              TFF_OK);
+    EXPECT_EQ(r.Data.back(), 0);
+    EXPECT_EQ(TagRecordText(r), "ABCDEFG");
+    ASSERT_EQ(
+        ReadSingle(ByteBuilder().Head("File_Comment", -1, TagTypeWideString, 4).Raw("a\0b\0", 4),
+                   TFF_KIND_TTTR, &r),
+        TFF_OK);
+    EXPECT_EQ(TagRecordText(r), "a");
+}
+
 TEST_F(TffRead, NullRecordReadsNothing) {
     FILE* f = OpenBytes(ByteBuilder().Head("HW_Type", -1, TagTypeInt, 0).bytes());
     EXPECT_EQ(TffReadTag(f, TFF_KIND_TTTR, kTffDictVersion, nullptr), TFF_OK);
