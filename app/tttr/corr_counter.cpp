@@ -27,30 +27,6 @@ void CorrRing::Clear() {
     if (Allocated()) counts_[0] = total_;
 }
 
-void CorrRing::PutTime(uint64_t index, uint32_t time) {
-    const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
-    time_[slot] = time;
-    if (slot < kCorrRingPad) time_[kCorrRingSize + slot] = time;  // the copy past the end
-}
-
-uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
-    // Photons firstNeeded .. count_, and the pad slots after the newest photon (the end
-    // marker and the running counts after it), must all have slots of their own.
-    if (count_ + 1 + kCorrRingPad > firstNeeded + kCorrRingSize)
-        firstNeeded = count_ + 1 + kCorrRingPad - kCorrRingSize;
-    const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
-    PutTime(count_, time);
-    counts_[slot] = total_;
-    total_.n[0] += inA;
-    total_.n[1] += inB;
-    ++count_;
-    // The counts after the newest photon, read by a pointer that reaches the end, and an
-    // end marker that lies beyond every lag of every start photon.
-    counts_[static_cast<uint32_t>(count_) & kCorrRingMask] = total_;
-    PutTime(count_, time + 0x80000000u);
-    return firstNeeded;
-}
-
 namespace {
 
 // The first photon from `k` on whose time lies more than `lag` after `b` (32-bit

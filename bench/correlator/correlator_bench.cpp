@@ -6,8 +6,10 @@
 //  - BM_CountOneCore: decoding plus the counting of both groups on one thread.
 //  - BM_Engine: the engine as the recording uses it (feeds of 2^20 records back to back,
 //    each followed by its compute pass on two threads), wall-clock time.
-//  - BM_FeedBlocking: the time one feed blocks its caller when the previous compute pass
-//    has ended (decoding the block and starting the pass).
+//  - BM_FeedBlocking: the time one feed of 2^20 records blocks its caller when the
+//    previous compute pass has ended: decoding and storing the block (the engine set up
+//    without compute passes, so that no pass competes for the core; starting the pass
+//    adds one thread start).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -132,14 +134,14 @@ void Engine(benchmark::State& state, bool t2) {
 void FeedBlocking(benchmark::State& state, bool t2) {
     const Stream& stream = t2 ? StreamT2() : StreamT3();
     static EngineOutputs out;
-    InitEngine(t2, 1, out);
+    InitEngine(t2, 0, out);
     CorrRequestReset();
     size_t pos = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CorrWaitIdle();
         if (pos + kBlock > stream.records.size()) {
-            InitEngine(t2, 1, out);
+            InitEngine(t2, 0, out);
             CorrRequestReset();
             pos = 0;
         }
