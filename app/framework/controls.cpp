@@ -84,8 +84,10 @@ UINT CStatusBar::GetItemID(int index) const {
 void CStatusBar::GetItemRect(int index, RECT* rect) const {
     *rect = RECT{};
     ::SendMessageA(m_hWnd, SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect));
-    // A pane squeezed to nothing reports an empty rectangle.
-    if (rect->right <= rect->left) *rect = RECT{};
+    // A pane squeezed to nothing, or pushed off the bar's right edge, is not visible.
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    if (rect->right <= rect->left || rect->left >= client.right) *rect = RECT{};
 }
 
 void CStatusBar::ApplyPaneText(int index) {

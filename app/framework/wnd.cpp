@@ -13,7 +13,8 @@ thread_local CWnd* t_creating = nullptr;
 
 // The window procedure of every framework window class.
 LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    // Only windows of framework classes come here; their object is in the user data.
+    CWnd* wnd = reinterpret_cast<CWnd*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!wnd && t_creating) {
         wnd = t_creating;
         t_creating = nullptr;

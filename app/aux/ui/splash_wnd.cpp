@@ -134,6 +134,12 @@ void CSplashWnd::Paint() {
     if (oldPalette) dc.SelectPalette(oldPalette, TRUE);
 }
 
+void CSplashWnd::PostNcDestroy() {
+    // The owner goes only once the splash is gone: destroying an owner destroys the
+    // windows it owns, which would start the splash's destruction over.
+    m_owner.DestroyWindow();
+}
+
 bool CSplashWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (msg) {
     case WM_CREATE:
@@ -160,7 +166,6 @@ bool CSplashWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resu
         return false;                        // default: destroy the window
     case WM_DESTROY:
         m_window = nullptr;
-        m_owner.DestroyWindow();
         return false;
     default:
         return CWnd::OnMessage(msg, wParam, lParam, result);

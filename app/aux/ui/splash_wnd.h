@@ -38,6 +38,7 @@ public:
     int PictureHeight() const { return m_height; }
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void PostNcDestroy() override;
 
 private:
     void LoadPicture();

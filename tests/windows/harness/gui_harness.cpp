@@ -1,0 +1,183 @@
+#include "gui_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace gui {
+
+void StartWatchdog(unsigned seconds) {
+    std::thread([seconds] {
+        ::Sleep(seconds * 1000);
+        std::fprintf(stderr, "GUI test watchdog: no end after %u s, stopping the process\n", seconds);
+        std::fflush(stderr);
+        ::ExitProcess(3);
+    }).detach();
+}
+
+namespace {
+struct EnumState {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+BOOL CALLBACK EnumTop(HWND hwnd, LPARAM lp) {
+    auto* state = reinterpret_cast<EnumState*>(lp);
+    if ((*state->match)(hwnd)) {
+        state->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
+HWND WaitForWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        EnumState state{&match, nullptr};
+        ::EnumWindows(EnumTop, reinterpret_cast<LPARAM>(&state));
+        if (state.found) return state.found;
+        if (::GetTickCount() - start > timeoutMs) return nullptr;
+        ::Sleep(20);
+    }
+}
+
+HWND WaitForCaption(const std::string& caption, DWORD timeoutMs) {
+    return WaitForWindow([&](HWND w) { return ::IsWindowVisible(w) && WindowText(w) == caption; }, timeoutMs);
+}
+
+bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    while (::IsWindow(window)) {
+        if (::GetTickCount() - start > timeoutMs) return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+std::string WindowText(HWND window) {
+    char text[4096] = {};
+    // WM_GETTEXT works across processes for the text of a window.
+    ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                          nullptr);
+    return text;
+}
+
+std::string ClassName(HWND window) {
+    char name[256] = {};
+    ::GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string ControlText(HWND dialog, int id) {
+    HWND control = ::GetDlgItem(dialog, id);
+    return control ? WindowText(control) : std::string();
+}
+
+void SetControlText(HWND dialog, int id, const std::string& text) {
+    HWND control = ::GetDlgItem(dialog, id);
+    if (control) {
+        ::SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                              nullptr);
+    }
+}
+
+bool ControlVisible(HWND dialog, int id) {
+    HWND control = ::GetDlgItem(dialog, id);
+    return control && (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void ClickButton(HWND dialog, int id) {
+    HWND button = ::GetDlgItem(dialog, id);
+    if (button) ::PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void PressKey(HWND window, WPARAM virtualKey) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    HWND target = window;
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus) {
+        target = info.hwndFocus;
+    }
+    UINT scan = ::MapVirtualKeyA(static_cast<UINT>(virtualKey), 0);
+    ::PostMessageA(target, WM_KEYDOWN, virtualKey, 1 | (scan << 16));
+    ::PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (3u << 30));
+}
+
+bool IsMessageBox(HWND window) {
+    return ::IsWindowVisible(window) && ClassName(window) == "#32770" && ::GetDlgItem(window, 0xFFFF) != nullptr;
+}
+
+MessageBoxSeen WaitForMessageBox(DWORD timeoutMs, DWORD processId) {
+    MessageBoxSeen box;
+    box.window = WaitForWindow(
+        [processId](HWND w) {
+            if (processId) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(w, &pid);
+                if (pid != processId) return false;
+            }
+            return IsMessageBox(w);
+        },
+        timeoutMs);
+    if (!box.window) return box;
+    box.caption = WindowText(box.window);
+    box.text = ControlText(box.window, 0xFFFF);
+    for (HWND child = ::GetWindow(box.window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == "Button") box.buttons.push_back(::GetDlgCtrlID(child));
+    }
+    return box;
+}
+
+bool AnswerMessageBox(const MessageBoxSeen& box, int buttonId, DWORD timeoutMs) {
+    if (!box.window) return false;
+    // The button's command, as a click sends it to the box.
+    ::PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(box.window, buttonId)));
+    return WaitForWindowGone(box.window, timeoutMs);
+}
+
+bool SaveScreenshot(HWND window, const std::string& path) {
+    RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (window) ::GetWindowRect(window, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (dib) {
+        HGDIOBJ old = ::SelectObject(memory, dib);
+        ok = ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
+        ::GdiFlush();
+        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+        const auto* px = static_cast<const unsigned char*>(bits);
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+            rgb[i * 3] = px[i * 4 + 2];
+            rgb[i * 3 + 1] = px[i * 4 + 1];
+            rgb[i * 3 + 2] = px[i * 4];
+        }
+        ::SelectObject(memory, old);
+        ::DeleteObject(dib);
+        ok = ok && WritePng(path, w, h, rgb);
+    }
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+std::string ArtifactPath(const std::string& fileName) {
+    const char* dir = std::getenv("TS770_ARTIFACTS");
+    std::string folder = dir && *dir ? dir : ".";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + "\\" + fileName;
+}
+
+}  // namespace gui
