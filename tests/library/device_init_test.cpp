@@ -135,6 +135,34 @@ TEST_F(Initialize, ReinitialisationChangesTheMode) {
     EXPECT_EQ(2u, device.Module().InitCommands().size());
 }
 
+TEST_F(Initialize, TwoInstrumentsKeepTheirOwnIdentity) {
+    sim::Instrument second;
+    sim::Tessarin770Options options;
+    options.serialNumber = 2000002;
+    options.bulkMaxPacket = 512;
+    sim::Tessarin770 secondDevice(second, options);
+    secondDevice.Flash().Memory().SetBankBase(0, 3 * sim::FlashMemory::kBankSize);
+    secondDevice.RewriteFlash();
+    adapter.Attach(1, &second);
+
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    char serial[8];
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(1, serial));
+    EXPECT_STREQ("2000002", serial);
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_Initialize(1, MODE_T2, 0));
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_GetSerialNumber(1, serial));
+    EXPECT_STREQ("2000002", serial);
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_GetSerialNumber(kDev, serial));
+    EXPECT_STREQ("1000001", serial);
+    EXPECT_EQ(static_cast<int32_t>(3 * sim::FlashMemory::kBankSize),
+              Record(1).state.flashBankBase[0]);
+    EXPECT_EQ(static_cast<int32_t>(sim::FlashMemory::kBankSize), Record().state.flashBankBase[0]);
+    EXPECT_EQ(0, Record(1).state.usb3);
+    EXPECT_EQ(1, Record().state.usb3);
+    EXPECT_EQ(MODE_HIST, Record().state.mode);
+    adapter.Detach(1);
+}
+
 // ---- argument and frame checks ------------------------------------------------------
 
 struct ArgCase {
