@@ -20,7 +20,9 @@ constexpr uint8_t kSetConfiguration = 9;
 constexpr uint8_t kGetInterface = 10;
 constexpr uint8_t kSetInterface = 11;
 
-ControlResult Stall() { return {-EPIPE, 0}; }
+ControlResult Stall() {
+    return {-EPIPE, 0};
+}
 
 ControlResult Reply(const std::vector<uint8_t>& bytes, const SetupPacket& setup, uint8_t* data) {
     if (bytes.empty()) return Stall();
@@ -34,10 +36,14 @@ ControlResult GetDescriptor(const UsbIdentity& identity, const UsbDescriptors& d
     const uint8_t type = static_cast<uint8_t>(setup.value >> 8);
     const uint8_t index = static_cast<uint8_t>(setup.value & 0xFF);
     switch (type) {
-        case 1: return Reply(descriptors.device, setup, data);
-        case 2: return index == 0 ? Reply(descriptors.configuration, setup, data) : Stall();
-        case 3: return Reply(StringDescriptor(identity, index), setup, data);
-        default: return Stall();  // no BOS, qualifier or other-speed descriptors
+        case 1:
+            return Reply(descriptors.device, setup, data);
+        case 2:
+            return index == 0 ? Reply(descriptors.configuration, setup, data) : Stall();
+        case 3:
+            return Reply(StringDescriptor(identity, index), setup, data);
+        default:
+            return Stall();  // no BOS, qualifier or other-speed descriptors
     }
 }
 
@@ -47,22 +53,29 @@ ControlResult StandardRequest(const UsbIdentity& identity, const UsbDescriptors&
         case kGetDescriptor:
             return setup.DeviceToHost() ? GetDescriptor(identity, descriptors, setup, data)
                                         : Stall();
-        case kGetStatus: return Reply({0, 0}, setup, data);
-        case kGetConfiguration: return Reply({1}, setup, data);
-        case kGetInterface: return Reply({0}, setup, data);
-        case kSetConfiguration: return setup.value == 1 ? ControlResult{} : Stall();
-        case kSetInterface: return setup.index == 0 && setup.value == 0 ? ControlResult{} : Stall();
+        case kGetStatus:
+            return Reply({0, 0}, setup, data);
+        case kGetConfiguration:
+            return Reply({1}, setup, data);
+        case kGetInterface:
+            return Reply({0}, setup, data);
+        case kSetConfiguration:
+            return setup.value == 1 ? ControlResult{} : Stall();
+        case kSetInterface:
+            return setup.index == 0 && setup.value == 0 ? ControlResult{} : Stall();
         case kClearFeature:
-        case kSetFeature: return {};
-        default: return Stall();
+        case kSetFeature:
+            return {};
+        default:
+            return Stall();
     }
 }
 
 ControlResult VendorRequest(UsbDeviceModel& model, const SetupPacket& setup, uint8_t* data) {
-    const int n = setup.DeviceToHost()
-                      ? model.ControlIn(setup.request, setup.value, setup.index, data, setup.length)
-                      : model.ControlOut(setup.request, setup.value, setup.index, data,
-                                         setup.length);
+    const int n =
+        setup.DeviceToHost()
+            ? model.ControlIn(setup.request, setup.value, setup.index, data, setup.length)
+            : model.ControlOut(setup.request, setup.value, setup.index, data, setup.length);
     if (n < 0) return Stall();
     return {0, n < setup.length ? n : setup.length};
 }
@@ -83,9 +96,12 @@ ControlResult RunControlTransfer(UsbDeviceModel& model, const UsbIdentity& ident
                                  const UsbDescriptors& descriptors, const SetupPacket& setup,
                                  uint8_t* data) {
     switch (setup.requestType & kTypeMask) {
-        case kTypeStandard: return StandardRequest(identity, descriptors, setup, data);
-        case kTypeVendor: return VendorRequest(model, setup, data);
-        default: return Stall();  // no class requests
+        case kTypeStandard:
+            return StandardRequest(identity, descriptors, setup, data);
+        case kTypeVendor:
+            return VendorRequest(model, setup, data);
+        default:
+            return Stall();  // no class requests
     }
 }
 

@@ -32,10 +32,13 @@ void MakeDirs(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
 
 void RemoveTree(const std::string& path) {
     if (!path.empty()) nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
@@ -46,7 +49,8 @@ void RemoveTree(const std::string& path) {
 std::string AddDevice(UMockdevTestbed* testbed, const std::string& root, const char* name,
                       const char* parent, const std::vector<uint8_t>& descriptors,
                       std::vector<std::string> attributes, std::vector<std::string> properties) {
-    const std::string syspath = std::string(parent != nullptr ? parent : "/sys/devices") + "/" + name;
+    const std::string syspath =
+        std::string(parent != nullptr ? parent : "/sys/devices") + "/" + name;
     MakeDirs(root + syspath);
     WriteFile(root + syspath + "/descriptors", descriptors);
     std::vector<gchar*> attrs;
@@ -62,8 +66,14 @@ std::string AddDevice(UMockdevTestbed* testbed, const std::string& root, const c
     return result;
 }
 
+const char* VersionText(UsbSpeed speed) {
+    return speed == UsbSpeed::kSuper ? " 3.20" : speed == UsbSpeed::kHigh ? " 2.00" : " 1.10";
+}
+
 std::vector<std::string> CommonAttributes(const UsbDescriptors& d, unsigned bus, unsigned address) {
     const uint8_t* dev = d.device.data();
+    // name and value pairs
+    // clang-format off
     return {"busnum", Format("%u", bus),
             "devnum", Format("%u", address),
             "speed", SpeedSysfsText(d.speed),
@@ -75,8 +85,9 @@ std::vector<std::string> CommonAttributes(const UsbDescriptors& d, unsigned bus,
             "bNumConfigurations", "1",
             "bConfigurationValue", "1",
             "bNumInterfaces", " 1",
-            "version", d.speed == UsbSpeed::kSuper ? " 3.20" : d.speed == UsbSpeed::kHigh ? " 2.00" : " 1.10",
+            "version", VersionText(d.speed),
             "authorized", "1"};
+    // clang-format on
 }
 
 std::vector<std::string> CommonProperties(const UsbDescriptors& d, unsigned bus, unsigned address) {
@@ -84,12 +95,15 @@ std::vector<std::string> CommonProperties(const UsbDescriptors& d, unsigned bus,
     char product[64];
     std::snprintf(product, sizeof product, "%x/%x/%x", dev[8] | (dev[9] << 8),
                   dev[10] | (dev[11] << 8), dev[12] | (dev[13] << 8));
+    // name and value pairs
+    // clang-format off
     return {"DEVNAME", "/dev/bus/usb/" + Format("%03u", bus) + "/" + Format("%03u", address),
             "DEVTYPE", "usb_device",
-            "BUSNUM", Format("%03u", bus),
-            "DEVNUM", Format("%03u", address),
+            "BUSNUM",  Format("%03u", bus),
+            "DEVNUM",  Format("%03u", address),
             "PRODUCT", product,
-            "DRIVER", "usb"};
+            "DRIVER",  "usb"};
+    // clang-format on
 }
 
 }  // namespace
@@ -184,9 +198,9 @@ int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
 
     const UsbIdentity& id = slot->device->Identity();
     auto attributes = CommonAttributes(d, bus, address);
-    attributes.insert(attributes.end(), {"devpath", "1", "maxchild", "0", "manufacturer",
-                                         id.manufacturer, "product", id.product, "serial",
-                                         id.serial});
+    attributes.insert(attributes.end(),
+                      {"devpath", "1", "maxchild", "0", "manufacturer", id.manufacturer, "product",
+                       id.product, "serial", id.serial});
     const std::string name = Format("%u-1", bus);
     // The node is put in place before the device is announced: the pipe was made
     // beside it and is renamed over the plain file umockdev creates.

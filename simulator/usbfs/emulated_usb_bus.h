@@ -26,7 +26,7 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 namespace sim {
 
 class EmulatedUsbBus {
-public:
+  public:
     EmulatedUsbBus();
     // Removes every instrument and the testbed's directory.
     ~EmulatedUsbBus();
@@ -66,7 +66,7 @@ public:
     // verify_asan_link_order=0 in ASAN_OPTIONS.
     std::vector<std::string> ChildEnvironment() const;
 
-private:
+  private:
     struct Slot;
     void RemoveFromTestbed(int i);
     std::string SysfsDir(const std::string& syspath) const { return root_ + syspath; }

@@ -18,17 +18,24 @@ bool ParseUnsigned(const char* text, unsigned long low, unsigned long high, unsi
 }
 
 bool ParseSpeed(const std::string& text, unsigned* packet) {
-    if (text == "super") *packet = 1024;
-    else if (text == "high") *packet = 512;
-    else if (text == "full") *packet = 64;
-    else return false;
+    if (text == "super")
+        *packet = 1024;
+    else if (text == "high")
+        *packet = 512;
+    else if (text == "full")
+        *packet = 64;
+    else
+        return false;
     return true;
 }
 
 bool ParseRate(const std::string& text, double* rate) {
-    if (text == "usb3") *rate = 400e6;
-    else if (text == "usb2") *rate = 40e6;
-    else if (text == "unlimited") *rate = 0;
+    if (text == "usb3")
+        *rate = 400e6;
+    else if (text == "usb2")
+        *rate = 40e6;
+    else if (text == "unlimited")
+        *rate = 0;
     else {
         char* end = nullptr;
         const double mb = std::strtod(text.c_str(), &end);

@@ -10,9 +10,9 @@
 namespace sim {
 
 struct LauncherOptions {
-    int instruments = 1;           // 1 to 8
-    unsigned bulkMaxPacket = 1024;  // --speed: super 1024, high 512, full 64
-    double bytesPerSecond = -1;     // --rate; -1: what the speed carries (see RateForSpeed)
+    int instruments = 1;             // 1 to 8
+    unsigned bulkMaxPacket = 1024;   // --speed: super 1024, high 512, full 64
+    double bytesPerSecond = -1;      // --rate; -1: what the speed carries (see RateForSpeed)
     unsigned firstSerial = 1000001;  // serial number of the first instrument, then +1 each
     std::vector<std::string> command;
     bool help = false;

@@ -6,7 +6,8 @@
 namespace sim {
 
 LinkPacer::LinkPacer(double bytesPerSecond, size_t burstBytes)
-    : rate_(bytesPerSecond), burst_(static_cast<double>(std::max<size_t>(burstBytes, 4))),
+    : rate_(bytesPerSecond),
+      burst_(static_cast<double>(std::max<size_t>(burstBytes, 4))),
       credit_(0) {}
 
 void LinkPacer::Refill(Clock::time_point now) {
@@ -38,13 +39,14 @@ void LinkPacer::Consume(size_t bytes) {
 LinkPacer::Clock::duration LinkPacer::WaitFor(Clock::time_point now, size_t bytes) {
     if (Unlimited()) return Clock::duration::zero();
     Refill(now);
-    const double need = std::min(burst_, static_cast<double>((bytes + 3) & ~static_cast<size_t>(3)));
+    const double need =
+        std::min(burst_, static_cast<double>((bytes + 3) & ~static_cast<size_t>(3)));
     const double missing = need - credit_;
     if (missing <= 0) return Clock::duration::zero();
     const auto wait = std::chrono::duration<double>(missing / rate_);
     // at least one tick, so that a caller that sleeps this long always gains credit
     return std::max<Clock::duration>(std::chrono::duration_cast<Clock::duration>(wait),
-                                      std::chrono::microseconds(1));
+                                     std::chrono::microseconds(1));
 }
 
 }  // namespace sim

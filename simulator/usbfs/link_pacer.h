@@ -9,7 +9,7 @@
 namespace sim {
 
 class LinkPacer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // bytesPerSecond 0: unlimited. burstBytes: the most credit that builds up while the
@@ -24,7 +24,7 @@ public:
     // How long until `bytes` (rounded up to whole records) may go; zero when they may now.
     Clock::duration WaitFor(Clock::time_point now, size_t bytes);
 
-private:
+  private:
     void Refill(Clock::time_point now);
 
     double rate_;

@@ -9,7 +9,7 @@
 namespace sim {
 
 class ReadinessPipe {
-public:
+  public:
     // Creates the named pipe at `path`, replacing whatever file is there.
     explicit ReadinessPipe(const std::string& path);
     ~ReadinessPipe();
@@ -20,7 +20,7 @@ public:
     // Writable for the clients (ready) or not; cheap when nothing changes.
     void SetReady(bool ready);
 
-private:
+  private:
     int fd_ = -1;
     bool ready_ = true;
 };

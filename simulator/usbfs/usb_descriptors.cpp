@@ -20,7 +20,7 @@ std::vector<uint8_t> DeviceDescriptor(UsbSpeed speed, uint16_t vendor, uint16_t 
     std::vector<uint8_t> d = {18, kDeviceType};
     Put16(d, speed == UsbSpeed::kSuper ? 0x0320 : speed == UsbSpeed::kHigh ? 0x0200 : 0x0110);
     d.push_back(deviceClass);
-    d.push_back(0);  // subclass
+    d.push_back(0);                                                      // subclass
     d.push_back(speed == UsbSpeed::kSuper && deviceClass == 9 ? 3 : 0);  // protocol
     d.push_back(speed == UsbSpeed::kSuper ? 9 : 64);  // control packet size (2^9 on SuperSpeed)
     Put16(d, vendor);
@@ -61,9 +61,12 @@ UsbSpeed SpeedForPacketSize(uint16_t bulkMaxPacket) {
 
 const char* SpeedSysfsText(UsbSpeed speed) {
     switch (speed) {
-        case UsbSpeed::kSuper: return "5000";
-        case UsbSpeed::kHigh: return "480";
-        case UsbSpeed::kFull: break;
+        case UsbSpeed::kSuper:
+            return "5000";
+        case UsbSpeed::kHigh:
+            return "480";
+        case UsbSpeed::kFull:
+            break;
     }
     return "12";
 }
@@ -78,8 +81,8 @@ UsbDescriptors BuildDescriptors(const UsbIdentity& identity) {
     UsbDescriptors d;
     d.bulkMaxPacket = identity.bulkMaxPacket;
     d.speed = SpeedForPacketSize(identity.bulkMaxPacket);
-    d.device = DeviceDescriptor(d.speed, identity.vendorId, identity.productId,
-                                identity.bcdDevice, 0, true);
+    d.device = DeviceDescriptor(d.speed, identity.vendorId, identity.productId, identity.bcdDevice,
+                                0, true);
     auto& c = d.configuration;
     // configuration 1, self-powered, 0 mA
     c = {9, kConfigurationType, 0, 0, 1, 1, 0, 0xC0, 0};

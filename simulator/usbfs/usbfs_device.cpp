@@ -18,10 +18,9 @@ namespace {
 
 // What a current kernel offers; scatter-gather lets libusb submit a 4 MiB bulk transfer
 // as one URB instead of 16 KiB pieces.
-constexpr uint32_t kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION |
-                                   USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                   USBDEVFS_CAP_BULK_SCATTER_GATHER |
-                                   USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+constexpr uint32_t kCapabilities =
+    USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+    USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
 constexpr size_t kBurstBytes = 256 * 1024;
 constexpr int kMaxBulkBytes = 64 * 1024 * 1024;
 constexpr size_t kUrbBufferOffset = offsetof(usbdevfs_urb, buffer);
@@ -30,9 +29,12 @@ constexpr size_t kCtrlDataOffset = offsetof(usbdevfs_ctrltransfer, data);
 // The usbfs speed code of USBDEVFS_GET_SPEED (enum usb_device_speed).
 long SpeedCode(UsbSpeed speed) {
     switch (speed) {
-        case UsbSpeed::kSuper: return 5;
-        case UsbSpeed::kHigh: return 3;
-        case UsbSpeed::kFull: break;
+        case UsbSpeed::kSuper:
+            return 5;
+        case UsbSpeed::kHigh:
+            return 3;
+        case UsbSpeed::kFull:
+            break;
     }
     return 2;
 }
@@ -66,8 +68,11 @@ uint64_t PointerValue(const UMockdevIoctlData* data) {
 
 UsbfsDevice::UsbfsDevice(std::shared_ptr<UsbDeviceModel> model, const UsbLinkOptions& options,
                          const std::string& node)
-    : model_(std::move(model)), options_(options), identity_(model_->Identity()),
-      readiness_(node), pacer_(options.bytesPerSecond, kBurstBytes) {
+    : model_(std::move(model)),
+      options_(options),
+      identity_(model_->Identity()),
+      readiness_(node),
+      pacer_(options.bytesPerSecond, kBurstBytes) {
     if (options_.bulkMaxPacket != 0) identity_.bulkMaxPacket = options_.bulkMaxPacket;
     descriptors_ = BuildDescriptors(identity_);
     handler_ = umockdev_ioctl_base_new();
@@ -107,16 +112,25 @@ void UsbfsDevice::OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, vo
 UsbfsDevice::Reply UsbfsDevice::Dispatch(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     switch (request) {
-        case USBDEVFS_SUBMITURB: return SubmitUrb(client);
-        case USBDEVFS_REAPURBNDELAY: return ReapUrb(client);
-        case USBDEVFS_DISCARDURB: return DiscardUrb(client);
-        case USBDEVFS_GET_CAPABILITIES: return WriteU32(client, kCapabilities);
+        case USBDEVFS_SUBMITURB:
+            return SubmitUrb(client);
+        case USBDEVFS_REAPURBNDELAY:
+            return ReapUrb(client);
+        case USBDEVFS_DISCARDURB:
+            return DiscardUrb(client);
+        case USBDEVFS_GET_CAPABILITIES:
+            return WriteU32(client, kCapabilities);
         case USBDEVFS_CLAIMINTERFACE:
-        case USBDEVFS_DISCONNECT_CLAIM: return ClaimInterface(client, false);
-        case USBDEVFS_RELEASEINTERFACE: return ClaimInterface(client, true);
-        case USBDEVFS_CONTROL: return SyncControl(client);
-        case USBDEVFS_GETDRIVER: return {-1, ENODATA};  // no kernel driver is bound
-        default: break;
+        case USBDEVFS_DISCONNECT_CLAIM:
+            return ClaimInterface(client, false);
+        case USBDEVFS_RELEASEINTERFACE:
+            return ClaimInterface(client, true);
+        case USBDEVFS_CONTROL:
+            return SyncControl(client);
+        case USBDEVFS_GETDRIVER:
+            return {-1, ENODATA};  // no kernel driver is bound
+        default:
+            break;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (unplugged_) return {-1, ENODEV};
@@ -125,9 +139,12 @@ UsbfsDevice::Reply UsbfsDevice::Dispatch(UMockdevIoctlClient* client) {
         case USBDEVFS_SETCONFIGURATION:
         case USBDEVFS_CLEAR_HALT:
         case USBDEVFS_RESETEP:
-        case USBDEVFS_RESET: return {0, 0};
-        case USBDEVFS_GET_SPEED: return {SpeedCode(descriptors_.speed), 0};
-        default: return {-1, ENOTTY};
+        case USBDEVFS_RESET:
+            return {0, 0};
+        case USBDEVFS_GET_SPEED:
+            return {SpeedCode(descriptors_.speed), 0};
+        default:
+            return {-1, ENOTTY};
     }
 }
 
@@ -194,12 +211,14 @@ UsbfsDevice::Reply UsbfsDevice::SubmitUrb(UMockdevIoctlClient* client) {
     Client& c = ClientLocked(client);
     urb->owner = &c;
     switch (urb->type) {
-        case USBDEVFS_URB_TYPE_CONTROL: return SubmitControl(c, urb);
+        case USBDEVFS_URB_TYPE_CONTROL:
+            return SubmitControl(c, urb);
         case USBDEVFS_URB_TYPE_BULK:
             urb->inProcess = options_.directMemory &&
                              SameMemoryHere(address, urb->data->data, sizeof(usbdevfs_urb));
             return SubmitBulk(c, urb);
-        default: return {-1, EINVAL};  // no interrupt or isochronous endpoints
+        default:
+            return {-1, EINVAL};  // no interrupt or isochronous endpoints
     }
 }
 
@@ -306,8 +325,8 @@ bool UsbfsDevice::HandOver(Urb& urb) {
 }
 
 UsbfsDevice::Reply UsbfsDevice::SyncControl(UMockdevIoctlClient* client) {
-    UMockdevIoctlData* ctrl = Resolve(umockdev_ioctl_client_get_arg(client), 0,
-                                      sizeof(usbdevfs_ctrltransfer));
+    UMockdevIoctlData* ctrl =
+        Resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_ctrltransfer));
     if (ctrl == nullptr) return {-1, EFAULT};
     usbdevfs_ctrltransfer fields;
     std::memcpy(&fields, ctrl->data, sizeof fields);

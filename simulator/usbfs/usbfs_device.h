@@ -45,7 +45,7 @@ struct UsbLinkOptions {
 };
 
 class UsbfsDevice {
-public:
+  public:
     // `node` is the device node's real path inside the testbed (it becomes a named
     // pipe). The model must outlive the device.
     UsbfsDevice(std::shared_ptr<UsbDeviceModel> model, const UsbLinkOptions& options,
@@ -69,7 +69,7 @@ public:
     // Open file descriptors known to be connected (for tests).
     int ClientCount();
 
-private:
+  private:
     struct Urb;
     struct Client;
     struct Reply {

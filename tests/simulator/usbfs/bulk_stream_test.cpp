@@ -50,7 +50,7 @@ struct StreamTransfer {
 };
 
 class BulkStream : public LibusbTest {
-protected:
+  protected:
     libusb_device_handle* OpenClaimed(const sim::UsbLinkOptions& options = {}) {
         fake_ = PlugFake(options);
         libusb_device_handle* h = Open(plugged_.back());

@@ -1,7 +1,7 @@
 // A second process for the emulator's tests: opens the emulated instrument on bus
 // argv[1] through libusb, claims interface 0 and, with argv[2] given, reads that many
-// bytes of the counter stream. Prints the serial number string. Exit codes: 0 claimed (and read a gap-free counter run),
-// 2 busy, 3 not found or not opened, 4 a read failed or the run has a gap.
+// bytes of the counter stream. Prints the serial number string. Exit codes: 0 claimed (and read a
+// gap-free counter run), 2 busy, 3 not found or not opened, 4 a read failed or the run has a gap.
 
 #include <libusb-1.0/libusb.h>
 

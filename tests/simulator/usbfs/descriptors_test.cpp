@@ -64,7 +64,7 @@ TEST(UsbDescriptors, StringsAreUtf16AndBounded) {
 }
 
 class ControlRequests : public ::testing::Test {
-protected:
+  protected:
     sim::ControlResult Run(uint8_t type, uint8_t request, uint16_t value, uint16_t length,
                            uint8_t* data) {
         sim::SetupPacket s;
@@ -93,11 +93,11 @@ TEST_F(ControlRequests, UnknownRequestsStall) {
     const struct {
         uint8_t type, request;
         uint16_t value;
-    } stalls[] = {{0x80, 6, 0x0F00},   // no BOS descriptor
-                  {0x80, 6, 0x0201},   // no second configuration
-                  {0xA1, 1, 0},        // class request
-                  {0x80, 0x33, 0},     // unknown standard request
-                  {0xC0, 0x99, 0}};    // vendor request the model refuses
+    } stalls[] = {{0x80, 6, 0x0F00},  // no BOS descriptor
+                  {0x80, 6, 0x0201},  // no second configuration
+                  {0xA1, 1, 0},       // class request
+                  {0x80, 0x33, 0},    // unknown standard request
+                  {0xC0, 0x99, 0}};   // vendor request the model refuses
     for (const auto& s : stalls) {
         SCOPED_TRACE(static_cast<int>(s.request));
         EXPECT_EQ(-EPIPE, Run(s.type, s.request, s.value, 8, data).status);

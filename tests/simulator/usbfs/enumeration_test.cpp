@@ -16,8 +16,8 @@ struct SpeedCase {
 };
 
 TEST_F(Enumeration, PacketSizeSetsSpeedAndEndpoints) {
-    const SpeedCase cases[] = {{1024, LIBUSB_SPEED_SUPER}, {512, LIBUSB_SPEED_HIGH},
-                               {64, LIBUSB_SPEED_FULL}};
+    const SpeedCase cases[] = {
+        {1024, LIBUSB_SPEED_SUPER}, {512, LIBUSB_SPEED_HIGH}, {64, LIBUSB_SPEED_FULL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.packet);
         PlugFake({}, c.packet);

@@ -14,7 +14,7 @@
 namespace usbemu_test {
 
 class FakeInstrument : public sim::UsbDeviceModel {
-public:
+  public:
     static constexpr long kUnlimited = -1;
 
     explicit FakeInstrument(std::string serial, uint16_t bulkMaxPacket = 1024)
@@ -52,7 +52,8 @@ public:
             return -1;
         }
         size_t records = capacity / 4;
-        if (budget_ != kUnlimited) records = std::min<size_t>(records, static_cast<size_t>(budget_));
+        if (budget_ != kUnlimited)
+            records = std::min<size_t>(records, static_cast<size_t>(budget_));
         for (size_t i = 0; i < records; ++i) {
             const uint32_t v = next_++;
             std::memcpy(data + 4 * i, &v, 4);
@@ -81,7 +82,7 @@ public:
         return v;
     }
 
-private:
+  private:
     sim::UsbIdentity identity_;
     std::mutex mutex_;
     std::vector<uint8_t> registers_;

@@ -10,7 +10,7 @@ namespace usbemu_test {
 namespace {
 
 class CountingSource : public sim::BulkSource {
-public:
+  public:
     long Read(uint8_t* data, size_t capacity) override {
         const size_t records = std::min<size_t>(capacity / 4, left_);
         for (size_t i = 0; i < records; ++i) {
@@ -25,7 +25,7 @@ public:
 };
 
 class InstrumentOverLibusb : public LibusbTest {
-protected:
+  protected:
     void SetUp() override {
         LibusbTest::SetUp();
         sim::UsbIdentity id = inst_->Identity();

@@ -51,11 +51,11 @@ TEST(LauncherOptions, DefaultsAndValues) {
 
 TEST(LauncherOptions, RefusesBadArguments) {
     const std::vector<std::vector<const char*>> bad = {
-        {},                              // no command
-        {"-n", "0", "prog"},             // too few
-        {"-n", "9", "prog"},             // more than the library's eight indices
+        {},                   // no command
+        {"-n", "0", "prog"},  // too few
+        {"-n", "9", "prog"},  // more than the library's eight indices
         {"-n", "2x", "prog"},
-        {"-n"},                          // value missing
+        {"-n"},  // value missing
         {"--speed", "warp", "prog"},
         {"--rate", "-5", "prog"},
         {"--rate", "fast", "prog"},

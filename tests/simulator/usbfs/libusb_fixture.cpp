@@ -6,7 +6,7 @@ namespace usbemu_test {
 namespace {
 
 class BusEnvironment : public ::testing::Environment {
-public:
+  public:
     void TearDown() override { bus.reset(); }
     static std::unique_ptr<sim::EmulatedUsbBus> bus;
 };
@@ -24,8 +24,8 @@ sim::EmulatedUsbBus& Bus() {
 }
 
 void LibusbTest::SetUp() {
-    ASSERT_TRUE(sim::EmulatedUsbBus::PreloadActive()) << "run with LD_PRELOAD="
-                                                      << sim::EmulatedUsbBus::PreloadLibrary();
+    ASSERT_TRUE(sim::EmulatedUsbBus::PreloadActive())
+        << "run with LD_PRELOAD=" << sim::EmulatedUsbBus::PreloadLibrary();
     Bus();
     ASSERT_EQ(0, libusb_init(&ctx_));
 }
@@ -46,8 +46,8 @@ int LibusbTest::Plug(std::shared_ptr<sim::UsbDeviceModel> model,
 
 std::shared_ptr<FakeInstrument> LibusbTest::PlugFake(const sim::UsbLinkOptions& options,
                                                      uint16_t bulkMaxPacket) {
-    auto fake = std::make_shared<FakeInstrument>("FK" + std::to_string(++serialCounter),
-                                                 bulkMaxPacket);
+    auto fake =
+        std::make_shared<FakeInstrument>("FK" + std::to_string(++serialCounter), bulkMaxPacket);
     Plug(fake, options);
     return fake;
 }

@@ -18,7 +18,7 @@ namespace usbemu_test {
 sim::EmulatedUsbBus& Bus();
 
 class LibusbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

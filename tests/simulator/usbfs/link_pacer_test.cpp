@@ -21,7 +21,7 @@ TEST(LinkPacer, UnlimitedGivesWholeRecordsOfWhatIsAsked) {
 }
 
 TEST(LinkPacer, CreditGrowsWithTimeAtTheLinkRate) {
-    LinkPacer pacer(400e6, 1 << 20);  // 400 bytes per microsecond
+    LinkPacer pacer(400e6, 1 << 20);                  // 400 bytes per microsecond
     EXPECT_EQ(0u, pacer.Allowance(kStart, 1 << 20));  // nothing before time has passed
     EXPECT_EQ(40000u, pacer.Allowance(kStart + microseconds(100), 1 << 20));
     pacer.Consume(40000);
