@@ -63,6 +63,7 @@ inline StreamRead ReadStream(int devidx, size_t bytes, int readSize = kStreamBuf
         }
         idle = n == 0 ? idle + 1 : 0;
         if (n > out.largest) out.largest = n;
+        if (n == 0) continue;
         size_t old = out.records.size();
         out.records.resize(old + static_cast<size_t>(n) / 4);
         std::memcpy(out.records.data() + old, buffer.data(), static_cast<size_t>(n) & ~size_t{3});
