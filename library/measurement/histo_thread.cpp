@@ -1,0 +1,121 @@
+#include "histo_thread.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "device_record.h"
+#include "frame.h"
+#include "histo_binning.h"
+#include "library_hooks.h"
+#include "registers.h"
+#include "status_regs.h"
+#include "transport/transport_table.h"
+#include "ts770lib.h"
+
+namespace {
+
+constexpr int kMinReadBytes = 65536;
+constexpr uint32_t kLevelMask = 0x1FFFF;
+constexpr uint32_t kLevelUnitBytes = 8192;
+constexpr int kStopWaitSleeps = 1000;  // 10 ms each: 10 s
+constexpr size_t kBusyRecords = 2000;  // at least this many per round: only yield
+
+int ReadLength(uint32_t level) {
+    const uint64_t bytes = static_cast<uint64_t>(level & kLevelMask) * kLevelUnitBytes;
+    return static_cast<int>(
+        std::min<uint64_t>(std::max<uint64_t>(bytes, kMinReadBytes), kBulkBufferBytes));
+}
+
+// The end of one round. kGoOn: pause and read again; otherwise why the thread ends.
+enum class Round { kGoOn, kStop };
+
+// One round under the acquisition lock. `stopRounds` counts the rounds since the stop
+// request; `got` receives the records of the round.
+Round RunRound(int devidx, int* stopRounds, size_t* got) {
+    DeviceRecord& rec = g_devices[devidx];
+    *got = 0;
+    if (ReadStatusRegs(devidx) != 0) {
+        rec.threadResult.store(kThreadResultStatus);
+        rec.threadFlags.fetch_or(FLAG_SYSERROR);
+        return Round::kStop;
+    }
+    const bool stopping = rec.threadState.load() == 2;
+    if (stopping) {
+        if (rec.overflowStopMark.load() != 0) return Round::kStop;
+        if (++*stopRounds > kStopDrainRounds) return Round::kStop;
+    }
+    UsbBulkReadFn bulkRead = g_transport.UsbBulkRead;
+    int bytes = -1;
+    if (RegRead(devidx, reg::kFifoLevel, &rec.regs.fifoLevel, 4) == 0 && bulkRead != nullptr) {
+        bytes = bulkRead(devidx, 1, ReadLength(rec.regs.fifoLevel), rec.bulkBuffer);
+    }
+    if (bytes < 0) {
+        rec.threadResult.store(kThreadResultTransfer);
+        rec.threadFlags.fetch_or(FLAG_SYSERROR);
+        return Round::kStop;
+    }
+    const size_t records = static_cast<size_t>(std::min(bytes, kBulkBufferBytes)) / 4;
+    const StateBlock& s = rec.state;
+    const BinResult r = BinRecords(&rec.histogram[0][0], rec.bulkBuffer, records,
+                                   s.stopOnOverflow != 0, s.stopCount);
+    *got = records;
+    if (r.overflow) {
+        rec.threadFlags.fetch_or(FLAG_OVERFLOW);
+        rec.overflowStopMark.store(1);
+        rec.threadStopReason = 1;
+        return Round::kStop;
+    }
+    // Drained after a stop request: the FIFO is empty and nothing came in this round.
+    if (stopping && (rec.regs.fifoLevel & kLevelMask) == 0 && records == 0) return Round::kStop;
+    return Round::kGoOn;
+}
+
+}  // namespace
+
+void HistoThread(const int* devidxField) {
+    const int devidx = *devidxField;
+    DeviceRecord& rec = g_devices[devidx];
+    rec.threadFlags.store(0);
+    rec.overflowStopMark.store(0);
+    int stopRounds = 0;
+    for (;;) {
+        int held = 0;
+        if (AcquireAcqLock(devidx, &held) != 0) {
+            rec.threadFlags.fetch_or(FLAG_SOFTERROR);
+            rec.threadResult.store(kThreadResultLock);
+            break;
+        }
+        size_t got = 0;
+        const Round round = RunRound(devidx, &stopRounds, &got);
+        ReleaseAcqLock(devidx, &held);
+        if (round != Round::kGoOn) break;
+        if (rec.threadState.load() == 2) continue;  // draining: no pause
+        LibrarySleepMs(got >= kBusyRecords ? 0 : 1);
+    }
+    rec.threadState.store(0);  // the last act: StopHistoThread may return now
+}
+
+int StartHistoThread(int devidx) {
+    DeviceRecord& rec = g_devices[devidx];
+    rec.threadState.store(1);
+    try {
+        std::thread(HistoThread, &rec.deviceIndex).detach();
+    } catch (const std::system_error&) {
+        rec.threadState.store(0);
+        return TS770_ERROR_CREATETHREAD_FAIL;
+    }
+    return 0;
+}
+
+int StopHistoThread(int devidx) {
+    DeviceRecord& rec = g_devices[devidx];
+    int expected = 1;
+    rec.threadState.compare_exchange_strong(expected, 2);
+    for (int i = 0; i < kStopWaitSleeps && rec.threadState.load() != 0; ++i) {
+        LibrarySleepMs(10);
+    }
+    if (rec.threadState.load() != 0) return -1;
+    rec.threadHandle = nullptr;  // detached: no handle is kept
+    return 0;
+}
