@@ -75,9 +75,11 @@ void EmulatedInstruments::SetUp() {
         if (!spec.usbProduct.empty()) identity.product = spec.usbProduct;
         unit.inst->SetIdentity(identity);
         unit.productId = identity.productId;
-        if (spec.queuedBulk) {
+        if (spec.bulk == BulkData::kQueued) {
             unit.bulk = std::make_shared<QueuedBulkSource>();
             unit.inst->SetBulkSource(unit.bulk);
+        } else {
+            unit.measurement = sim::InstallMeasurement(*unit.inst, unit.device->Module());
         }
         bus_->AddInstrument(unit.inst, spec.link);
         units_.push_back(std::move(unit));

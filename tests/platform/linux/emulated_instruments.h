@@ -11,6 +11,7 @@
 //   ...
 //   ts770test::EmulatedInstruments& env = ts770test::EmulatedInstruments::Get();
 //   env.Bulk(0).PushRecords({...});          // event records the instrument will send
+//   env.Measurement(1).engine->Advance(...); // (instruments with BulkData::kMeasurement)
 //   env.Device(0).SetFirmwareVersion(0, 29); // any knob of sim::Tessarin770 ...
 //   env.Inst(1).FailBulkIn();                // ... or of sim::Instrument
 //   env.Bus().Unplug(0);                     // pull the plug
@@ -29,6 +30,7 @@
 
 #include "emulated_usb_bus.h"
 #include "instrument.h"
+#include "measurement_engine.h"
 #include "tessarin770.h"
 
 namespace ts770test {
@@ -47,13 +49,19 @@ private:
     std::deque<uint8_t> bytes_;
 };
 
+// Where an instrument's bulk-in data comes from.
+enum class BulkData {
+    kQueued,       // a QueuedBulkSource the test fills (Bulk(i)); for transport tests
+    kMeasurement,  // the simulated measurement side (Measurement(i)); for library tests
+};
+
 struct InstrumentSpec {
     unsigned serialNumber = 1000001;
     uint16_t productId = 0;       // 0: the instrument's own (product::kProductId)
     std::string usbSerial;        // non-empty: the USB serial string instead of the number's
     std::string usbProduct;       // non-empty: the USB product string instead of the model's
     sim::UsbLinkOptions link{};   // default: unlimited rate, in-process copies
-    bool queuedBulk = true;       // bulk data from a QueuedBulkSource (else the model's own)
+    BulkData bulk = BulkData::kQueued;
 };
 
 class EmulatedInstruments : public ::testing::Environment {
@@ -69,7 +77,8 @@ public:
     sim::EmulatedUsbBus& Bus() { return *bus_; }
     sim::Instrument& Inst(int i) { return *units_.at(i).inst; }
     sim::Tessarin770& Device(int i) { return *units_.at(i).device; }
-    QueuedBulkSource& Bulk(int i) { return *units_.at(i).bulk; }
+    QueuedBulkSource& Bulk(int i) { return *units_.at(i).bulk; }  // BulkData::kQueued
+    sim::MeasurementParts& Measurement(int i) { return units_.at(i).measurement; }  // kMeasurement
     // The USB serial string of instrument i.
     std::string Serial(int i) const { return units_.at(i).serial; }
     // Instrument numbers of the given product id in the order libusb lists them, which
@@ -83,6 +92,7 @@ private:
         std::shared_ptr<sim::Instrument> inst;
         std::unique_ptr<sim::Tessarin770> device;
         std::shared_ptr<QueuedBulkSource> bulk;
+        sim::MeasurementParts measurement;
         std::string serial;
         uint16_t productId = 0;
     };
