@@ -101,6 +101,11 @@ void MeasurementEngine::SetDroppedCounts(uint32_t statusBits) {
     droppedBits_ = statusBits & kStatusDroppedMask;
 }
 
+void MeasurementEngine::InjectRecords(const std::vector<uint32_t>& records) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fifo_.insert(fifo_.end(), records.begin(), records.end());
+}
+
 // --- observation -------------------------------------------------------------------------
 
 bool MeasurementEngine::Active() const {

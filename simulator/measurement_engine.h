@@ -99,6 +99,8 @@ class MeasurementEngine : public BulkSource {
     void SetSyncLost(bool lost);
     void SetReferenceLost(bool lost);
     void SetDroppedCounts(uint32_t statusBits);  // status bits 5-16, latched until a start
+    // Puts records into the FIFO as they are (left over from an earlier run, say).
+    void InjectRecords(const std::vector<uint32_t>& records);
 
     // --- observation ---------------------------------------------------------------------
     bool Active() const;
