@@ -91,6 +91,8 @@ UsbfsDevice::~UsbfsDevice() {
     g_signal_handlers_disconnect_by_data(handler_, this);
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        for (const PendingClaim& p : pendingClaims_) g_object_unref(p.client);
+        pendingClaims_.clear();
         claimant_ = nullptr;
         clients_.clear();
     }
@@ -99,7 +101,7 @@ UsbfsDevice::~UsbfsDevice() {
 
 int UsbfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
     const Reply reply = static_cast<UsbfsDevice*>(self)->Dispatch(client);
-    umockdev_ioctl_client_complete(client, reply.result, reply.error);
+    if (!reply.deferred) umockdev_ioctl_client_complete(client, reply.result, reply.error);
     return TRUE;
 }
 
@@ -182,9 +184,50 @@ UsbfsDevice::Reply UsbfsDevice::ClaimInterface(UMockdevIoctlClient* client, bool
         }
         return {0, 0};
     }
-    if (claimant_ != nullptr && claimant_ != &c) return {-1, EBUSY};
+    if (claimant_ != nullptr && claimant_ != &c) {
+        // Decided by the streaming thread: the interface once the holder has gone, else
+        // EBUSY after the grace time.
+        pendingClaims_.push_back({client, Clock::now()});
+        g_object_ref(client);
+        wake_.notify_all();
+        return {0, 0, true};
+    }
     claimant_ = &c;
     return {0, 0};
+}
+
+void UsbfsDevice::SettleClaimsLocked(bool all) {
+    if (pendingClaims_.empty()) return;
+    DropDisconnectedLocked();
+    const auto now = Clock::now();
+    std::vector<PendingClaim> waiting;
+    for (const PendingClaim& p : pendingClaims_) {
+        long result = -1;
+        int error = 0;
+        if (!umockdev_ioctl_client_get_connected(p.client)) {
+            g_object_unref(p.client);  // the claimer has gone itself
+            continue;
+        }
+        if (unplugged_) {
+            error = ENODEV;
+        } else if (claimant_ == nullptr) {
+            claimant_ = &ClientLocked(p.client);
+            result = 0;
+        } else if (all || now - p.since >= claimGrace_) {
+            error = EBUSY;
+        } else {
+            waiting.push_back(p);
+            continue;
+        }
+        umockdev_ioctl_client_complete(p.client, result, error);
+        g_object_unref(p.client);
+    }
+    pendingClaims_.swap(waiting);
+}
+
+void UsbfsDevice::SetClaimGrace(std::chrono::milliseconds grace) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    claimGrace_ = grace;
 }
 
 UsbfsDevice::Reply UsbfsDevice::SubmitUrb(UMockdevIoctlClient* client) {
@@ -412,6 +455,7 @@ bool UsbfsDevice::UnplugLocked() {
             if (!urb->inService) CompleteLocked(urb, -ENODEV);
         }
     }
+    SettleClaimsLocked(true);
     wake_.notify_all();
     return true;
 }

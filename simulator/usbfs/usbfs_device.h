@@ -66,6 +66,10 @@ class UsbfsDevice {
     // disconnected, after the device has unplugged itself.
     void OnModelDisconnect(std::function<void()> callback);
 
+    // How long a claim waits for a holder that does not let go before it fails with
+    // EBUSY (for tests that expect "busy" often).
+    void SetClaimGrace(std::chrono::milliseconds grace);
+
     // Open file descriptors known to be connected (for tests).
     int ClientCount();
 
@@ -75,6 +79,13 @@ class UsbfsDevice {
     struct Reply {
         long result = 0;
         int error = 0;
+        bool deferred = false;  // completed later, by the streaming thread
+    };
+    // A claim of an interface whose holder may just have closed its file: usbfs frees
+    // a claim when the file closes, but umockdev tells of the close only later.
+    struct PendingClaim {
+        UMockdevIoctlClient* client;  // a reference is held
+        std::chrono::steady_clock::time_point since;
     };
     using UrbPtr = std::shared_ptr<Urb>;
     using Clock = std::chrono::steady_clock;
@@ -97,6 +108,7 @@ class UsbfsDevice {
     void DropClientLocked(UMockdevIoctlClient* client);
     void CompleteLocked(const UrbPtr& urb, int status);
     void UpdateReadinessLocked();
+    void SettleClaimsLocked(bool all);
     bool UnplugLocked();
     bool HandOver(Urb& urb);
 
@@ -115,12 +127,14 @@ class UsbfsDevice {
     std::condition_variable wake_;
     std::map<UMockdevIoctlClient*, std::unique_ptr<Client>> clients_;
     Client* claimant_ = nullptr;  // holder of interface 0
+    std::vector<PendingClaim> pendingClaims_;
     bool unplugged_ = false;
     bool stopping_ = false;
     std::function<void()> onModelDisconnect_;
     std::vector<std::vector<uint8_t>> stagingPool_;
     LinkPacer pacer_;
     Clock::time_point lastConnectionCheck_{};
+    std::chrono::milliseconds claimGrace_{250};
     std::thread streamer_;
 };
 

@@ -24,6 +24,7 @@ void UsbfsDevice::StreamLoop() {
         if (now - lastConnectionCheck_ >= kHousekeeping) {
             lastConnectionCheck_ = now;
             DropDisconnectedLocked();
+            SettleClaimsLocked(false);
         }
         if (!unplugged_ && !model_->Connected()) {
             UnplugLocked();

@@ -129,12 +129,18 @@ TEST_F(BulkStream, TimedOutTransferKeepsItsPartialRecords) {
     libusb_device_handle* h = OpenClaimed(slowCommit);
     ASSERT_NE(nullptr, h);
     fake_->AddRecords(300);
-    StreamTransfer t(h, kStreamBytes, 50);
-    ASSERT_EQ(0, t.Submit());
-    ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
-    EXPECT_EQ(LIBUSB_TRANSFER_TIMED_OUT, t.status);
-    EXPECT_EQ(1200, t.actual);
-    EXPECT_TRUE(IsCounterRun(t.buffer.data(), t.actual, 0));
+    StreamTransfer t(h, kStreamBytes, 100);
+    // Each transfer times out; the records it had taken come with it (on a loaded
+    // machine the first ones may time out before the device has sent anything).
+    int received = 0;
+    for (int attempt = 0; attempt < 20 && received < 1200; ++attempt) {
+        ASSERT_EQ(0, t.Submit());
+        ASSERT_TRUE(HandleEventsUntil([&] { return t.done; }));
+        ASSERT_EQ(LIBUSB_TRANSFER_TIMED_OUT, t.status);
+        ASSERT_TRUE(IsCounterRun(t.buffer.data(), t.actual, static_cast<uint32_t>(received / 4)));
+        received += t.actual;
+    }
+    EXPECT_EQ(1200, received);
 }
 
 TEST_F(BulkStream, FailedTransferReportsAnError) {

@@ -53,7 +53,8 @@ TEST_P(Unplug, EndsTransfersAndRemovesTheDevice) {
     uint32_t value = 0;
     EXPECT_EQ(LIBUSB_ERROR_NO_DEVICE, ReadRegister(h, 0, &value));
     EXPECT_EQ(LIBUSB_ERROR_NO_DEVICE, libusb_submit_transfer(t[0].transfer));
-    EXPECT_EQ(nullptr, Find(i));
+    // the removal event follows the transfers' end (at once when the bus pulls the plug)
+    EXPECT_TRUE(HandleEventsUntil([&] { return Find(i) == nullptr; }));
 }
 
 class Replug : public LibusbTest {};
