@@ -31,6 +31,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 
 echo "== Windows build (mingw-w64, tests under Wine)"
 bash scripts/wine-prefix.sh
-configure build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTS770_BENCH=OFF
+configure build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTS770_BENCH=OFF \
+  -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
 cmake --build build/mingw -j "$jobs"
 run_ctest build/mingw

@@ -1,0 +1,58 @@
+// TS770Lib.dll's entry point: the device records are valid from the moment the DLL is
+// loaded, the debug report learns the DLL's own path, and unloading winds the devices
+// down (see dll_detach.h for what happens when).
+
+#include <windows.h>
+
+#include <climits>
+
+#include "device_record.h"
+#include "dll_detach.h"
+#include "histo_thread_stop.h"
+#include "library_path.h"
+#include "module_path.h"
+#include "transport/transport_table.h"
+#include "ts770lib.h"
+
+namespace {
+
+constexpr int kBulkEndpoint = 1;
+
+// The "Lib path" lookup of the library core: length first, then the text.
+bool DllLibraryPath(char* buffer, size_t size) {
+    const int length = GetLibraryPath(nullptr, 0, nullptr);
+    if (length <= 0 || static_cast<size_t>(length) >= size || length == INT_MAX) return false;
+    if (GetLibraryPath(buffer, length + 1, nullptr) != length) return false;
+    buffer[length] = '\0';
+    return true;
+}
+
+int EndStreaming(int devidx) {
+    // Only an open device has transfers; the back-end answers the others by refusing.
+    if (g_transport.UsbIsOpen(devidx) != 0) return 0;
+    return g_transport.UsbStartBulkReads(devidx, kBulkEndpoint, kStreamBufferBytes, 0);
+}
+
+int CloseDevice(int devidx) {
+    return TS770_CloseDevice(devidx);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH:
+            InitialiseRecordsOnLoad();
+            SetLibraryPathProvider(&DllLibraryPath);
+            break;
+        case DLL_PROCESS_DETACH: {
+            static const DetachOps ops = {StopHistoThread, EndStreaming, CloseDevice};
+            DetachDevices(reserved != nullptr, ops);
+            SetLibraryPathProvider(nullptr);
+            break;
+        }
+        default:
+            break;
+    }
+    return TRUE;
+}
