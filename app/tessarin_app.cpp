@@ -16,7 +16,9 @@ CTessarinApp::CTessarinApp() = default;
 
 CTessarinApp::~CTessarinApp() = default;
 
-CTessarinApp* TessarinApp() { return static_cast<CTessarinApp*>(AfxGetApp()); }
+CTessarinApp* TessarinApp() {
+    return static_cast<CTessarinApp*>(AfxGetApp());
+}
 
 void CTessarinApp::SetSplashStatus(const std::string& text) {
     if (m_pSplashThread) m_pSplashThread->SetStatusText(text);
@@ -58,7 +60,8 @@ BOOL CTessarinApp::InitInstance() {
     SetSplashStatus("Opening the device...");
 
     // The data model loads the settings and opens the instrument, reporting on the splash.
-    m_discoveryUi = std::make_unique<WindowsDiscoveryUi>([this](const std::string& text) { SetSplashStatus(text); });
+    m_discoveryUi = std::make_unique<WindowsDiscoveryUi>(
+        [this](const std::string& text) { SetSplashStatus(text); });
     SetModelDiscoveryUi(m_discoveryUi.get());
     ModelServices services = DefaultModelServices();
     services.programVersion = versionText;

@@ -12,7 +12,7 @@ class CSplashThread;
 class WindowsDiscoveryUi;
 
 class CTessarinApp : public CWinApp {
-public:
+  public:
     CTessarinApp();
     ~CTessarinApp() override;
 
@@ -26,7 +26,7 @@ public:
     // and for the splash thread to end after closing it.
     static constexpr DWORD kSplashWaitMs = 5000;
 
-private:
+  private:
     bool StartSplash(const std::string& versionText);
     void CloseSplash();
 

@@ -8,7 +8,9 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 std::string AfxLoadString(UINT id) {
     char text[1024] = {};
@@ -39,7 +41,9 @@ CWinApp::~CWinApp() {
     m_hThread = nullptr;  // the process's main thread is not ours to close
 }
 
-void CWinApp::SetRegistryKey(const char* key) { m_registryKey = key ? key : ""; }
+void CWinApp::SetRegistryKey(const char* key) {
+    m_registryKey = key ? key : "";
+}
 
 HKEY CWinApp::OpenSection(const char* section, bool create) const {
     if (m_registryKey.empty()) return nullptr;
@@ -55,7 +59,8 @@ UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultV
     HKEY key = OpenSection(section, false);
     if (!key) return static_cast<UINT>(defaultValue);
     DWORD value = 0, type = 0, size = sizeof value;
-    LONG rc = ::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    LONG rc =
+        ::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     ::RegCloseKey(key);
     if (rc != ERROR_SUCCESS || type != REG_DWORD) return static_cast<UINT>(defaultValue);
     return value;
@@ -65,12 +70,14 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
     HKEY key = OpenSection(section, true);
     if (!key) return FALSE;
     DWORD v = static_cast<DWORD>(value);
-    LONG rc = ::RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    LONG rc =
+        ::RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     ::RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
 
-std::string CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) const {
+std::string CWinApp::GetProfileString(const char* section, const char* entry,
+                                      const char* defaultValue) const {
     std::string fallback = defaultValue ? defaultValue : "";
     HKEY key = OpenSection(section, false);
     if (!key) return fallback;
@@ -79,7 +86,8 @@ std::string CWinApp::GetProfileString(const char* section, const char* entry, co
     std::string text;
     if (rc == ERROR_SUCCESS && type == REG_SZ) {
         text.resize(size + 1);
-        rc = ::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+        rc = ::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                                &size);
         text.resize(rc == ERROR_SUCCESS ? ::lstrlenA(text.c_str()) : 0);
     }
     ::RegCloseKey(key);
@@ -96,7 +104,8 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
     return rc == ERROR_SUCCESS;
 }
 
-BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>* data) const {
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry,
+                               std::vector<BYTE>* data) const {
     data->clear();
     HKEY key = OpenSection(section, false);
     if (!key) return FALSE;
@@ -111,7 +120,8 @@ BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vect
     return rc == ERROR_SUCCESS && type == REG_BINARY;
 }
 
-BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const void* data, UINT bytes) {
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const void* data,
+                                 UINT bytes) {
     HKEY key = OpenSection(section, true);
     if (!key) return FALSE;
     LONG rc = ::RegSetValueExA(key, entry, 0, REG_BINARY, static_cast<const BYTE*>(data), bytes);
@@ -119,7 +129,9 @@ BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const v
     return rc == ERROR_SUCCESS;
 }
 
-BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+BOOL CWinApp::OnIdle(LONG) {
+    return FALSE;
+}
 
 int CWinApp::Run() {
     MSG msg{};

@@ -18,7 +18,7 @@
 constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
 
 class CWinApp : public CWinThread {
-public:
+  public:
     // title: the application title; null takes string-table entry AFX_IDS_APP_TITLE.
     explicit CWinApp(const char* title = nullptr);
     ~CWinApp() override;
@@ -27,7 +27,8 @@ public:
     void SetRegistryKey(const char* key);
     UINT GetProfileInt(const char* section, const char* entry, int defaultValue) const;
     BOOL WriteProfileInt(const char* section, const char* entry, int value);
-    std::string GetProfileString(const char* section, const char* entry, const char* defaultValue = "") const;
+    std::string GetProfileString(const char* section, const char* entry,
+                                 const char* defaultValue = "") const;
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
     BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>* data) const;
     BOOL WriteProfileBinary(const char* section, const char* entry, const void* data, UINT bytes);
@@ -45,7 +46,7 @@ public:
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
 
-private:
+  private:
     friend int AfxWinMain(HINSTANCE, LPSTR, int);
     HKEY OpenSection(const char* section, bool create) const;
 };

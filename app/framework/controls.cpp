@@ -53,7 +53,8 @@ CStatusBar* CStatusBar::FromHandle(HWND bar) {
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
     m_panes.clear();
     HDC dc = ::GetDC(m_hWnd);
-    HGDIOBJ old = ::SelectObject(dc, GetFont() ? static_cast<HGDIOBJ>(GetFont()) : ::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = ::SelectObject(
+        dc, GetFont() ? static_cast<HGDIOBJ>(GetFont()) : ::GetStockObject(DEFAULT_GUI_FONT));
     for (int i = 0; i < count; ++i) {
         Pane pane{ids[i], i == 0 ? SBPS_STRETCH | SBPS_NOBORDERS : SBPS_NORMAL, 0, {}};
         if (ids[i] != ID_SEPARATOR) {
@@ -78,7 +79,9 @@ int CStatusBar::CommandToIndex(UINT id) const {
 }
 
 UINT CStatusBar::GetItemID(int index) const {
-    return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)].id : 0;
+    return index >= 0 && index < static_cast<int>(m_panes.size())
+               ? m_panes[static_cast<size_t>(index)].id
+               : 0;
 }
 
 void CStatusBar::GetItemRect(int index, RECT* rect) const {

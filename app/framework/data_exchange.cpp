@@ -26,13 +26,15 @@ void CDataExchange::Fail(const std::string& text) {
 
 std::string RangeMessageInt(long long minValue, long long maxValue) {
     char text[96];
-    std::snprintf(text, sizeof text, "Please enter an integer between %lld and %lld.", minValue, maxValue);
+    std::snprintf(text, sizeof text, "Please enter an integer between %lld and %lld.", minValue,
+                  maxValue);
     return text;
 }
 
 std::string RangeMessageDouble(double minValue, double maxValue) {
     char text[96];
-    std::snprintf(text, sizeof text, "Please enter a number between %.15g and %.15g.", minValue, maxValue);
+    std::snprintf(text, sizeof text, "Please enter a number between %.15g and %.15g.", minValue,
+                  maxValue);
     return text;
 }
 
@@ -77,7 +79,8 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
         return;
     }
     long long v = 0;
-    if (!ParseLong(ControlText(control), &v) || v < INT_MIN || v > INT_MAX) return dx->Fail(kParseIntMessage);
+    if (!ParseLong(ControlText(control), &v) || v < INT_MIN || v > INT_MAX)
+        return dx->Fail(kParseIntMessage);
     value = static_cast<int>(v);
 }
 
@@ -89,7 +92,8 @@ void DDX_Text(CDataExchange* dx, int id, unsigned& value) {
         return;
     }
     long long v = 0;
-    if (!ParseLong(ControlText(control), &v) || v < 0 || v > UINT_MAX) return dx->Fail(kParseIntMessage);
+    if (!ParseLong(ControlText(control), &v) || v < 0 || v > UINT_MAX)
+        return dx->Fail(kParseIntMessage);
     value = static_cast<unsigned>(v);
 }
 
@@ -146,20 +150,24 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
-    if (dx->Checking() && (value < minValue || value > maxValue)) dx->Fail(RangeMessageInt(minValue, maxValue));
+    if (dx->Checking() && (value < minValue || value > maxValue))
+        dx->Fail(RangeMessageInt(minValue, maxValue));
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, unsigned value, unsigned minValue, unsigned maxValue) {
-    if (dx->Checking() && (value < minValue || value > maxValue)) dx->Fail(RangeMessageInt(minValue, maxValue));
+    if (dx->Checking() && (value < minValue || value > maxValue))
+        dx->Fail(RangeMessageInt(minValue, maxValue));
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minValue, double maxValue) {
-    if (dx->Checking() && !(value >= minValue && value <= maxValue)) dx->Fail(RangeMessageDouble(minValue, maxValue));
+    if (dx->Checking() && !(value >= minValue && value <= maxValue))
+        dx->Fail(RangeMessageDouble(minValue, maxValue));
 }
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int maxChars) {
     if (!dx->Failed() && !dx->m_bSaveAndValidate) {
-        ::SendMessageA(::GetDlgItem(dx->m_pDlgWnd->m_hWnd, dx->m_idLastControl), EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+        ::SendMessageA(::GetDlgItem(dx->m_pDlgWnd->m_hWnd, dx->m_idLastControl), EM_LIMITTEXT,
+                       static_cast<WPARAM>(maxChars), 0);
         return;
     }
     if (dx->Checking() && static_cast<int>(value.size()) > maxChars) {

@@ -14,8 +14,9 @@
 class CWnd;
 
 class CDataExchange {
-public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
+        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
 
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
@@ -30,7 +31,7 @@ public:
     // True when a DDV_ check should run now (reading, and nothing failed yet).
     bool Checking() const { return m_bSaveAndValidate && !m_failed; }
 
-private:
+  private:
     bool m_failed = false;
 };
 

@@ -88,27 +88,29 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 bool CDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (msg) {
-    case WM_INITDIALOG:
-        *result = OnInitDialog();
-        return true;
-    case WM_COMMAND: {
-        int id = LOWORD(wParam), code = HIWORD(wParam);
-        auto control = reinterpret_cast<HWND>(lParam);
-        if (id == IDOK && (code == BN_CLICKED || !control)) {
-            OnOK();
+        case WM_INITDIALOG:
+            *result = OnInitDialog();
             return true;
+        case WM_COMMAND: {
+            int id = LOWORD(wParam), code = HIWORD(wParam);
+            auto control = reinterpret_cast<HWND>(lParam);
+            if (id == IDOK && (code == BN_CLICKED || !control)) {
+                OnOK();
+                return true;
+            }
+            if (id == IDCANCEL && (code == BN_CLICKED || !control)) {
+                OnCancel();
+                return true;
+            }
+            return OnCommand(id, code, control);
         }
-        if (id == IDCANCEL && (code == BN_CLICKED || !control)) {
-            OnCancel();
-            return true;
-        }
-        return OnCommand(id, code, control);
-    }
-    default:
-        return CWnd::OnMessage(msg, wParam, lParam, result);
+        default:
+            return CWnd::OnMessage(msg, wParam, lParam, result);
     }
 }

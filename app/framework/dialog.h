@@ -14,7 +14,7 @@
 class CDataExchange;
 
 class CDialog : public CWnd {
-public:
+  public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
@@ -32,7 +32,7 @@ public:
 
     UINT m_nIDHelp = 0;
 
-protected:
+  protected:
     // Default: UpdateData(FALSE), focus to the first control; return TRUE.
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange(CDataExchange* /*dx*/) {}
@@ -48,7 +48,7 @@ protected:
     UINT m_templateId;
     CWnd* m_pParentWnd;
 
-private:
+  private:
     friend INT_PTR CALLBACK FrameworkDialogProc(HWND, UINT, WPARAM, LPARAM);
     bool m_modal = false;
 };

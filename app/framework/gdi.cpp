@@ -22,8 +22,8 @@ HGDIOBJ CGdiObject::Detach() {
 }
 
 BOOL CBitmap::LoadBitmap(UINT resourceId) {
-    return Attach(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), IMAGE_BITMAP,
-                               0, 0, LR_DEFAULTSIZE | LR_CREATEDIBSECTION));
+    return Attach(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId),
+                               IMAGE_BITMAP, 0, 0, LR_DEFAULTSIZE | LR_CREATEDIBSECTION));
 }
 
 BOOL CBitmap::LoadFromFile(const std::string& path) {
@@ -35,9 +35,13 @@ BOOL CBitmap::CreateCompatibleBitmap(HDC dc, int width, int height) {
     return Attach(::CreateCompatibleBitmap(dc, width, height));
 }
 
-BOOL CPalette::CreateHalftonePalette(HDC dc) { return Attach(::CreateHalftonePalette(dc)); }
+BOOL CPalette::CreateHalftonePalette(HDC dc) {
+    return Attach(::CreateHalftonePalette(dc));
+}
 
-BOOL CPalette::CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
+BOOL CPalette::CreatePalette(const LOGPALETTE* palette) {
+    return Attach(::CreatePalette(palette));
+}
 
 BOOL CFont::CreatePointFont(int tenthsOfPoint, const char* face, HDC dc, int weight) {
     HDC screen = dc ? dc : ::GetDC(nullptr);
@@ -50,11 +54,17 @@ BOOL CFont::CreatePointFont(int tenthsOfPoint, const char* face, HDC dc, int wei
     return CreateFontIndirect(&lf);
 }
 
-BOOL CFont::CreateFontIndirect(const LOGFONTA* font) { return Attach(::CreateFontIndirectA(font)); }
+BOOL CFont::CreateFontIndirect(const LOGFONTA* font) {
+    return Attach(::CreateFontIndirectA(font));
+}
 
-BOOL CBrush::CreateSolidBrush(COLORREF colour) { return Attach(::CreateSolidBrush(colour)); }
+BOOL CBrush::CreateSolidBrush(COLORREF colour) {
+    return Attach(::CreateSolidBrush(colour));
+}
 
-BOOL CPen::CreatePen(int style, int width, COLORREF colour) { return Attach(::CreatePen(style, width, colour)); }
+BOOL CPen::CreatePen(int style, int width, COLORREF colour) {
+    return Attach(::CreatePen(style, width, colour));
+}
 
 CDC::~CDC() {
     if (m_owned && m_hDC) ::DeleteDC(m_hDC);
@@ -73,14 +83,18 @@ void CDC::FillSolidRect(const RECT& r, COLORREF colour) {
     ::SetBkColor(m_hDC, old);
 }
 
-CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
+CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) {
+    m_hDC = ::BeginPaint(m_hWnd, &m_ps);
+}
 
 CPaintDC::~CPaintDC() {
     ::EndPaint(m_hWnd, &m_ps);
     m_hDC = nullptr;
 }
 
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::GetDC(m_hWnd); }
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) {
+    m_hDC = ::GetDC(m_hWnd);
+}
 
 CClientDC::~CClientDC() {
     ::ReleaseDC(m_hWnd, m_hDC);

@@ -8,9 +8,13 @@ namespace {
 thread_local CWinThread* t_current = nullptr;
 }
 
-CWinThread* AfxGetThread() { return t_current; }
+CWinThread* AfxGetThread() {
+    return t_current;
+}
 
-void CWinThread::MakeCurrent() { t_current = this; }
+void CWinThread::MakeCurrent() {
+    t_current = this;
+}
 
 CWinThread::~CWinThread() {
     if (m_hThread) ::CloseHandle(m_hThread);

@@ -11,7 +11,7 @@
 class CWnd;
 
 class CWinThread {
-public:
+  public:
     CWinThread() = default;
     CWinThread(const CWinThread&) = delete;
     CWinThread& operator=(const CWinThread&) = delete;
@@ -33,12 +33,12 @@ public:
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
 
-protected:
+  protected:
     // Lets the application object become the current thread object of the main thread.
     void MakeCurrent();
     int m_exitCode = 0;
 
-private:
+  private:
     static unsigned __stdcall ThreadMain(void* self);
 };
 

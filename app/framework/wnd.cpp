@@ -1,9 +1,9 @@
 #include "wnd.h"
 
-#include "win_thread.h"
-
 #include <mutex>
 #include <set>
+
+#include "win_thread.h"
 
 namespace {
 // The object whose window is being created on this thread: the first message of the
@@ -50,7 +50,8 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     ::GetClassNameA(hwnd, cls, sizeof cls);
     // Dialogs keep their object in the dialog's own slot (dialog.cpp).
     if (lstrcmpA(cls, "#32770") == 0) return static_cast<CWnd*>(::GetPropA(hwnd, kDialogProperty));
-    if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) != FrameworkWindowProc) return nullptr;
+    if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) != FrameworkWindowProc)
+        return nullptr;
     return reinterpret_cast<CWnd*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
@@ -90,7 +91,9 @@ HWND CWnd::Detach() {
     return hwnd;
 }
 
-bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT*) {
+    return false;
+}
 
 std::string CWnd::GetWindowText() const {
     int n = ::GetWindowTextLengthA(m_hWnd);

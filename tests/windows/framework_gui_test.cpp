@@ -15,12 +15,12 @@ constexpr int kEdit = 1001;
 constexpr DWORD kWaitMs = 10000;
 
 class RangeDialog : public CDialog {
-public:
+  public:
     RangeDialog() : CDialog(kTemplate) {}
     int m_value = 5;
     int m_finalMessages = 0;
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* dx) override {
         DDX_Text(dx, kEdit, m_value);
         DDV_MinMaxInt(dx, m_value, 0, 10);
@@ -29,7 +29,7 @@ protected:
 };
 
 class FrameworkGuiTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         gui::StartWatchdog(100);
         AfxInitControls();
@@ -63,8 +63,8 @@ TEST_F(FrameworkGuiTest, RangeCheckRefusesAndKeepsTheDialogOpen) {
     });
     INT_PTR rc = dialog.DoModal();
     std::vector<std::string> seen = driver.get();
-    EXPECT_EQ(seen, (std::vector<std::string>{"5", "Please enter an integer between 0 and 10.", "open",
-                                              "Please enter an integer.", "", "closed"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"5", "Please enter an integer between 0 and 10.",
+                                              "open", "Please enter an integer.", "", "closed"}));
     EXPECT_EQ(rc, IDOK);
     EXPECT_EQ(dialog.m_value, 7);
     EXPECT_EQ(dialog.m_finalMessages, 1);

@@ -16,7 +16,8 @@ TEST(ProgramStartGuiTest, WithoutInstrumentReportsAndEndsCleanly) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string commandLine = std::string("\"") + program + "\"";
-    ASSERT_TRUE(::CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(::CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &si, &pi));
 
     HWND splash = gui::WaitForWindow(
         [&](HWND w) {
@@ -24,7 +25,8 @@ TEST(ProgramStartGuiTest, WithoutInstrumentReportsAndEndsCleanly) {
             ::GetWindowThreadProcessId(w, &pid);
             RECT r{};
             ::GetWindowRect(w, &r);
-            return pid == pi.dwProcessId && ::IsWindowVisible(w) && r.right - r.left == 605 && r.bottom - r.top == 281;
+            return pid == pi.dwProcessId && ::IsWindowVisible(w) && r.right - r.left == 605 &&
+                   r.bottom - r.top == 281;
         },
         30000);
     EXPECT_NE(splash, nullptr);

@@ -21,7 +21,7 @@ struct PromptCase {
 };
 
 class PromptOverwriteGuiTest : public ::testing::TestWithParam<PromptCase> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         gui::StartWatchdog(100);
         AfxInitControls();
@@ -37,23 +37,37 @@ TEST_P(PromptOverwriteGuiTest, ReturnsTheChosenResult) {
         std::string problems;
         if (gui::ControlText(dialog, IDC_PROMPT_MESSAGE) != "The data were loaded from a file.")
             problems += "message text; ";
-        if (gui::ControlText(dialog, IDC_PROMPT_QUESTION) != "Save the changes?") problems += "question text; ";
-        if (gui::ControlVisible(dialog, IDC_DISCARD) != (c.showDiscard != 0)) problems += "Discard visibility; ";
+        if (gui::ControlText(dialog, IDC_PROMPT_QUESTION) != "Save the changes?")
+            problems += "question text; ";
+        if (gui::ControlVisible(dialog, IDC_DISCARD) != (c.showDiscard != 0))
+            problems += "Discard visibility; ";
         if (!gui::ControlVisible(dialog, IDOK) || !gui::ControlVisible(dialog, IDC_OVERWRITE) ||
             !gui::ControlVisible(dialog, IDCANCEL))
             problems += "a button is missing; ";
-        gui::SaveScreenshot(dialog, gui::ArtifactPath(std::string("prompt_overwrite_") + c.name + ".png"));
+        gui::SaveScreenshot(dialog,
+                            gui::ArtifactPath(std::string("prompt_overwrite_") + c.name + ".png"));
         switch (c.action) {
-        case PromptCase::kClickSaveAs: gui::ClickButton(dialog, IDOK); break;
-        case PromptCase::kClickCancel: gui::ClickButton(dialog, IDCANCEL); break;
-        case PromptCase::kClickOverwrite: gui::ClickButton(dialog, IDC_OVERWRITE); break;
-        case PromptCase::kClickDiscard: gui::ClickButton(dialog, IDC_DISCARD); break;
-        case PromptCase::kEscape: gui::PressKey(dialog, VK_ESCAPE); break;
+            case PromptCase::kClickSaveAs:
+                gui::ClickButton(dialog, IDOK);
+                break;
+            case PromptCase::kClickCancel:
+                gui::ClickButton(dialog, IDCANCEL);
+                break;
+            case PromptCase::kClickOverwrite:
+                gui::ClickButton(dialog, IDC_OVERWRITE);
+                break;
+            case PromptCase::kClickDiscard:
+                gui::ClickButton(dialog, IDC_DISCARD);
+                break;
+            case PromptCase::kEscape:
+                gui::PressKey(dialog, VK_ESCAPE);
+                break;
         }
         if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
         return problems;
     });
-    CPromptOverwrite prompt(nullptr, "The data were loaded from a file.", "Save the changes?", c.showDiscard);
+    CPromptOverwrite prompt(nullptr, "The data were loaded from a file.", "Save the changes?",
+                            c.showDiscard);
     INT_PTR result = prompt.DoModal();
     EXPECT_EQ(driver.get(), "");
     EXPECT_EQ(result, c.expected);

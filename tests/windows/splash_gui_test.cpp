@@ -18,7 +18,7 @@ namespace {
 constexpr DWORD kWaitMs = 10000;
 
 class SplashGuiTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         gui::StartWatchdog(150);
         AfxInitControls();
@@ -119,7 +119,8 @@ TEST_F(SplashGuiTest, NoDeviceFoundIsShownOnSplashAndInABox) {
     EXPECT_EQ(splash->Window().GetStatusText(), "Looking for devices...\nFailed. No device found.");
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text.rfind("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n", 0), 0u);
-    EXPECT_NE(run.boxes[0].text.find("The software will run with hardware disabled."), std::string::npos);
+    EXPECT_NE(run.boxes[0].text.find("The software will run with hardware disabled."),
+              std::string::npos);
 }
 
 TEST_F(SplashGuiTest, BusyDevicesAreShownOnSplashAndInABox) {
@@ -127,10 +128,12 @@ TEST_F(SplashGuiTest, BusyDevicesAreShownOnSplashAndInABox) {
     g_fake.openResult[4] = TS770_ERROR_DEVICE_BUSY;
     OpenRun run = RunOpening(splash, "splash_busy_devices.png", {IDOK});
     EXPECT_EQ(run.active, 0);
-    EXPECT_EQ(splash->Window().GetStatusText(),
-              "Looking for devices...\nFailed. No free device found.\nNote: 2 busy devices were found.");
+    EXPECT_EQ(
+        splash->Window().GetStatusText(),
+        "Looking for devices...\nFailed. No free device found.\nNote: 2 busy devices were found.");
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_NE(run.boxes[0].text.find("Note: 2 devices were found but already in use."), std::string::npos);
+    EXPECT_NE(run.boxes[0].text.find("Note: 2 devices were found but already in use."),
+              std::string::npos);
 }
 
 TEST_F(SplashGuiTest, FoundDeviceIsShownOnSplash) {
@@ -152,7 +155,8 @@ TEST_F(SplashGuiTest, ReportApiErrorOffersTheDebugInformation) {
             gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs, ::GetCurrentProcessId());
             if (!box.window) break;
             seen.push_back(box);
-            gui::SaveScreenshot(box.window, gui::ArtifactPath("report_api_error_" + std::to_string(i) + ".png"));
+            gui::SaveScreenshot(
+                box.window, gui::ArtifactPath("report_api_error_" + std::to_string(i) + ".png"));
             gui::AnswerMessageBox(box, IDOK);
         }
         return seen;
@@ -162,9 +166,11 @@ TEST_F(SplashGuiTest, ReportApiErrorOffersTheDebugInformation) {
     auto boxes = driver.get();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text,
-              "TS770_ERROR_DEVICE_LOCKED\n\nClick OK for debug details or Cancel to close this message box.");
+              "TS770_ERROR_DEVICE_LOCKED\n\nClick OK for debug details or Cancel to close this "
+              "message box.");
     EXPECT_EQ(boxes[0].buttons.size(), 2u);
-    EXPECT_EQ(boxes[1].text, g_fake.debugInfo + "\n\nYou can copy this information to the clipboard with Ctrl+C.");
+    EXPECT_EQ(boxes[1].text,
+              g_fake.debugInfo + "\n\nYou can copy this information to the clipboard with Ctrl+C.");
 }
 
 }  // namespace

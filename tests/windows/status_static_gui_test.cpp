@@ -9,15 +9,15 @@
 namespace {
 
 class StatusStaticGuiTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         gui::StartWatchdog(60);
         AfxInitControls();
     }
     void SetUp() override {
-        ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(0, nullptr, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)),
-                                   "Status bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 300, nullptr,
-                                   nullptr));
+        ASSERT_TRUE(frame.CreateEx(
+            0, AfxRegisterWndClass(0, nullptr, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)),
+            "Status bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 300, nullptr, nullptr));
         ASSERT_TRUE(bar.Create(&frame));
         const UINT panes[] = {ID_SEPARATOR, IDS_INDICATOR_STATUS, IDS_INDICATOR_ICON};
         ASSERT_TRUE(bar.SetIndicators(panes, 3));
@@ -49,8 +49,9 @@ TEST_F(StatusStaticGuiTest, IconSitsInItsPaneAndFollowsResizing) {
     bar.GetItemRect(bar.CommandToIndex(IDS_INDICATOR_ICON), &pane);
     EXPECT_TRUE(SameRect(ControlRect(), pane));
 
-    icon.SetIcon(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_RATE_WARNING),
-                                                 IMAGE_ICON, 16, 16, LR_SHARED)));
+    icon.SetIcon(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                 MAKEINTRESOURCEA(IDI_RATE_WARNING), IMAGE_ICON, 16,
+                                                 16, LR_SHARED)));
     ::SetWindowPos(frame.m_hWnd, nullptr, 0, 0, 800, 320, SWP_NOMOVE | SWP_NOZORDER);
     bar.RecalcLayout();
     RECT moved{};

@@ -9,10 +9,18 @@ void WindowsDiscoveryUi::SetSplashStatus(const std::string& text) {
 BoxAnswer WindowsDiscoveryUi::ShowMessage(const std::string& text, BoxKind kind) {
     UINT type = MB_OK;
     switch (kind) {
-    case BoxKind::Ok: type = MB_OK; break;
-    case BoxKind::OkExclamation: type = MB_OK | MB_ICONEXCLAMATION; break;
-    case BoxKind::OkCancel: type = MB_OKCANCEL; break;
-    case BoxKind::RetryCancelExclamation: type = MB_RETRYCANCEL | MB_ICONEXCLAMATION; break;
+        case BoxKind::Ok:
+            type = MB_OK;
+            break;
+        case BoxKind::OkExclamation:
+            type = MB_OK | MB_ICONEXCLAMATION;
+            break;
+        case BoxKind::OkCancel:
+            type = MB_OKCANCEL;
+            break;
+        case BoxKind::RetryCancelExclamation:
+            type = MB_RETRYCANCEL | MB_ICONEXCLAMATION;
+            break;
     }
     int answer = AfxMessageBox(text, type);
     if (answer == IDRETRY) return BoxAnswer::Retry;
@@ -20,4 +28,6 @@ BoxAnswer WindowsDiscoveryUi::ShowMessage(const std::string& text, BoxKind kind)
     return BoxAnswer::Cancel;
 }
 
-void WindowsDiscoveryUi::Pause(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+void WindowsDiscoveryUi::Pause(int milliseconds) {
+    ::Sleep(static_cast<DWORD>(milliseconds));
+}

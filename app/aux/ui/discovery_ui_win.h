@@ -8,13 +8,13 @@
 #include "discovery_ui.h"
 
 class WindowsDiscoveryUi : public DiscoveryUi {
-public:
+  public:
     explicit WindowsDiscoveryUi(std::function<void(const std::string&)> splashStatus)
         : m_splashStatus(std::move(splashStatus)) {}
     void SetSplashStatus(const std::string& text) override;
     BoxAnswer ShowMessage(const std::string& text, BoxKind kind) override;
     void Pause(int milliseconds) override;
 
-private:
+  private:
     std::function<void(const std::string&)> m_splashStatus;
 };

@@ -8,17 +8,18 @@
 #include "framework.h"
 
 class CPromptOverwrite : public CDialog {
-public:
+  public:
     enum Result { kSaveAs = 1, kCancel = 2, kOverwrite = 3, kDiscard = 4 };
 
-    CPromptOverwrite(CWnd* parent, const std::string& message, const std::string& question, int showDiscard);
+    CPromptOverwrite(CWnd* parent, const std::string& message, const std::string& question,
+                     int showDiscard);
 
-protected:
+  protected:
     BOOL OnInitDialog() override;
     void OnOK() override;  // Save As: no data to exchange
     bool OnCommand(int id, int code, HWND control) override;
 
-private:
+  private:
     std::string m_message;
     std::string m_question;
     int m_showDiscard;

@@ -33,7 +33,8 @@ bool WaitPumping(HANDLE thread, DWORD timeoutMs, Done done) {
         DWORD waited = ::GetTickCount() - start;
         if (waited >= timeoutMs) return false;
         DWORD rc = ::MsgWaitForMultipleObjects(thread ? 1 : 0, thread ? &thread : nullptr, FALSE,
-                                               timeoutMs - waited < 10 ? timeoutMs - waited : 10, QS_ALLINPUT);
+                                               timeoutMs - waited < 10 ? timeoutMs - waited : 10,
+                                               QS_ALLINPUT);
         if (rc == WAIT_OBJECT_0 && thread) return done();
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

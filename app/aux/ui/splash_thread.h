@@ -9,7 +9,7 @@
 #include "splash_wnd.h"
 
 class CSplashThread : public CWinThread {
-public:
+  public:
     CSplashThread();
 
     // Forwarded to the window (see CSplashWnd).
@@ -30,7 +30,7 @@ public:
 
     BOOL InitInstance() override;
 
-private:
+  private:
     CSplashWnd m_wndSplash;
     DWORD m_mainThreadId;
 };

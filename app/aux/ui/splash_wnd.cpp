@@ -13,7 +13,9 @@ const RECT kStatusRect{20, 168, 300, 400};
 const RECT kVersionRect{20, 259, 400, 281};
 }  // namespace
 
-CSplashWnd::~CSplashWnd() { m_window = nullptr; }
+CSplashWnd::~CSplashWnd() {
+    m_window = nullptr;
+}
 
 void CSplashWnd::SetBitmapId(UINT resourceId) {
     m_resourceId = resourceId;
@@ -40,10 +42,18 @@ std::string CSplashWnd::ReadText(WPARAM which) const {
     return text;
 }
 
-int CSplashWnd::SetVersionText(const std::string& text) { return SendText(kVersionText, text); }
-int CSplashWnd::SetStatusText(const std::string& text) { return SendText(kStatusText, text); }
-std::string CSplashWnd::GetVersionText() const { return ReadText(kVersionText); }
-std::string CSplashWnd::GetStatusText() const { return ReadText(kStatusText); }
+int CSplashWnd::SetVersionText(const std::string& text) {
+    return SendText(kVersionText, text);
+}
+int CSplashWnd::SetStatusText(const std::string& text) {
+    return SendText(kStatusText, text);
+}
+std::string CSplashWnd::GetVersionText() const {
+    return ReadText(kVersionText);
+}
+std::string CSplashWnd::GetStatusText() const {
+    return ReadText(kStatusText);
+}
 
 void CSplashWnd::LoadPicture() {
     BOOL loaded = m_fromFile ? m_bitmap.LoadFromFile(m_path) : m_bitmap.LoadBitmap(m_resourceId);
@@ -63,7 +73,8 @@ BOOL CSplashWnd::Create() {
         return FALSE;
     }
     const char* cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_WAIT));
-    if (!CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, 0, 0, m_width, m_height, m_owner.m_hWnd, nullptr)) {
+    if (!CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, 0, 0, m_width, m_height, m_owner.m_hWnd,
+                  nullptr)) {
         m_owner.DestroyWindow();
         return FALSE;
     }
@@ -142,32 +153,34 @@ void CSplashWnd::PostNcDestroy() {
 
 bool CSplashWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (msg) {
-    case WM_CREATE:
-        CenterWindow();  // over the invisible owner: the middle of the work area
-        *result = 0;
-        return true;
-    case WM_PAINT:
-        Paint();
-        return true;
-    case WM_SPLASH_SETTEXT:
-        (wParam == kVersionText ? m_versionText : m_statusText) = *reinterpret_cast<const std::string*>(lParam);
-        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        return true;
-    case WM_SPLASH_GETTEXT:
-        *reinterpret_cast<std::string*>(lParam) = wParam == kVersionText ? m_versionText : m_statusText;
-        return true;
-    case WM_LBUTTONDOWN:
-        // Follow the mouse as if the title bar were dragged.
-        SendMessage(WM_LBUTTONUP, wParam, lParam);
-        SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
-        return true;
-    case WM_CLOSE:
-        if (!m_closingAllowed) return true;  // start-up has not finished: stay
-        return false;                        // default: destroy the window
-    case WM_DESTROY:
-        m_window = nullptr;
-        return false;
-    default:
-        return CWnd::OnMessage(msg, wParam, lParam, result);
+        case WM_CREATE:
+            CenterWindow();  // over the invisible owner: the middle of the work area
+            *result = 0;
+            return true;
+        case WM_PAINT:
+            Paint();
+            return true;
+        case WM_SPLASH_SETTEXT:
+            (wParam == kVersionText ? m_versionText : m_statusText) =
+                *reinterpret_cast<const std::string*>(lParam);
+            ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            return true;
+        case WM_SPLASH_GETTEXT:
+            *reinterpret_cast<std::string*>(lParam) =
+                wParam == kVersionText ? m_versionText : m_statusText;
+            return true;
+        case WM_LBUTTONDOWN:
+            // Follow the mouse as if the title bar were dragged.
+            SendMessage(WM_LBUTTONUP, wParam, lParam);
+            SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+            return true;
+        case WM_CLOSE:
+            if (!m_closingAllowed) return true;  // start-up has not finished: stay
+            return false;                        // default: destroy the window
+        case WM_DESTROY:
+            m_window = nullptr;
+            return false;
+        default:
+            return CWnd::OnMessage(msg, wParam, lParam, result);
     }
 }

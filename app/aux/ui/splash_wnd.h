@@ -12,7 +12,7 @@
 #include "framework.h"
 
 class CSplashWnd : public CWnd {
-public:
+  public:
     CSplashWnd() = default;
     ~CSplashWnd() override;
 
@@ -40,7 +40,7 @@ public:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void PostNcDestroy() override;
 
-private:
+  private:
     void LoadPicture();
     void CreatePalette();
     void RealizePalette();

@@ -27,9 +27,11 @@ std::string GetDebugInfoText(int deviceIndex) {
 void ReportApiError(DiscoveryUi& ui, int deviceIndex, int code) {
     if (code >= 0) return;
     if (g_errorBoxOpen.exchange(true)) return;  // one box at a time
-    std::string text = ErrorName(code) + "\n\nClick OK for debug details or Cancel to close this message box.";
+    std::string text =
+        ErrorName(code) + "\n\nClick OK for debug details or Cancel to close this message box.";
     if (ui.ShowMessage(text, BoxKind::OkCancel) == BoxAnswer::Ok) {
-        ui.ShowMessage(GetDebugInfoText(deviceIndex) + "\n\nYou can copy this information to the clipboard with Ctrl+C.",
+        ui.ShowMessage(GetDebugInfoText(deviceIndex) +
+                           "\n\nYou can copy this information to the clipboard with Ctrl+C.",
                        BoxKind::Ok);
     }
     g_errorBoxOpen = false;

@@ -17,10 +17,14 @@ std::string DeviceNumber(int index) {
 
 std::string NoFreeDeviceStatus(int busy) {
     if (busy == 0) return "Looking for devices...\nFailed. No device found.";
-    if (busy == 1) return "Looking for devices...\nFailed. No free device found.\nNote: 1 busy device was found.";
+    if (busy == 1)
+        return "Looking for devices...\nFailed. No free device found.\nNote: 1 busy device was "
+               "found.";
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "Looking for devices...\nFailed. No free device found.\nNote: %1d busy devices were found.", busy);
+    std::snprintf(
+        text, sizeof text,
+        "Looking for devices...\nFailed. No free device found.\nNote: %1d busy devices were found.",
+        busy);
     return text;
 }
 
@@ -35,7 +39,8 @@ int SearchFreeDevice(DeviceSlot& slot, DiscoveryUi& ui) {
         if (rc == TS770_ERROR_NONE) {
             slot.serialText = serial;
             slot.currentDeviceIndex = i;
-            ui.SetSplashStatus("Successfully opened device " + DeviceNumber(i) + "\nInitializing the device...");
+            ui.SetSplashStatus("Successfully opened device " + DeviceNumber(i) +
+                               "\nInitializing the device...");
             return TS770_ERROR_NONE;
         }
         if (rc == TS770_ERROR_DEVICE_BUSY) {
@@ -58,13 +63,16 @@ int Initialize(DiscoveryUi& ui, int index, int mode, int refsource) {
     return rc;
 }
 
-void ReportInitialized(DiscoveryUi& ui, int index, const std::string& model, const std::string& serial) {
-    ui.SetSplashStatus("Successfully initialized device " + DeviceNumber(index) + "\n" + model + "  S/N " + serial +
-                       "\nConfiguring...");
+void ReportInitialized(DiscoveryUi& ui, int index, const std::string& model,
+                       const std::string& serial) {
+    ui.SetSplashStatus("Successfully initialized device " + DeviceNumber(index) + "\n" + model +
+                       "  S/N " + serial + "\nConfiguring...");
 }
 
 // The model text as the library wrote it, never reading past the buffer.
-std::string BoundedText(const char* buffer, size_t size) { return std::string(buffer, strnlen(buffer, size)); }
+std::string BoundedText(const char* buffer, size_t size) {
+    return std::string(buffer, strnlen(buffer, size));
+}
 
 }  // namespace
 
@@ -83,7 +91,8 @@ int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int ref
         rc = TS770_GetHardwareInfo(index, model, partno, version);
         if (rc != TS770_ERROR_NONE) return rc;
         std::string modelText = BoundedText(model, sizeof model);
-        if (modelText != "Tessarin 770" && modelText != "Tessarin 770 2P") return TS770_ERROR_DEVICE_VERSION_MISMATCH;
+        if (modelText != "Tessarin 770" && modelText != "Tessarin 770 2P")
+            return TS770_ERROR_DEVICE_VERSION_MISMATCH;
         slot.modelText = modelText;
         ReportInitialized(ui, index, modelText, slot.serialText);
         return TS770_ERROR_NONE;

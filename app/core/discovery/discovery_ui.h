@@ -7,16 +7,16 @@
 
 // The kinds of message box the discovery shows.
 enum class BoxKind {
-    Ok,                // plain text, OK button
-    OkExclamation,     // exclamation icon, OK button
-    OkCancel,          // OK and Cancel buttons
+    Ok,                      // plain text, OK button
+    OkExclamation,           // exclamation icon, OK button
+    OkCancel,                // OK and Cancel buttons
     RetryCancelExclamation,  // exclamation icon, Retry and Cancel buttons
 };
 
 enum class BoxAnswer { Ok, Cancel, Retry };
 
 class DiscoveryUi {
-public:
+  public:
     virtual ~DiscoveryUi() = default;
     // Status line of the splash screen; dropped when no splash screen exists.
     virtual void SetSplashStatus(const std::string& text) = 0;

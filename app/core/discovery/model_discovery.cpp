@@ -10,7 +10,7 @@
 namespace {
 
 class SilentUi : public DiscoveryUi {
-public:
+  public:
     void SetSplashStatus(const std::string&) override {}
     BoxAnswer ShowMessage(const std::string&, BoxKind) override { return BoxAnswer::Cancel; }
     void Pause(int) override {}
@@ -18,11 +18,15 @@ public:
 
 std::atomic<DiscoveryUi*> g_ui{nullptr};
 
-DeviceSlot ProgramSlot() { return DeviceSlot{CurrentDeviceIndex, DeviceSerialText, DeviceModelText}; }
+DeviceSlot ProgramSlot() {
+    return DeviceSlot{CurrentDeviceIndex, DeviceSerialText, DeviceModelText};
+}
 
 }  // namespace
 
-void SetModelDiscoveryUi(DiscoveryUi* ui) { g_ui = ui; }
+void SetModelDiscoveryUi(DiscoveryUi* ui) {
+    g_ui = ui;
+}
 
 DiscoveryUi& ModelDiscoveryUi() {
     static SilentUi silent;
@@ -45,6 +49,10 @@ int OpenModelHardware(CHistogram& model) {
     return active;
 }
 
-void OpenModelHardwareHook(CHistogram& model) { OpenModelHardware(model); }
+void OpenModelHardwareHook(CHistogram& model) {
+    OpenModelHardware(model);
+}
 
-void ReportModelApiError(int code) { ReportApiError(ModelDiscoveryUi(), CurrentDeviceIndex, code); }
+void ReportModelApiError(int code) {
+    ReportApiError(ModelDiscoveryUi(), CurrentDeviceIndex, code);
+}

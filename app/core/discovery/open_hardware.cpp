@@ -24,39 +24,47 @@ std::string OpenFailureHeadLine(int rc) {
 
 std::string OpenFailureExplanation(int rc, int busyDevices, const std::string& debugInfo) {
     switch (rc) {
-    case TS770_ERROR_DEVICE_BUSY:
-        return "\nAnother program is using the Tessarin 770 device(s).";
-    case TS770_ERROR_INSTANCE_RUNNING:
-        return "\nAnother software instance is already running.";
-    case TS770_ERROR_DEVICE_OPEN_FAIL:
-        if (busyDevices <= 0) {
-            return "\nCould not open any Tessarin 770 device.\nIs there one connected and switched on?\n"
-                   "Has the device driver been installed?";
-        }
-        if (busyDevices == 1) {
-            return "\nCould not open any Tessarin 770 device.\nNote: one device was found but it is already in use.";
-        } else {
-            char text[128];
-            std::snprintf(text, sizeof text,
-                          "\nCould not open any Tessarin 770 device.\nNote: %1d devices were found but already in use.",
-                          busyDevices);
-            return text;
-        }
-    case TS770_ERROR_USB_HISPEED_FAIL:
-        return "\nThe Tessarin 770 device is not running in USB 3.0 Super Speed \nor at least USB 2.0 High Speed "
-               "Mode.\nPlease check: Is it attached to a USB 3.0 port?\nAre the correct host controller drivers "
-               "installed?\nAre outdated cables or hubs being used?";
-    case TS770_ERROR_DEVICE_VERSION_MISMATCH:
-        return "\nMismatch between hardware/firmware and software version.\nMake sure you are using the latest "
-               "software!";
-    case TS770_ERROR_USB_DRIVERVER_MISMATCH:
-        return "\nMismatch between driver and software version.\nMake sure you are using the latest software!";
-    case TS770_ERROR_MODFWVER_MISMATCH:
-    case TS770_ERROR_MODFWVER_TOO_HIGH:
-        return "\nMismatch between module firmware and software version.\nMake sure you are using the latest "
-               "software!";
-    default:
-        return "\n" + debugInfo + "\nYou can copy this message to the clipboard with Ctrl+C.";
+        case TS770_ERROR_DEVICE_BUSY:
+            return "\nAnother program is using the Tessarin 770 device(s).";
+        case TS770_ERROR_INSTANCE_RUNNING:
+            return "\nAnother software instance is already running.";
+        case TS770_ERROR_DEVICE_OPEN_FAIL:
+            if (busyDevices <= 0) {
+                return "\nCould not open any Tessarin 770 device.\nIs there one connected and "
+                       "switched on?\n"
+                       "Has the device driver been installed?";
+            }
+            if (busyDevices == 1) {
+                return "\nCould not open any Tessarin 770 device.\nNote: one device was found but "
+                       "it is already in use.";
+            } else {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "\nCould not open any Tessarin 770 device.\nNote: %1d devices were "
+                              "found but already in use.",
+                              busyDevices);
+                return text;
+            }
+        case TS770_ERROR_USB_HISPEED_FAIL:
+            return "\nThe Tessarin 770 device is not running in USB 3.0 Super Speed \nor at least "
+                   "USB 2.0 High Speed "
+                   "Mode.\nPlease check: Is it attached to a USB 3.0 port?\nAre the correct host "
+                   "controller drivers "
+                   "installed?\nAre outdated cables or hubs being used?";
+        case TS770_ERROR_DEVICE_VERSION_MISMATCH:
+            return "\nMismatch between hardware/firmware and software version.\nMake sure you are "
+                   "using the latest "
+                   "software!";
+        case TS770_ERROR_USB_DRIVERVER_MISMATCH:
+            return "\nMismatch between driver and software version.\nMake sure you are using the "
+                   "latest software!";
+        case TS770_ERROR_MODFWVER_MISMATCH:
+        case TS770_ERROR_MODFWVER_TOO_HIGH:
+            return "\nMismatch between module firmware and software version.\nMake sure you are "
+                   "using the latest "
+                   "software!";
+        default:
+            return "\n" + debugInfo + "\nYou can copy this message to the clipboard with Ctrl+C.";
     }
 }
 
@@ -78,11 +86,12 @@ int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardwar
     while (rc != TS770_ERROR_NONE) {
         ui.Pause(200);
         std::string debugInfo;
-        bool explainedByTable = rc == TS770_ERROR_DEVICE_BUSY || rc == TS770_ERROR_INSTANCE_RUNNING ||
-                                rc == TS770_ERROR_DEVICE_OPEN_FAIL || rc == TS770_ERROR_USB_HISPEED_FAIL ||
-                                rc == TS770_ERROR_DEVICE_VERSION_MISMATCH || rc == TS770_ERROR_USB_DRIVERVER_MISMATCH ||
-                                rc == TS770_ERROR_MODFWVER_MISMATCH || rc == TS770_ERROR_MODFWVER_TOO_HIGH ||
-                                rc == TS770_ERROR_MODFWVER_TOO_LOW || rc == TS770_ERROR_REFSEL_FAIL;
+        bool explainedByTable =
+            rc == TS770_ERROR_DEVICE_BUSY || rc == TS770_ERROR_INSTANCE_RUNNING ||
+            rc == TS770_ERROR_DEVICE_OPEN_FAIL || rc == TS770_ERROR_USB_HISPEED_FAIL ||
+            rc == TS770_ERROR_DEVICE_VERSION_MISMATCH || rc == TS770_ERROR_USB_DRIVERVER_MISMATCH ||
+            rc == TS770_ERROR_MODFWVER_MISMATCH || rc == TS770_ERROR_MODFWVER_TOO_HIGH ||
+            rc == TS770_ERROR_MODFWVER_TOO_LOW || rc == TS770_ERROR_REFSEL_FAIL;
         if (!explainedByTable) debugInfo = GetDebugInfoText(slot.currentDeviceIndex);
         std::string text = OpenFailureText(rc, BusyDeviceCount, debugInfo);
         if (rc != TS770_ERROR_REFSEL_FAIL) {

@@ -32,5 +32,6 @@ void CStatusControl::Reposition(CWnd* control) {
     if (!bar) return;
     RECT rect{};
     bar->GetItemRect(bar->CommandToIndex(static_cast<UINT>(control->GetDlgCtrlID())), &rect);
-    control->SetWindowPos(HWND_TOP, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0);
+    control->SetWindowPos(HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+                          rect.bottom - rect.top, 0);
 }

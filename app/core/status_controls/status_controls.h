@@ -6,14 +6,14 @@
 #include "framework.h"
 
 class CStatusControl : public CWnd {
-public:
+  public:
     // Moves the control onto the pane its control id names (call after the bars were
     // laid out, for example in the frame's size handler).
     static void Reposition(CWnd* control);
 };
 
 class CStatusStatic : public CStatic {
-public:
+  public:
     // Creates the static as a child of the bar in the pane of paneId, with the bar's
     // font and no text. Non-zero on success.
     BOOL Create(CStatusBar* bar, UINT paneId, DWORD style);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "device_discovery.h"
-#include "fake_library.h"
 #include "failure_text.h"
+#include "fake_library.h"
 #include "recording_ui.h"
 #include "ts770lib.h"
 
@@ -14,7 +14,7 @@ namespace {
 const char* const kDisabled = "\n\nThe software will run with hardware disabled.";
 
 class DiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_fake.Reset();
         BusyDeviceCount = 0;
@@ -40,10 +40,13 @@ TEST_F(DiscoveryTest, NoDeviceReportsOnSplashAndInOneBox) {
     EXPECT_EQ(ui.statuses[1], "Looking for devices...\nFailed. No device found.");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::OkExclamation);
-    EXPECT_EQ(ui.boxes[0].text,
-              std::string("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n\nCould not open any Tessarin 770 device.\n"
-                          "Is there one connected and switched on?\nHas the device driver been installed?") +
-                  kDisabled);
+    EXPECT_EQ(
+        ui.boxes[0].text,
+        std::string(
+            "TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n\nCould not open any Tessarin 770 "
+            "device.\n"
+            "Is there one connected and switched on?\nHas the device driver been installed?") +
+            kDisabled);
     EXPECT_EQ(ui.pauses, std::vector<int>{200});
 }
 
@@ -56,11 +59,16 @@ struct BusyCase {
 TEST_F(DiscoveryTest, BusyDevicesAreCountedOnSplashAndInBox) {
     const BusyCase cases[] = {
         {1, "Looking for devices...\nFailed. No free device found.\nNote: 1 busy device was found.",
-         "\nCould not open any Tessarin 770 device.\nNote: one device was found but it is already in use."},
-        {2, "Looking for devices...\nFailed. No free device found.\nNote: 2 busy devices were found.",
-         "\nCould not open any Tessarin 770 device.\nNote: 2 devices were found but already in use."},
-        {8, "Looking for devices...\nFailed. No free device found.\nNote: 8 busy devices were found.",
-         "\nCould not open any Tessarin 770 device.\nNote: 8 devices were found but already in use."},
+         "\nCould not open any Tessarin 770 device.\nNote: one device was found but it is already "
+         "in use."},
+        {2,
+         "Looking for devices...\nFailed. No free device found.\nNote: 2 busy devices were found.",
+         "\nCould not open any Tessarin 770 device.\nNote: 2 devices were found but already in "
+         "use."},
+        {8,
+         "Looking for devices...\nFailed. No free device found.\nNote: 8 busy devices were found.",
+         "\nCould not open any Tessarin 770 device.\nNote: 8 devices were found but already in "
+         "use."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.busy);
@@ -77,7 +85,8 @@ TEST_F(DiscoveryTest, BusyDevicesAreCountedOnSplashAndInBox) {
         EXPECT_EQ(BusyDeviceCount, c.busy);
         EXPECT_EQ(ui.statuses.back(), c.splash);
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].text, std::string("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n") + c.explanation + kDisabled);
+        EXPECT_EQ(ui.boxes[0].text, std::string("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n") +
+                                        c.explanation + kDisabled);
     }
 }
 
@@ -94,10 +103,11 @@ TEST_F(DiscoveryTest, FirstFreeIndexIsOpenedAndInitialised) {
     EXPECT_STREQ(hardware.version, "2.0");
     EXPECT_EQ(g_fake.Count("open"), 2);
     EXPECT_EQ(g_fake.Count("init 1 0 0"), 1);
-    EXPECT_EQ((std::vector<std::string>{"Looking for devices...",
-                                        "Successfully opened device #1\nInitializing the device...",
-                                        "Successfully initialized device #1\nTessarin 770  S/N 12345678\nConfiguring..."}),
-              ui.statuses);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "Looking for devices...", "Successfully opened device #1\nInitializing the device...",
+            "Successfully initialized device #1\nTessarin 770  S/N 12345678\nConfiguring..."}),
+        ui.statuses);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -109,9 +119,11 @@ TEST_F(DiscoveryTest, UnexpectedOpenResultEndsSearchWithDebugInformation) {
     EXPECT_EQ(g_fake.Count("open"), 1);
     ASSERT_EQ(ui.boxes.size(), 1u);
     // No device is current, so the library has no report to give: no stale text.
-    EXPECT_EQ(ui.boxes[0].text, std::string("TS770_Init:    TS770_ERROR_DEVICE_LOCKED\n\n\nYou can copy this message to "
-                                            "the clipboard with Ctrl+C.") +
-                                    kDisabled);
+    EXPECT_EQ(
+        ui.boxes[0].text,
+        std::string("TS770_Init:    TS770_ERROR_DEVICE_LOCKED\n\n\nYou can copy this message to "
+                    "the clipboard with Ctrl+C.") +
+            kDisabled);
 }
 
 TEST_F(DiscoveryTest, InitialisationFailureShowsNameOnSplashAndDebugTextInBox) {
@@ -120,10 +132,12 @@ TEST_F(DiscoveryTest, InitialisationFailureShowsNameOnSplashAndDebugTextInBox) {
     g_fake.debugInfo = "last error: TS770_ERROR_MB_ACK_TIMEOUT \n";
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, 0);  // stays open and current
-    EXPECT_EQ(ui.statuses.back(), "Device initialization failed with\nerror TS770_ERROR_MB_ACK_TIMEOUT");
+    EXPECT_EQ(ui.statuses.back(),
+              "Device initialization failed with\nerror TS770_ERROR_MB_ACK_TIMEOUT");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              std::string("TS770_Init:    TS770_ERROR_MB_ACK_TIMEOUT\n\nlast error: TS770_ERROR_MB_ACK_TIMEOUT \n\n"
+              std::string("TS770_Init:    TS770_ERROR_MB_ACK_TIMEOUT\n\nlast error: "
+                          "TS770_ERROR_MB_ACK_TIMEOUT \n\n"
                           "You can copy this message to the clipboard with Ctrl+C.") +
                   kDisabled);
     // The next attempt initialises the open device without a new search.
@@ -141,7 +155,8 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
     EXPECT_EQ(index, 3);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              std::string("TS770_Init:    TS770_ERROR_DEVICE_VERSION_MISMATCH\n\nMismatch between hardware/firmware "
+              std::string("TS770_Init:    TS770_ERROR_DEVICE_VERSION_MISMATCH\n\nMismatch between "
+                          "hardware/firmware "
                           "and software version.\nMake sure you are using the latest software!") +
                   kDisabled);
     // Reconfiguration: no search and no model check.
@@ -149,7 +164,8 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(g_fake.Count("open"), 4);
     EXPECT_EQ(model, "Tessarin 990");
-    EXPECT_EQ(ui.statuses.back(), "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
+    EXPECT_EQ(ui.statuses.back(),
+              "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
 }
 
 TEST_F(DiscoveryTest, TwoChannelModelIsAccepted) {
@@ -168,7 +184,9 @@ TEST_F(DiscoveryTest, FailedClockSwitchRetriesOnTheOpenDevice) {
     EXPECT_EQ(g_fake.Count("init 0 0 2"), 3);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::RetryCancelExclamation);
-    EXPECT_EQ(ui.boxes[0].text.rfind("The Tessarin 770 software is set to use an external 10 MHz\n", 0), 0u);
+    EXPECT_EQ(
+        ui.boxes[0].text.rfind("The Tessarin 770 software is set to use an external 10 MHz\n", 0),
+        0u);
     EXPECT_NE(ui.boxes[0].text.find("to change the clock source selection.\n"), std::string::npos);
 }
 
@@ -190,7 +208,8 @@ TEST_F(DiscoveryTest, FailingHardwareInfoAfterOpenIsReported) {
     // Re-initialisation reads the hardware info first: its failure ends the attempt.
     EXPECT_EQ(Open(), 0);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find("TS770_Init:    TS770_ERROR_INVALID_RDATA\n"), std::string::npos);
+    EXPECT_NE(ui.boxes[0].text.find("TS770_Init:    TS770_ERROR_INVALID_RDATA\n"),
+              std::string::npos);
 }
 
 struct ExplanationCase {
@@ -203,32 +222,41 @@ TEST(OpenFailureTextTest, EachCodeHasItsExplanation) {
         {TS770_ERROR_DEVICE_BUSY, "\nAnother program is using the Tessarin 770 device(s)."},
         {TS770_ERROR_INSTANCE_RUNNING, "\nAnother software instance is already running."},
         {TS770_ERROR_USB_HISPEED_FAIL,
-         "\nThe Tessarin 770 device is not running in USB 3.0 Super Speed \nor at least USB 2.0 High Speed Mode.\n"
-         "Please check: Is it attached to a USB 3.0 port?\nAre the correct host controller drivers installed?\n"
+         "\nThe Tessarin 770 device is not running in USB 3.0 Super Speed \nor at least USB 2.0 "
+         "High Speed Mode.\n"
+         "Please check: Is it attached to a USB 3.0 port?\nAre the correct host controller drivers "
+         "installed?\n"
          "Are outdated cables or hubs being used?"},
         {TS770_ERROR_USB_DRIVERVER_MISMATCH,
-         "\nMismatch between driver and software version.\nMake sure you are using the latest software!"},
+         "\nMismatch between driver and software version.\nMake sure you are using the latest "
+         "software!"},
         {TS770_ERROR_MODFWVER_MISMATCH,
-         "\nMismatch between module firmware and software version.\nMake sure you are using the latest software!"},
+         "\nMismatch between module firmware and software version.\nMake sure you are using the "
+         "latest software!"},
         {TS770_ERROR_MODFWVER_TOO_HIGH,
-         "\nMismatch between module firmware and software version.\nMake sure you are using the latest software!"},
-        {TS770_ERROR_INVALID_RDATA, "\nDEBUG\nYou can copy this message to the clipboard with Ctrl+C."},
+         "\nMismatch between module firmware and software version.\nMake sure you are using the "
+         "latest software!"},
+        {TS770_ERROR_INVALID_RDATA,
+         "\nDEBUG\nYou can copy this message to the clipboard with Ctrl+C."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rc);
         EXPECT_EQ(OpenFailureExplanation(c.rc, 0, "DEBUG"), c.text);
-        EXPECT_EQ(OpenFailureText(c.rc, 0, "DEBUG"), OpenFailureHeadLine(c.rc) + c.text + kDisabled);
+        EXPECT_EQ(OpenFailureText(c.rc, 0, "DEBUG"),
+                  OpenFailureHeadLine(c.rc) + c.text + kDisabled);
     }
 }
 
 TEST(OpenFailureTextTest, TooOldFirmwareHasItsOwnText) {
-    EXPECT_EQ(OpenFailureText(TS770_ERROR_MODFWVER_TOO_LOW, 0, ""),
-              "TS770_Init:    TS770_ERROR_MODFWVER_TOO_LOW\n\nThe firmware of your Tessarin 770 device is too old for "
-              "running this software. Please try Help -> Check for Updates \nor contact support.\n");
+    EXPECT_EQ(
+        OpenFailureText(TS770_ERROR_MODFWVER_TOO_LOW, 0, ""),
+        "TS770_Init:    TS770_ERROR_MODFWVER_TOO_LOW\n\nThe firmware of your Tessarin 770 device "
+        "is too old for "
+        "running this software. Please try Help -> Check for Updates \nor contact support.\n");
 }
 
 class ReportApiErrorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_fake.Reset(); }
     RecordingUi ui;
 };
@@ -245,10 +273,12 @@ TEST_F(ReportApiErrorTest, OkShowsTheDebugInformation) {
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::OkCancel);
     EXPECT_EQ(ui.boxes[0].text,
-              "TS770_ERROR_DEVICE_LOCKED\n\nClick OK for debug details or Cancel to close this message box.");
+              "TS770_ERROR_DEVICE_LOCKED\n\nClick OK for debug details or Cancel to close this "
+              "message box.");
     EXPECT_EQ(ui.boxes[1].kind, BoxKind::Ok);
     EXPECT_EQ(ui.boxes[1].text,
-              "last error: TS770_ERROR_DEVICE_LOCKED \n\n\nYou can copy this information to the clipboard with Ctrl+C.");
+              "last error: TS770_ERROR_DEVICE_LOCKED \n\n\nYou can copy this information to the "
+              "clipboard with Ctrl+C.");
     EXPECT_EQ(g_fake.Count("debug 2"), 1);
 }
 

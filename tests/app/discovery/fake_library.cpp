@@ -11,7 +11,9 @@ FakeLibrary::FakeLibrary() {
     for (int& r : openResult) r = TS770_ERROR_DEVICE_OPEN_FAIL;
 }
 
-void FakeLibrary::Reset() { *this = FakeLibrary{}; }
+void FakeLibrary::Reset() {
+    *this = FakeLibrary{};
+}
 
 int FakeLibrary::Count(const std::string& prefix) const {
     int n = 0;

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct FakeLibrary {
-    int openResult[8];             // per index; TS770_ERROR_DEVICE_OPEN_FAIL by default
-    std::string serial[8];         // written by a successful open (up to 8 characters)
-    std::deque<int> initResults;   // consumed one per TS770_Initialize; 0 when empty
+    int openResult[8];            // per index; TS770_ERROR_DEVICE_OPEN_FAIL by default
+    std::string serial[8];        // written by a successful open (up to 8 characters)
+    std::deque<int> initResults;  // consumed one per TS770_Initialize; 0 when empty
     int hardwareInfoResult = 0;
     std::string model = "Tessarin 770";
     std::string version = "1.0";

@@ -14,7 +14,7 @@ struct ShownBox {
 };
 
 class RecordingUi : public DiscoveryUi {
-public:
+  public:
     void SetSplashStatus(const std::string& text) override { statuses.push_back(text); }
     BoxAnswer ShowMessage(const std::string& text, BoxKind kind) override {
         boxes.push_back({text, kind});

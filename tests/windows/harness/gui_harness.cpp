@@ -9,7 +9,8 @@ namespace gui {
 void StartWatchdog(unsigned seconds) {
     std::thread([seconds] {
         ::Sleep(seconds * 1000);
-        std::fprintf(stderr, "GUI test watchdog: no end after %u s, stopping the process\n", seconds);
+        std::fprintf(stderr, "GUI test watchdog: no end after %u s, stopping the process\n",
+                     seconds);
         std::fflush(stderr);
         ::ExitProcess(3);
     }).detach();
@@ -43,7 +44,8 @@ HWND WaitForWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs) {
 }
 
 HWND WaitForCaption(const std::string& caption, DWORD timeoutMs) {
-    return WaitForWindow([&](HWND w) { return ::IsWindowVisible(w) && WindowText(w) == caption; }, timeoutMs);
+    return WaitForWindow([&](HWND w) { return ::IsWindowVisible(w) && WindowText(w) == caption; },
+                         timeoutMs);
 }
 
 bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
@@ -58,8 +60,8 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
 std::string WindowText(HWND window) {
     char text[4096] = {};
     // WM_GETTEXT works across processes for the text of a window.
-    ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                          nullptr);
+    ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, 2000, nullptr);
     return text;
 }
 
@@ -77,8 +79,8 @@ std::string ControlText(HWND dialog, int id) {
 void SetControlText(HWND dialog, int id, const std::string& text) {
     HWND control = ::GetDlgItem(dialog, id);
     if (control) {
-        ::SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
-                              nullptr);
+        ::SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                              SMTO_ABORTIFHUNG, 2000, nullptr);
     }
 }
 
@@ -105,7 +107,8 @@ void PressKey(HWND window, WPARAM virtualKey) {
 }
 
 bool IsMessageBox(HWND window) {
-    return ::IsWindowVisible(window) && ClassName(window) == "#32770" && ::GetDlgItem(window, 0xFFFF) != nullptr;
+    return ::IsWindowVisible(window) && ClassName(window) == "#32770" &&
+           ::GetDlgItem(window, 0xFFFF) != nullptr;
 }
 
 MessageBoxSeen WaitForMessageBox(DWORD timeoutMs, DWORD processId) {
@@ -123,7 +126,8 @@ MessageBoxSeen WaitForMessageBox(DWORD timeoutMs, DWORD processId) {
     if (!box.window) return box;
     box.caption = WindowText(box.window);
     box.text = ControlText(box.window, 0xFFFF);
-    for (HWND child = ::GetWindow(box.window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(box.window, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (ClassName(child) == "Button") box.buttons.push_back(::GetDlgCtrlID(child));
     }
     return box;

@@ -50,6 +50,7 @@ bool SaveScreenshot(HWND window, const std::string& path);
 std::string ArtifactPath(const std::string& fileName);
 
 // Writes 24-bit RGB rows (top row first) as a PNG; false when the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
+bool WritePng(const std::string& path, int width, int height,
+              const std::vector<unsigned char>& rgb);
 
 }  // namespace gui

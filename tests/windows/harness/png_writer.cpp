@@ -28,7 +28,8 @@ void Put32(std::vector<unsigned char>& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
 }
 
-void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void Chunk(std::vector<unsigned char>& out, const char* type,
+           const std::vector<unsigned char>& data) {
     Put32(out, static_cast<uint32_t>(data.size()));
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -40,13 +41,16 @@ void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
 
 namespace gui {
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
-    if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) return false;
+bool WritePng(const std::string& path, int width, int height,
+              const std::vector<unsigned char>& rgb) {
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3)
+        return false;
     std::vector<unsigned char> raw;  // each row: filter byte 0, then the pixels
     size_t row = static_cast<size_t>(width) * 3;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + static_cast<long>(y * row), rgb.begin() + static_cast<long>((y + 1) * row));
+        raw.insert(raw.end(), rgb.begin() + static_cast<long>(y * row),
+                   rgb.begin() + static_cast<long>((y + 1) * row));
     }
     std::vector<unsigned char> z = {0x78, 0x01};
     uint32_t a = 1, b = 0;  // Adler-32 of the raw data
@@ -62,7 +66,8 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         z.push_back(static_cast<unsigned char>(n >> 8));
         z.push_back(static_cast<unsigned char>(~n));
         z.push_back(static_cast<unsigned char>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos),
+                 raw.begin() + static_cast<long>(pos + n));
         pos += n;
         if (last) break;
     }
