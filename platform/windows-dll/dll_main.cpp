@@ -27,8 +27,23 @@ bool DllLibraryPath(char* buffer, size_t size) {
     return true;
 }
 
+// A histogramming thread announces its end as its last act on the device, but still has a
+// few instructions of this DLL's code to run before it leaves for the system; a short
+// grace keeps the DLL mapped until then. (It cannot be waited for: a thread's exit needs
+// the loader lock, which the system holds while it calls us.)
+constexpr DWORD kThreadExitGraceMs = 50;
+
+int StopThread(int devidx) {
+    const bool running = g_devices[devidx].threadState.load() != 0;
+    const int rc = StopHistoThread(devidx);
+    if (running && rc == 0) Sleep(kThreadExitGraceMs);
+    return rc;
+}
+
 int EndStreaming(int devidx) {
-    // Only an open device has transfers; the back-end answers the others by refusing.
+    // A call still running on the device keeps it (its close is refused too); only an
+    // open device has transfers.
+    if (g_devices[devidx].apiLock.load() != 0) return 0;
     if (g_transport.UsbIsOpen(devidx) != 0) return 0;
     return g_transport.UsbStartBulkReads(devidx, kBulkEndpoint, kStreamBufferBytes, 0);
 }
@@ -46,7 +61,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             SetLibraryPathProvider(&DllLibraryPath);
             break;
         case DLL_PROCESS_DETACH: {
-            static const DetachOps ops = {StopHistoThread, EndStreaming, CloseDevice};
+            static const DetachOps ops = {StopThread, EndStreaming, CloseDevice};
             DetachDevices(reserved != nullptr, ops);
             SetLibraryPathProvider(nullptr);
             break;
