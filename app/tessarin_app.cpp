@@ -25,7 +25,7 @@ void CTessarinApp::SetSplashStatus(const std::string& text) {
 }
 
 bool CTessarinApp::StartSplash(const std::string& versionText) {
-    m_pSplashThread = AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED);
+    m_pSplashThread.reset(AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED));
     if (!m_pSplashThread) {
         AfxMessageBox("Failed to create splash screen", MB_OK | MB_ICONSTOP);
         return false;
@@ -45,8 +45,11 @@ void CTessarinApp::CloseSplash() {
     m_pSplashThread->Close();
     // Release the thread object once its thread has ended; a thread that does not end
     // keeps its object (never free what a live thread uses).
-    if (m_pSplashThread->WaitForEnd(kSplashWaitMs)) delete m_pSplashThread;
-    m_pSplashThread = nullptr;
+    if (m_pSplashThread->WaitForEnd(kSplashWaitMs)) {
+        m_pSplashThread.reset();
+    } else {
+        m_pSplashThread.release();  // deliberately kept: its thread still runs
+    }
 }
 
 BOOL CTessarinApp::InitInstance() {

@@ -30,7 +30,8 @@ class CTessarinApp : public CWinApp {
     bool StartSplash(const std::string& versionText);
     void CloseSplash();
 
-    CSplashThread* m_pSplashThread = nullptr;
+    // The splash thread while start-up runs; none afterwards.
+    std::unique_ptr<CSplashThread> m_pSplashThread;
     std::unique_ptr<WindowsDiscoveryUi> m_discoveryUi;
     std::unique_ptr<CHistogram> m_model;
     bool m_comInitialised = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 
 #include "device_discovery.h"
 #include "discovery_ui_win.h"
@@ -26,7 +27,8 @@ class SplashGuiTest : public ::testing::Test {
     void SetUp() override {
         g_fake.Reset();
         BusyDeviceCount = 0;
-        splash = AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED);
+        owned.reset(AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED));
+        splash = owned.get();
         ASSERT_NE(splash, nullptr);
         splash->SetBitmapId(IDB_SPLASH);
         // Before the window exists a text is refused.
@@ -38,11 +40,16 @@ class SplashGuiTest : public ::testing::Test {
     void TearDown() override {
         if (!splash) return;
         splash->Close();
-        EXPECT_TRUE(splash->WaitForEnd(kWaitMs));
-        delete splash;
+        if (splash->WaitForEnd(kWaitMs)) {
+            owned.reset();
+        } else {
+            ADD_FAILURE() << "the splash thread did not end";
+            owned.release();  // its thread still uses it
+        }
     }
     HWND Window() const { return splash->Window().Window(); }
 
+    std::unique_ptr<CSplashThread> owned;
     CSplashThread* splash = nullptr;
 };
 
