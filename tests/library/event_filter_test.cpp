@@ -95,10 +95,10 @@ TEST_P(FilterSecondCommandFails, NoApply) {
     const SecondFailsCase& c = GetParam();
     MarkInitialised(c.mode);
     Record().state.eventFilterAvailable = 1;
+    int n = 0;  // commands seen by the refusing handler
     if (c.writeFails) {
         inst.FailAccess(reg::kEventFilter, sim::Access::Write, 2);
     } else {
-        int n = 0;
         inst.OnCommand(reg::kEventFilter, [&n](sim::Instrument&, uint16_t, const uint8_t*, uint16_t) {
             return ++n == 2 ? 0x31u : 0u;
         });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "event_decoder.h"
+#include "mode_source.h"
 #include "scripted_stream.h"
 #include "tttr_control.h"
 #include "tttr_generator.h"
@@ -465,6 +466,28 @@ TEST(ScriptedStream, TimedFullSpeedAndLoop) {
     s.BeginRun({});
     EXPECT_EQ(5u, s.Fill(buf, 12));
     EXPECT_EQ(0u, s.Fill(buf, 12));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModeSource, FollowsTheModeOfEachRun) {
+    auto histo = std::make_shared<sim::ScriptedStream>(std::vector<uint32_t>{0x11, 0x12});
+    auto tagged = std::make_shared<sim::ScriptedStream>(std::vector<uint32_t>{0x21});
+    sim::SignalRates rates;
+    rates.syncHz = 42;
+    tagged->SetSignalRates(rates);
+    sim::ModeSource source(histo, tagged);
+    sim::RunContext run;
+    for (int mode : {5, 2, 3, 5}) {
+        run.modeCode = mode;
+        source.BeginRun(run);
+        std::vector<uint32_t> out;
+        source.Generate(1e3, out);
+        EXPECT_EQ(mode == 5 ? (std::vector<uint32_t>{0x11, 0x12}) : std::vector<uint32_t>{0x21}, out);
+        EXPECT_EQ(mode == 5 ? 0.0 : 42.0, source.Rates().syncHz);
+    }
 }
 
 }  // namespace

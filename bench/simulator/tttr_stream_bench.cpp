@@ -1,0 +1,84 @@
+// The simulated instrument's time-tagged stream at full speed: records copied from the
+// precomputed block, alone and through TS770_ReadFiFo with the in-process transport.
+// The counter "x85M" is the rate as a multiple of the instrument's top rate of 85
+// million records per second (at least 1 is needed).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "device_record.h"
+#include "measurement_engine.h"
+#include "transport/transport_table.h"
+#include "transport_adapter.h"
+#include "ts770lib.h"
+#include "tttr_control.h"
+#include "tttr_generator.h"
+
+namespace {
+
+constexpr double kTopRate = 85e6;
+
+sim::RunContext Context(int modeCode) {
+    sim::RunContext run;
+    run.modeCode = modeCode;
+    run.baseResolutionPs = 5;
+    run.channels = 2;
+    return run;
+}
+
+void BM_GeneratorFill(benchmark::State& state) {
+    sim::Instrument inst;
+    auto control = sim::InstallTttr(inst);
+    sim::TttrGenerator gen(control);
+    gen.BeginRun(Context(static_cast<int>(state.range(0))));
+    std::vector<uint32_t> buffer(TTREADMAX);
+    gen.Fill(buffer.data(), buffer.size());  // builds the block
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gen.Fill(buffer.data(), buffer.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * TTREADMAX);
+    state.counters["x85M"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * TTREADMAX / kTopRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeneratorFill)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFifoFullSpeed(benchmark::State& state) {
+    sim::Instrument inst;
+    sim::TransportAdapter adapter;
+    adapter.SetRecording(false);
+    adapter.Attach(0, &inst);
+    adapter.Open(0);
+    EnsureRecordsValid();
+    ResetRecordForTests(0);
+    MakeRecordValidForTests(0);
+    DeviceRecord& rec = g_devices[0];
+    rec.initialised = 1;
+    rec.state.mode = MODE_T2;
+    auto control = sim::InstallTttr(inst);
+    auto parts = sim::InstallMeasurement(inst);
+    parts.engine->SetInitState(2, 5, 2);
+    parts.engine->SetFreeRunning(true);
+    auto gen = std::make_shared<sim::TttrGenerator>(control);
+    parts.engine->SetSource(gen);
+    const uint8_t start[8] = {0, 0, 0, 0, 1, 1, 0, 0};
+    parts.engine->Command(inst, start, 8);
+    g_transport.UsbStartBulkReads(0, 1, TTREADMAX * 4, 2);
+    std::vector<unsigned> buffer(TTREADMAX);
+    int n = 0;
+    TS770_ReadFiFo(0, buffer.data(), &n);  // builds the block
+    int64_t records = 0;
+    for (auto _ : state) {
+        if (TS770_ReadFiFo(0, buffer.data(), &n) != 0) state.SkipWithError("read failed");
+        records += n;
+    }
+    state.SetItemsProcessed(records);
+    state.counters["x85M"] = benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
+    ResetRecordForTests(0);
+    MakeRecordValidForTests(0);
+}
+BENCHMARK(BM_ReadFifoFullSpeed)->Unit(benchmark::kMillisecond);
+
+}  // namespace
