@@ -53,6 +53,8 @@ std::string AddDevice(UMockdevTestbed* testbed, const std::string& root, const c
         std::string(parent != nullptr ? parent : "/sys/devices") + "/" + name;
     MakeDirs(root + syspath);
     WriteFile(root + syspath + "/descriptors", descriptors);
+    // values end with a newline, as the kernel writes them
+    for (size_t i = 1; i < attributes.size(); i += 2) attributes[i] += "\n";
     std::vector<gchar*> attrs;
     for (auto& a : attributes) attrs.push_back(const_cast<gchar*>(a.c_str()));
     attrs.push_back(nullptr);
