@@ -17,7 +17,7 @@ namespace sim {
 namespace {
 
 // What a current kernel offers; scatter-gather lets libusb submit a 4 MiB bulk transfer
-// as one URB instead of 16 KiB pieces.
+// as one URB instead of 16 KiB chunks.
 constexpr uint32_t kCapabilities =
     USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
     USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;

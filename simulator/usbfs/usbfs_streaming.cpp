@@ -12,7 +12,7 @@ namespace sim {
 namespace {
 
 constexpr size_t kChunkBytes = 1024 * 1024;  // the most asked of the model at once
-constexpr size_t kQuantumBytes = 64 * 1024;  // paced delivery goes in pieces of this size
+constexpr size_t kQuantumBytes = 64 * 1024;  // paced delivery goes in chunks of this size
 constexpr auto kHousekeeping = std::chrono::milliseconds(10);
 
 }  // namespace
