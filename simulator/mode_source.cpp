@@ -2,7 +2,8 @@
 
 namespace sim {
 
-ModeSource::ModeSource(std::shared_ptr<EventSource> histogramming, std::shared_ptr<EventSource> timeTagged)
+ModeSource::ModeSource(std::shared_ptr<EventSource> histogramming,
+                       std::shared_ptr<EventSource> timeTagged)
     : histogramming_(std::move(histogramming)), timeTagged_(std::move(timeTagged)) {}
 
 std::shared_ptr<EventSource> ModeSource::Current() const {

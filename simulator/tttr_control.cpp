@@ -116,7 +116,8 @@ void TttrControl::ReadRates(Instrument& inst, uint16_t address, uint16_t length)
     for (uint16_t i = 0; i < 3 && i * 4u + 4 <= length; ++i) {
         const double perGate =
             counts_.countedNs > 0 ? static_cast<double>(values[i]) * 1e8 / counts_.countedNs : 0.0;
-        inst.Poke32(static_cast<uint16_t>(address + 4 * i), static_cast<uint32_t>(std::lround(perGate)));
+        inst.Poke32(static_cast<uint16_t>(address + 4 * i),
+                    static_cast<uint32_t>(std::lround(perGate)));
     }
 }
 

@@ -29,12 +29,12 @@ struct FilterSettings {
 };
 
 struct TttrSettings {
-    int holdTimeMs = 2;   // register 0x44 byte 0
+    int holdTimeMs = 2;     // register 0x44 byte 0
     int markerHoldoff = 0;  // units of 100 ns
     uint8_t markerEnables = 0;
-    uint8_t markerEdges = 0xF;  // 1 = rising
-    FilterSettings filter;      // applied settings
-    bool testMode = false;      // filter decides, the stream passes unfiltered
+    uint8_t markerEdges = 0xF;        // 1 = rising
+    FilterSettings filter;            // applied settings
+    bool testMode = false;            // filter decides, the stream passes unfiltered
     bool syncChannelEnabled = false;  // T2: sync events recorded (0x25C selector 0)
 };
 

@@ -25,7 +25,8 @@ double Exponential(std::mt19937_64& rng, double mean) {
 
 }  // namespace
 
-TttrGenerator::TttrGenerator(std::shared_ptr<TttrControl> control, const TttrGeneratorOptions& options)
+TttrGenerator::TttrGenerator(std::shared_ptr<TttrControl> control,
+                             const TttrGeneratorOptions& options)
     : control_(std::move(control)) {
     SetOptions(options);
 }
@@ -34,8 +35,9 @@ void TttrGenerator::SetOptions(const TttrGeneratorOptions& options) {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = options;
     scripted_ = options.markerPulses;
-    std::stable_sort(scripted_.begin(), scripted_.end(),
-                     [](const MarkerPulse& a, const MarkerPulse& b) { return a.timeNs < b.timeNs; });
+    std::stable_sort(
+        scripted_.begin(), scripted_.end(),
+        [](const MarkerPulse& a, const MarkerPulse& b) { return a.timeNs < b.timeNs; });
     blockBuilt_ = false;
 }
 
@@ -83,11 +85,13 @@ void TttrGenerator::BeginRun(const RunContext& run) {
     config_.testMode = settings.testMode;
     config_.filter = settings.filter;
     config_.baseResPs = baseResPs_;
-    config_.syncPeriodPs = config_.t3 && options_.syncHz > 0 ? divider_ * 1e12 / options_.syncHz : 0;
+    config_.syncPeriodPs =
+        config_.t3 && options_.syncHz > 0 ? divider_ * 1e12 / options_.syncHz : 0;
     // T2 sync pulses are generated only when they are recorded or the filter sees them.
-    syncNeeded_ = !config_.t3 && (config_.recordSync ||
-                                  ((config_.filterEnabled || config_.testMode) &&
-                                   ((config_.filter.useMask | config_.filter.passMask) & 0x100) != 0));
+    syncNeeded_ =
+        !config_.t3 &&
+        (config_.recordSync || ((config_.filterEnabled || config_.testMode) &&
+                                ((config_.filter.useMask | config_.filter.passMask) & 0x100) != 0));
     StartState(run_);
     block_.clear();
     blockBuilt_ = false;
@@ -102,12 +106,15 @@ void TttrGenerator::StartState(RunState& s) const {
         const double p = options_.syncHz > 0 ? options_.channelHz[c] / options_.syncHz : 0;
         s.nextPhotonPulse[c] = 0;
         if (p > 0 && p < 1) {
-            s.nextPhotonPulse[c] = static_cast<uint64_t>(std::floor(std::log(Uniform01(s.rng)) / std::log1p(-p)));
+            s.nextPhotonPulse[c] =
+                static_cast<uint64_t>(std::floor(std::log(Uniform01(s.rng)) / std::log1p(-p)));
         }
-        s.nextPoissonPs[c] = options_.channelHz[c] > 0 ? Exponential(s.rng, 1e12 / options_.channelHz[c]) : kInf;
+        s.nextPoissonPs[c] =
+            options_.channelHz[c] > 0 ? Exponential(s.rng, 1e12 / options_.channelHz[c]) : kInf;
     }
     for (int k = 0; k < 4; ++k) {
-        s.nextMarkerPs[k] = options_.markerHz[k] > 0 ? Exponential(s.rng, 1e12 / options_.markerHz[k]) : kInf;
+        s.nextMarkerPs[k] =
+            options_.markerHz[k] > 0 ? Exponential(s.rng, 1e12 / options_.markerHz[k]) : kInf;
     }
 }
 
@@ -121,14 +128,17 @@ double TttrGenerator::NextOrigin(const RunState& s, int* source) const {
             *source = src;
         }
     };
-    if (periodPs > 0 && syncNeeded_) consider(static_cast<double>(s.nextSync * divider_) * periodPs, kSourceSync);
+    if (periodPs > 0 && syncNeeded_)
+        consider(static_cast<double>(s.nextSync * divider_) * periodPs, kSourceSync);
     for (int c = 0; c < 2; ++c) {
         if (!channelOn_[c] || options_.channelHz[c] <= 0) continue;
-        consider(periodPs > 0 ? static_cast<double>(s.nextPhotonPulse[c]) * periodPs : s.nextPoissonPs[c],
+        consider(periodPs > 0 ? static_cast<double>(s.nextPhotonPulse[c]) * periodPs
+                              : s.nextPoissonPs[c],
                  kSourcePhoton0 + c);
     }
     for (int k = 0; k < 4; ++k) consider(s.nextMarkerPs[k], kSourceMarker0 + k);
-    if (s.scriptedPos < scripted_.size()) consider(scripted_[s.scriptedPos].timeNs * 1000.0, kSourceScripted);
+    if (s.scriptedPos < scripted_.size())
+        consider(scripted_[s.scriptedPos].timeNs * 1000.0, kSourceScripted);
     return best;
 }
 
@@ -163,7 +173,9 @@ void TttrGenerator::Produce(RunState& s, int source) const {
             origin = static_cast<double>(s.nextPhotonPulse[c]) * periodPs;
             const double prob = options_.channelHz[c] / options_.syncHz;
             uint64_t skip = 1;
-            if (prob < 1) skip += static_cast<uint64_t>(std::floor(std::log(Uniform01(s.rng)) / std::log1p(-prob)));
+            if (prob < 1)
+                skip += static_cast<uint64_t>(
+                    std::floor(std::log(Uniform01(s.rng)) / std::log1p(-prob)));
             s.nextPhotonPulse[c] += skip;
         } else {
             origin = s.nextPoissonPs[c];
@@ -200,7 +212,8 @@ void TttrGenerator::RunUntil(RunState& s, uint64_t endUnits, std::vector<uint32_
 FilterCounts TttrGenerator::WithSyncCount(FilterCounts counts, double countedNs) const {
     counts.countedNs = countedNs;
     if (config_.t3 && config_.syncPeriodPs > 0) {
-        counts.in[0] = counts.out[0] = static_cast<uint64_t>(countedNs * 1000.0 / config_.syncPeriodPs);
+        counts.in[0] = counts.out[0] =
+            static_cast<uint64_t>(countedNs * 1000.0 / config_.syncPeriodPs);
     }
     return counts;
 }
@@ -229,9 +242,10 @@ void TttrGenerator::BuildBlockLocked() {
     uint64_t end = 0;
     while (block_.size() < options_.blockRecords && periods < kMaxBlockPeriods) {
         ++periods;
-        if (config_.t3) {  // the time of the sync that overflows the counter (as the pipeline has it)
-            end = static_cast<uint64_t>(static_cast<double>(periods * kT3Period) * config_.syncPeriodPs /
-                                        config_.baseResPs);
+        if (config_
+                .t3) {  // the time of the sync that overflows the counter (as the pipeline has it)
+            end = static_cast<uint64_t>(static_cast<double>(periods * kT3Period) *
+                                        config_.syncPeriodPs / config_.baseResPs);
         } else {
             end = periods * kT2Period;
         }

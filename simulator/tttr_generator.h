@@ -29,8 +29,8 @@
 namespace sim {
 
 struct MarkerPulse {
-    int line = 0;        // marker input 0..3 (marker 1..4)
-    double timeNs = 0;   // rising edge, counting time since the run began
+    int line = 0;       // marker input 0..3 (marker 1..4)
+    double timeNs = 0;  // rising edge, counting time since the run began
 };
 
 struct TttrGeneratorOptions {
@@ -38,10 +38,10 @@ struct TttrGeneratorOptions {
     double channelHz[2] = {400e3, 200e3};
     double delayPs[2] = {2000, 3000};
     double tauPs[2] = {1500, 3000};
-    double markerHz[4] = {0, 0, 0, 0};  // random marker pulses per input
-    double markerWidthNs = 50;          // the falling edge follows the rising one
+    double markerHz[4] = {0, 0, 0, 0};      // random marker pulses per input
+    double markerWidthNs = 50;              // the falling edge follows the rising one
     std::vector<MarkerPulse> markerPulses;  // marker pulses at given times (sorted or not)
-    bool oneOverflowAsZero = false;  // write a single overflow with count field 0
+    bool oneOverflowAsZero = false;         // write a single overflow with count field 0
     uint64_t seed = 770;
     size_t blockRecords = 1u << 20;  // full speed: at least this many records per block
 };
@@ -71,7 +71,7 @@ class TttrGenerator : public EventSource {
         TttrPipeline pipe;
         std::mt19937_64 rng;
         double nowPs = 0;
-        uint64_t nextSync = 0;           // number of the next (divided) sync
+        uint64_t nextSync = 0;  // number of the next (divided) sync
         uint64_t nextPhotonPulse[2] = {0, 0};
         double nextPoissonPs[2] = {0, 0};  // photons without a sync
         double nextMarkerPs[4] = {0, 0, 0, 0};

@@ -32,12 +32,14 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
 }
 
 uint64_t TttrPipeline::SyncTime(uint64_t index) const {
-    return static_cast<uint64_t>(static_cast<double>(index) * config_.syncPeriodPs / config_.baseResPs);
+    return static_cast<uint64_t>(static_cast<double>(index) * config_.syncPeriodPs /
+                                 config_.baseResPs);
 }
 
 // The number of the last sync at or before t.
 uint64_t TttrPipeline::SyncIndexAt(uint64_t t) const {
-    uint64_t i = static_cast<uint64_t>(static_cast<double>(t) * config_.baseResPs / config_.syncPeriodPs);
+    uint64_t i =
+        static_cast<uint64_t>(static_cast<double>(t) * config_.baseResPs / config_.syncPeriodPs);
     while (i > 0 && SyncTime(i) > t) --i;
     while (SyncTime(i + 1) <= t) ++i;
     return i;
@@ -167,8 +169,10 @@ void TttrPipeline::Write(uint32_t record, std::vector<uint32_t>& out) {
 }
 
 // Markers at the same time come out as one record with their bits together.
-void TttrPipeline::WriteMarker(uint32_t record, uint32_t bits, uint64_t t, std::vector<uint32_t>& out) {
-    if (pending_ == 0 && lastMarkerOut_ == &out && lastMarkerPos_ + 1 == out.size() && lastMarkerT_ == t) {
+void TttrPipeline::WriteMarker(uint32_t record, uint32_t bits, uint64_t t,
+                               std::vector<uint32_t>& out) {
+    if (pending_ == 0 && lastMarkerOut_ == &out && lastMarkerPos_ + 1 == out.size() &&
+        lastMarkerT_ == t) {
         out.back() |= bits << 25;
         return;
     }
@@ -202,7 +206,8 @@ void TttrPipeline::Encode(const Pulse& p, std::vector<uint32_t>& out) {
     const uint32_t nsync = static_cast<uint32_t>(index & kT3NsyncMask);
     if (p.kind == PulseKind::kPhoton) {
         if (dtime > kT3DtimeMax) return;  // beyond the dtime range: not recorded
-        Write(static_cast<uint32_t>(p.channel) << 25 | static_cast<uint32_t>(dtime) << 10 | nsync, out);
+        Write(static_cast<uint32_t>(p.channel) << 25 | static_cast<uint32_t>(dtime) << 10 | nsync,
+              out);
         return;
     }
     dtime = std::min(dtime, kT3DtimeMax);

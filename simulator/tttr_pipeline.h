@@ -36,10 +36,10 @@ struct Pulse {
 
 struct PipelineConfig {
     bool t3 = false;
-    uint64_t holdUnits = 0;       // overflow hold time in base-resolution units
-    unsigned dtimeShift = 0;      // T3: dtime = (t - sync) >> shift (the binning)
-    bool recordSync = false;      // T2: sync pulses written as special records (channel 0)
-    double syncPeriodPs = 0;      // T3: period of the (divided) sync; 0: no sync, no records
+    uint64_t holdUnits = 0;   // overflow hold time in base-resolution units
+    unsigned dtimeShift = 0;  // T3: dtime = (t - sync) >> shift (the binning)
+    bool recordSync = false;  // T2: sync pulses written as special records (channel 0)
+    double syncPeriodPs = 0;  // T3: period of the (divided) sync; 0: no sync, no records
     double baseResPs = 5;
     bool oneOverflowAsZero = false;  // a single overflow is written with count field 0
     bool filterEnabled = false;
@@ -90,10 +90,10 @@ class TttrPipeline {
     std::deque<uint64_t> useTimes_;
     FilterCounts counts_;
     // Encoder.
-    uint64_t nextBoundary_ = 0;  // time of the next overflow boundary
-    uint64_t boundaries_ = 0;    // overflow boundaries passed
-    uint64_t pending_ = 0;       // overflows held
-    uint64_t firstPending_ = 0;  // time of the first held overflow
+    uint64_t nextBoundary_ = 0;                             // time of the next overflow boundary
+    uint64_t boundaries_ = 0;                               // overflow boundaries passed
+    uint64_t pending_ = 0;                                  // overflows held
+    uint64_t firstPending_ = 0;                             // time of the first held overflow
     const std::vector<uint32_t>* lastMarkerOut_ = nullptr;  // for merging coincident markers
     size_t lastMarkerPos_ = 0;
     uint64_t lastMarkerT_ = 0;

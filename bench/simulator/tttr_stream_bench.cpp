@@ -40,8 +40,9 @@ void BM_GeneratorFill(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * TTREADMAX);
-    state.counters["x85M"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * TTREADMAX / kTopRate, benchmark::Counter::kIsRate);
+    state.counters["x85M"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * TTREADMAX / kTopRate,
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeneratorFill)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
@@ -75,7 +76,8 @@ void BM_ReadFifoFullSpeed(benchmark::State& state) {
         records += n;
     }
     state.SetItemsProcessed(records);
-    state.counters["x85M"] = benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
+    state.counters["x85M"] =
+        benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
     ResetRecordForTests(0);
     MakeRecordValidForTests(0);
 }

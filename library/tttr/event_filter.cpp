@@ -71,7 +71,8 @@ int ReadFilterRates(int devidx, const char* name, uint16_t address, int* syncrat
     int channels = rec.state.inputChannels;
     if (channels < 0) channels = 0;
     if (channels > MAXINPCHAN) channels = MAXINPCHAN;
-    uint32_t* words = address == reg::kFilterInRates ? rec.regs.filterInRates : rec.regs.filterOutRates;
+    uint32_t* words =
+        address == reg::kFilterInRates ? rec.regs.filterInRates : rec.regs.filterOutRates;
     if (RegRead(devidx, address, words, static_cast<uint16_t>((channels + 1) * 4)) != 0) {
         return call.Fail(TS770_ERROR_USB_VCMD_FAIL);
     }
@@ -82,8 +83,7 @@ int ReadFilterRates(int devidx, const char* name, uint16_t address, int* syncrat
 
 }  // namespace
 
-int TS770_SetEventFilterParams(int devidx, int timerange, int matchcnt,
-                                                   int inverse) {
+int TS770_SetEventFilterParams(int devidx, int timerange, int matchcnt, int inverse) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
     ApiCall call(devidx, "TS770_SetEventFilterParams");
     if (int rc = EnterFilterSetter(call)) return rc;
@@ -109,8 +109,7 @@ int TS770_SetEventFilterParams(int devidx, int timerange, int matchcnt,
     return SendFilterCommands(call, commands);
 }
 
-int TS770_SetEventFilterChannels(int devidx, int usechannels,
-                                                     int passchannels) {
+int TS770_SetEventFilterChannels(int devidx, int usechannels, int passchannels) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
     ApiCall call(devidx, "TS770_SetEventFilterChannels");
     if (int rc = EnterFilterSetter(call)) return rc;
@@ -149,7 +148,8 @@ int TS770_SetFilterTestMode(int devidx, int testmode) {
     if (int rc = EnterFilterSetter(call)) return rc;
     DeviceRecord& rec = call.Record();
     if (rec.state.deviceState == STATE_STARTED) return call.Fail(TS770_ERROR_STATUS_FAIL);
-    return Send(call, reg::kFilterTestMode, &rec.regs.filterTestMode, static_cast<uint32_t>(testmode));
+    return Send(call, reg::kFilterTestMode, &rec.regs.filterTestMode,
+                static_cast<uint32_t>(testmode));
 }
 
 int TS770_GetFilterInputRates(int devidx, int* syncrate, int* cntrates) {

@@ -28,9 +28,15 @@ int SendMarkerWord(ApiCall& call, MarkerField field, unsigned value) {
     uint8_t edges = rec.state.markerEdges;
     uint8_t enables = rec.state.markerEnables;
     switch (field) {
-        case MarkerField::kHoldoff: holdoff = static_cast<uint16_t>(value); break;
-        case MarkerField::kEdges: edges = static_cast<uint8_t>(value); break;
-        case MarkerField::kEnables: enables = static_cast<uint8_t>(value); break;
+        case MarkerField::kHoldoff:
+            holdoff = static_cast<uint16_t>(value);
+            break;
+        case MarkerField::kEdges:
+            edges = static_cast<uint8_t>(value);
+            break;
+        case MarkerField::kEnables:
+            enables = static_cast<uint8_t>(value);
+            break;
     }
     rec.regs.marker = tttr::MarkerWord(rec.regs.marker, holdoff, edges, enables);
     if (int rc = MbCommand(call.DeviceIndex(), reg::kMarker, &rec.regs.marker, 4,

@@ -41,29 +41,43 @@ TEST_P(FilterSequences, CommandsThenApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterSequences,
-    ::testing::Values(
-        SequenceCase{"ChannelsT2", MODE_T2, [] { return TS770_SetEventFilterChannels(0, 0x103, 0x101); },
-                     {0x40000003u, 0x50000013u, kApply}},
-        SequenceCase{"ChannelsT3DropsSync", MODE_T3,
-                     [] { return TS770_SetEventFilterChannels(0, 0x103, 0x101); },
-                     {0x40000000u, 0x50000013u, kApply}},
-        SequenceCase{"ChannelsT2PassSyncOnly", MODE_T2,
-                     [] { return TS770_SetEventFilterChannels(0, 0x00F, 0x100); },
-                     {0x40000002u, 0x5000000Fu, kApply}},
-        SequenceCase{"ParamsMatchOne", MODE_T2, [] { return TS770_SetEventFilterParams(0, 1000, 1, 0); },
-                     {0x200000C8u, 0x30000000u, kApply}},
-        SequenceCase{"ParamsInverseMatchOne", MODE_T3,
-                     [] { return TS770_SetEventFilterParams(0, 1004, 1, 1); },
-                     {0x200000C8u, 0x30000009u, kApply}},
-        SequenceCase{"ParamsMatchSix", MODE_T2, [] { return TS770_SetEventFilterParams(0, 0, 6, 0); },
-                     {0x20000000u, 0x30000005u, kApply}},
-        SequenceCase{"ParamsWidestRange", MODE_T3,
-                     [] { return TS770_SetEventFilterParams(0, 0x7FFF * 5 + 4, 6, 1); },
-                     {0x20007FFFu, 0x3000000Eu, kApply}},
-        SequenceCase{"EnableOn", MODE_T2, [] { return TS770_EnableEventFilter(0, 1); },
-                     {0x10000001u, kApply}},
-        SequenceCase{"EnableOff", MODE_T3, [] { return TS770_EnableEventFilter(0, 0); },
-                     {0x10000000u, kApply}}),
+    ::testing::Values(SequenceCase{"ChannelsT2",
+                                   MODE_T2,
+                                   [] { return TS770_SetEventFilterChannels(0, 0x103, 0x101); },
+                                   {0x40000003u, 0x50000013u, kApply}},
+                      SequenceCase{"ChannelsT3DropsSync",
+                                   MODE_T3,
+                                   [] { return TS770_SetEventFilterChannels(0, 0x103, 0x101); },
+                                   {0x40000000u, 0x50000013u, kApply}},
+                      SequenceCase{"ChannelsT2PassSyncOnly",
+                                   MODE_T2,
+                                   [] { return TS770_SetEventFilterChannels(0, 0x00F, 0x100); },
+                                   {0x40000002u, 0x5000000Fu, kApply}},
+                      SequenceCase{"ParamsMatchOne",
+                                   MODE_T2,
+                                   [] { return TS770_SetEventFilterParams(0, 1000, 1, 0); },
+                                   {0x200000C8u, 0x30000000u, kApply}},
+                      SequenceCase{"ParamsInverseMatchOne",
+                                   MODE_T3,
+                                   [] { return TS770_SetEventFilterParams(0, 1004, 1, 1); },
+                                   {0x200000C8u, 0x30000009u, kApply}},
+                      SequenceCase{"ParamsMatchSix",
+                                   MODE_T2,
+                                   [] { return TS770_SetEventFilterParams(0, 0, 6, 0); },
+                                   {0x20000000u, 0x30000005u, kApply}},
+                      SequenceCase{
+                          "ParamsWidestRange",
+                          MODE_T3,
+                          [] { return TS770_SetEventFilterParams(0, 0x7FFF * 5 + 4, 6, 1); },
+                          {0x20007FFFu, 0x3000000Eu, kApply}},
+                      SequenceCase{"EnableOn",
+                                   MODE_T2,
+                                   [] { return TS770_EnableEventFilter(0, 1); },
+                                   {0x10000001u, kApply}},
+                      SequenceCase{"EnableOff",
+                                   MODE_T3,
+                                   [] { return TS770_EnableEventFilter(0, 0); },
+                                   {0x10000000u, kApply}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilterTest, InstrumentAppliesOnlyOnApply) {
@@ -99,9 +113,8 @@ TEST_P(FilterSecondCommandFails, NoApply) {
     if (c.writeFails) {
         inst.FailAccess(reg::kEventFilter, sim::Access::Write, 2);
     } else {
-        inst.OnCommand(reg::kEventFilter, [&n](sim::Instrument&, uint16_t, const uint8_t*, uint16_t) {
-            return ++n == 2 ? 0x31u : 0u;
-        });
+        inst.OnCommand(reg::kEventFilter, [&n](sim::Instrument&, uint16_t, const uint8_t*,
+                                               uint16_t) { return ++n == 2 ? 0x31u : 0u; });
     }
     EXPECT_EQ(c.code, c.call());
     const std::vector<uint32_t> words = Words(reg::kEventFilter);
@@ -114,15 +127,18 @@ TEST_P(FilterSecondCommandFails, NoApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterSecondCommandFails,
-    ::testing::Values(
-        SecondFailsCase{"ParamsT2WriteFails", MODE_T2, true,
-                        [] { return TS770_SetEventFilterParams(0, 500, 2, 0); }, TS770_ERROR_USB_VCMD_FAIL},
-        SecondFailsCase{"ParamsT3Refused", MODE_T3, false,
-                        [] { return TS770_SetEventFilterParams(0, 500, 2, 0); }, TS770_ERROR_MB_ACK_FAIL},
-        SecondFailsCase{"ChannelsT2Refused", MODE_T2, false,
-                        [] { return TS770_SetEventFilterChannels(0, 3, 3); }, TS770_ERROR_MB_ACK_FAIL},
-        SecondFailsCase{"ChannelsT3WriteFails", MODE_T3, true,
-                        [] { return TS770_SetEventFilterChannels(0, 3, 3); }, TS770_ERROR_USB_VCMD_FAIL}),
+    ::testing::Values(SecondFailsCase{"ParamsT2WriteFails", MODE_T2, true,
+                                      [] { return TS770_SetEventFilterParams(0, 500, 2, 0); },
+                                      TS770_ERROR_USB_VCMD_FAIL},
+                      SecondFailsCase{"ParamsT3Refused", MODE_T3, false,
+                                      [] { return TS770_SetEventFilterParams(0, 500, 2, 0); },
+                                      TS770_ERROR_MB_ACK_FAIL},
+                      SecondFailsCase{"ChannelsT2Refused", MODE_T2, false,
+                                      [] { return TS770_SetEventFilterChannels(0, 3, 3); },
+                                      TS770_ERROR_MB_ACK_FAIL},
+                      SecondFailsCase{"ChannelsT3WriteFails", MODE_T3, true,
+                                      [] { return TS770_SetEventFilterChannels(0, 3, 3); },
+                                      TS770_ERROR_USB_VCMD_FAIL}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FilterTest, EnableWhoseCommandFailsSendsNoApply) {
@@ -153,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, FilterRefusals,
     ::testing::Values(
         // The code of the range must fit the command's 15-bit field (5 ps base).
-        RefusalCase{"RangeCodeBeyond15Bits", [] { return TS770_SetEventFilterParams(0, 32768 * 5, 1, 0); },
+        RefusalCase{"RangeCodeBeyond15Bits",
+                    [] { return TS770_SetEventFilterParams(0, 32768 * 5, 1, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
         RefusalCase{"RangeCodeAtLimit160000",
                     [] { return TS770_SetEventFilterParams(0, 160000 * 5, 1, 0); },
@@ -170,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TS770_ERROR_INVALID_ARGUMENT_2},
         RefusalCase{"PassMaskNegative", [] { return TS770_SetEventFilterChannels(0, 0, -1); },
                     TS770_ERROR_INVALID_ARGUMENT_3},
-        RefusalCase{"EnableTwo", [] { return TS770_EnableEventFilter(0, 2); }, TS770_ERROR_INVALID_ARGUMENT_2},
+        RefusalCase{"EnableTwo", [] { return TS770_EnableEventFilter(0, 2); },
+                    TS770_ERROR_INVALID_ARGUMENT_2},
         RefusalCase{"TestModeNegative", [] { return TS770_SetFilterTestMode(0, -1); },
                     TS770_ERROR_INVALID_ARGUMENT_2}),
     [](const auto& info) { return std::string(info.param.name); });

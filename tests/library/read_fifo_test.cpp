@@ -44,7 +44,9 @@ class ReadFifoTest : public TttrFixture {
 
     void UseFillLevel(uint32_t level) {
         inst.SetBulkSource(std::make_shared<CountingBulk>());
-        inst.OnRead(reg::kFifoLevel, [level](sim::Instrument& i, uint16_t, uint16_t) { i.Poke32(reg::kFifoLevel, level); });
+        inst.OnRead(reg::kFifoLevel, [level](sim::Instrument& i, uint16_t, uint16_t) {
+            i.Poke32(reg::kFifoLevel, level);
+        });
     }
 
     int AskedBytes() const {
@@ -102,7 +104,8 @@ TEST_P(ReadFifoLength, FromFillLevel) {
         EXPECT_EQ(GetParam().bytes, AskedBytes());
         EXPECT_EQ(GetParam().bytes / 4, nactual);
         EXPECT_EQ(first, buffer[0]);  // straight into the caller's buffer
-        EXPECT_EQ(first + static_cast<uint32_t>(nactual) - 1, buffer[static_cast<size_t>(nactual) - 1]);
+        EXPECT_EQ(first + static_cast<uint32_t>(nactual) - 1,
+                  buffer[static_cast<size_t>(nactual) - 1]);
         first += static_cast<uint32_t>(nactual);
     }
     // One register read and one bulk read each; no mailbox.
@@ -111,9 +114,10 @@ TEST_P(ReadFifoLength, FromFillLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReadFifoLength,
-                         ::testing::Values(LevelCase{0, 65536}, LevelCase{7, 65536}, LevelCase{8, 65536},
-                                           LevelCase{9, 73728}, LevelCase{511, 4186112},
-                                           LevelCase{512, kReadMaxBytes}, LevelCase{0x1FFFF, kReadMaxBytes},
+                         ::testing::Values(LevelCase{0, 65536}, LevelCase{7, 65536},
+                                           LevelCase{8, 65536}, LevelCase{9, 73728},
+                                           LevelCase{511, 4186112}, LevelCase{512, kReadMaxBytes},
+                                           LevelCase{0x1FFFF, kReadMaxBytes},
                                            LevelCase{0xFFFE0009u, 73728}));
 
 TEST_F(ReadFifoTest, FailedLevelReadOrBulkReadKeepsTheCount) {
@@ -198,6 +202,7 @@ struct StreamCase {
     int modeCode;
     double syncHz, channelHz0, channelHz1;
     size_t blockRecords;
+    bool sparse;  // gaps of several overflow periods: counts 0 and n both occur
 };
 
 class GeneratedStream : public ReadFifoStream, public ::testing::WithParamInterface<StreamCase> {};
@@ -207,8 +212,8 @@ struct StreamStats {
     size_t events = 0, markers = 0, overflowZero = 0, overflowMany = 0;
 };
 
-StreamStats CheckOrder(EventFormat format, const std::vector<uint32_t>& records, EventDecoder& decoder,
-                       uint64_t* lastTime) {
+StreamStats CheckOrder(EventFormat format, const std::vector<uint32_t>& records,
+                       EventDecoder& decoder, uint64_t* lastTime) {
     StreamStats s;
     decoder.DecodeBlock(records.data(), records.size(), [&](const DecodedEvent& e) {
         if (e.kind == EventKind::kOverflow) {
@@ -260,20 +265,24 @@ TEST_P(GeneratedStream, BitExactAcrossManyFullReads) {
     EXPECT_GT(total.events, 0u);
     EXPECT_GT(total.markers, 0u);
     EXPECT_GT(total.overflowZero + total.overflowMany, 0u);
+    if (c.sparse) {
+        EXPECT_GT(total.overflowZero, 0u);
+        EXPECT_GT(total.overflowMany, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GeneratedStream,
-                         ::testing::Values(StreamCase{"T2Dense", 2, 20e6, 2e6, 1e6, 300000},
-                                           StreamCase{"T2Sparse", 2, 1e6, 3e3, 1e3, 200000},
-                                           StreamCase{"T3Dense", 3, 20e6, 2e6, 1e6, 300000},
-                                           StreamCase{"T3Sparse", 3, 2e6, 5e3, 0, 20000}),
+                         ::testing::Values(StreamCase{"T2Dense", 2, 20e6, 2e6, 1e6, 300000, false},
+                                           StreamCase{"T2Sparse", 2, 1e6, 3e3, 1e3, 200000, true},
+                                           StreamCase{"T3Dense", 3, 20e6, 2e6, 1e6, 300000, false},
+                                           StreamCase{"T3Sparse", 3, 2e6, 5e3, 0, 20000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A written stream with overflow records of count 0 and count n, markers and a special
 // record, repeated with a length that no read size divides.
 std::vector<uint32_t> ScriptT2() {
-    return {0xFE000000u, 0x00000005u, 0xFE000003u, 0x8A00004Du, 0x03FFFFFFu,
-            0xA0001234u, 0x02000000u};
+    return {0xFE000000u, 0x00000005u, 0xFE000003u, 0x8A00004Du,
+            0x03FFFFFFu, 0xA0001234u, 0x02000000u};
 }
 
 TEST_F(ReadFifoStream, ScriptedStreamBitExactAcrossManyFullReads) {
@@ -298,7 +307,8 @@ TEST_F(ReadFifoStream, ScriptedStreamBitExactAcrossManyFullReads) {
 
 TEST_F(ReadFifoStream, ScriptedStreamAtLowRate) {
     std::vector<uint32_t> script;
-    for (uint32_t i = 0; i < 1500; ++i) script.push_back(i % 50 == 49 ? 0xFE000000u : (i % 2) << 25 | i);
+    for (uint32_t i = 0; i < 1500; ++i)
+        script.push_back(i % 50 == 49 ? 0xFE000000u : (i % 2) << 25 | i);
     auto stream = std::make_shared<sim::ScriptedStream>(script);
     stream->SetRate(3000);  // 3 records per millisecond
     StartRun(3, stream, false);

@@ -24,7 +24,8 @@ class TttrFixture : public DeviceFixture {
         std::vector<uint32_t> out;
         for (const auto& w : inst.Writes(address)) {
             uint32_t v = 0;
-            for (size_t i = 0; i < w.size() && i < 4; ++i) v |= static_cast<uint32_t>(w[i]) << (8 * i);
+            for (size_t i = 0; i < w.size() && i < 4; ++i)
+                v |= static_cast<uint32_t>(w[i]) << (8 * i);
             out.push_back(v);
         }
         return out;

@@ -18,7 +18,8 @@ class TttrProbeTest : public ::testing::Test {
         GetSystemInfo(&si);
         page_ = si.dwPageSize;
         size_ = kReadBytes + 2 * page_;
-        base_ = static_cast<char*>(VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        base_ = static_cast<char*>(
+            VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         ASSERT_NE(base_, nullptr);
         DWORD old = 0;
         ASSERT_TRUE(VirtualProtect(base_ + size_ - page_, page_, PAGE_READONLY, &old));
@@ -45,18 +46,23 @@ TEST_F(TttrProbeTest, ReadFifoProbesTheLargestRead) {
               TS770_ReadFiFo(kDev, EndingBeforeReadOnly<unsigned>(kReadBytes - 4), &n));
     EXPECT_STREQ("TS770_ERROR_INVALID_ARGUMENT_2", g_devices[kDev].state.lastErrorName);
     EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_3,
-              TS770_ReadFiFo(kDev, EndingBeforeReadOnly<unsigned>(kReadBytes), reinterpret_cast<int*>(ReadOnly())));
+              TS770_ReadFiFo(kDev, EndingBeforeReadOnly<unsigned>(kReadBytes),
+                             reinterpret_cast<int*>(ReadOnly())));
     // Past the probes: the device is not open.
-    EXPECT_EQ(TS770_ERROR_DEVICE_NOT_OPEN, TS770_ReadFiFo(kDev, EndingBeforeReadOnly<unsigned>(kReadBytes), &n));
+    EXPECT_EQ(TS770_ERROR_DEVICE_NOT_OPEN,
+              TS770_ReadFiFo(kDev, EndingBeforeReadOnly<unsigned>(kReadBytes), &n));
 }
 
 TEST_F(TttrProbeTest, FilterRatesProbeEveryChannel) {
     g_devices[kDev].state.inputChannels = 2;
     int sync = 0;
     EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_2,
-              TS770_GetFilterInputRates(kDev, reinterpret_cast<int*>(ReadOnly()), EndingBeforeReadOnly<int>(8)));
-    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_3, TS770_GetFilterOutputRates(kDev, &sync, EndingBeforeReadOnly<int>(4)));
-    EXPECT_EQ(TS770_ERROR_DEVICE_NOT_OPEN, TS770_GetFilterOutputRates(kDev, &sync, EndingBeforeReadOnly<int>(8)));
+              TS770_GetFilterInputRates(kDev, reinterpret_cast<int*>(ReadOnly()),
+                                        EndingBeforeReadOnly<int>(8)));
+    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_3,
+              TS770_GetFilterOutputRates(kDev, &sync, EndingBeforeReadOnly<int>(4)));
+    EXPECT_EQ(TS770_ERROR_DEVICE_NOT_OPEN,
+              TS770_GetFilterOutputRates(kDev, &sync, EndingBeforeReadOnly<int>(8)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // with enables, edges and hold-off, overflow compression, the event filter against a
 // brute-force reference, the rate registers, full-speed blocks and scripted streams.
 
+#include "tttr_generator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "mode_source.h"
 #include "scripted_stream.h"
 #include "tttr_control.h"
-#include "tttr_generator.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ class TttrGeneratorTest : public ::testing::Test {
     }
 
     void Markers(uint8_t enables, uint8_t edges, int holdoff) {
-        control->MarkerCommand(static_cast<uint32_t>(holdoff) | (static_cast<uint32_t>(edges) << 12) |
+        control->MarkerCommand(static_cast<uint32_t>(holdoff) |
+                               (static_cast<uint32_t>(edges) << 12) |
                                (static_cast<uint32_t>(enables) << 8));
     }
 
@@ -162,21 +164,35 @@ TEST_P(TttrMarkers, TimesBitsEdgesAndHoldoff) {
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(EventKind::kMarker, events[i].kind);
         EXPECT_EQ(c.expected[i].first, events[i].channel) << i;
-        EXPECT_EQ(static_cast<uint64_t>(c.expected[i].second * 1000 / kBasePs), events[i].time) << i;
+        EXPECT_EQ(static_cast<uint64_t>(c.expected[i].second * 1000 / kBasePs), events[i].time)
+            << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TttrMarkers,
     ::testing::Values(
-        MarkerCase{"RisingAll", 0xF, 0xF, 0, {{0, 100}, {3, 200}, {1, 400000}}, {{1, 100}, {8, 200}, {2, 400000}}},
+        MarkerCase{"RisingAll",
+                   0xF,
+                   0xF,
+                   0,
+                   {{0, 100}, {3, 200}, {1, 400000}},
+                   {{1, 100}, {8, 200}, {2, 400000}}},
         MarkerCase{"FallingEdgeOfMarker2", 0xF, 0xD, 0, {{1, 100}, {0, 500}}, {{2, 140}, {1, 500}}},
         MarkerCase{"DisabledMarker3Absent", 0xB, 0xF, 0, {{2, 100}, {0, 300}}, {{1, 300}}},
         MarkerCase{"CoincidentMarkersShareARecord", 0xF, 0xF, 0, {{0, 700}, {2, 700}}, {{5, 700}}},
-        MarkerCase{"HoldoffSuppressesOnItsLineOnly", 0xF, 0xF, 10,
+        MarkerCase{"HoldoffSuppressesOnItsLineOnly",
+                   0xF,
+                   0xF,
+                   10,
                    {{0, 100}, {0, 1099}, {1, 1000}, {0, 1100}, {0, 1500}},
                    {{1, 100}, {2, 1000}, {1, 1100}}},
-        MarkerCase{"AcrossOverflows", 0x1, 0xF, 0, {{0, 3 * kT2PeriodNs + 1}}, {{1, 3 * kT2PeriodNs + 1}}}),
+        MarkerCase{"AcrossOverflows",
+                   0x1,
+                   0xF,
+                   0,
+                   {{0, 3 * kT2PeriodNs + 1}},
+                   {{1, 3 * kT2PeriodNs + 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- overflow compression --------------------------------------------------------------
@@ -229,6 +245,27 @@ INSTANTIATE_TEST_SUITE_P(HoldTimes, TttrOverflows,
                          ::testing::Values(HoldCase{0, false}, HoldCase{0, true}, HoldCase{2, true},
                                            HoldCase{10, false}, HoldCase{255, true}));
 
+TEST_F(TttrGeneratorTest, T2SyncEventsOnlyWhenTheSyncChannelIsEnabled) {
+    sim::TttrGeneratorOptions o;
+    o.syncHz = 1e6;
+    o.channelHz[0] = o.channelHz[1] = 0;
+    sim::TttrGenerator gen(control, o);
+    auto enable = [&](uint8_t selector, uint8_t on) {
+        const uint8_t word[4] = {selector, on, 0, 0};
+        inst.ControlOut(0xE3, 0x25C, 0, word, 4);
+    };
+    EXPECT_TRUE(Generate(gen, Run(2), 1e5).empty());  // powers up off
+    enable(0, 1);
+    enable(1, 0);  // another input's word does not change it
+    const std::vector<uint32_t> records = Generate(gen, Run(2), 1e5, 3);
+    ASSERT_EQ(100u, records.size());
+    for (uint32_t k = 0; k < 100; ++k)
+        EXPECT_EQ(0x80000000u | (k * 200000u), records[k]);  // 1 us apart
+    EXPECT_TRUE(Generate(gen, Run(3), 1e5).empty());         // T3: syncs are no records
+    enable(0, 0);
+    EXPECT_TRUE(Generate(gen, Run(2), 1e5).empty());
+}
+
 TEST_F(TttrGeneratorTest, T3SyncCounterOverflowsEvery1024Syncs) {
     control->WriteHoldTime(0);
     Markers(0x2, 0xF, 0);
@@ -240,7 +277,7 @@ TEST_F(TttrGeneratorTest, T3SyncCounterOverflowsEvery1024Syncs) {
     const std::vector<uint32_t> records = Generate(gen, Run(3, 1), 400000.0, 3);
     const auto events = DecodeEvents(EventFormat::kT3, records);
     ASSERT_EQ(1u, events.size());
-    EXPECT_EQ(2500u, events[0].time);          // overflow sum 2048 + nsync 452
+    EXPECT_EQ(2500u, events[0].time);           // overflow sum 2048 + nsync 452
     EXPECT_EQ(30000 / 5 / 2, events[0].dtime);  // binning 1: units of 10 ps
     size_t overflows = 0;
     for (uint32_t r : records) overflows += r == 0xFE000001u ? 1 : 0;
@@ -294,7 +331,8 @@ std::vector<Decoded> Expected(const std::vector<Decoded>& all, const FilterCase&
         if (e.kind == EventKind::kEvent) {
             if ((c.use >> e.channel) & 1) {
                 long n = 0;
-                for (uint64_t t : useTimes) n += (t + c.range >= e.time && t <= e.time + c.range) ? 1 : 0;
+                for (uint64_t t : useTimes)
+                    n += (t + c.range >= e.time && t <= e.time + c.range) ? 1 : 0;
                 pass = (n > c.match) != c.inverse;
             } else {
                 pass = ((c.pass >> e.channel) & 1) != 0;
@@ -381,7 +419,8 @@ TEST_F(TttrGeneratorTest, RateRegistersCountPer100Milliseconds) {
     ASSERT_EQ(12, inst.ControlIn(0xE3, 0x84, 0, in, 12));
     ASSERT_EQ(12, inst.ControlIn(0xE3, 0x88, 0, out, 12));
     auto word = [](const uint8_t* b, int i) {
-        return static_cast<uint64_t>(b[4 * i] | b[4 * i + 1] << 8 | b[4 * i + 2] << 16 | b[4 * i + 3] << 24);
+        return static_cast<uint64_t>(b[4 * i] | b[4 * i + 1] << 8 | b[4 * i + 2] << 16 |
+                                     b[4 * i + 3] << 24);
     };
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(counts.in[i], word(in, i));
@@ -485,7 +524,8 @@ TEST(ModeSource, FollowsTheModeOfEachRun) {
         source.BeginRun(run);
         std::vector<uint32_t> out;
         source.Generate(1e3, out);
-        EXPECT_EQ(mode == 5 ? (std::vector<uint32_t>{0x11, 0x12}) : std::vector<uint32_t>{0x21}, out);
+        EXPECT_EQ(mode == 5 ? (std::vector<uint32_t>{0x11, 0x12}) : std::vector<uint32_t>{0x21},
+                  out);
         EXPECT_EQ(mode == 5 ? 0.0 : 42.0, source.Rates().syncHz);
     }
 }
