@@ -57,6 +57,12 @@ uint32_t InputSettings::Apply(SettingsState& s, uint16_t address, const uint8_t*
         case 0x268:
             s.triggerOutputWord = word;
             return 0;
+        case 0x25C: {  // selector in byte 0, enable in bit 8 (byte 1 is not zero then)
+            InputState* in = selected(d[0]);
+            if (in == nullptr || (d[1] & 0xFE) != 0) return kResultBadSelector;
+            in->enabled = d[1] & 1;
+            return 0;
+        }
         case 0x280: {  // code16, selector, 0, code32
             if (length < 8) return kResultBadSelector;
             InputState* in = selected(d[2]);
