@@ -80,6 +80,7 @@ void EmulatedInstruments::SetUp() {
             unit.inst->SetBulkSource(unit.bulk);
         } else {
             unit.measurement = sim::InstallMeasurement(*unit.inst, unit.device->Module());
+            unit.tttr = sim::InstallTttr(*unit.inst);
         }
         bus_->AddInstrument(unit.inst, spec.link);
         units_.push_back(std::move(unit));

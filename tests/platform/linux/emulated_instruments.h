@@ -32,6 +32,7 @@
 #include "instrument.h"
 #include "measurement_engine.h"
 #include "tessarin770.h"
+#include "tttr_control.h"
 
 namespace ts770test {
 
@@ -52,7 +53,7 @@ private:
 // Where an instrument's bulk-in data comes from.
 enum class BulkData {
     kQueued,       // a QueuedBulkSource the test fills (Bulk(i)); for transport tests
-    kMeasurement,  // the simulated measurement side (Measurement(i)); for library tests
+    kMeasurement,  // the simulated measurement side (Measurement(i), Tttr(i)); library tests
 };
 
 struct InstrumentSpec {
@@ -79,6 +80,7 @@ public:
     sim::Tessarin770& Device(int i) { return *units_.at(i).device; }
     QueuedBulkSource& Bulk(int i) { return *units_.at(i).bulk; }  // BulkData::kQueued
     sim::MeasurementParts& Measurement(int i) { return units_.at(i).measurement; }  // kMeasurement
+    std::shared_ptr<sim::TttrControl> Tttr(int i) { return units_.at(i).tttr; }      // kMeasurement
     // The USB serial string of instrument i.
     std::string Serial(int i) const { return units_.at(i).serial; }
     // Instrument numbers of the given product id in the order libusb lists them, which
@@ -93,6 +95,7 @@ private:
         std::unique_ptr<sim::Tessarin770> device;
         std::shared_ptr<QueuedBulkSource> bulk;
         sim::MeasurementParts measurement;
+        std::shared_ptr<sim::TttrControl> tttr;
         std::string serial;
         uint16_t productId = 0;
     };
