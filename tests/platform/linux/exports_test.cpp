@@ -1,6 +1,6 @@
-// libts770.so exports exactly the library's TS770_ functions, by their plain names:
-// nothing of the back-end, the C++ runtime or the library's internals leaks, and every
-// TS770_ function the library core defines is reachable.
+// libts770.so exports exactly the library's TS770_ functions, by their plain names: every
+// function of the public header, and nothing else (nothing of the back-end, the C++
+// runtime or the library's internals).
 
 #include <cstdio>
 #include <fstream>
@@ -73,6 +73,12 @@ TEST_F(LibraryExports, HeaderIsReadable) {
 TEST_F(LibraryExports, OnlyFunctionsOfTheHeaderAreExported) {
     for (const std::string& name : exported_) {
         EXPECT_TRUE(header_.count(name)) << "exported but not in the header: " << name;
+    }
+}
+
+TEST_F(LibraryExports, EveryFunctionOfTheHeaderIsExported) {
+    for (const std::string& name : header_) {
+        EXPECT_TRUE(exported_.count(name)) << "declared but not exported: " << name;
     }
 }
 
