@@ -108,6 +108,41 @@ std::vector<std::string> CommonProperties(const UsbDescriptors& d, unsigned bus,
     // clang-format on
 }
 
+// Testbeds of buses still alive when the process exits (a bus kept in a static, a
+// program that calls exit): their directories go at exit all the same. Plain arrays,
+// so that nothing here is destroyed before a static bus is.
+constexpr int kMaxLiveBuses = 16;
+std::mutex g_liveMutex;
+char g_liveRoots[kMaxLiveBuses][512];
+
+void RemoveLiveRoots() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    for (auto& root : g_liveRoots) {
+        if (root[0] != '\0') RemoveTree(root);
+        root[0] = '\0';
+    }
+}
+
+void RegisterLiveRoot(const std::string& root) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    static const bool registered = std::atexit(RemoveLiveRoots) == 0;
+    (void)registered;
+    if (root.size() >= sizeof g_liveRoots[0]) return;
+    for (auto& slot : g_liveRoots) {
+        if (slot[0] == '\0') {
+            std::memcpy(slot, root.c_str(), root.size() + 1);
+            return;
+        }
+    }
+}
+
+void UnregisterLiveRoot(const std::string& root) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    for (auto& slot : g_liveRoots) {
+        if (root == slot) slot[0] = '\0';
+    }
+}
+
 }  // namespace
 
 struct EmulatedUsbBus::Slot {
@@ -132,6 +167,7 @@ EmulatedUsbBus::EmulatedUsbBus() : closing_(std::make_shared<std::atomic<bool>>(
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
     root_ = root;
     g_free(root);
+    RegisterLiveRoot(root_);
 }
 
 EmulatedUsbBus::~EmulatedUsbBus() {
@@ -151,6 +187,7 @@ EmulatedUsbBus::~EmulatedUsbBus() {
     g_object_unref(testbed);
     slots.clear();  // outside the lock: a streaming thread may be waiting for it
     RemoveTree(root_);
+    UnregisterLiveRoot(root_);
 }
 
 bool EmulatedUsbBus::PreloadActive() {
