@@ -12,6 +12,7 @@
 #include <numeric>
 #include <vector>
 
+#include "frame.h"
 #include "meas_fixture.h"
 
 namespace {
@@ -187,14 +188,16 @@ TEST_F(MeasurementTest, ThreadFailureStaysVisibleUntilTheNextStart) {
         std::function<void()> inject;
         int flag;
     };
+    int held = 0;
     const Case cases[] = {
         {"bulk read", [&] { adapter.FailSlot(sim::kSlotBulkRead, kDev, -210); }, FLAG_SYSERROR},
         {"FIFO level", [&] { inst.FailAccess(0x3C, sim::Access::Read); }, FLAG_SYSERROR},
         {"status", [&] { inst.FailAccess(0x00, sim::Access::Read); }, FLAG_SYSERROR},
         {"acquisition lock",
          [&] {
+             // Taken between two rounds, kept: the thread gives up after 5 tries.
+             ASSERT_EQ(AcquireAcqLock(kDev, &held), 0);
              SetAcqLockTryLimitForTests(5);
-             Record().acqLock.store(1);
          },
          FLAG_SOFTERROR},
     };
@@ -204,7 +207,7 @@ TEST_F(MeasurementTest, ThreadFailureStaysVisibleUntilTheNextStart) {
         ASSERT_EQ(TS770_StartMeas(kDev, 0), 0);
         c.inject();
         ASSERT_TRUE(WaitThreadEnd());
-        Record().acqLock.store(0);
+        ReleaseAcqLock(kDev, &held);
         SetAcqLockTryLimitForTests(100000000);
         int flags = 0;
         EXPECT_EQ(TS770_GetFlags(kDev, &flags), 0);
