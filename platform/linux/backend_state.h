@@ -23,10 +23,10 @@ constexpr unsigned kControlTimeoutMs = 5000;
 constexpr unsigned kStreamTransferTimeoutMs = 500;
 
 struct UsbDeviceSlot {
-    libusb_device_handle* handle = nullptr;    // null when not open
-    libusb_device* device = nullptr;           // chosen for this index by the last open
+    libusb_device_handle* handle = nullptr;      // null when not open
+    libusb_device* device = nullptr;             // chosen for this index by the last open
     libusb_config_descriptor* config = nullptr;  // active configuration, while open
-    int key = -1;                              // bus << 16 | address; -1 when free
+    int key = -1;                                // bus << 16 | address; -1 when free
     std::array<uint32_t, kMaxEndpoints> timeoutMs{};
 };
 
@@ -50,15 +50,15 @@ struct StreamBuffer {
     std::unique_ptr<uint8_t, FreeDeleter> data;
     libusb_transfer* transfer = nullptr;
     std::atomic<int> phase{kIdle};
-    std::atomic<int> status{0};       // libusb_transfer_status at the call-back
-    bool submitFailed = false;        // the last re-submit failed: it never completes
+    std::atomic<int> status{0};  // libusb_transfer_status at the call-back
+    bool submitFailed = false;   // the last re-submit failed: it never completes
 };
 
 struct UsbStreamState {
     std::array<StreamBuffer, 2> buffers;
     int current = 0;
-    int active = 0;     // streaming on
-    int devidx = 0;     // the transfers' user data points here
+    int active = 0;       // streaming on
+    int devidx = 0;       // the transfers' user data points here
     bool failed = false;  // a transfer failed; reads report it until the next start
 };
 
@@ -72,8 +72,8 @@ struct BackendState {
     std::array<UsbDeviceSlot, kMaxDevices> slots;
     std::array<UsbStreamState, kMaxDevices> streams;
     // Waits, replaceable by tests.
-    std::atomic<int> readWaitUs{300000};    // event handling per stream read
-    std::atomic<int> reapWaitMs{5000};      // for cancelled transfers to come back
+    std::atomic<int> readWaitUs{300000};  // event handling per stream read
+    std::atomic<int> reapWaitMs{5000};    // for cancelled transfers to come back
 };
 
 BackendState& State();

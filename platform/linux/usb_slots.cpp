@@ -95,8 +95,7 @@ extern "C" TS770_SLOT_ABI int UsbVendorRequest(int devidx, int directionIn, uint
     if (buffer == nullptr && length != 0) return kUsbBadArgument;
     const uint8_t type = directionIn == 1 ? kRequestTypeVendorIn : kRequestTypeVendorOut;
     int n = libusb_control_transfer(slot->handle, type, request, value, index,
-                                    static_cast<unsigned char*>(buffer), length,
-                                    kControlTimeoutMs);
+                                    static_cast<unsigned char*>(buffer), length, kControlTimeoutMs);
     return n < 0 ? kUsbControlFail : 0;
 }
 

@@ -5,14 +5,13 @@
 // Runs in-process with umockdev's preload library; started without it, the program
 // starts itself again with it.
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "emulated_usb_bus.h"
 #include "instrument.h"

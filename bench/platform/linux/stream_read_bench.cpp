@@ -5,6 +5,7 @@
 // Runs in-process with umockdev's preload library; started without it, the program
 // starts itself again with it.
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "emulated_usb_bus.h"
 #include "instrument.h"
@@ -27,7 +26,7 @@ constexpr double kTopRecordsPerSecond = 85e6;
 
 // Always has data: a precomputed block of records, handed out as fast as asked.
 class EndlessSource : public sim::BulkSource {
-public:
+  public:
     EndlessSource() : block_(1 << 20) {
         for (size_t i = 0; i < block_.size(); ++i) block_[i] = static_cast<uint32_t>(i);
     }
@@ -43,7 +42,7 @@ public:
         return static_cast<long>(n);
     }
 
-private:
+  private:
     std::vector<uint32_t> block_;
 };
 

@@ -2,14 +2,13 @@
 // slot, the fixed answers of the slots that ask nobody, and cb_in with transfers that are
 // not the back-end's own.
 
+#include <gtest/gtest.h>
 #include <libusb.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "libusb_backend.h"
 

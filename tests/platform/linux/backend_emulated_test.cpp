@@ -1,12 +1,12 @@
 // The libusb back-end against emulated instruments through the real libusb: opening and
 // index assignment, identity slots, control transfers, and the streaming reads.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "backend_state.h"
 #include "backend_test_helpers.h"
@@ -30,7 +30,7 @@ EmulatedInstruments* const g_env = [] {
 }();
 
 class BackendOnEmulatedBus : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         CloseAll();
         for (int i = 0; i < g_env->Count(); ++i) {
@@ -131,7 +131,8 @@ TEST_F(BackendOnEmulatedBus, FiltersSelectOrRefuseTheDevice) {
     EXPECT_EQ(UsbIsOpen(0), kUsbNotOpen);
     EXPECT_EQ(OpenIndex(0, "", "Another product").rc, kUsbFilterMismatch);
     // Filters are compared trimmed.
-    OpenResult r = OpenIndex(1, " " + secondSerial, std::string("  ") + product::kProductText + " ");
+    OpenResult r =
+        OpenIndex(1, " " + secondSerial, std::string("  ") + product::kProductText + " ");
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.serial, secondSerial);
 }
@@ -245,8 +246,8 @@ TEST_F(BackendOnEmulatedBus, StreamingRestartsOnAnOpenDevice) {
     const struct {
         int mode;
         int bytes;
-    } rounds[] = {{3, kStreamBufferBytes}, {3, 65536}, {-1, 262144}, {2, kStreamBufferBytes},
-                  {0, 0},                  {3, 65536}};
+    } rounds[] = {{3, kStreamBufferBytes}, {3, 65536}, {-1, 262144},
+                  {2, kStreamBufferBytes}, {0, 0},     {3, 65536}};
     for (const auto& round : rounds) {
         ASSERT_EQ(UsbStartBulkReads(0, 1, round.bytes, round.mode), 0) << round.mode;
         if (round.mode == 0) continue;

@@ -24,7 +24,8 @@ inline OpenResult OpenIndex(int devidx, const std::string& serialFilter = "",
                             uint16_t productId = product::kProductId) {
     char productText[32] = {};
     char serial[8] = {};
-    std::memcpy(productText, productFilter.data(), std::min(productFilter.size(), sizeof productText - 1));
+    std::memcpy(productText, productFilter.data(),
+                std::min(productFilter.size(), sizeof productText - 1));
     // The serial filter may fill all 8 bytes without a terminator.
     std::memcpy(serial, serialFilter.data(), std::min(serialFilter.size(), sizeof serial));
     OpenResult r;

@@ -2,10 +2,10 @@
 // emulated instrument here never completes a partly filled transfer by itself, so only
 // the transfer's own 500 ms timeout ends it.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "backend_test_helpers.h"
 #include "emulated_instruments.h"

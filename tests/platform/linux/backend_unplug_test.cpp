@@ -1,9 +1,9 @@
 // Pulling the plug of an emulated instrument while the back-end streams from it: the
 // reads end in an error, nothing crashes, and the index can still be closed.
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "backend_test_helpers.h"
 #include "emulated_instruments.h"

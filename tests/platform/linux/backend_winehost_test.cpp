@@ -2,10 +2,10 @@
 // library calls it: through a transport table of Microsoft-convention function pointers.
 // Its differences: diagnostics on standard output and -1 from a failed stream start.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "backend_test_helpers.h"
 #include "emulated_instruments.h"
@@ -17,7 +17,7 @@ using namespace ts770test;
 EmulatedInstruments* const g_env = EmulatedInstruments::Install({InstrumentSpec{}});
 
 class WineHostBackEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FillTransportSlots(table_); }
 
     int Open(int devidx, std::string* serialOut = nullptr) {

@@ -68,7 +68,8 @@ void EmulatedInstruments::SetUp() {
         sim::Tessarin770Options options;
         options.serialNumber = spec.serialNumber;
         unit.device = std::make_unique<sim::Tessarin770>(*unit.inst, options);
-        unit.serial = spec.usbSerial.empty() ? sim::FormatSerial(spec.serialNumber) : spec.usbSerial;
+        unit.serial =
+            spec.usbSerial.empty() ? sim::FormatSerial(spec.serialNumber) : spec.usbSerial;
         if (!spec.usbSerial.empty()) unit.device->SetUsbSerial(spec.usbSerial);
         sim::UsbIdentity identity = unit.inst->Identity();
         if (spec.productId != 0) identity.productId = spec.productId;

@@ -19,14 +19,14 @@
 // and declare the test with ts770_add_gtest(...) followed by ts770_emulated_usb_test(<name>)
 // (simulator/usbfs), which runs it under the preload library.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "emulated_usb_bus.h"
 #include "instrument.h"
@@ -39,13 +39,13 @@ namespace ts770test {
 // Bulk data a test hands the instrument by hand: it leaves in the order pushed, in whole
 // 4-byte records. Once pushed data is gone the instrument has nothing to send.
 class QueuedBulkSource : public sim::BulkSource {
-public:
+  public:
     void PushRecords(const std::vector<uint32_t>& records);
     size_t PendingBytes() const;
     void Clear();
     long Read(uint8_t* data, size_t capacity) override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<uint8_t> bytes_;
 };
@@ -58,15 +58,15 @@ enum class BulkData {
 
 struct InstrumentSpec {
     unsigned serialNumber = 1000001;
-    uint16_t productId = 0;       // 0: the instrument's own (product::kProductId)
-    std::string usbSerial;        // non-empty: the USB serial string instead of the number's
-    std::string usbProduct;       // non-empty: the USB product string instead of the model's
-    sim::UsbLinkOptions link{};   // default: unlimited rate, in-process copies
+    uint16_t productId = 0;      // 0: the instrument's own (product::kProductId)
+    std::string usbSerial;       // non-empty: the USB serial string instead of the number's
+    std::string usbProduct;      // non-empty: the USB product string instead of the model's
+    sim::UsbLinkOptions link{};  // default: unlimited rate, in-process copies
     BulkData bulk = BulkData::kQueued;
 };
 
 class EmulatedInstruments : public ::testing::Environment {
-public:
+  public:
     // Registers the environment with GoogleTest (which owns it); call at namespace scope.
     static EmulatedInstruments* Install(std::vector<InstrumentSpec> specs);
     static EmulatedInstruments& Get();
@@ -80,14 +80,14 @@ public:
     sim::Tessarin770& Device(int i) { return *units_.at(i).device; }
     QueuedBulkSource& Bulk(int i) { return *units_.at(i).bulk; }  // BulkData::kQueued
     sim::MeasurementParts& Measurement(int i) { return units_.at(i).measurement; }  // kMeasurement
-    std::shared_ptr<sim::TttrControl> Tttr(int i) { return units_.at(i).tttr; }      // kMeasurement
+    std::shared_ptr<sim::TttrControl> Tttr(int i) { return units_.at(i).tttr; }     // kMeasurement
     // The USB serial string of instrument i.
     std::string Serial(int i) const { return units_.at(i).serial; }
     // Instrument numbers of the given product id in the order libusb lists them, which
     // decides which device index gets which instrument.
     std::vector<int> LibusbOrder(uint16_t productId) const;
 
-private:
+  private:
     explicit EmulatedInstruments(std::vector<InstrumentSpec> specs);
 
     struct Unit {

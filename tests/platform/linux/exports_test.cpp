@@ -2,14 +2,14 @@
 // function of the public header, and nothing else (nothing of the back-end, the C++
 // runtime or the library's internals).
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,11 +53,13 @@ std::set<std::string> HeaderFunctions() {
 }
 
 class LibraryExports : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         header_ = HeaderFunctions();
-        exported_ = Symbols(RunCommand("nm -D --defined-only '" TS770_SHARED_LIBRARY "'"), "TtDdBbRrVWiu");
-        coreDefined_ = Symbols(RunCommand("nm --defined-only '" TS770_CORE_ARCHIVE "' 2>/dev/null"), "T");
+        exported_ =
+            Symbols(RunCommand("nm -D --defined-only '" TS770_SHARED_LIBRARY "'"), "TtDdBbRrVWiu");
+        coreDefined_ =
+            Symbols(RunCommand("nm --defined-only '" TS770_CORE_ARCHIVE "' 2>/dev/null"), "T");
     }
     static std::set<std::string> header_, exported_, coreDefined_;
 };

@@ -1,15 +1,14 @@
 // libts770.so end to end on emulated instruments through the real libusb: open,
 // initialise and identify, busy, and the debug report's library path.
 
+#include <gtest/gtest.h>
+#include <libusb.h>
 #include <limits.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <libusb.h>
 
 #include "emulated_instruments.h"
 #include "product_ids.h"
@@ -27,7 +26,7 @@ EmulatedInstruments* const g_env = [] {
 }();
 
 class Libts770OnEmulatedBus : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (int d = 0; d < MAXDEVNUM; ++d) TS770_CloseDevice(d);
     }

@@ -3,12 +3,12 @@
 // first ends the previous run's streaming and starts it afresh), and an unplug while
 // records stream.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <numeric>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "emulated_instruments.h"
 #include "histo_generator.h"
@@ -28,7 +28,7 @@ EmulatedInstruments* const g_env = [] {
 constexpr int kDev = 0;
 
 class Libts770Measurement : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char serial[8] = {};
         ASSERT_EQ(TS770_OpenDevice(kDev, serial), TS770_ERROR_NONE);

@@ -1,10 +1,10 @@
 // Pulling the plug of the instrument while libts770.so streams T2 records from it: the
 // read-out reports a failure, nothing crashes, and the device still closes.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "emulated_instruments.h"
 #include "scripted_stream.h"
@@ -42,7 +42,8 @@ TEST(Libts770Unplug, UnplugDuringReadOutGivesAnErrorAndNoCrash) {
 
     ASSERT_TRUE(g_env->Bus().Unplug(0));
     int rc = TS770_ERROR_NONE;
-    for (int i = 0; i < 50 && rc == TS770_ERROR_NONE; ++i) rc = TS770_ReadFiFo(0, buffer.data(), &n);
+    for (int i = 0; i < 50 && rc == TS770_ERROR_NONE; ++i)
+        rc = TS770_ReadFiFo(0, buffer.data(), &n);
     // Whichever transfer of the read-out meets the missing device first reports it.
     EXPECT_TRUE(rc == TS770_ERROR_USB_BULKRD_FAIL || rc == TS770_ERROR_USB_VCMD_FAIL) << rc;
     TS770_StopMeas(0);  // fails one way or another; must not hang or crash

@@ -1,7 +1,10 @@
 // Self-location: the library's own file and the running program, resolved, also from a
 // folder whose name has blanks and through a symbolic link.
 
+#include "self_location.h"
+
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,10 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "self_location.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +36,7 @@ std::string AskPath(PathFn fn, int* lastSlash) {
 
 // A temporary folder with blanks in its name; removed again at the end.
 class SpacedFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* tmp = getenv("TMPDIR");
         root_ = fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") /
@@ -56,8 +55,7 @@ TEST(SelfLocation, ExecutablePathIsTheResolvedProgram) {
     std::string path = AskPath(&GetExecutablePath, &lastSlash);
     EXPECT_EQ(path, Resolved("/proc/self/exe"));
     ASSERT_GT(lastSlash, 0);
-    EXPECT_EQ(path.substr(static_cast<size_t>(lastSlash) + 1),
-              fs::path(path).filename().string());
+    EXPECT_EQ(path.substr(static_cast<size_t>(lastSlash) + 1), fs::path(path).filename().string());
 }
 
 TEST(SelfLocation, CodeBuiltIntoAProgramNamesTheProgram) {
