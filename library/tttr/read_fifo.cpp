@@ -21,8 +21,6 @@ constexpr int kMinReadBytes = 65536;
 constexpr int kMaxReadBytes = TTREADMAX * 4;
 constexpr int kBulkEndpoint = 1;
 
-}  // namespace
-
 // Bytes of one read for a fill level word: the level in units of 8 KiB, at least 64 KiB
 // and at most 4 MiB.
 int FifoReadBytes(uint32_t levelWord) {
@@ -31,6 +29,8 @@ int FifoReadBytes(uint32_t levelWord) {
     if (bytes > kMaxReadBytes) return kMaxReadBytes;
     return static_cast<int>(bytes);
 }
+
+}  // namespace
 
 int TS770_ReadFiFo(int devidx, unsigned int* buffer, int* nactual) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
