@@ -3,7 +3,9 @@
 #   run-gui-test.sh <seconds> <test.exe> [arguments...]
 # Starts Xvfb on a free display (xvfb-run -a), bounds the run with timeout, and hands
 # the test its artifact folder (TS770_ARTIFACTS_DIR) and the program it may start
-# (TS770_PROGRAM_PATH) as Windows paths.
+# (TS770_PROGRAM_PATH) as Windows paths. With TS770_EMULATE_PATH set the test runs
+# inside that launcher of emulated instruments (its environment reaches every Wine
+# process the test starts).
 #
 # GUI runs use a Wine prefix of their own: Wine binds its desktop to the X display of
 # the first process of a prefix, so a prefix shared with other runs may point at a
@@ -30,6 +32,8 @@ if [ -n "${TS770_PROGRAM_PATH:-}" ]; then
 fi
 
 # Inside the X session: the bounded test run, then the end of this prefix's Wine processes.
-inner='rc=0; timeout --kill-after=10 "$0" "$TS770_WINE" "$@" || rc=$?; "$TS770_WINESERVER" -k 2>/dev/null; exit $rc'
+launcher=()
+if [ -n "${TS770_EMULATE_PATH:-}" ]; then launcher=("$TS770_EMULATE_PATH" --); fi
+inner='rc=0; timeout --kill-after=10 "$0" "$@" || rc=$?; "$TS770_WINESERVER" -k 2>/dev/null; exit $rc'
 export TS770_WINESERVER=$wineserver_bin
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "$inner" "$seconds" "$@"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "$inner" "$seconds" "${launcher[@]}" "$TS770_WINE" "$@"
