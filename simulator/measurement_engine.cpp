@@ -47,6 +47,20 @@ void MeasurementEngine::SetFreeRunning(bool on) {
     freeRunning_ = on;
 }
 
+void MeasurementEngine::SetWallClock(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wallClock_ = on;
+    lastTick_ = std::chrono::steady_clock::now();
+}
+
+void MeasurementEngine::TickLocked() {
+    if (!wallClock_) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(now - lastTick_).count();
+    lastTick_ = now;
+    AdvanceLocked(ns);
+}
+
 void MeasurementEngine::SetNeverActive(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     neverActive_ = on;
@@ -193,6 +207,7 @@ uint32_t MeasurementEngine::Command(Instrument&, const uint8_t* d, uint16_t leng
         return 0;
     }
     ++starts_;
+    lastTick_ = std::chrono::steady_clock::now();
     countedNs_ = 0;
     over_ = false;
     droppedBits_ = 0;
@@ -229,6 +244,7 @@ int MeasurementEngine::OnFifoReset() {
 
 void MeasurementEngine::ReadStatus(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
     uint32_t v = inst.Peek32(0x00) & 1u;  // the ready bit belongs to the start-up side
     if (active_) v |= kStatusActive;
     if (latchedErrors_ != 0 || syncLost_ || refLost_) v |= kStatusErrorPending;
@@ -247,6 +263,7 @@ void MeasurementEngine::ReadError(Instrument& inst) {
 
 void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
     AdvanceLocked(timePerLevelRead_);
     uint32_t units;
     if (freeRunning_ && counting_) {
@@ -259,11 +276,13 @@ void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
 
 void MeasurementEngine::ReadCtc(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
     inst.Poke32(0x6C, active_ && !over_ ? 1u : 0u);
 }
 
 void MeasurementEngine::ReadElapsed(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
     const double ticks = countedNs_ / kNsPerTick;
     double value = ticks;
     if (cmd_.control == 0 || cmd_.control == 2) value = std::max(0.0, cmd_.acqTime - ticks);
@@ -295,6 +314,7 @@ void MeasurementEngine::ReadSyncPeriod(Instrument& inst) {
 
 long MeasurementEngine::Read(uint8_t* data, size_t capacity) {
     std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
     const size_t maxRecords = capacity / 4;
     if (freeRunning_) {
         if (!counting_ || !source_) return 0;

@@ -28,6 +28,7 @@
 // Locking: the register handlers run under the instrument's lock and take the engine's
 // own; the knobs take only the engine's. Any thread may turn a knob at any time.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -91,6 +92,9 @@ class MeasurementEngine : public BulkSource {
     void SetFifoCapacity(size_t records);  // default 4 Mi records (16 MiB)
     void SetTimePerLevelRead(double ns);   // default 0: time passes only by Advance
     void SetFreeRunning(bool on);
+    // Counting time follows the host's monotonic clock: every register or bulk access
+    // lets the time since the last one pass (the emulated instrument of the demo).
+    void SetWallClock(bool on);
     void SetNeverActive(bool on);  // fault: the active bit never comes up
     void Advance(double ns);
     // An edge on external line 1 (C1) or 2 (C2); rising or falling.
@@ -131,6 +135,7 @@ class MeasurementEngine : public BulkSource {
 
   private:
     void AdvanceLocked(double ns);
+    void TickLocked();  // wall clock: the time since the last access passes
     void CountLocked(double ns);
     void EndRunLocked();
     bool TimeLimited() const;
@@ -146,6 +151,8 @@ class MeasurementEngine : public BulkSource {
     size_t fifoCapacity_ = 4u << 20;
     double timePerLevelRead_ = 0;
     bool freeRunning_ = false;
+    bool wallClock_ = false;
+    std::chrono::steady_clock::time_point lastTick_{};
     bool neverActive_ = false;
     MeasCommand cmd_;
     bool active_ = false;    // measurement armed or running

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "emulated_usb_bus.h"
+#include "histo_generator.h"
 #include "instrument.h"
 #include "launcher_options.h"
+#include "measurement_engine.h"
 #include "tessarin770.h"
 
 namespace {
@@ -95,6 +97,11 @@ int Main(int argc, char** argv) {
         t.serialNumber = options.firstSerial + static_cast<unsigned>(i);
         t.bulkMaxPacket = static_cast<uint16_t>(options.bulkMaxPacket);
         instruments[i].device = std::make_unique<sim::Tessarin770>(*instruments[i].inst, t);
+        // Measurements: the histogramming generator, counting time on the host's clock.
+        sim::MeasurementParts parts =
+            sim::InstallMeasurement(*instruments[i].inst, instruments[i].device->Module());
+        parts.engine->SetSource(std::make_shared<sim::HistoGenerator>());
+        parts.engine->SetWallClock(true);
         bus.AddInstrument(instruments[i].inst, link);
     }
     InstallForwarding();

@@ -2,7 +2,9 @@
 // controls, external lines, FIFO, registers and the histogramming generator.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -206,6 +208,19 @@ TEST(HistoGeneratorTest, RecordsFollowBinningOffsetAndSkips) {
     }
     EXPECT_NEAR(total, 1.0, 0.01);  // the period (50 ns = 2500 bins) minus the offset
     EXPECT_NEAR(sumBins / photons, expectedMean / total, 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeasurementEngineTest, WallClockLetsTimePass) {
+    E().SetWallClock(true);
+    SendMeasCommand(inst, 0, 6, 1, 1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ReadReg(inst, 0x3C);
+    EXPECT_GE(E().CountedNs(), 5e6);
+    EXPECT_GE(E().FifoRecords(), 50000u);
 }
 
 }  // namespace
