@@ -10,6 +10,15 @@
 //
 // All times are compared as 32-bit unsigned differences; indices are 64-bit and never
 // wrap. Nothing is allocated after Allocate().
+//
+// The counting goes over the start photons in tiles and, within a tile, over the lags in
+// groups of eight, so that eight independent pointer walks overlap in the CPU while the
+// stretches of the ring that they read stay in the cache; the running counts at the
+// pointers are summed in 32-bit lanes per tile and only then added to the 64-bit sums.
+// As long as no two neighbouring photons lie 2^30 units or more apart, every difference
+// a walk looks at is below 2^31, which lets it compare signed; otherwise (a long dark
+// stretch in fine units, or times fed out of order) the plain walk with unsigned
+// differences counts the pass. Both give the same counts and pointers.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +49,8 @@ class CorrRing {
     uint64_t Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded);
 
     uint64_t Count() const { return count_; }
+    // The newest photon that came 2^30 units or more after the one before it (0: none).
+    uint64_t LastWideGap() const { return lastWideGap_; }
     uint32_t Time(uint64_t index) const { return time_[index & kCorrRingMask]; }
     const CorrCounts& CountsBefore(uint64_t index) const { return counts_[index & kCorrRingMask]; }
     const uint32_t* Times() const { return time_.data(); }
@@ -54,7 +65,11 @@ class CorrRing {
     std::vector<CorrCounts> counts_;  // counts_[k]: photons of each group before photon k
     CorrCounts total_{};
     uint64_t count_ = 0;
+    uint32_t newest_ = 0;  // time of the newest photon
+    uint64_t lastWideGap_ = 0;
 };
+
+inline constexpr uint32_t kCorrWideGap = 0x40000000u;  // 2^30 units
 
 // Counting state of one start group X (the other group is Y).
 struct CorrGroupState {
@@ -88,6 +103,11 @@ struct CorrGrid {
 uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
                         CorrGroupState& state, uint64_t first);
 
+// The same counting, one start photon at a time over all lags with unsigned differences
+// throughout: what CorrCountGroup falls back to, and the reference it is tested against.
+uint64_t CorrCountGroupPlain(int group, const CorrRing& ring, const CorrGrid& grid,
+                             CorrGroupState& state, uint64_t first);
+
 // Inline: the feed stores every photon through these.
 inline void CorrRing::PutTime(uint64_t index, uint32_t time) {
     const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
@@ -101,6 +121,8 @@ inline uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstN
     if (count_ + 1 + kCorrRingPad > firstNeeded + kCorrRingSize)
         firstNeeded = count_ + 1 + kCorrRingPad - kCorrRingSize;
     const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
+    if (count_ != 0 && static_cast<uint32_t>(time - newest_) >= kCorrWideGap) lastWideGap_ = count_;
+    newest_ = time;
     PutTime(count_, time);
     counts_[slot] = total_;
     total_.n[0] += inA;

@@ -1,0 +1,111 @@
+// The tiled counting against the plain one-start-at-a-time walk: after every pass both
+// must leave exactly the same state (start counts, pointers, sums) and stop at the same
+// photon, over tile boundaries, the ring's wrap, 32-bit time wrap, bursts of equal times
+// and wide gaps between photons (where the tiled counting hands over to the plain walk).
+#include "corr_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+struct GapShape {
+    const char* name;
+    uint32_t startTime;    // time of the first photon
+    uint32_t meanGap;      // units between photons (exponential)
+    uint64_t burstEvery;   // every n-th photon starts a burst of equal times (0: none)
+    uint64_t wideGapEvery; // every n-th photon comes 2^30 units or more late (0: never)
+    bool backwards;        // the wide gaps go back in time instead
+    int points;            // points per octave of the lag grid
+    uint64_t skip;         // photons stored before counting begins
+    uint64_t photons;      // photons counted after those
+    uint64_t passPhotons;  // photons stored per pass
+};
+
+void PrintTo(const GapShape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class CorrCounter : public ::testing::TestWithParam<GapShape> {};
+
+void ExpectSameState(const CorrGroupState& a, const CorrGroupState& b, int lags) {
+    ASSERT_EQ(a.starts, b.starts);
+    for (int j = 0; j < lags; ++j) {
+        ASSERT_EQ(a.pointer[j], b.pointer[j]) << "lag " << j;
+        ASSERT_EQ(a.withinOwn[j], b.withinOwn[j]) << "lag " << j;
+        ASSERT_EQ(a.withinOther[j], b.withinOther[j]) << "lag " << j;
+    }
+}
+
+TEST_P(CorrCounter, TiledCountingEqualsThePlainWalk) {
+    const GapShape& shape = GetParam();
+    static CorrRing ring;
+    ASSERT_TRUE(ring.Allocate());
+    ring.Clear();
+    uint32_t lags[kCorrMaxLags];
+    double tau[kCorrMaxLags];
+    const int n = BuildCorrLagGrid(shape.points, 1e-6, lags, tau);  // up to ~0.1e6 units
+    const CorrGrid grid{lags, n, lags[n - 1]};
+    static CorrGroupState tiled[2], plain[2];
+    for (int g = 0; g < 2; ++g) tiled[g].Clear(), plain[g].Clear();
+
+    std::mt19937 rng(7);
+    std::exponential_distribution<double> gap(1.0 / shape.meanGap);
+    uint32_t t = shape.startTime;
+    int burst = 0;
+    uint64_t first = 0;
+    uint64_t stored = 0;
+    auto addPhotons = [&](uint64_t count) {
+        for (uint64_t c = 0; c < count; ++c, ++stored) {
+            if (shape.wideGapEvery && stored % shape.wideGapEvery == shape.wideGapEvery / 2)
+                t += shape.backwards ? 0u - (rng() % 5000) : 0x80000000u + rng() % kCorrWideGap;
+            else if (burst > 0)
+                --burst;
+            else
+                t += static_cast<uint32_t>(gap(rng));
+            if (shape.burstEvery && stored % shape.burstEvery == 0) burst = 20;
+            const uint32_t channel = rng() % 4;  // 0: A, 1: B, 2: both, 3: neither
+            first = ring.Add(t, channel == 0 || channel == 2, channel == 1 || channel == 2, first);
+        }
+    };
+    addPhotons(shape.skip);
+    first = shape.skip;  // counting starts here, as if what came before had been counted
+    int passes = 0;
+    while (stored < shape.skip + shape.photons) {
+        addPhotons(shape.passPhotons);
+        SCOPED_TRACE(::testing::Message() << "pass " << passes << ", first " << first);
+        uint64_t stop[2][2];
+        for (int g = 0; g < 2; ++g) {
+            stop[g][0] = CorrCountGroup(g, ring, grid, tiled[g], first);
+            stop[g][1] = CorrCountGroupPlain(g, ring, grid, plain[g], first);
+            ASSERT_EQ(stop[g][1], stop[g][0]) << "group " << g;
+            ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], tiled[g], n)) << "group " << g;
+        }
+        ASSERT_EQ(stop[0][0], stop[1][0]);
+        first = stop[0][0];
+        ++passes;
+    }
+    EXPECT_GT(tiled[0].starts, 0u);
+    EXPECT_GT(tiled[1].starts, 0u);
+}
+
+constexpr uint32_t kNearWrap = 0xFFFFFFFFu - 400000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CorrCounter,
+    ::testing::Values(
+        // Passes of several tiles; 3 points per octave leave lags beyond the last group of 8.
+        GapShape{"ManyTiles", 1000, 6, 0, 0, false, 3, 0, 60000, 7000},
+        GapShape{"TimeWrap", kNearWrap, 5, 0, 0, false, 8, 0, 30000, 3001},
+        GapShape{"Bursts", 0, 9, 97, 0, false, 4, 0, 30000, 2500},
+        GapShape{"WideGaps", 50, 7, 0, 9000, false, 2, 0, 40000, 3000},
+        GapShape{"BackwardsInTime", 50, 7, 0, 11000, true, 2, 0, 30000, 2000},
+        GapShape{"OnePhotonPerPass", 5, 40000, 0, 0, false, 8, 0, 60, 1},
+        // Counting crosses the ring's wrap from slot 2,097,151 to slot 0.
+        GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000,
+                 20000}),
+    [](const ::testing::TestParamInfo<GapShape>& info) { return std::string(info.param.name); });
+
+}  // namespace
