@@ -20,10 +20,10 @@
 namespace sim {
 
 struct DecayShape {
-    double delayPs = 2000;   // where the decay begins after the sync pulse
-    double tau1Ps = 1500;    // first decay time
-    double tau2Ps = 0;       // second decay time (0: one decay)
-    double fraction1 = 1.0;  // share of the first decay among decaying photons
+    double delayPs = 2000;     // where the decay begins after the sync pulse
+    double tau1Ps = 1500;      // first decay time
+    double tau2Ps = 0;         // second decay time (0: one decay)
+    double fraction1 = 1.0;    // share of the first decay among decaying photons
     double background = 0.02;  // share of photons spread evenly over the sync period
 };
 

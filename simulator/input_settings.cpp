@@ -103,10 +103,10 @@ uint32_t InputSettings::Apply(SettingsState& s, uint16_t address, const uint8_t*
 
 void InstallInputSettings(Instrument& inst, std::shared_ptr<InputSettings> settings) {
     for (uint16_t address : kSettingRegisters) {
-        inst.OnCommand(address, [settings](Instrument&, uint16_t a, const uint8_t* data,
-                                           uint16_t length) {
-            return settings->Command(a, data, length);
-        });
+        inst.OnCommand(address,
+                       [settings](Instrument&, uint16_t a, const uint8_t* data, uint16_t length) {
+                           return settings->Command(a, data, length);
+                       });
     }
 }
 

@@ -20,9 +20,9 @@ namespace sim {
 constexpr int kInputSelectors = 3;  // sync, channel 0, channel 1
 
 struct InputState {
-    int trigMode = 0;   // 0 edge, 1 CFD
-    int levelMv = 0;    // edge or CFD level
-    int edge = 0;       // 1 rising
+    int trigMode = 0;  // 0 edge, 1 CFD
+    int levelMv = 0;   // edge or CFD level
+    int edge = 0;      // 1 rising
     int zeroCrossMv = 0;
     int offsetCode = 0;    // units of the base resolution (32-bit field)
     int offsetCode16 = 0;  // the 16-bit copy as sent

@@ -269,7 +269,8 @@ void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
     if (freeRunning_ && counting_) {
         units = 512;  // 4 MiB ready whenever asked
     } else {
-        units = static_cast<uint32_t>(std::min<size_t>(fifo_.size() * 4 / kLevelUnitBytes, kLevelMask));
+        units =
+            static_cast<uint32_t>(std::min<size_t>(fifo_.size() * 4 / kLevelUnitBytes, kLevelMask));
     }
     inst.Poke32(0x3C, units);
 }
@@ -295,7 +296,8 @@ void MeasurementEngine::ReadRates(Instrument& inst, uint16_t length) {
     if (syncLost_) r.syncHz = 0;
     const double perGate[3] = {r.syncHz, r.channelHz[0], r.channelHz[1]};
     for (uint16_t i = 0; i < 3 && i * 4u + 4 <= length; ++i) {
-        inst.Poke32(static_cast<uint16_t>(0x80 + 4 * i), static_cast<uint32_t>(std::lround(perGate[i] * 0.1)));
+        inst.Poke32(static_cast<uint16_t>(0x80 + 4 * i),
+                    static_cast<uint32_t>(std::lround(perGate[i] * 0.1)));
     }
 }
 
@@ -319,7 +321,8 @@ long MeasurementEngine::Read(uint8_t* data, size_t capacity) {
     if (freeRunning_) {
         if (!counting_ || !source_) return 0;
         if (reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) == 0) {
-            return static_cast<long>(source_->Fill(reinterpret_cast<uint32_t*>(data), maxRecords) * 4);
+            return static_cast<long>(source_->Fill(reinterpret_cast<uint32_t*>(data), maxRecords) *
+                                     4);
         }
         scratch_.resize(maxRecords);
         const size_t n = source_->Fill(scratch_.data(), maxRecords);
@@ -366,10 +369,8 @@ MeasurementParts InstallParts(Instrument& inst) {
     inst.OnWrite(0x08, [e](Instrument&, uint16_t, const uint8_t* d, uint16_t n) {
         if (n >= 4) e->OnArm(Le32(d));
     });
-    inst.OnRequest(kVendorFifoResetRequest,
-                   [e](Instrument&, bool in, uint16_t, uint16_t, uint8_t*, uint16_t) {
-                       return in ? -1 : e->OnFifoReset();
-                   });
+    inst.OnRequest(kVendorFifoResetRequest, [e](Instrument&, bool in, uint16_t, uint16_t, uint8_t*,
+                                                uint16_t) { return in ? -1 : e->OnFifoReset(); });
     inst.OnRead(0x00, [e](Instrument& i, uint16_t, uint16_t) { e->ReadStatus(i); });
     inst.OnRead(0x0C, [e](Instrument& i, uint16_t, uint16_t) { e->ReadError(i); });
     inst.OnRead(0x3C, [e](Instrument& i, uint16_t, uint16_t) { e->ReadFifoLevel(i); });

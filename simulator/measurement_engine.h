@@ -73,7 +73,7 @@ struct MeasCommand {
     uint32_t acqTime = 0;  // units of 0.1 ms
     int control = 0;       // (byte 4 bits 0-2) - 1
     int startEdge = 0, stopEdge = 0;
-    bool start = false;    // byte 5
+    bool start = false;  // byte 5
 };
 
 class MeasurementEngine : public BulkSource {

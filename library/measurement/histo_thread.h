@@ -24,4 +24,3 @@ int StartHistoThread(int devidx);
 
 // The thread procedure; `devidxField` points at the record's device index.
 void HistoThread(const int* devidxField);
-

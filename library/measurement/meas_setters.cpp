@@ -93,7 +93,8 @@ int TS770_SetMeasControl(int devidx, int control, int startedge, int stopedge) {
 int TS770_SetTriggerOutput(int devidx, int period) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
     ApiCall call(devidx, "TS770_SetTriggerOutput");
-    if (period < TRIGOUTMIN || period > TRIGOUTMAX) return call.Fail(TS770_ERROR_INVALID_ARGUMENT_2);
+    if (period < TRIGOUTMIN || period > TRIGOUTMAX)
+        return call.Fail(TS770_ERROR_INVALID_ARGUMENT_2);
     if (int rc = call.Enter()) return rc;
     if (int rc = call.TakeAcqLock()) return rc;
     DeviceRecord& rec = call.Record();

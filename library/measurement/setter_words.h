@@ -43,11 +43,16 @@ inline uint32_t TriggerOutputWord(uint32_t previous, int period) {
 // Sync divider 1, 2, 4, 8 to code 1..4; 0 for any other value.
 inline uint32_t SyncDivCode(int div) {
     switch (div) {
-        case 1: return 1;
-        case 2: return 2;
-        case 4: return 3;
-        case 8: return 4;
-        default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 4:
+            return 3;
+        case 8:
+            return 4;
+        default:
+            return 0;
     }
 }
 

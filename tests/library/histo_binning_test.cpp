@@ -1,10 +1,10 @@
 // The histogramming thread's binning loop on hand-made blocks.
+#include "histo_binning.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "histo_binning.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ class BinningTest : public ::testing::Test {
         std::memcpy(bytes.data() + 1, records.data(), records.size() * 4);  // unaligned
         return BinRecords(hist.data(), bytes.data() + 1, records.size(), stop, count);
     }
-    uint32_t& At(int channel, int bin) { return hist[static_cast<size_t>(channel) * MAXHISTLEN + bin]; }
+    uint32_t& At(int channel, int bin) {
+        return hist[static_cast<size_t>(channel) * MAXHISTLEN + bin];
+    }
     std::vector<uint32_t> hist = std::vector<uint32_t>(2 * MAXHISTLEN);
 };
 

@@ -4,12 +4,12 @@
 // API lock.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "frame.h"
@@ -123,7 +123,8 @@ TEST_F(MeasurementTest, SecondRunHoldsOnlyItsOwnEvents) {
     // The old stream is ended before the FIFO reset; the new one starts after it.
     std::vector<std::string> order;
     for (const sim::SlotCall& c : adapter.Calls()) {
-        if (c.slot == sim::kSlotStartBulkReads) order.push_back("stream " + std::to_string(c.args[2]));
+        if (c.slot == sim::kSlotStartBulkReads)
+            order.push_back("stream " + std::to_string(c.args[2]));
         if (c.slot == sim::kSlotVendorRequest && c.request == 0xE4) order.push_back("reset");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"stream 0", "reset", "stream 3"}));
@@ -234,9 +235,9 @@ TEST_F(MeasurementTest, CommandsOfStartAndStop) {
     ASSERT_GE(writes.size(), 3u);
     const size_t n = writes.size();
     using B = std::vector<uint8_t>;
-    EXPECT_EQ(writes[n - 3], (B{0, 0, 0, 0, 0x83, 0, 0, 0}));           // prepare
-    EXPECT_EQ(writes[n - 2], (B{0x34, 0x30, 0, 0, 0x83, 1, 0, 0}));     // 12,340 units
-    EXPECT_EQ(writes[n - 1], (B{0, 0, 0, 0, 0x81, 0, 0, 0}));           // stop
+    EXPECT_EQ(writes[n - 3], (B{0, 0, 0, 0, 0x83, 0, 0, 0}));        // prepare
+    EXPECT_EQ(writes[n - 2], (B{0x34, 0x30, 0, 0, 0x83, 1, 0, 0}));  // 12,340 units
+    EXPECT_EQ(writes[n - 1], (B{0, 0, 0, 0, 0x81, 0, 0, 0}));        // stop
     EXPECT_EQ(Record().state.acqTime, 12340u);
 }
 

@@ -1,24 +1,25 @@
 // The simulated instrument's measurement side on its own: commands, counting time,
 // controls, external lines, FIFO, registers and the histogramming generator.
+#include "measurement_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "histo_generator.h"
 #include "instrument.h"
-#include "measurement_engine.h"
 
 namespace {
 
 using sim::MeasurementEngine;
 
 // Writes a measurement command as the library builds it.
-void SendMeasCommand(sim::Instrument& inst, uint32_t acq, int control, int startEdge,
-                     int stopEdge, bool start) {
+void SendMeasCommand(sim::Instrument& inst, uint32_t acq, int control, int startEdge, int stopEdge,
+                     bool start) {
     uint8_t w[8] = {};
     std::memcpy(w, &acq, 4);
     w[4] = static_cast<uint8_t>(((control + 1) & 7) | startEdge << 6 | stopEdge << 7);
@@ -155,7 +156,7 @@ TEST_F(MeasurementEngineTest, RatesSyncPeriodAndConditions) {
 }
 
 TEST_F(MeasurementEngineTest, SettingsAreDecodedPerInput) {
-    const uint8_t level[4] = {2, 0, 0x0C, 0xFE};  // channel 1, -500 mV
+    const uint8_t level[4] = {2, 0, 0x0C, 0xFE};                           // channel 1, -500 mV
     const uint8_t offset[8] = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // sync, code -1
     const uint8_t div[4] = {4, 0, 0, 0};
     const uint8_t enable[4] = {1, 0, 0, 0};  // channel 0 off
