@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "emulated_instruments.h"
@@ -77,9 +79,16 @@ TEST_F(Libts770Measurement, HistogramMeasurementTwiceInARow) {
         ASSERT_EQ(TS770_ClearHistMem(kDev), TS770_ERROR_NONE);
         ASSERT_EQ(TS770_StartMeas(kDev, 100), TS770_ERROR_NONE) << run;
         CountUntilComplete();
+        // The histogramming thread sorts what the instrument sent in its own time.
+        uint64_t total = 0;
+        for (int i = 0; i < 500 && (total == 0 || engine_->FifoRecords() != 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_EQ(TS770_GetAllHistograms(kDev, counts.data()), TS770_ERROR_NONE);
+            total = std::accumulate(counts.begin(), counts.end(), uint64_t{0});
+        }
         ASSERT_EQ(TS770_StopMeas(kDev), TS770_ERROR_NONE);
         ASSERT_EQ(TS770_GetAllHistograms(kDev, counts.data()), TS770_ERROR_NONE);
-        const uint64_t total = std::accumulate(counts.begin(), counts.end(), uint64_t{0});
+        total = std::accumulate(counts.begin(), counts.end(), uint64_t{0});
         EXPECT_GT(total, 0u) << "run " << run;
         EXPECT_LE(total, generator->PhotonRecords()) << "run " << run;
     }
