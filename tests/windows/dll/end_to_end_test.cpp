@@ -127,9 +127,7 @@ TEST_F(EndToEnd, FreeLibraryClosesTheOpenDevice) {
     EXPECT_NE(std::string::npos, api.Report().find("Running in Wine"));
 }
 
-// The measurement steps wait for the library's measurement functions to work against
-// the emulated instrument (TS770_StartMeas still fails there, natively too).
-TEST_F(EndToEnd, DISABLED_HistogramMeasurement) {
+TEST_F(EndToEnd, HistogramMeasurement) {
     OpenAndInitialise(MODE_HIST);
     ASSERT_OK(api_, api_.clearHistMem(kDev));
     ASSERT_OK(api_, api_.startMeas(kDev, 200));
@@ -143,7 +141,7 @@ TEST_F(EndToEnd, DISABLED_HistogramMeasurement) {
     EXPECT_OK(api_, api_.close(kDev));
 }
 
-TEST_F(EndToEnd, DISABLED_T2ReadOut) {
+TEST_F(EndToEnd, T2ReadOut) {
     OpenAndInitialise(MODE_T2);
     ASSERT_OK(api_, api_.startMeas(kDev, 200));
     std::vector<unsigned> records(TTREADMAX);
@@ -162,7 +160,7 @@ TEST_F(EndToEnd, DISABLED_T2ReadOut) {
     EXPECT_OK(api_, api_.close(kDev));
 }
 
-TEST_F(EndToEnd, DISABLED_FreeLibraryDuringAMeasurementWindsTheDeviceDown) {
+TEST_F(EndToEnd, FreeLibraryDuringAMeasurementWindsTheDeviceDown) {
     OpenAndInitialise(MODE_HIST);
     ASSERT_OK(api_, api_.startMeas(kDev, 100000));  // still running at the unload
     Sleep(50);
