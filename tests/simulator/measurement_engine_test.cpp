@@ -169,6 +169,9 @@ TEST_F(MeasurementEngineTest, SettingsAreDecodedPerInput) {
     EXPECT_EQ(s.input[0].offsetCode, -1);
     EXPECT_EQ(s.SyncDivider(), 8);
     EXPECT_FALSE(s.input[1].enabled);
+    const uint8_t enableAgain[4] = {1, 1, 0, 0};  // the enable bit is bit 8
+    inst.ControlOut(0xE3, 0x25C, 0, enableAgain, 4);
+    EXPECT_TRUE(parts.settings->Snapshot().input[1].enabled);
     const uint8_t bad[4] = {7, 0, 0, 0};  // no such input
     inst.ControlOut(0xE3, 0x228, 0, bad, 4);
     uint32_t mb = 0;
