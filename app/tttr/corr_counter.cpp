@@ -66,7 +66,7 @@ constexpr uint64_t kAhead = 24;  // photons
 
 template <int X>
 uint64_t CountGroupPlain(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& state,
-                    uint64_t first) {
+                         uint64_t first) {
     constexpr int Y = 1 - X;
     const uint64_t end = ring.Count();
     if (first >= end) return first;
@@ -103,7 +103,6 @@ uint64_t CountGroupPlain(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
     return i;
 }
 
-
 // The first photon that waits for later photons: the first whose newest photon is not
 // beyond the maximum lag. Photons within the maximum lag of the newest one wait, since
 // one at exactly the maximum lag may still be followed by more at the same time.
@@ -112,7 +111,10 @@ uint64_t FirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
     const uint32_t* times = ring.Times();
     const uint32_t newest = times[(end - 1) & kCorrRingMask];
     uint64_t i = first;
-    while (i < end && static_cast<uint32_t>(newest - times[i & kCorrRingMask]) > maxLag) ++i;
+    for (; i < end; ++i) {
+        const uint32_t ahead = newest - times[i & kCorrRingMask];
+        if (ahead <= maxLag) break;
+    }
     return i;
 }
 
@@ -171,8 +173,9 @@ void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* s
                 if (passed < 8) break;
             }
             ptr[q] = k;
-            sum[q] = _mm_add_epi32(sum[q], _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                                counts + (k & kCorrRingMask))));
+            sum[q] = _mm_add_epi32(
+                sum[q],
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask))));
         }
     }
     for (int q = 0; q < G; ++q) {

@@ -13,15 +13,15 @@ namespace {
 
 struct GapShape {
     const char* name;
-    uint32_t startTime;    // time of the first photon
-    uint32_t meanGap;      // units between photons (exponential)
-    uint64_t burstEvery;   // every n-th photon starts a burst of equal times (0: none)
-    uint64_t wideGapEvery; // every n-th photon comes 2^30 units or more late (0: never)
-    bool backwards;        // the wide gaps go back in time instead
-    int points;            // points per octave of the lag grid
-    uint64_t skip;         // photons stored before counting begins
-    uint64_t photons;      // photons counted after those
-    uint64_t passPhotons;  // photons stored per pass
+    uint32_t startTime;     // time of the first photon
+    uint32_t meanGap;       // units between photons (exponential)
+    uint64_t burstEvery;    // every n-th photon starts a burst of equal times (0: none)
+    uint64_t wideGapEvery;  // every n-th photon comes 2^30 units or more late (0: never)
+    bool backwards;         // the wide gaps go back in time instead
+    int points;             // points per octave of the lag grid
+    uint64_t skip;          // photons stored before counting begins
+    uint64_t photons;       // photons counted after those
+    uint64_t passPhotons;   // photons stored per pass
 };
 
 void PrintTo(const GapShape& s, std::ostream* os) {
@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapShape{"BackwardsInTime", 50, 7, 0, 11000, true, 2, 0, 30000, 2000},
         GapShape{"OnePhotonPerPass", 5, 40000, 0, 0, false, 8, 0, 60, 1},
         // Counting crosses the ring's wrap from slot 2,097,151 to slot 0.
-        GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000,
-                 20000}),
+        GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000, 20000}),
     [](const ::testing::TestParamInfo<GapShape>& info) { return std::string(info.param.name); });
 
 }  // namespace
