@@ -21,7 +21,10 @@
 #include "instrument.h"
 #include "launcher_options.h"
 #include "measurement_engine.h"
+#include "mode_source.h"
 #include "tessarin770.h"
+#include "tttr_control.h"
+#include "tttr_generator.h"
 
 namespace {
 
@@ -97,10 +100,13 @@ int Main(int argc, char** argv) {
         t.serialNumber = options.firstSerial + static_cast<unsigned>(i);
         t.bulkMaxPacket = static_cast<uint16_t>(options.bulkMaxPacket);
         instruments[i].device = std::make_unique<sim::Tessarin770>(*instruments[i].inst, t);
-        // Measurements: the histogramming generator, counting time on the host's clock.
+        // Measurements on the host's clock: the histogramming generator in histogramming
+        // mode, the time-tagged one (markers, overflows, event filter) in T2 and T3.
         sim::MeasurementParts parts =
             sim::InstallMeasurement(*instruments[i].inst, instruments[i].device->Module());
-        parts.engine->SetSource(std::make_shared<sim::HistoGenerator>());
+        auto tttr = sim::InstallTttr(*instruments[i].inst);
+        parts.engine->SetSource(std::make_shared<sim::ModeSource>(
+            std::make_shared<sim::HistoGenerator>(), std::make_shared<sim::TttrGenerator>(tttr)));
         parts.engine->SetWallClock(true);
         bus.AddInstrument(instruments[i].inst, link);
     }
