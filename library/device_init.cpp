@@ -325,11 +325,12 @@ int TS770_Initialize(int devidx, int mode, int refsource) {
         return call.Fail(TS770_ERROR_INVALID_ARGUMENT_3);
     }
     if (int rc = call.CheckGuards()) return rc;
-    // The state reset below must not pull the ground from under a running thread.
-    if (StopHistoThread(devidx) != 0) return call.Fail(TS770_ERROR_THREADSTATE_FAIL);
     if (int rc = call.TakeApiLock()) return rc;
     // A fresh report for this run, written only once the record is ours.
     RecordErrorText(devidx, "NONE", "");
+    // The state reset below must not pull the ground from under a running thread. The
+    // thread takes only the acquisition lock, so it can be stopped while we hold ours.
+    if (StopHistoThread(devidx) != 0) return call.Fail(TS770_ERROR_THREADSTATE_FAIL);
     if (int rc = call.CheckOpen()) return rc;
     return RunSequence(run);
 }

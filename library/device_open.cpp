@@ -84,10 +84,11 @@ extern "C" TS770_DECL int TS770_OpenDevice(int devidx, char* serial) {
 
 extern "C" TS770_DECL int TS770_CloseDevice(int devidx) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
-    // A histogramming thread must not outlive the transport it reads from.
-    StopHistoThread(devidx);
     ApiCall call(devidx, "TS770_CloseDevice");
     if (int rc = call.TakeApiLock()) return rc;
+    // A histogramming thread must not outlive the transport it reads from. Stopped only
+    // once the lock is ours, so that a refused call leaves a running measurement alone.
+    StopHistoThread(devidx);
     g_transport.UsbCloseDevice(devidx);
     DeviceRecord& rec = call.Record();
     rec.state.deviceState = STATE_CLOSED;

@@ -169,12 +169,14 @@ TEST_F(MeasurementTest, StopDrainsWhatTheFifoHolds) {
     EXPECT_EQ(HostTotal(), generated);
 }
 
-TEST_F(MeasurementTest, LockedStartAndStopLeaveTheThreadRunning) {
+TEST_F(MeasurementTest, LockedCallsLeaveTheThreadRunning) {
     ASSERT_EQ(TS770_SetMeasControl(kDev, MEASCTRL_SW_START_SW_STOP, 1, 1), 0);
     ASSERT_EQ(TS770_StartMeas(kDev, 0), 0);
     Record().apiLock.store(1);  // another call is under way
     EXPECT_EQ(TS770_StopMeas(kDev), TS770_ERROR_DEVICE_LOCKED);
     EXPECT_EQ(TS770_StartMeas(kDev, 10), TS770_ERROR_DEVICE_LOCKED);
+    EXPECT_EQ(TS770_Initialize(kDev, MODE_HIST, REFSRC_INTERNAL), TS770_ERROR_DEVICE_LOCKED);
+    EXPECT_EQ(TS770_CloseDevice(kDev), TS770_ERROR_DEVICE_LOCKED);
     EXPECT_EQ(Record().threadState.load(), 1);
     EXPECT_TRUE(Engine().Active());
     Record().apiLock.store(0);
