@@ -6,11 +6,8 @@
 // starts itself again with it.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "emulated_usb_bus.h"
@@ -64,21 +61,10 @@ void BM_ReadFiFoThroughLibusb(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFiFoThroughLibusb)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Starts the program again under the preload library when it runs without it.
-void EnsurePreload(char** argv) {
-    if (sim::EmulatedUsbBus::PreloadActive()) return;
-    std::string preload = sim::EmulatedUsbBus::PreloadLibrary();
-    if (const char* old = std::getenv("LD_PRELOAD"); old != nullptr && *old != '\0') {
-        preload += std::string(":") + old;
-    }
-    setenv("LD_PRELOAD", preload.c_str(), 1);
-    execv("/proc/self/exe", argv);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    EnsurePreload(argv);
+    sim::EmulatedUsbBus::EnsurePreload(argv);  // starts again under the preload library
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
