@@ -156,26 +156,13 @@ TEST_F(BackendOnEmulatedBus, TextsAreCutToTheCallersBuffersAndTerminated) {
 TEST_F(BackendOnEmulatedBus, AnInterfaceClaimedElsewhereGivesBusy) {
     const std::vector<int> order = g_env->LibusbOrder(product::kProductId);
     ASSERT_EQ(order.size(), 2u);
-    libusb_context* other = nullptr;
-    ASSERT_EQ(libusb_init(&other), 0);
-    libusb_device_handle* holder = nullptr;
-    libusb_device** list = nullptr;
-    ssize_t count = libusb_get_device_list(other, &list);
-    for (ssize_t i = 0; i < count && holder == nullptr; ++i) {
-        if (libusb_get_bus_number(list[i]) == g_env->Bus().BusNumber(order[0])) {
-            ASSERT_EQ(libusb_open(list[i], &holder), 0);
-        }
-    }
-    libusb_free_device_list(list, 1);
-    ASSERT_NE(holder, nullptr);
-    ASSERT_EQ(libusb_claim_interface(holder, 0), 0);
+    ForeignClaim claim;
+    ASSERT_NO_FATAL_FAILURE(claim.Claim(order[0]));
 
     EXPECT_EQ(OpenIndex(0).rc, kUsbDeviceBusy);
     EXPECT_EQ(UsbIsOpen(0), kUsbNotOpen);
 
-    libusb_release_interface(holder, 0);
-    libusb_close(holder);
-    libusb_exit(other);
+    claim.Release();
     EXPECT_EQ(OpenIndex(0).rc, 0);
 }
 

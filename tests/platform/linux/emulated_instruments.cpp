@@ -113,6 +113,31 @@ std::vector<int> EmulatedInstruments::LibusbOrder(uint16_t productId) const {
     return order;
 }
 
+void ForeignClaim::Claim(int instrument) {
+    ASSERT_EQ(libusb_init(&context_), 0);
+    const int bus = EmulatedInstruments::Get().Bus().BusNumber(instrument);
+    libusb_device** list = nullptr;
+    ssize_t count = libusb_get_device_list(context_, &list);
+    for (ssize_t i = 0; i < count && holder_ == nullptr; ++i) {
+        if (libusb_get_bus_number(list[i]) == bus) {
+            ASSERT_EQ(libusb_open(list[i], &holder_), 0);
+        }
+    }
+    libusb_free_device_list(list, 1);
+    ASSERT_NE(holder_, nullptr);
+    ASSERT_EQ(libusb_claim_interface(holder_, 0), 0);
+    claimed_ = true;
+}
+
+void ForeignClaim::Release() {
+    if (claimed_) libusb_release_interface(holder_, 0);
+    if (holder_ != nullptr) libusb_close(holder_);
+    if (context_ != nullptr) libusb_exit(context_);
+    claimed_ = false;
+    holder_ = nullptr;
+    context_ = nullptr;
+}
+
 std::vector<uint32_t> CountingRecords(uint32_t first, size_t count) {
     std::vector<uint32_t> records(count);
     for (size_t i = 0; i < count; ++i) records[i] = first + static_cast<uint32_t>(i);

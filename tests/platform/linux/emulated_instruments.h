@@ -34,6 +34,9 @@
 #include "tessarin770.h"
 #include "tttr_control.h"
 
+struct libusb_context;
+struct libusb_device_handle;
+
 namespace ts770test {
 
 // Bulk data a test hands the instrument by hand: it leaves in the order pushed, in whole
@@ -103,6 +106,25 @@ class EmulatedInstruments : public ::testing::Environment {
     std::vector<InstrumentSpec> specs_;
     std::vector<Unit> units_;
     std::unique_ptr<sim::EmulatedUsbBus> bus_;
+};
+
+// Interface 0 of one instrument held through a second libusb context, as another
+// program holding the instrument would. Claim() reports its failures as fatal test
+// failures (wrap it in ASSERT_NO_FATAL_FAILURE); Release() or the destructor lets go.
+class ForeignClaim {
+  public:
+    ForeignClaim() = default;
+    ForeignClaim(const ForeignClaim&) = delete;
+    ForeignClaim& operator=(const ForeignClaim&) = delete;
+    ~ForeignClaim() { Release(); }
+
+    void Claim(int instrument);
+    void Release();
+
+  private:
+    libusb_context* context_ = nullptr;
+    libusb_device_handle* holder_ = nullptr;
+    bool claimed_ = false;
 };
 
 // Records 0x..., 1, 2, ...: a pattern whose order a reader can check.

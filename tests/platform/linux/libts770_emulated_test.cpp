@@ -2,7 +2,6 @@
 // initialise and identify, busy, and the debug report's library path.
 
 #include <gtest/gtest.h>
-#include <libusb.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -57,24 +56,11 @@ TEST_F(Libts770OnEmulatedBus, OpensInitialisesAndIdentifies) {
 TEST_F(Libts770OnEmulatedBus, AnInstrumentClaimedElsewhereIsBusy) {
     const std::vector<int> order = g_env->LibusbOrder(product::kProductId);
     ASSERT_EQ(order.size(), 2u);
-    libusb_context* other = nullptr;
-    ASSERT_EQ(libusb_init(&other), 0);
-    libusb_device_handle* holder = nullptr;
-    libusb_device** list = nullptr;
-    ssize_t count = libusb_get_device_list(other, &list);
-    for (ssize_t i = 0; i < count && holder == nullptr; ++i) {
-        if (libusb_get_bus_number(list[i]) == g_env->Bus().BusNumber(order[0])) {
-            ASSERT_EQ(libusb_open(list[i], &holder), 0);
-        }
-    }
-    libusb_free_device_list(list, 1);
-    ASSERT_NE(holder, nullptr);
-    ASSERT_EQ(libusb_claim_interface(holder, 0), 0);
+    ForeignClaim claim;
+    ASSERT_NO_FATAL_FAILURE(claim.Claim(order[0]));
     char serial[8] = {};
     EXPECT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_DEVICE_BUSY);
-    libusb_release_interface(holder, 0);
-    libusb_close(holder);
-    libusb_exit(other);
+    claim.Release();
     EXPECT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
 }
 
