@@ -82,15 +82,7 @@ int TS770_SetInputDeadTime(int devidx, int channel, int on, int deadtime) {
     }
     if (int rc = call.Enter()) return rc;
     if (int rc = CheckChannel(call, channel, 2)) return rc;
-    if (call.Record().state.progDeadTime == 0) return call.Fail(TS770_ERROR_INVALID_OPTION);
-    int32_t code = 0;
-    if (on != 0) {
-        if (int rc = PsToCode(call, deadtime, &code)) return rc;
-    }
-    if (int rc = call.TakeAcqLock()) return rc;
-    uint8_t* word = call.Record().regs.deadTime;
-    DeadTimeWord(word, channel + 1, code);
-    return Send(call, reg::kDeadTime, word, 8);
+    return SendDeadTime(call, channel + 1, on, deadtime);
 }
 
 int TS770_SetInputHysteresis(int devidx, int hystcode) {

@@ -40,4 +40,8 @@ inline int CheckChannel(ApiCall& call, int channel, int argNo) {
 int SendLevelThen(ApiCall& call, int selector, int level, uint16_t secondAddress,
                   uint32_t secondUpper16);
 
+// The dead-time setters after their argument checks: the option test, the ps value as a
+// code (0 when off) and the dead-time word (0x280) with this input's selector.
+int SendDeadTime(ApiCall& call, int selector, int on, int deadtime);
+
 }  // namespace setter

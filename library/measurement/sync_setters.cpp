@@ -18,6 +18,18 @@ int SendLevelThen(ApiCall& call, int selector, int level, uint16_t secondAddress
     return Send(call, secondAddress, &second, 4);
 }
 
+int SendDeadTime(ApiCall& call, int selector, int on, int deadtime) {
+    if (call.Record().state.progDeadTime == 0) return call.Fail(TS770_ERROR_INVALID_OPTION);
+    int32_t code = 0;
+    if (on != 0) {
+        if (int rc = PsToCode(call, deadtime, &code)) return rc;
+    }
+    if (int rc = call.TakeAcqLock()) return rc;
+    uint8_t* word = call.Record().regs.deadTime;
+    DeadTimeWord(word, selector, code);
+    return Send(call, reg::kDeadTime, word, 8);
+}
+
 }  // namespace setter
 
 using namespace setter;
@@ -113,13 +125,5 @@ int TS770_SetSyncDeadTime(int devidx, int on, int deadtime) {
         return call.Fail(TS770_ERROR_INVALID_ARGUMENT_3);
     }
     if (int rc = call.Enter()) return rc;
-    if (call.Record().state.progDeadTime == 0) return call.Fail(TS770_ERROR_INVALID_OPTION);
-    int32_t code = 0;
-    if (on != 0) {
-        if (int rc = PsToCode(call, deadtime, &code)) return rc;
-    }
-    if (int rc = call.TakeAcqLock()) return rc;
-    uint8_t* word = call.Record().regs.deadTime;
-    DeadTimeWord(word, 0, code);
-    return Send(call, reg::kDeadTime, word, 8);
+    return SendDeadTime(call, 0, on, deadtime);
 }
