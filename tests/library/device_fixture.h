@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "device_record.h"
+#include "fresh_records.h"
 #include "instrument.h"
 #include "library_hooks.h"
 #include "transport_adapter.h"
@@ -50,10 +51,7 @@ class DeviceFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureRecordsValid();
-        for (int d = 0; d < MAXDEVNUM; ++d) {
-            ResetRecordForTests(d);
-            MakeRecordValidForTests(d);
-        }
+        ResetAllRecordsForTests();
         ClearSleeps();
         SetSleepFunctionForTests(&RecordingSleep);
         SetAcqLockTryLimitForTests(5);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "device_record.h"
+#include "fresh_records.h"
 #include "histo_generator.h"
 #include "histo_thread_stop.h"
 #include "instrument.h"
@@ -42,10 +43,7 @@ class MeasFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureRecordsValid();
-        for (int d = 0; d < MAXDEVNUM; ++d) {
-            ResetRecordForTests(d);
-            MakeRecordValidForTests(d);
-        }
+        ResetAllRecordsForTests();
         SleepCalls() = 0;
         SetSleepFunctionForTests(&PacedSleep);
         SetAcqLockTryLimitForTests(100000000);
@@ -63,10 +61,7 @@ class MeasFixture : public ::testing::Test {
         EXPECT_EQ(StopHistoThread(kDev), 0);
         SetSleepFunctionForTests(nullptr);
         SetAcqLockTryLimitForTests(0);
-        for (int d = 0; d < MAXDEVNUM; ++d) {
-            ResetRecordForTests(d);
-            MakeRecordValidForTests(d);
-        }
+        ResetAllRecordsForTests();
     }
 
     virtual sim::HistoGeneratorOptions GeneratorOptions() const { return {}; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_record.h"
+#include "fresh_records.h"
 #include "instrument.h"
 #include "library_hooks.h"
 #include "tessarin770.h"
@@ -28,10 +29,7 @@ class TessarinFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureRecordsValid();
-        for (int d = 0; d < MAXDEVNUM; ++d) {
-            ResetRecordForTests(d);
-            MakeRecordValidForTests(d);
-        }
+        ResetAllRecordsForTests();
         SleepCalls() = 0;
         SetSleepFunctionForTests(&CountingSleep);
         SetAcqLockTryLimitForTests(5);
@@ -41,10 +39,7 @@ class TessarinFixture : public ::testing::Test {
     void TearDown() override {
         SetSleepFunctionForTests(nullptr);
         SetAcqLockTryLimitForTests(0);
-        for (int d = 0; d < MAXDEVNUM; ++d) {
-            ResetRecordForTests(d);
-            MakeRecordValidForTests(d);
-        }
+        ResetAllRecordsForTests();
     }
 
     DeviceRecord& Record(int d = kDev) { return g_devices[d]; }
