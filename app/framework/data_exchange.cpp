@@ -69,6 +69,17 @@ bool ParseDouble(const std::string& text, double* out) {
     *out = v;
     return true;
 }
+
+// An int kept by the control itself: read with one message, set with another.
+void ExchangeByMessages(CDataExchange* dx, int id, int& value, UINT getMessage, UINT setMessage) {
+    if (dx->Failed()) return;
+    HWND control = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        value = static_cast<int>(::SendMessageA(control, getMessage, 0, 0));
+    } else {
+        ::SendMessageA(control, setMessage, static_cast<WPARAM>(value), 0);
+    }
+}
 }  // namespace
 
 void DDX_Text(CDataExchange* dx, int id, int& value) {
@@ -126,23 +137,11 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
-    if (dx->Failed()) return;
-    HWND control = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        value = static_cast<int>(::SendMessageA(control, BM_GETCHECK, 0, 0));
-    } else {
-        ::SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
-    }
+    ExchangeByMessages(dx, id, value, BM_GETCHECK, BM_SETCHECK);
 }
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
-    if (dx->Failed()) return;
-    HWND control = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        index = static_cast<int>(::SendMessageA(control, CB_GETCURSEL, 0, 0));
-    } else {
-        ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
+    ExchangeByMessages(dx, id, index, CB_GETCURSEL, CB_SETCURSEL);
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
