@@ -3,22 +3,15 @@
 // appears, the splash closes and the program ends cleanly.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "gui_harness.h"
+#include "program_under_test.h"
 
 namespace {
 
 TEST(ProgramEmulatedGuiTest, FindsAndInitialisesTheInstrument) {
     gui::StartWatchdog(150);
-    const char* program = std::getenv("TS770_PROGRAM");
-    ASSERT_NE(program, nullptr) << "TS770_PROGRAM names the program to start";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::string commandLine = std::string("\"") + program + "\"";
-    ASSERT_TRUE(::CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &si, &pi));
+    ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
 
     // Until the program ends: keep the latest picture of its splash, and fail on any box.
     bool sawSplash = false;

@@ -2,22 +2,15 @@
 // failure box names the library's error, and after OK the program ends cleanly.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "gui_harness.h"
+#include "program_under_test.h"
 
 namespace {
 
 TEST(ProgramStartGuiTest, WithoutInstrumentReportsAndEndsCleanly) {
     gui::StartWatchdog(100);
-    const char* program = std::getenv("TS770_PROGRAM");
-    ASSERT_NE(program, nullptr) << "TS770_PROGRAM names the program to start";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::string commandLine = std::string("\"") + program + "\"";
-    ASSERT_TRUE(::CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &si, &pi));
+    ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
 
     HWND splash = gui::WaitForWindow(
         [&](HWND w) {
