@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "event_decoder.h"
 #include "transport/transport_table.h"
 #include "ts770_dll.h"
 
@@ -147,16 +148,33 @@ TEST_F(EndToEnd, T2ReadOut) {
     std::vector<unsigned> records(TTREADMAX);
     long long total = 0;
     int over = 0;
+    // What arrives must be a T2 stream: events and overflows (markers allowed), no
+    // other special records, and event times that never go backwards.
+    EventDecoder decoder(EventFormat::kT2);
+    long long events = 0, overflows = 0, others = 0, backwards = 0;
+    uint64_t lastTime = 0;
     for (int i = 0; i < kPollLimit && over == 0; ++i) {
         int got = 0;
         ASSERT_OK(api_, api_.readFifo(kDev, records.data(), &got));
         ASSERT_GE(got, 0);
         ASSERT_LE(got, TTREADMAX);
         total += got;
+        decoder.DecodeBlock(records.data(), static_cast<size_t>(got), [&](const DecodedEvent& e) {
+            if (e.kind == EventKind::kOverflow) ++overflows;
+            if (e.kind == EventKind::kOther) ++others;
+            if (e.kind != EventKind::kEvent) return;
+            ++events;
+            if (e.time < lastTime) ++backwards;
+            lastTime = e.time;
+        });
         ASSERT_OK(api_, api_.ctcStatus(kDev, &over));
     }
     ASSERT_OK(api_, api_.stopMeas(kDev));
     EXPECT_GT(total, 0);
+    EXPECT_GT(events, 0);
+    EXPECT_GT(overflows, 0) << "200 ms span many T2 time-tag periods";
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(backwards, 0);
     EXPECT_OK(api_, api_.close(kDev));
 }
 
