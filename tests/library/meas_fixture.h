@@ -3,8 +3,8 @@
 // measurement side: device 0 is opened and initialised in histogramming mode by the
 // real library calls, the histogramming generator feeds the instrument, and counting
 // time passes by 1 ms with every FIFO level read (so a running histogramming thread
-// drives the measurement). The library's sleeps are cut to at most 0.2 ms (counted),
-// so the thread paces itself without slowing the tests.
+// drives the measurement). The library's short sleeps are cut to 0.2 ms (counted), so the
+// thread paces itself without slowing the tests; waits of 10 ms and more stay real.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,11 @@ class MeasFixture : public ::testing::Test {
         ++SleepCalls();
         if (ms == 0) {
             std::this_thread::yield();
+        } else if (ms >= 10) {
+            // The waits for the thread to stop keep their real length: their budget is
+            // counted in sleeps, and on a loaded machine (or under Wine) a thread's last
+            // round can take longer than a thousand shortened sleeps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
