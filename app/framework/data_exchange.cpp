@@ -1,9 +1,9 @@
 #include "data_exchange.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "app_object.h"
 #include "wnd.h"
@@ -82,7 +82,11 @@ void ExchangeByMessages(CDataExchange* dx, int id, int& value, UINT getMessage, 
 }
 }  // namespace
 
-void DDX_Text(CDataExchange* dx, int id, int& value) {
+namespace {
+// An integer edit field: shown as decimal text, read back as a whole number that must
+// fit the member's type.
+template <typename Int>
+void ExchangeInteger(CDataExchange* dx, int id, Int& value) {
     if (dx->Failed()) return;
     HWND control = dx->PrepareCtrl(id);
     if (!dx->m_bSaveAndValidate) {
@@ -90,23 +94,17 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
         return;
     }
     long long v = 0;
-    if (!ParseLong(ControlText(control), &v) || v < INT_MIN || v > INT_MAX)
+    if (!ParseLong(ControlText(control), &v) ||
+        v < static_cast<long long>(std::numeric_limits<Int>::min()) ||
+        v > static_cast<long long>(std::numeric_limits<Int>::max()))
         return dx->Fail(kParseIntMessage);
-    value = static_cast<int>(v);
+    value = static_cast<Int>(v);
 }
+}  // namespace
 
-void DDX_Text(CDataExchange* dx, int id, unsigned& value) {
-    if (dx->Failed()) return;
-    HWND control = dx->PrepareCtrl(id);
-    if (!dx->m_bSaveAndValidate) {
-        ::SetWindowTextA(control, std::to_string(value).c_str());
-        return;
-    }
-    long long v = 0;
-    if (!ParseLong(ControlText(control), &v) || v < 0 || v > UINT_MAX)
-        return dx->Fail(kParseIntMessage);
-    value = static_cast<unsigned>(v);
-}
+void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeInteger(dx, id, value); }
+
+void DDX_Text(CDataExchange* dx, int id, unsigned& value) { ExchangeInteger(dx, id, value); }
 
 void DDX_Text(CDataExchange* dx, int id, double& value) {
     if (dx->Failed()) return;
