@@ -11,14 +11,20 @@
 // All times are compared as 32-bit unsigned differences; indices are 64-bit and never
 // wrap. Nothing is allocated after Allocate().
 //
-// The counting goes over the start photons in tiles and, within a tile, over the lags in
-// groups of eight, so that eight independent pointer walks overlap in the CPU while the
-// stretches of the ring that they read stay in the cache; the running counts at the
-// pointers are summed in 32-bit lanes per tile and only then added to the 64-bit sums.
-// As long as no two neighbouring photons lie 2^30 units or more apart, every difference
-// a walk looks at is below 2^31, which lets it compare signed; otherwise (a long dark
-// stretch in fine units, or times fed out of order) the plain walk with unsigned
-// differences counts the pass. Both give the same counts and pointers.
+// The fast counting works on ascending times (the normal case): then the position of the
+// first photon beyond a lag is a function of the start photon alone, so stretches of start
+// photons can be counted independently, on several threads, and give the same sums.
+// Within a stretch it goes over the start photons in tiles and, within a tile,
+//  - for the short lags whose windows hold less than about one photon (a sparse stream),
+//    it lists the partners of each start photon and puts each straight into its window;
+//  - for the other lags it walks the pointers in groups, so that several independent
+//    walks overlap in the CPU while the stretches of the ring they read stay in the cache
+//    (AVX2 where the processor has it, SSE2 otherwise).
+// As long as no two neighbouring photons lie 2^30 units or more apart and the photons of
+// a pass span less than 2^31 units, every difference it looks at is below 2^31, which
+// lets it compare signed; otherwise (a long dark stretch in fine units, or times fed out
+// of order) the plain walk with unsigned differences counts the pass. Both give the same
+// counts and pointers.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,19 +95,42 @@ struct CorrGroupState {
     }
 };
 
-// The lag grid as the counting sees it.
+// For the listing of partners: the window of every lag difference d up to `limit`
+// (lagIndex[d] = the first lag index j with lags[j] >= d).
+inline constexpr uint32_t kCorrWindowTableSize = 65536;
+struct CorrWindowTable {
+    uint32_t limit = 0;  // the largest lag that the table covers (a lag of the grid)
+    uint16_t lagIndex[kCorrWindowTableSize];
+};
+void BuildCorrWindowTable(const uint32_t* lags, int count, CorrWindowTable& table);
+
+// The lag grid as the counting sees it. Without a window table every lag is walked.
 struct CorrGrid {
     const uint32_t* lags;
     int count;
     uint32_t maxLag;
+    const CorrWindowTable* windows = nullptr;
+};
+
+class CorrWorkerPool;
+
+// The instruction set of the pointer walks.
+enum class CorrKernel { kBest, kPortable, kSse2, kAvx2 };
+bool CorrKernelAvailable(CorrKernel kernel);
+
+struct CorrCountOptions {
+    CorrWorkerPool* pool = nullptr;  // null: count on the calling thread
+    CorrKernel kernel = CorrKernel::kBest;
+    bool listPartners = true;  // list partners for the sparse short lags (needs the table)
 };
 
 // Counts the start photons of group `group` (0 = A, 1 = B) from index `first` on and
 // returns the index where it stopped: the first photon whose lag range is not yet
 // complete, that is, the newest photon is not beyond its maximum lag. Both groups stop
-// at the same index.
+// at the same index. The counts do not depend on the options.
 uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
-                        CorrGroupState& state, uint64_t first);
+                        CorrGroupState& state, uint64_t first,
+                        const CorrCountOptions& options = {});
 
 // The same counting, one start photon at a time over all lags with unsigned differences
 // throughout: what CorrCountGroup falls back to, and the reference it is tested against.

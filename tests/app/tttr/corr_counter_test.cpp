@@ -1,13 +1,17 @@
-// The tiled counting against the plain one-start-at-a-time walk: after every pass both
-// must leave exactly the same state (start counts, pointers, sums) and stop at the same
-// photon, over tile boundaries, the ring's wrap, 32-bit time wrap, bursts of equal times
-// and wide gaps between photons (where the tiled counting hands over to the plain walk).
+// The fast counting against the plain one-start-at-a-time walk: after every pass each
+// way of counting (every instruction set, with and without listing partners, on one
+// thread and on a pool) must leave exactly the same state (start counts, pointers, sums)
+// and stop at the same photon, over tile and stretch boundaries, the ring's wrap, 32-bit
+// time wrap, bursts of equal times, sparse and dense streams, and wide gaps between
+// photons (where the fast counting hands over to the plain walk).
 #include "corr_counter.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "corr_worker_pool.h"
 
 namespace {
 
@@ -39,7 +43,23 @@ void ExpectSameState(const CorrGroupState& a, const CorrGroupState& b, int lags)
     }
 }
 
-TEST_P(CorrCounter, TiledCountingEqualsThePlainWalk) {
+struct Way {
+    const char* name;
+    CorrKernel kernel;
+    bool list;
+    bool pool;
+};
+
+const Way kWays[] = {
+    {"portable", CorrKernel::kPortable, false, false},
+    {"SSE2, listing", CorrKernel::kSse2, true, false},
+    {"AVX2, listing", CorrKernel::kAvx2, true, false},
+    {"best, listing, pool", CorrKernel::kBest, true, true},
+    {"best, pool", CorrKernel::kBest, false, true},
+};
+constexpr int kWayCount = sizeof(kWays) / sizeof(kWays[0]);
+
+TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
     const GapShape& shape = GetParam();
     static CorrRing ring;
     ASSERT_TRUE(ring.Allocate());
@@ -47,9 +67,15 @@ TEST_P(CorrCounter, TiledCountingEqualsThePlainWalk) {
     uint32_t lags[kCorrMaxLags];
     double tau[kCorrMaxLags];
     const int n = BuildCorrLagGrid(shape.points, 1e-6, lags, tau);  // up to ~0.1e6 units
-    const CorrGrid grid{lags, n, lags[n - 1]};
-    static CorrGroupState tiled[2], plain[2];
-    for (int g = 0; g < 2; ++g) tiled[g].Clear(), plain[g].Clear();
+    static CorrWindowTable table;
+    BuildCorrWindowTable(lags, n, table);
+    const CorrGrid grid{lags, n, lags[n - 1], &table};
+    static CorrWorkerPool pool(3);
+    static CorrGroupState ways[kWayCount][2], plain[2];
+    for (int g = 0; g < 2; ++g) {
+        plain[g].Clear();
+        for (auto& w : ways) w[g].Clear();
+    }
 
     std::mt19937 rng(7);
     std::exponential_distribution<double> gap(1.0 / shape.meanGap);
@@ -76,19 +102,25 @@ TEST_P(CorrCounter, TiledCountingEqualsThePlainWalk) {
     while (stored < shape.skip + shape.photons) {
         addPhotons(shape.passPhotons);
         SCOPED_TRACE(::testing::Message() << "pass " << passes << ", first " << first);
-        uint64_t stop[2][2];
+        uint64_t stop[2];
         for (int g = 0; g < 2; ++g) {
-            stop[g][0] = CorrCountGroup(g, ring, grid, tiled[g], first);
-            stop[g][1] = CorrCountGroupPlain(g, ring, grid, plain[g], first);
-            ASSERT_EQ(stop[g][1], stop[g][0]) << "group " << g;
-            ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], tiled[g], n)) << "group " << g;
+            stop[g] = CorrCountGroupPlain(g, ring, grid, plain[g], first);
+            for (int w = 0; w < kWayCount; ++w) {
+                const Way& way = kWays[w];
+                if (!CorrKernelAvailable(way.kernel)) continue;
+                const CorrCountOptions options{way.pool ? &pool : nullptr, way.kernel, way.list};
+                ASSERT_EQ(stop[g], CorrCountGroup(g, ring, grid, ways[w][g], first, options))
+                    << way.name << ", group " << g;
+                ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], ways[w][g], n))
+                    << way.name << ", group " << g;
+            }
         }
-        ASSERT_EQ(stop[0][0], stop[1][0]);
-        first = stop[0][0];
+        ASSERT_EQ(stop[0], stop[1]);
+        first = stop[0];
         ++passes;
     }
-    EXPECT_GT(tiled[0].starts, 0u);
-    EXPECT_GT(tiled[1].starts, 0u);
+    EXPECT_GT(plain[0].starts, 0u);
+    EXPECT_GT(plain[1].starts, 0u);
 }
 
 constexpr uint32_t kNearWrap = 0xFFFFFFFFu - 400000;
@@ -98,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Passes of several tiles; 3 points per octave leave lags beyond the last group of 8.
         GapShape{"ManyTiles", 1000, 6, 0, 0, false, 3, 0, 60000, 7000},
+        // Many stretches per pass for the pool, dense and sparse (the sparse stream lists
+        // the partners of most lags).
+        GapShape{"DenseLongPasses", 1000, 2, 300, 0, false, 8, 0, 150000, 70000},
+        GapShape{"SparseLongPasses", 1000, 900, 0, 0, false, 8, 0, 60000, 25000},
         GapShape{"TimeWrap", kNearWrap, 5, 0, 0, false, 8, 0, 30000, 3001},
         GapShape{"Bursts", 0, 9, 97, 0, false, 4, 0, 30000, 2500},
         GapShape{"WideGaps", 50, 7, 0, 9000, false, 2, 0, 40000, 3000},

@@ -1,0 +1,19 @@
+#pragma once
+// The fast counting of a pass (see corr_counter.h): for ascending times, spread over the
+// worker pool in stretches of start photons.
+
+#include <cstdint>
+
+#include "corr_counter.h"
+
+// Whether the fast counting gives exactly the plain walk's counts and pointers for a
+// pass from `first` on: times ascend from `first` to the newest photon and span less
+// than 2^31 units, and no pointer left by an earlier pass lies beyond where the first
+// start photon's walk would put it.
+bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& state,
+                         uint64_t first);
+
+// Counts the start photons of group `group` in [first, stop) into `state`, leaving the
+// pointers where the plain walk leaves them (at the last start photon).
+void CorrCountFast(int group, const CorrRing& ring, const CorrGrid& grid, CorrGroupState& state,
+                   uint64_t first, uint64_t stop, const CorrCountOptions& options);

@@ -1,0 +1,69 @@
+// The AVX2 walks: compiled for AVX2 by function attributes only, so that nothing of this
+// file runs unless the processor has AVX2 (the counting checks that at run time).
+#include "corr_walk.h"
+
+#if defined(TS770_CORR_X86)
+#include <immintrin.h>
+
+#define CORR_AVX2 __attribute__((target("avx2,bmi")))
+
+namespace {
+
+// As the SSE2 walk, with one 256-bit load and compare per step of eight photons. The
+// 256-bit values live only inside a step, so nothing of 32 bytes is ever kept on the
+// stack (the Windows ABI does not align the stack for it).
+template <int G>
+CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
+    const uint32_t* times, const CorrCounts* counts, const uint64_t* starts, int m,
+    const uint32_t* lags, uint64_t* pointer, CorrLaneSums* out) {
+    __m128i sum[G];
+    uint64_t ptr[G];
+    for (int q = 0; q < G; ++q) {
+        sum[q] = _mm_setzero_si128();
+        ptr[q] = pointer[q];
+    }
+    for (int s = 0; s < m; ++s) {
+        const uint64_t i = starts[s];
+        const uint32_t b = times[i & kCorrRingMask];
+        for (int q = 0; q < G; ++q) {
+            // With t - b below 2^31, t - (b + lag + 1) is negative exactly for the photons
+            // within the lag: the sign bits are the mask, no compare needed.
+            const __m256i threshold = _mm256_set1_epi32(static_cast<int>(b + lags[q] + 1u));
+            uint64_t k = ptr[q] < i ? i : ptr[q];
+            for (;;) {
+                const __m256i t = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(times + (k & kCorrRingMask)));
+                const unsigned within = static_cast<unsigned>(
+                    _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(t, threshold))));
+                const unsigned passed = _tzcnt_u32(~within);  // bit 8 up is set: at most 8
+                k += passed;
+                if (passed < 8) break;
+            }
+            ptr[q] = k;
+            sum[q] = _mm_add_epi32(
+                sum[q],
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask))));
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        pointer[q] = ptr[q];
+        out[q] = CorrLaneSums{{static_cast<uint32_t>(_mm_cvtsi128_si32(sum[q])),
+                               static_cast<uint32_t>(_mm_extract_epi32(sum[q], 1))}};
+    }
+}
+
+}  // namespace
+
+CORR_AVX2 void CorrWalkTileAvx2(const uint32_t* times, const CorrCounts* counts,
+                                const uint64_t* starts, int m, const uint32_t* lags, int lagCount,
+                                uint64_t* pointer, CorrLaneSums* sums) {
+    int q = 0;
+    for (; q + 8 <= lagCount; q += 8)
+        WalkLags<8>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+    for (; q + 4 <= lagCount; q += 4)
+        WalkLags<4>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+    for (; q < lagCount; ++q)
+        WalkLags<1>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+}
+
+#endif

@@ -1,0 +1,22 @@
+#include "corr_walk.h"
+
+void CorrWalkTilePortable(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
+                          int m, const uint32_t* lags, int lagCount, uint64_t* pointer,
+                          CorrLaneSums* sums) {
+    for (int q = 0; q < lagCount; ++q) {
+        uint64_t k = pointer[q];
+        uint32_t sumA = 0, sumB = 0;
+        const int32_t lag = static_cast<int32_t>(lags[q]);
+        for (int s = 0; s < m; ++s) {
+            const uint64_t i = starts[s];
+            const uint32_t b = times[i & kCorrRingMask];
+            if (k < i) k = i;
+            while (static_cast<int32_t>(times[k & kCorrRingMask] - b) <= lag) ++k;
+            const CorrCounts& c = counts[k & kCorrRingMask];
+            sumA += c.n[0];
+            sumB += c.n[1];
+        }
+        pointer[q] = k;
+        sums[q] = CorrLaneSums{{sumA, sumB}};
+    }
+}
