@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "corr_counter.h"
 #include "corr_lag_grid.h"
 #include "corr_thread_priority.h"
+#include "corr_worker_pool.h"
 #include "event_decoder.h"
 
 namespace {
@@ -27,13 +30,28 @@ struct Outputs {
 
 // The process-wide correlator state. `mutex` serialises set-up, feeds and waits (the
 // feed takes it once per block); the compute pass itself runs without a lock because
-// the feed never touches the photons while a pass runs.
+// the feed never touches what a pass uses while it runs: it either waits for the pass
+// or, when feeds must not wait, drops its block and keeps only the time base.
 struct Engine {
     std::mutex mutex;
     std::thread compute;
+    std::unique_ptr<CorrWorkerPool> pool;  // null: count on the pass's own threads
+    int countingThreads = 0;               // 0: as many as the machine has cores
     std::atomic<int> resetRequest{0};
     std::atomic<int> abort{0};
     std::atomic<int> writing{0};  // a compute pass is writing the outputs
+    std::mutex idleMutex;
+    std::condition_variable idle;  // a pass ended
+    std::atomic<bool> passRunning{false};
+    std::atomic<void (*)()> passStartHook{nullptr};
+
+    // Feeds that find a pass still running drop their block (see CorrSetFeedNeverWaits).
+    bool neverWait = false;
+    bool segmentBroken = false;  // blocks were dropped since the photons in the ring
+    int64_t feedTime = 0;        // the time base as the feeds know it (correlator units)
+    int64_t newestPhotonTime = 0;
+    int64_t excludedTime = 0;  // time that no counted start photon covers (dropped blocks)
+    std::atomic<uint64_t> droppedBlocks{0}, droppedRecords{0}, droppedPhotons{0};
 
     bool configured = false;
     bool computeFlag = false;
@@ -45,7 +63,8 @@ struct Engine {
     Outputs out;
 
     uint32_t lags[kCorrMaxLags] = {};
-    CorrGrid grid{lags, 0, 0};
+    CorrWindowTable windows;
+    CorrGrid grid{lags, 0, 0, &windows};
 
     CorrRing ring;
     EventDecoder decoder{EventFormat::kT2};
@@ -70,6 +89,27 @@ void JoinCompute(Engine& e) {
     if (e.compute.joinable()) e.compute.join();
 }
 
+// The pool for `countingThreads` threads (the pass's own two threads among them); returns
+// the number of threads that count.
+int StartPool(Engine& e) {
+    int threads = e.countingThreads;
+    if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads <= 1) return 1;
+    try {
+        e.pool = std::make_unique<CorrWorkerPool>(threads - 1);
+    } catch (const std::exception&) {
+        e.pool.reset();  // no pool to be had: the pass counts on its own threads
+        return 1;
+    }
+    return e.pool->Threads();
+}
+
+CorrCountOptions CountOptions(Engine& e) {
+    CorrCountOptions options;
+    options.pool = e.pool.get();
+    return options;
+}
+
 void ClearCounts(Engine& e) {
     e.group[0].Clear();
     e.group[1].Clear();
@@ -86,7 +126,7 @@ void ClearOutputs(const Outputs& o) {
 // Stores one photon (no lock: the caller owns the engine and no pass runs).
 void AddPhoton(Engine& e, uint64_t rawTime, uint32_t channel) {
     const uint64_t t = e.subsampling == 1 ? rawTime : rawTime / e.subsampling;
-    e.currentTime = static_cast<int64_t>(t);
+    e.currentTime = e.newestPhotonTime = static_cast<int64_t>(t);
     const bool inA = (e.maskA >> channel) & 1u;  // channel is 0..31
     const bool inB = (e.maskB >> channel) & 1u;
     const uint64_t before = e.lastProcessed;
@@ -102,8 +142,48 @@ void ServeReset(Engine& e) {
     e.startTime = e.currentTime;
     e.ring.Clear();
     e.lastProcessed = 0;
-    e.lostTime = 0;
+    e.lostTime = e.excludedTime = 0;
     ClearCounts(e);
+}
+
+// After dropped blocks: the photons in the ring lack their partners in the dropped
+// blocks, so those not yet used as start photons are given up and counting starts
+// afresh after the gap. The time from the first of them to the end of the dropped
+// blocks leaves the time span; the counts gathered so far stay.
+void CloseSegment(Engine& e) {
+    if (!e.segmentBroken) return;
+    e.segmentBroken = false;
+    const CorrRing& ring = e.ring;
+    int64_t countedUntil = e.currentTime;
+    if (ring.Count() > e.lastProcessed) {
+        const uint32_t pending = ring.Time(ring.Count() - 1) - ring.Time(e.lastProcessed);
+        countedUntil = e.newestPhotonTime - static_cast<int64_t>(pending);
+        e.droppedPhotons += ring.Count() - e.lastProcessed;
+    }
+    e.excludedTime += e.feedTime - countedUntil;
+    e.currentTime = e.feedTime;
+    e.ring.Clear();
+    e.lastProcessed = 0;
+    for (CorrGroupState& g : e.group)
+        for (uint64_t& k : g.pointer) k = 0;
+}
+
+// A block that comes while a pass runs: only its time base is kept (overflows and the
+// newest time), in state that no pass reads.
+void DropBlock(Engine& e, const unsigned int* records, int count) {
+    e.segmentBroken = true;
+    e.droppedBlocks += 1;
+    e.droppedRecords += static_cast<uint64_t>(count);
+    if (e.format != kCorrFormatT2 && e.format != kCorrFormatT3) return;
+    uint64_t photons = 0;
+    int64_t newest = e.feedTime;
+    e.decoder.DecodeBlock(records, static_cast<size_t>(count), [&](const DecodedEvent& ev) {
+        if (ev.kind == EventKind::kEvent) ++photons;
+        if (ev.kind == EventKind::kEvent || ev.kind == EventKind::kOverflow)
+            newest = static_cast<int64_t>(ev.time / e.subsampling);
+    });
+    e.feedTime = newest;
+    e.droppedPhotons += photons;
 }
 
 void Decode(Engine& e, const unsigned int* records, int count) {
@@ -128,7 +208,7 @@ void WriteResults(Engine& e) {
     if (ring.Count() > e.lastProcessed)
         pending = ring.Time(ring.Count() - 1) - ring.Time(e.lastProcessed);
     const double span = static_cast<double>(e.currentTime - static_cast<int64_t>(pending) -
-                                            e.startTime - e.lostTime);
+                                            e.startTime - e.lostTime - e.excludedTime);
     const double nA = static_cast<double>(e.group[0].starts);
     const double nB = static_cast<double>(e.group[1].starts);
     const Outputs& o = e.out;
@@ -177,7 +257,10 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     e.out = out;
 
     e.decoder = EventDecoder(format == kCorrFormatT3 ? EventFormat::kT3 : EventFormat::kT2);
-    e.currentTime = e.startTime = e.lostTime = 0;
+    e.currentTime = e.startTime = e.lostTime = e.excludedTime = 0;
+    e.feedTime = e.newestPhotonTime = 0;
+    e.segmentBroken = false;
+    e.droppedBlocks = e.droppedRecords = e.droppedPhotons = 0;
     e.lastProcessed = 0;
     e.resetRequest = 0;
     ClearCounts(e);
@@ -189,6 +272,8 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     e.grid.count =
         BuildCorrLagGrid(pointsPerOctave, unit * static_cast<double>(e.subsampling), e.lags, tau);
     e.grid.maxLag = e.lags[e.grid.count - 1];
+    BuildCorrWindowTable(e.lags, e.grid.count, e.windows);
+    if (!e.pool) StartPool(e);
     e.configured = true;
     return e.grid.count;
 }
@@ -200,16 +285,46 @@ int CorrFeedRecords(const unsigned int* records, int count) {
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!e.configured) return -3;
+    if (e.neverWait && e.passRunning.load(std::memory_order_acquire)) {
+        DropBlock(e, records, count);
+        return 0;
+    }
     JoinCompute(e);
+    CloseSegment(e);
     ServeReset(e);
     Decode(e, records, count);
+    e.feedTime = e.currentTime;
     if (!e.computeFlag) return 0;
+    e.passRunning = true;
     try {
         e.compute = std::thread(CorrComputeThread);
     } catch (const std::system_error&) {
+        e.passRunning = false;
         return -4;
     }
     return 0;
+}
+
+void CorrSetFeedNeverWaits(int on) {
+    Engine& e = TheEngine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.neverWait = on != 0;
+}
+
+void CorrGetDropped(uint64_t* blocks, uint64_t* records, uint64_t* photons) {
+    Engine& e = TheEngine();
+    if (blocks) *blocks = e.droppedBlocks.load();
+    if (records) *records = e.droppedRecords.load();
+    if (photons) *photons = e.droppedPhotons.load();
+}
+
+int CorrSetCountingThreads(int threads) {
+    Engine& e = TheEngine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    JoinCompute(e);
+    e.countingThreads = threads < 0 ? 0 : threads;
+    e.pool.reset();
+    return StartPool(e);
 }
 
 void CorrRequestReset() {
@@ -226,24 +341,37 @@ void CorrSetAbort(int on) {
 
 void CorrWaitIdle() {
     Engine& e = TheEngine();
+    // Wait without holding the feed's lock, so that a feed that must not wait is never
+    // held up by a waiter.
+    {
+        std::unique_lock<std::mutex> lock(e.idleMutex);
+        e.idle.wait(lock, [&e] { return !e.passRunning.load(); });
+    }
     std::lock_guard<std::mutex> lock(e.mutex);
-    JoinCompute(e);
+    if (!e.passRunning.load()) JoinCompute(e);  // ended: the join only reaps the thread
 }
 
 void CorrCountThreadA() {
     RaiseCurrentThreadPriority();
     Engine& e = TheEngine();
-    e.stopIndex[0] = CorrCountGroup(0, e.ring, e.grid, e.group[0], e.lastProcessed);
+    e.stopIndex[0] =
+        CorrCountGroup(0, e.ring, e.grid, e.group[0], e.lastProcessed, CountOptions(e));
 }
 
 void CorrCountThreadB() {
     RaiseCurrentThreadPriority();
     Engine& e = TheEngine();
-    e.stopIndex[1] = CorrCountGroup(1, e.ring, e.grid, e.group[1], e.lastProcessed);
+    e.stopIndex[1] =
+        CorrCountGroup(1, e.ring, e.grid, e.group[1], e.lastProcessed, CountOptions(e));
+}
+
+void CorrSetPassStartHook(void (*hook)()) {
+    TheEngine().passStartHook = hook;
 }
 
 void CorrComputeThread() {
     Engine& e = TheEngine();
+    if (void (*hook)() = e.passStartHook.load()) hook();
     std::thread countA;
     try {
         countA = std::thread(CorrCountThreadA);
@@ -262,6 +390,11 @@ void CorrComputeThread() {
     e.writing = 1;
     if (e.abort.load() == 0) WriteResults(e);
     e.writing = 0;
+    {
+        std::lock_guard<std::mutex> lock(e.idleMutex);
+        e.passRunning.store(false, std::memory_order_release);
+    }
+    e.idle.notify_all();
 }
 
 void CorrAddPhoton(int64_t rawTime, int channel) {

@@ -41,8 +41,29 @@ void CorrRequestReset();
 // returns only when no compute pass is writing the outputs.
 void CorrSetAbort(int on);
 
-// Waits until the last compute pass has ended.
+// Waits until the last compute pass has ended. It does not hold up feeds meanwhile.
 void CorrWaitIdle();
+
+// When on, a feed never waits for a compute pass: a block that comes while a pass still
+// runs is not correlated. Its overflows and times still advance the time base; the
+// photons that it would have given partners to are given up as start photons; counting
+// resumes with the next block that finds no pass running; and the results are
+// normalised to the time and the start photons actually counted. The recording turns it
+// on so that the correlator never holds up the instrument's read-out. Off after start-up.
+void CorrSetFeedNeverWaits(int on);
+
+// What was dropped since CorrInit: blocks and their records, and the photons that were
+// not used as start photons because of it (those of the dropped blocks and those given up
+// before them). Any pointer may be null.
+void CorrGetDropped(uint64_t* blocks, uint64_t* records, uint64_t* photons);
+
+// Sets how many threads count a compute pass (0: as many as the machine has cores; 1:
+// the pass's own threads only) and returns the number that will. Waits for a running pass.
+int CorrSetCountingThreads(int threads);
+
+// A function that every compute pass calls first, on its thread (null: none). For
+// diagnostics and tests, which use it to hold a pass.
+void CorrSetPassStartHook(void (*hook)());
 
 // Thread procedure of a compute pass, and the counting routines of the start photons of
 // group A and of group B. They are started by the engine itself.

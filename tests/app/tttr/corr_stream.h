@@ -84,24 +84,35 @@ struct ReferenceResult {
     double span = 0;  // correlator units
 };
 
+// Photon pairs per lag window (result index j: window j), and the start photons.
+struct PairCounts {
+    std::vector<int64_t> aa, ab, bb, ba;
+    uint64_t nA = 0, nB = 0;
+    int64_t pending = 0;  // from the first photon never used as a start photon to the newest
+
+    void Add(const PairCounts& o) {
+        for (size_t j = 0; j < aa.size(); ++j) {
+            aa[j] += o.aa[j], ab[j] += o.ab[j], bb[j] += o.bb[j], ba[j] += o.ba[j];
+        }
+        nA += o.nA, nB += o.nB;
+    }
+};
+
 // Direct pair counting over `photons` (correlator time = raw / subsampling), with the
 // engine's rule for start photons: those more than the maximum lag before the newest.
-inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint64_t subsampling,
-                                  const std::vector<uint32_t>& lags, uint32_t maskA, uint32_t maskB,
-                                  uint64_t currentRaw, int64_t startTime) {
-    const int n = static_cast<int>(lags.size());
-    ReferenceResult r;
-    for (auto* g : {&r.gAA, &r.gAB, &r.gBB, &r.gBA}) g->assign(640, 0.0);
+inline PairCounts BrutePairs(const std::vector<TruthPhoton>& photons, uint64_t subsampling,
+                             const std::vector<uint32_t>& lags, uint32_t maskA, uint32_t maskB) {
+    const size_t n = lags.size();
+    PairCounts r;
+    r.aa.assign(n, 0), r.ab = r.bb = r.ba = r.aa;
     std::vector<uint64_t> t;
     for (const TruthPhoton& p : photons) t.push_back(p.raw / subsampling);
     auto inA = [&](size_t k) { return ((maskA & 0xFF) >> photons[k].channel % 32) & 1; };
     auto inB = [&](size_t k) { return ((maskB & 0xFF) >> photons[k].channel % 32) & 1; };
     const uint64_t maxLag = lags.back();
-    std::vector<int64_t> aa(n), ab(n), bb(n), ba(n);
-    size_t firstWaiting = t.size();
     for (size_t s = 0; s < t.size(); ++s) {
         if (t.back() - t[s] <= maxLag) {
-            firstWaiting = s;
+            r.pending = static_cast<int64_t>(t.back() - t[s]);
             break;
         }
         if (inA(s)) ++r.nA;
@@ -112,28 +123,44 @@ inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint6
             const size_t j =
                 static_cast<size_t>(std::lower_bound(lags.begin(), lags.end(), d) - lags.begin());
             if (inA(s)) {
-                aa[j] += inA(p);
-                ab[j] += inB(p);
+                r.aa[j] += inA(p);
+                r.ab[j] += inB(p);
             }
             if (inB(s)) {
-                bb[j] += inB(p);
-                ba[j] += inA(p);
+                r.bb[j] += inB(p);
+                r.ba[j] += inA(p);
             }
-        }
-    }
-    const int64_t current = static_cast<int64_t>(currentRaw / subsampling);
-    const int64_t pending =
-        firstWaiting < t.size() ? static_cast<int64_t>(t.back() - t[firstWaiting]) : 0;
-    r.span = static_cast<double>(current - pending - startTime);
-    const double nA = static_cast<double>(r.nA), nB = static_cast<double>(r.nB);
-    for (int j = 1; j <= n - 2; ++j) {
-        const double w = lags[j] - lags[j - 1];
-        if (nA) r.gAA[j] = r.span / (nA * nA) * aa[j] / w - 1;
-        if (nB) r.gBB[j] = r.span / (nB * nB) * bb[j] / w - 1;
-        if (nA && nB) {
-            r.gAB[j] = r.span / (nA * nB) * ab[j] / w - 1;
-            r.gBA[j] = r.span / (nA * nB) * ba[j] / w - 1;
         }
     }
     return r;
+}
+
+// The engine's normalisation of pair counts over a time span (correlator units).
+inline ReferenceResult Normalise(const PairCounts& c, const std::vector<uint32_t>& lags,
+                                 double span) {
+    const int n = static_cast<int>(lags.size());
+    ReferenceResult r;
+    for (auto* g : {&r.gAA, &r.gAB, &r.gBB, &r.gBA}) g->assign(640, 0.0);
+    r.nA = c.nA, r.nB = c.nB, r.span = span;
+    const double nA = static_cast<double>(r.nA), nB = static_cast<double>(r.nB);
+    for (int j = 1; j <= n - 2; ++j) {
+        const double w = lags[j] - lags[j - 1];
+        if (nA) r.gAA[j] = r.span / (nA * nA) * c.aa[j] / w - 1;
+        if (nB) r.gBB[j] = r.span / (nB * nB) * c.bb[j] / w - 1;
+        if (nA && nB) {
+            r.gAB[j] = r.span / (nA * nB) * c.ab[j] / w - 1;
+            r.gBA[j] = r.span / (nA * nB) * c.ba[j] / w - 1;
+        }
+    }
+    return r;
+}
+
+// Pair counts and normalisation of one uninterrupted run from `startTime` (correlator
+// units) to the raw time `currentRaw`.
+inline ReferenceResult BruteForce(const std::vector<TruthPhoton>& photons, uint64_t subsampling,
+                                  const std::vector<uint32_t>& lags, uint32_t maskA, uint32_t maskB,
+                                  uint64_t currentRaw, int64_t startTime) {
+    const PairCounts c = BrutePairs(photons, subsampling, lags, maskA, maskB);
+    const int64_t current = static_cast<int64_t>(currentRaw / subsampling);
+    return Normalise(c, lags, static_cast<double>(current - c.pending - startTime));
 }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -391,6 +394,157 @@ TEST_F(CorrEngine, CopiesBetweenAbortSettingsSeeWholePasses) {
     feeder.join();
     CorrWaitIdle();
     ExpectMatches(Reference(stream), "after concurrent copies");
+}
+
+// Block sizes from one record to a few hundred thousand, spread evenly on a log scale, so
+// that passes range from nothing to count to many stretches for the pool.
+std::vector<size_t> LogRandomSizes(size_t total, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> exponent(0, std::log(300000.0));
+    std::vector<size_t> sizes;
+    for (size_t sum = 0; sum < total; sum += sizes.back())
+        sizes.push_back(static_cast<size_t>(std::exp(exponent(rng))));
+    return sizes;
+}
+
+TEST_F(CorrEngine, ParallelAndSingleThreadedCountsAreIdentical) {
+    struct Case {
+        const char* name;
+        StreamShape shape;
+        bool checkReference;  // the direct pair count is affordable
+    };
+    const Case cases[] = {
+        {"dense", {false, 300000, 0, 2, 4, 81}, false},
+        {"sparse", {false, 60000, 0, 400, 4, 82}, true},
+    };
+    EngineSetup setup = T3Setup();
+    setup.unit = 1e-6;  // lags up to 100,000 syncs
+    setup.points = 8;
+    for (const Case& c : cases) {
+        const TestStream stream = MakeStream(c.shape);
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", split " << seed);
+            const std::vector<size_t> sizes = LogRandomSizes(stream.records.size(), seed);
+            Outputs single;
+            for (int threads : {1, 5}) {
+                ASSERT_EQ(threads, CorrSetCountingThreads(threads));
+                ASSERT_GT(Init(setup), 0);
+                CorrRequestReset();
+                Feed(stream.records, sizes);
+                if (threads == 1) {
+                    ASSERT_GT(out_.nA, 1000);
+                    single = out_;
+                    continue;
+                }
+                EXPECT_EQ(single.nA, out_.nA);
+                EXPECT_EQ(single.nB, out_.nB);
+                EXPECT_EQ(single.timeSpan, out_.timeSpan);
+                for (auto [a, b] : {std::pair{&single.gAA, &out_.gAA},
+                                    {&single.gAB, &out_.gAB},
+                                    {&single.gBB, &out_.gBB},
+                                    {&single.gBA, &out_.gBA}})
+                    ASSERT_EQ(0, std::memcmp(a->data(), b->data(), 640 * sizeof(double)));
+            }
+            if (c.checkReference) ExpectMatches(Reference(stream), "against direct counting");
+        }
+    }
+    CorrSetCountingThreads(0);
+}
+
+// Holds every compute pass at its start while closed.
+struct PassGate {
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool open;
+    static int held;  // passes that found the gate closed
+    static void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!open) ++held;
+        changed.notify_all();
+        changed.wait(lock, [] { return open; });
+    }
+    static void Set(bool o) {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = o;
+        changed.notify_all();
+    }
+    static void WaitHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [] { return held > 0; });
+    }
+};
+std::mutex PassGate::mutex;
+std::condition_variable PassGate::changed;
+bool PassGate::open = true;
+int PassGate::held = 0;
+
+// A correlator that falls behind: while a pass runs, feeds return at once and their blocks
+// are dropped. The time base goes on through the dropped blocks (overflows included), the
+// photons before the gap are given up as start photons, and the results are the exact
+// counts of the two stretches, normalised to the time they cover.
+TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
+    EngineSetup setup = T3Setup();
+    setup.unit = 1e-4;  // lags up to about 1,000 syncs
+    setup.points = 4;
+    const TestStream stream = MakeStream({false, 9000, 1, 3, 4, 91});
+    const size_t cut1 = stream.records.size() / 3, cut2 = 2 * stream.records.size() / 3;
+    const std::vector<uint32_t> part1(stream.records.begin(), stream.records.begin() + cut1);
+    const std::vector<uint32_t> part2(stream.records.begin() + cut1, stream.records.begin() + cut2);
+    const std::vector<uint32_t> part3(stream.records.begin() + cut2, stream.records.end());
+
+    ASSERT_GT(Init(setup), 0);
+    CorrSetFeedNeverWaits(1);
+    CorrSetPassStartHook(PassGate::Wait);
+    // A correlator that keeps up: the caller waits for each pass itself.
+    auto feedKeepingUp = [](const uint32_t* records, size_t count, size_t block) {
+        for (size_t pos = 0; pos < count; pos += block) {
+            ASSERT_EQ(
+                0, CorrFeedRecords(records + pos, static_cast<int>(std::min(block, count - pos))));
+            CorrWaitIdle();
+        }
+    };
+    CorrRequestReset();
+    feedKeepingUp(part1.data(), part1.size() - 100, 400);
+    PassGate::Set(false);
+    ASSERT_EQ(0, CorrFeedRecords(part1.data() + part1.size() - 100, 100));
+    PassGate::WaitHeld();  // the pass of the last block of part 1 is running
+    int dropped = 0;
+    for (size_t pos = 0; pos < part2.size(); pos += 250, ++dropped)
+        ASSERT_EQ(0, CorrFeedRecords(part2.data() + pos,
+                                     static_cast<int>(std::min<size_t>(250, part2.size() - pos))));
+    PassGate::Set(true);
+    CorrWaitIdle();
+    feedKeepingUp(part3.data(), part3.size(), 300);
+    CorrSetPassStartHook(nullptr);
+    CorrSetFeedNeverWaits(0);
+
+    uint64_t blocks = 0, records = 0, photons = 0;
+    CorrGetDropped(&blocks, &records, &photons);
+    EXPECT_EQ(static_cast<uint64_t>(dropped), blocks);
+    EXPECT_EQ(part2.size(), records);
+
+    const auto [end1, photons1] = CurrentAndPhotons(stream, cut1, false);
+    const auto [resume, photons12] = CurrentAndPhotons(stream, cut2, false);
+    const std::vector<TruthPhoton> seg1(stream.photons.begin(), stream.photons.begin() + photons1);
+    const std::vector<TruthPhoton> seg2(stream.photons.begin() + photons12, stream.photons.end());
+    const std::vector<uint32_t> lags = Lags();
+    PairCounts counts = BrutePairs(seg1, 1, lags, 0x5, 0x6);
+    const PairCounts counts2 = BrutePairs(seg2, 1, lags, 0x5, 0x6);
+    ASSERT_GT(counts.nA, 0u);
+    ASSERT_GT(counts2.nA, 0u);
+    const int64_t counted1 = static_cast<int64_t>(seg1.back().raw) - counts.pending;
+    const int64_t counted2 =
+        static_cast<int64_t>(stream.lastRaw) - counts2.pending - static_cast<int64_t>(resume);
+    counts.Add(counts2);
+    ExpectMatches(Normalise(counts, lags, static_cast<double>(counted1 + counted2)),
+                  "two stretches");
+    // The photons of part 2 and those of part 1 that never became start photons.
+    const uint64_t givenUp =
+        static_cast<uint64_t>(std::count_if(seg1.begin(), seg1.end(), [&](const TruthPhoton& p) {
+            return seg1.back().raw - p.raw <= lags.back();
+        }));
+    EXPECT_EQ(photons12 - photons1 + givenUp, photons);
+    (void)end1;
 }
 
 }  // namespace
