@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint64_t kAhead = 64;  // photons
+
 // As the SSE2 walk, with one 256-bit load and compare per step of eight photons. The
 // 256-bit values live only inside a step, so nothing of 32 bytes is ever kept on the
 // stack (the Windows ABI does not align the stack for it).
@@ -40,6 +42,12 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
                 if (passed < 8) break;
             }
             ptr[q] = k;
+            // The far lags read stretches of the ring that the cache has not seen: fetch
+            // what this walk needs a few dozen start photons from now.
+            _mm_prefetch(reinterpret_cast<const char*>(times + ((k + kAhead) & kCorrRingMask)),
+                         _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(counts + ((k + kAhead) & kCorrRingMask)),
+                         _MM_HINT_T0);
             sum[q] = _mm_add_epi32(
                 sum[q],
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask))));

@@ -1,20 +1,34 @@
 // Speed of the real-time correlator at the lag grid the correlator dialog uses (8 points
-// per octave, 25 ns correlator units, lags up to just beyond 0.1 s: 152 lags).
+// per octave, 25 ns correlator units, lags up to just beyond 0.1 s: 152 lags), on T2
+// streams of Poisson photons on two channels (group A: channel 0, group B: channel 1) at
+// 100,000, 1,000,000 and 10,000,000 photons per second.
 //
-// Counters: photons_per_s is the photons correlated per second; x_of_85M is that figure
-// as a ratio to the instrument's top rate of 85,000,000 records per second.
-//  - BM_CountOneCore: decoding plus the counting of both groups on one thread.
-//  - BM_Engine: the engine as the recording uses it (feeds of 2^20 records back to back,
-//    each followed by its compute pass on two threads), wall-clock time.
-//  - BM_FeedBlocking: the time one feed of 2^20 records blocks its caller when the
-//    previous compute pass has ended: decoding and storing the block (the engine set up
-//    without compute passes, so that no pass competes for the core; starting the pass
-//    adds one thread start).
+// Every rate counts start photons actually counted (photons within the maximum lag of
+// the stream's end are never start photons and are not counted).
+//  - OneCore: decoding and the counting of both groups on the calling thread, CPU time.
+//    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off.
+//  - Classic: the classic coarsened merge-per-lag correlator on the same stream, one
+//    thread, CPU time; its rate counts every photon of the stream.
+//  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
+//    back to back, each waiting for the previous compute pass, counting on every core.
+//  - FeedBlocking: the time one feed of 2^20 records holds its caller when no pass runs
+//    (decoding and storing), against the 12.3 ms that the instrument takes to deliver
+//    2^20 records at 85,000,000 records per second.
+//  - FeedNeverWaits: the engine fed back to back faster than it can count, feeds not
+//    waiting: the longest time a feed held its caller and the share of blocks correlated.
+// The summary after the run gives the ratios and the machine's load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "classic_correlator.h"
 #include "corr_counter.h"
 #include "corr_lag_grid.h"
 #include "correlator_engine.h"
@@ -23,10 +37,18 @@
 namespace {
 
 constexpr double kTopRate = 85e6;
-constexpr double kUnitT3 = 25e-9;          // 40 MHz sync: one sync period is the unit
 constexpr double kBaseResolution = 5e-12;  // T2 tag unit
-constexpr uint64_t kSubsamplingT2 = 5000;  // 25 ns correlator units
+constexpr uint64_t kSubsampling = 5000;    // 25 ns correlator units
 constexpr size_t kBlock = 1u << 20;        // records per feed (one 4 MiB read)
+constexpr int kPoints = 8;
+
+struct Density {
+    const char* name;
+    double rate;     // photons per second
+    double seconds;  // length of the stream: the tail of 0.1 s is small against it
+};
+const Density kDensities[] = {{"100k", 1e5, 8}, {"1M", 1e6, 3}, {"10M", 1e7, 1}};
+constexpr int kDensityCount = 3;
 
 struct Stream {
     std::vector<uint32_t> records;
@@ -34,72 +56,130 @@ struct Stream {
 };
 
 // Poisson photons at `rate` per second on channels 0 and 1, with overflow records.
-Stream MakeStream(bool t2, double rate, double seconds) {
+Stream MakeStream(double rate, double seconds) {
     std::mt19937_64 rng(42);
-    const double unit = t2 ? kBaseResolution : kUnitT3;
-    std::exponential_distribution<double> gap(rate * unit);
-    const uint64_t period = t2 ? (1ull << 25) : 1024;
+    std::exponential_distribution<double> gap(rate * kBaseResolution);
+    constexpr uint64_t period = 1ull << 25;
     Stream s;
     uint64_t raw = 0, periods = 0;
-    const uint64_t end = static_cast<uint64_t>(seconds / unit);
-    while (true) {
+    const uint64_t end = static_cast<uint64_t>(seconds / kBaseResolution);
+    for (;;) {
         raw += static_cast<uint64_t>(gap(rng));
         if (raw >= end) break;
         for (; periods < raw / period; ++periods) s.records.push_back(0xFE000001u);
         const uint32_t channel = static_cast<uint32_t>(rng() & 1);
-        const uint32_t stamp = static_cast<uint32_t>(raw % period);
-        s.records.push_back(channel << 25 | (t2 ? stamp : (123u << 10 | stamp)));
+        s.records.push_back(channel << 25 | static_cast<uint32_t>(raw % period));
         ++s.photons;
     }
     return s;
 }
 
-const Stream& StreamT2() {
-    static const Stream s = MakeStream(true, 10e6, 0.4);
-    return s;
-}
-const Stream& StreamT3() {
-    static const Stream s = MakeStream(false, 10e6, 0.4);
-    return s;
+const Stream& StreamFor(int d) {
+    static Stream streams[kDensityCount];
+    if (streams[d].records.empty())
+        streams[d] = MakeStream(kDensities[d].rate, kDensities[d].seconds);
+    return streams[d];
 }
 
-void Report(benchmark::State& state, uint64_t photons) {
-    const double n = static_cast<double>(photons) * static_cast<double>(state.iterations());
-    state.counters["photons_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
-    state.counters["x_of_85M"] = benchmark::Counter(n / kTopRate, benchmark::Counter::kIsRate);
+struct Grid {
+    uint32_t lags[kCorrMaxLags];
+    double tau[kCorrMaxLags];
+    CorrWindowTable table;
+    CorrGrid grid{lags, 0, 0};
+    Grid() {
+        grid.count = BuildCorrLagGrid(kPoints, kBaseResolution * kSubsampling, lags, tau);
+        grid.maxLag = lags[grid.count - 1];
+        BuildCorrWindowTable(lags, grid.count, table);
+        grid.windows = &table;
+    }
+};
+const Grid& TheGrid() {
+    static const Grid g;
+    return g;
+}
+
+double ThreadSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Rates measured in this run, for the summary (start photons per second).
+struct Figures {
+    double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, classic = 0, engine = 0;
+} figures[kDensityCount];
+double feedSeconds = 0, neverWaitLongestFeed = 0, neverWaitShare = 0;
+
+void SetRate(benchmark::State& state, double startPhotons, double seconds, double& figure) {
+    figure = startPhotons / seconds;
+    state.counters["start_photons"] = startPhotons;
+    state.counters["start_photons_per_s"] = figure;
+    state.counters["x_of_85M"] = figure / kTopRate;
 }
 
 // Decoding and counting of both groups on the calling thread, block by block.
-void CountOneCore(benchmark::State& state, bool t2) {
-    const Stream& stream = t2 ? StreamT2() : StreamT3();
+void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list) {
+    const Stream& stream = StreamFor(d);
+    const Grid& g = TheGrid();
     static CorrRing ring;
     ring.Allocate();
-    uint32_t lags[kCorrMaxLags];
-    double tau[kCorrMaxLags];
-    const uint64_t sub = t2 ? kSubsamplingT2 : 1;
-    const int n = BuildCorrLagGrid(8, (t2 ? kBaseResolution : kUnitT3) * sub, lags, tau);
-    const CorrGrid grid{lags, n, lags[n - 1]};
     static CorrGroupState groups[2];
+    const CorrCountOptions options{nullptr, kernel, list};
+    double starts = 0, seconds = 0;
     for (auto _ : state) {
+        const double t0 = ThreadSeconds();
         ring.Clear();
         groups[0].Clear();
         groups[1].Clear();
-        EventDecoder decoder(t2 ? EventFormat::kT2 : EventFormat::kT3);
+        EventDecoder decoder(EventFormat::kT2);
         uint64_t first = 0;
         for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
             const size_t count = std::min(kBlock, stream.records.size() - pos);
             decoder.DecodeBlock(stream.records.data() + pos, count, [&](const DecodedEvent& e) {
                 if (e.kind != EventKind::kEvent) return;
-                const uint32_t t = static_cast<uint32_t>(sub == 1 ? e.time : e.time / sub);
+                const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
                 first = ring.Add(t, e.channel == 0, e.channel == 1, first);
             });
-            CorrCountGroup(0, ring, grid, groups[0], first);
-            first = CorrCountGroup(1, ring, grid, groups[1], first);
+            CorrCountGroup(0, ring, g.grid, groups[0], first, options);
+            first = CorrCountGroup(1, ring, g.grid, groups[1], first, options);
         }
-        benchmark::DoNotOptimize(groups[0].withinOwn[n - 1]);
+        seconds += ThreadSeconds() - t0;
+        starts += static_cast<double>(groups[0].starts + groups[1].starts);
+        benchmark::DoNotOptimize(groups[0].withinOwn[g.grid.count - 1]);
     }
-    state.counters["lags"] = n;
-    Report(state, stream.photons);
+    Figures& f = figures[d];
+    SetRate(state, starts / state.iterations(), seconds / state.iterations(),
+            kernel == CorrKernel::kSse2 ? f.oneCoreSse2
+            : !list                     ? f.oneCoreNoList
+                                        : f.oneCore);
+}
+
+void Classic(benchmark::State& state, int d) {
+    const Stream& stream = StreamFor(d);
+    const Grid& g = TheGrid();
+    ClassicCorrelator classic(g.lags, g.grid.count, kPoints);
+    std::vector<ClassicCorrelator::Bin> bins;
+    bins.reserve(stream.photons);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        bins.clear();
+        EventDecoder decoder(EventFormat::kT2);
+        decoder.DecodeBlock(stream.records.data(), stream.records.size(),
+                            [&](const DecodedEvent& e) {
+                                if (e.kind != EventKind::kEvent) return;
+                                const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
+                                bins.push_back({t, e.channel == 0 ? 1u : 0u, e.channel});
+                            });
+        benchmark::DoNotOptimize(classic.Correlate(bins));
+        seconds += ThreadSeconds() - t0;
+    }
+    SetRate(state, static_cast<double>(stream.photons), seconds / state.iterations(),
+            figures[d].classic);
 }
 
 struct EngineOutputs {
@@ -107,59 +187,152 @@ struct EngineOutputs {
     int nA, nB;
 };
 
-int InitEngine(bool t2, int compute, EngineOutputs& o) {
-    return CorrInit(compute, t2 ? kCorrFormatT2 : kCorrFormatT3,
-                    t2 ? static_cast<double>(kSubsamplingT2) : 1.0, t2 ? kBaseResolution : kUnitT3,
-                    o.tau, o.gAA, o.gAB, o.gBB, o.gBA, &o.start, &o.span, &o.nA, &o.nB, 8, 1, 2);
+int InitEngine(int compute, EngineOutputs& o) {
+    return CorrInit(compute, kCorrFormatT2, static_cast<double>(kSubsampling), kBaseResolution,
+                    o.tau, o.gAA, o.gAB, o.gBB, o.gBA, &o.start, &o.span, &o.nA, &o.nB, kPoints, 1,
+                    2);
 }
 
-void Engine(benchmark::State& state, bool t2) {
-    const Stream& stream = t2 ? StreamT2() : StreamT3();
+void Engine(benchmark::State& state, int d) {
+    const Stream& stream = StreamFor(d);
     static EngineOutputs out;
+    state.counters["threads"] = CorrSetCountingThreads(0);
+    double starts = 0, seconds = 0;
     for (auto _ : state) {
-        InitEngine(t2, 1, out);
+        const double t0 = WallSeconds();
+        InitEngine(1, out);
         CorrRequestReset();
         for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
             const size_t count = std::min(kBlock, stream.records.size() - pos);
             CorrFeedRecords(stream.records.data() + pos, static_cast<int>(count));
         }
         CorrWaitIdle();
+        seconds += WallSeconds() - t0;
+        starts += static_cast<double>(out.nA) + out.nB;
     }
-    state.counters["nA"] = out.nA;
-    Report(state, stream.photons);
+    SetRate(state, starts / state.iterations(), seconds / state.iterations(), figures[d].engine);
 }
 
 // One feed of 2^20 records after the previous pass has ended: the time the recording's
-// measuring thread is held.
-void FeedBlocking(benchmark::State& state, bool t2) {
-    const Stream& stream = t2 ? StreamT2() : StreamT3();
+// measuring thread is held by decoding and storing.
+void FeedBlocking(benchmark::State& state) {
+    const Stream& stream = StreamFor(kDensityCount - 1);
     static EngineOutputs out;
-    InitEngine(t2, 0, out);
+    InitEngine(0, out);
     CorrRequestReset();
     size_t pos = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CorrWaitIdle();
         if (pos + kBlock > stream.records.size()) {
-            InitEngine(t2, 0, out);
+            InitEngine(0, out);
             CorrRequestReset();
             pos = 0;
         }
         state.ResumeTiming();
+        const double t0 = WallSeconds();
         CorrFeedRecords(stream.records.data() + pos, static_cast<int>(kBlock));
+        seconds += WallSeconds() - t0;
         pos += kBlock;
     }
-    CorrWaitIdle();
-    state.counters["records_per_s"] =
-        benchmark::Counter(static_cast<double>(kBlock) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    feedSeconds = seconds / state.iterations();
+    state.counters["share_of_block_time"] = feedSeconds / (kBlock / kTopRate);
+}
+
+// Feeds back to back with passes running: a feed never waits for a pass.
+void FeedNeverWaits(benchmark::State& state) {
+    const Stream& stream = StreamFor(kDensityCount - 1);
+    static EngineOutputs out;
+    CorrSetCountingThreads(0);
+    double longest = 0, blocks = 0, dropped = 0;
+    for (auto _ : state) {
+        InitEngine(1, out);
+        CorrSetFeedNeverWaits(1);
+        CorrRequestReset();
+        for (int round = 0; round < 4; ++round) {
+            for (size_t pos = 0; pos + kBlock <= stream.records.size(); pos += kBlock) {
+                const double t0 = WallSeconds();
+                CorrFeedRecords(stream.records.data() + pos, static_cast<int>(kBlock));
+                longest = std::max(longest, WallSeconds() - t0);
+                blocks += 1;
+            }
+            // The next round goes on in time: stream restarts are far beyond the lags.
+            CorrRequestReset();
+        }
+        CorrWaitIdle();
+        CorrSetFeedNeverWaits(0);
+        uint64_t droppedBlocks = 0;
+        CorrGetDropped(&droppedBlocks, nullptr, nullptr);
+        dropped += static_cast<double>(droppedBlocks);
+    }
+    neverWaitLongestFeed = longest;
+    neverWaitShare = 1 - dropped / blocks;
+    state.counters["longest_feed_s"] = longest;
+    state.counters["share_of_block_time"] = longest / (kBlock / kTopRate);
+    state.counters["blocks_correlated"] = neverWaitShare;
+}
+
+std::string LoadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string line;
+    std::getline(f, line);
+    return line;
+}
+
+void PrintSummary(const std::string& loadBefore) {
+    std::printf("\nCorrelator summary (P = %d, %d lags, 25 ns units), start photons per second\n",
+                kPoints, TheGrid().grid.count);
+    std::printf("machine load before: %s\nmachine load after:  %s\n", loadBefore.c_str(),
+                LoadAverage().c_str());
+    std::printf("%-6s %12s %12s %12s %12s %9s %12s\n", "rate", "one core", "one/SSE2", "one/nolist",
+                "classic", "one/clas", "whole engine");
+    for (int d = 0; d < kDensityCount; ++d) {
+        const Figures& f = figures[d];
+        std::printf("%-6s %11.2fM %11.2fM %11.2fM %11.2fM %8.2fx %11.2fM\n", kDensities[d].name,
+                    f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6, f.classic / 1e6,
+                    f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6);
+    }
+    const double blockTime = kBlock / kTopRate;
+    std::printf(
+        "feed of 2^20 records, no pass running: %.2f ms = %.3f of the %.2f ms the "
+        "instrument takes at 85 M records/s\n",
+        feedSeconds * 1e3, feedSeconds / blockTime, blockTime * 1e3);
+    std::printf(
+        "feeds that never wait, fed faster than counted: longest feed %.2f ms = %.3f of "
+        "the block time; %.1f %% of blocks correlated\n",
+        neverWaitLongestFeed * 1e3, neverWaitLongestFeed / blockTime, neverWaitShare * 100);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(CountOneCore, T2, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountOneCore, T3, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Engine, T2, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Engine, T3, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(FeedBlocking, T2, true)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(FeedBlocking, T3, false)->Unit(benchmark::kMicrosecond)->UseRealTime();
+int main(int argc, char** argv) {
+    const std::string loadBefore = LoadAverage();
+    for (int d = 0; d < kDensityCount; ++d) {
+        const std::string n = kDensities[d].name;
+        benchmark::RegisterBenchmark(("OneCore/" + n).c_str(), OneCore, d, CorrKernel::kBest, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("OneCore/" + n + "/sse2").c_str(), OneCore, d,
+                                     CorrKernel::kSse2, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("OneCore/" + n + "/nolist").c_str(), OneCore, d,
+                                     CorrKernel::kBest, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Classic/" + n).c_str(), Classic, d)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("FeedBlocking/10M", FeedBlocking)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("FeedNeverWaits/10M", FeedNeverWaits)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary(loadBefore);
+    return 0;
+}

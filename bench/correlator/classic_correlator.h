@@ -1,0 +1,33 @@
+#pragma once
+// The peer of the correlator benchmark: the classic coarsened arrival-time correlator.
+// Photons are merged into bins that double in width from one octave to the next (their
+// weights summed), and each lag of an octave is one two-pointer merge of the binned
+// stream with itself shifted by the lag. It counts a slightly different quantity than the
+// engine (pairs by coarse bin rather than by exact lag window), but does the same job on
+// the same lag grid: four correlation functions of two groups, 152 lags at P = 8.
+
+#include <cstdint>
+#include <vector>
+
+class ClassicCorrelator {
+  public:
+    struct Bin {
+        uint32_t time;  // in the octave's bin units
+        uint32_t a, b;  // photons of group A and of group B in the bin
+    };
+
+    // lags: the engine's grid (correlator units), points per octave P.
+    ClassicCorrelator(const uint32_t* lags, int count, int pointsPerOctave);
+
+    // Correlates the photons (ascending correlator times, groups as weights) and returns
+    // the sum of all products, so that nothing is optimised away.
+    uint64_t Correlate(std::vector<Bin>& photons);
+
+    // Per lag: pairs A-A, A-B, B-B, B-A.
+    const std::vector<uint64_t>& Sums() const { return sums_; }
+
+  private:
+    std::vector<uint32_t> coarseLag_;  // lag in its octave's bin units
+    std::vector<int> octave_;          // octave of each lag
+    std::vector<uint64_t> sums_;
+};
