@@ -127,10 +127,28 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
     if (first >= ring.Count()) return first;
     if (CorrFastPathApplies(ring, grid, state, first)) {
         const uint64_t stop = FirstWaiting(ring, grid.maxLag, first);
-        CorrCountFast(group, ring, grid, state, first, stop, options);
+        CorrCountFast(group == 0 ? &state : nullptr, group == 0 ? nullptr : &state, ring, grid,
+                      first, stop, options);
         return stop;
     }
     return CorrCountGroupPlain(group, ring, grid, state, first);
+}
+
+bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,
+                        const CorrGroupState& b, uint64_t first) {
+    return CorrFastPathApplies(ring, grid, a, first) && CorrFastPathApplies(ring, grid, b, first);
+}
+
+uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& a,
+                         CorrGroupState& b, uint64_t first, const CorrCountOptions& options) {
+    if (first >= ring.Count()) return first;
+    if (CorrCountsTogether(ring, grid, a, b, first)) {
+        const uint64_t stop = FirstWaiting(ring, grid.maxLag, first);
+        CorrCountFast(&a, &b, ring, grid, first, stop, options);
+        return stop;
+    }
+    CorrCountGroupPlain(0, ring, grid, a, first);
+    return CorrCountGroupPlain(1, ring, grid, b, first);
 }
 
 void BuildCorrWindowTable(const uint32_t* lags, int count, CorrWindowTable& table) {

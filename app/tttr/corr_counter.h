@@ -132,6 +132,16 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
                         CorrGroupState& state, uint64_t first,
                         const CorrCountOptions& options = {});
 
+// Both groups at once (one walk serves the start photons of both): the same counts as
+// CorrCountGroup for each. Where the fast counting does not apply (see CorrCountsTogether)
+// it counts one group after the other with the plain walk.
+uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& a,
+                         CorrGroupState& b, uint64_t first, const CorrCountOptions& options = {});
+
+// Whether CorrCountGroups counts the groups together (the fast counting applies to both).
+bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,
+                        const CorrGroupState& b, uint64_t first);
+
 // The same counting, one start photon at a time over all lags with unsigned differences
 // throughout: what CorrCountGroup falls back to, and the reference it is tested against.
 uint64_t CorrCountGroupPlain(int group, const CorrRing& ring, const CorrGrid& grid,

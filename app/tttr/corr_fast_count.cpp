@@ -51,16 +51,16 @@ uint64_t FirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t 
 }
 
 struct Pass {
-    int x;  // the start group; the other group is 1 - x
+    CorrGroupState* state[2];  // null: the group is not counted
+    uint8_t counted;           // group bits of the counted groups
     const CorrRing* ring;
     const CorrGrid* grid;
-    CorrGroupState* state;
     uint64_t first, stop, last;  // last: the newest photon
     int jobs;
     CorrWalkTileFn walk;
     bool list;
     std::mutex merge;
-    int lastJobWithStarts = -1;
+    int lastJobWithStarts[2] = {-1, -1};
 };
 
 // The lags 0 .. J-1 whose partners are listed for this tile, from the density of the
@@ -82,41 +82,47 @@ int ListedLags(const Pass& p, const uint64_t* starts, int m) {
 }
 
 // Lists the partners of each start photon up to lags[J-1] and counts them by window:
-// hist[j] ends up with the photons (of A, of B) whose lag to their start photon falls
-// into window j, the start photon itself in window 0.
-void ListPartners(const Pass& p, const uint64_t* starts, int m, int J, uint32_t (*hist)[2]) {
+// hist[j] ends up with the photons (lanes as the walks': A and B after start photons of
+// A, A and B after those of B) whose lag to their start photon falls into window j, the
+// start photon itself in window 0.
+void ListPartners(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int J,
+                  CorrLaneSums* hist) {
     const uint32_t* times = p.ring->Times();
     const CorrCounts* counts = p.ring->Counts();
     const uint16_t* windowOf = p.grid->windows->lagIndex;
     const uint32_t limit = p.grid->lags[J - 1];
-    for (int j = 0; j < J; ++j) hist[j][0] = hist[j][1] = 0;
+    for (int j = 0; j < J; ++j) hist[j] = CorrLaneSums{};
     for (int s = 0; s < m; ++s) {
         uint64_t k = starts[s];
         const uint32_t b = times[k & kCorrRingMask];
+        const uint32_t* mask = kCorrLaneMasks[groups[s]];
         CorrCounts before = counts[k & kCorrRingMask];
         for (;; ++k) {
             const uint32_t d = times[k & kCorrRingMask] - b;
             if (d > limit) break;
             const CorrCounts after = counts[(k + 1) & kCorrRingMask];
-            uint32_t* h = hist[windowOf[d]];
-            h[0] += after.n[0] - before.n[0];
-            h[1] += after.n[1] - before.n[1];
+            const uint32_t inA = after.n[0] - before.n[0], inB = after.n[1] - before.n[1];
+            uint32_t* h = hist[windowOf[d]].n;
+            h[0] += inA & mask[0];
+            h[1] += inB & mask[1];
+            h[2] += inA & mask[2];
+            h[3] += inB & mask[3];
             before = after;
         }
     }
 }
 
-// What one stretch of start photons adds up to.
+// What one stretch of start photons adds up to, per group.
 struct Stretch {
-    uint64_t starts = 0;
-    uint64_t lastStart = 0;
-    uint64_t own[kCorrMaxLags] = {};
-    uint64_t other[kCorrMaxLags] = {};
-    uint64_t pointer[kCorrMaxLags];
+    uint64_t starts[2] = {};
+    uint64_t lastStart[2] = {};
+    uint64_t own[2][kCorrMaxLags] = {};
+    uint64_t other[2][kCorrMaxLags] = {};
+    uint64_t pointer[kCorrMaxLags];  // of the walked lags, at the last start photon
 };
 
-void CountTile(const Pass& p, const uint64_t* starts, int m, int& walkedFrom, Stretch& r) {
-    const int x = p.x, y = 1 - p.x;
+void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int& walkedFrom,
+               Stretch& r) {
     const CorrGrid& g = *p.grid;
     const uint32_t* times = p.ring->Times();
     const CorrCounts* counts = p.ring->Counts();
@@ -127,34 +133,60 @@ void CountTile(const Pass& p, const uint64_t* starts, int m, int& walkedFrom, St
         r.pointer[j] = FirstBeyond(times, starts[0], p.last, g.lags[j]);
     walkedFrom = listed;
 
+    CorrLaneSums sums[kCorrMaxLags];
     if (listed < g.count) {
-        CorrLaneSums sums[kCorrMaxLags];
-        p.walk(times, counts, starts, m, g.lags + listed, g.count - listed, r.pointer + listed,
-               sums + listed);
-        // The sums are relative to the counts before the tile's first start photon; all
-        // differences are 32-bit and exact.
-        const CorrCounts base = counts[starts[0] & kCorrRingMask];
-        uint32_t ownBefore = 0, otherBefore = 0;  // the start photons' own counts
+        p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
+               r.pointer + listed, sums + listed);
+        // The walks sum the counts at the pointers; the photons within a lag are those
+        // less the counts at the start photons. All is modulo 2^32 and exact, the true
+        // sums being below 2^31.
+        uint32_t before[4] = {};
         for (int s = 0; s < m; ++s) {
             const CorrCounts c = counts[starts[s] & kCorrRingMask];
-            ownBefore += c.n[x] - base.n[x];
-            otherBefore += c.n[y] - base.n[y];
+            const uint32_t* mask = kCorrLaneMasks[groups[s]];
+            for (int lane = 0; lane < 4; ++lane) before[lane] += c.n[lane & 1] & mask[lane];
         }
-        const uint32_t tileCount = static_cast<uint32_t>(m);
-        for (int j = listed; j < g.count; ++j) {
-            r.own[j] += static_cast<uint32_t>(sums[j].n[x] - tileCount * base.n[x] - ownBefore);
-            r.other[j] += static_cast<uint32_t>(sums[j].n[y] - tileCount * base.n[y] - otherBefore);
-        }
+        for (int j = listed; j < g.count; ++j)
+            for (int lane = 0; lane < 4; ++lane) sums[j].n[lane] -= before[lane];
     }
     if (listed > 0) {
-        uint32_t hist[kCorrMaxLags][2];
-        ListPartners(p, starts, m, listed, hist);
-        uint64_t own = 0, other = 0;  // photons within lag j: the windows up to j
-        for (int j = 0; j < listed; ++j) {
-            own += hist[j][x];
-            other += hist[j][y];
-            r.own[j] += own;
-            r.other[j] += other;
+        ListPartners(p, starts, groups, m, listed, sums);
+        for (int j = 1; j < listed; ++j)  // photons within lag j: the windows up to j
+            for (int lane = 0; lane < 4; ++lane) sums[j].n[lane] += sums[j - 1].n[lane];
+    }
+    for (int x = 0; x < 2; ++x) {
+        if (p.state[x] == nullptr) continue;
+        const int own = 2 * x + x, other = 2 * x + (1 - x);
+        for (int j = 0; j < g.count; ++j) {
+            r.own[x][j] += sums[j].n[own];
+            r.other[x][j] += sums[j].n[other];
+        }
+    }
+}
+
+void Merge(Pass& p, int job, const Stretch& r, int walkedFrom) {
+    const int n = p.grid->count;
+    for (int x = 0; x < 2; ++x) {
+        if (p.state[x] == nullptr || r.starts[x] == 0) continue;
+        // The pointers of the group's last start photon: the walks' own when it is the
+        // stretch's last start photon, found afresh otherwise.
+        uint64_t pointer[kCorrMaxLags];
+        const uint64_t last = r.lastStart[x];
+        const bool walkedHere = last == std::max(r.lastStart[0], r.lastStart[1]);
+        for (int j = 0; j < n; ++j)
+            pointer[j] = walkedHere && j >= walkedFrom
+                             ? r.pointer[j]
+                             : FirstBeyond(p.ring->Times(), last, p.last, p.grid->lags[j]);
+        std::lock_guard<std::mutex> lock(p.merge);
+        CorrGroupState& state = *p.state[x];
+        state.starts += r.starts[x];
+        for (int j = 0; j < n; ++j) {
+            state.withinOwn[j] += r.own[x][j];
+            state.withinOther[j] += r.other[x][j];
+        }
+        if (job > p.lastJobWithStarts[x]) {
+            p.lastJobWithStarts[x] = job;
+            std::copy(pointer, pointer + n, state.pointer);
         }
     }
 }
@@ -164,35 +196,28 @@ void CountStretch(Pass& p, int job) {
     const uint64_t from = p.first + length * static_cast<uint64_t>(job) / p.jobs;
     const uint64_t to = p.first + length * static_cast<uint64_t>(job + 1) / p.jobs;
     const CorrCounts* counts = p.ring->Counts();
-    const int n = p.grid->count;
     Stretch r;
-    int walkedFrom = n;  // pointers of lags from here on are valid
+    int walkedFrom = p.grid->count;  // pointers of lags from here on are valid
     uint64_t starts[kTile];
+    uint8_t groups[kTile];
     for (uint64_t i = from; i < to;) {
         int m = 0;
-        for (; i < to && m < kTile; ++i)
-            if (counts[(i + 1) & kCorrRingMask].n[p.x] != counts[i & kCorrRingMask].n[p.x])
-                starts[m++] = i;
+        for (; i < to && m < kTile; ++i) {
+            const CorrCounts& c0 = counts[i & kCorrRingMask];
+            const CorrCounts& c1 = counts[(i + 1) & kCorrRingMask];
+            const uint8_t in =
+                static_cast<uint8_t>(((c1.n[0] - c0.n[0]) | (c1.n[1] - c0.n[1]) << 1) & p.counted);
+            starts[m] = i;
+            groups[m] = in;
+            m += in != 0;
+        }
         if (m == 0) continue;
-        r.starts += static_cast<uint64_t>(m);
-        r.lastStart = starts[m - 1];
-        CountTile(p, starts, m, walkedFrom, r);
+        for (int s = 0; s < m; ++s)
+            for (int x = 0; x < 2; ++x)
+                if (groups[s] >> x & 1) ++r.starts[x], r.lastStart[x] = starts[s];
+        CountTile(p, starts, groups, m, walkedFrom, r);
     }
-    if (r.starts == 0) return;
-    for (int j = 0; j < walkedFrom; ++j)
-        r.pointer[j] = FirstBeyond(p.ring->Times(), r.lastStart, p.last, p.grid->lags[j]);
-
-    std::lock_guard<std::mutex> lock(p.merge);
-    CorrGroupState& state = *p.state;
-    state.starts += r.starts;
-    for (int j = 0; j < n; ++j) {
-        state.withinOwn[j] += r.own[j];
-        state.withinOther[j] += r.other[j];
-    }
-    if (job > p.lastJobWithStarts) {  // the pointers of the pass's last start photon
-        p.lastJobWithStarts = job;
-        std::copy(r.pointer, r.pointer + n, state.pointer);
-    }
+    Merge(p, job, r, walkedFrom);
 }
 
 }  // namespace
@@ -235,14 +260,15 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
     return true;
 }
 
-void CorrCountFast(int group, const CorrRing& ring, const CorrGrid& grid, CorrGroupState& state,
+void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
                    uint64_t first, uint64_t stop, const CorrCountOptions& options) {
     if (stop <= first) return;
     Pass p;
-    p.x = group;
+    p.state[0] = a;
+    p.state[1] = b;
+    p.counted = static_cast<uint8_t>((a ? 1 : 0) | (b ? 2 : 0));
     p.ring = &ring;
     p.grid = &grid;
-    p.state = &state;
     p.first = first;
     p.stop = stop;
     p.last = ring.Count() - 1;

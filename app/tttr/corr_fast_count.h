@@ -13,7 +13,8 @@
 bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& state,
                          uint64_t first);
 
-// Counts the start photons of group `group` in [first, stop) into `state`, leaving the
-// pointers where the plain walk leaves them (at the last start photon).
-void CorrCountFast(int group, const CorrRing& ring, const CorrGrid& grid, CorrGroupState& state,
+// Counts the start photons in [first, stop) of group A into *a and of group B into *b
+// (either may be null: that group is not counted), leaving each group's pointers where
+// the plain walk leaves them (at the group's last start photon). One walk serves both.
+void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
                    uint64_t first, uint64_t stop, const CorrCountOptions& options);

@@ -5,9 +5,11 @@
 //
 // For each lag q of lags[0 .. lagCount-1] and each start photon starts[s] (ascending ring
 // indices) the pointer pointer[q] moves on to the first photon more than lags[q] after
-// the start photon, and the running counts at the pointer are summed into sums[q]
-// (32-bit lanes, modulo 2^32). The walks compare signed differences: the caller makes
-// sure that the times from the first start photon to the newest photon ascend and span
+// the start photon, and the running counts at the pointer (of A and of B) are summed into
+// sums[q] (32-bit lanes, modulo 2^32): lanes 0 and 1 over the start photons of group A,
+// lanes 2 and 3 over those of group B (groups[s]: bit 0 in A, bit 1 in B). One walk
+// serves both groups, so a photon in both is walked once. The walks compare signed differences: the
+// caller makes sure that the times from the first start photon to the newest photon ascend and span
 // less than 2^31 units, and that the newest photon lies beyond every lag of every start
 // photon, so every walk ends on a stored photon.
 
@@ -16,23 +18,28 @@
 #include "corr_counter.h"
 
 struct CorrLaneSums {
-    uint32_t n[2];
+    uint32_t n[4];
 };
 
 using CorrWalkTileFn = void (*)(const uint32_t* times, const CorrCounts* counts,
-                                const uint64_t* starts, int m, const uint32_t* lags, int lagCount,
-                                uint64_t* pointer, CorrLaneSums* sums);
+                                const uint64_t* starts, const uint8_t* groups, int m,
+                                const uint32_t* lags, int lagCount, uint64_t* pointer,
+                                CorrLaneSums* sums);
+
+// Lane masks per group bits: which lanes a start photon's counts go to.
+alignas(16) inline constexpr uint32_t kCorrLaneMasks[4][4] = {
+    {0, 0, 0, 0}, {~0u, ~0u, 0, 0}, {0, 0, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
 
 void CorrWalkTilePortable(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
-                          int m, const uint32_t* lags, int lagCount, uint64_t* pointer,
-                          CorrLaneSums* sums);
+                          const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+                          uint64_t* pointer, CorrLaneSums* sums);
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define TS770_CORR_X86 1
 void CorrWalkTileSse2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
-                      int m, const uint32_t* lags, int lagCount, uint64_t* pointer,
-                      CorrLaneSums* sums);
+                      const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+                      uint64_t* pointer, CorrLaneSums* sums);
 void CorrWalkTileAvx2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
-                      int m, const uint32_t* lags, int lagCount, uint64_t* pointer,
-                      CorrLaneSums* sums);
+                      const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+                      uint64_t* pointer, CorrLaneSums* sums);
 #endif

@@ -16,8 +16,8 @@ constexpr uint64_t kAhead = 64;  // photons
 // stack (the Windows ABI does not align the stack for it).
 template <int G>
 CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
-    const uint32_t* times, const CorrCounts* counts, const uint64_t* starts, int m,
-    const uint32_t* lags, uint64_t* pointer, CorrLaneSums* out) {
+    const uint32_t* times, const CorrCounts* counts, const uint64_t* starts, const uint8_t* groups,
+    int m, const uint32_t* lags, uint64_t* pointer, CorrLaneSums* out) {
     __m128i sum[G];
     uint64_t ptr[G];
     for (int q = 0; q < G; ++q) {
@@ -26,6 +26,8 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
     }
     for (int s = 0; s < m; ++s) {
         const uint64_t i = starts[s];
+        const __m128i lanes =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCorrLaneMasks[groups[s]]));
         const uint32_t b = times[i & kCorrRingMask];
         for (int q = 0; q < G; ++q) {
             // With t - b below 2^31, t - (b + lag + 1) is negative exactly for the photons
@@ -48,30 +50,31 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
                          _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(counts + ((k + kAhead) & kCorrRingMask)),
                          _MM_HINT_T0);
-            sum[q] = _mm_add_epi32(
-                sum[q],
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask))));
+            // The counts (A, B) twice, kept in the lanes of the start photon's groups.
+            const __m128i c =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask)));
+            sum[q] = _mm_add_epi32(sum[q], _mm_and_si128(_mm_unpacklo_epi64(c, c), lanes));
         }
     }
     for (int q = 0; q < G; ++q) {
         pointer[q] = ptr[q];
-        out[q] = CorrLaneSums{{static_cast<uint32_t>(_mm_cvtsi128_si32(sum[q])),
-                               static_cast<uint32_t>(_mm_extract_epi32(sum[q], 1))}};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[q].n), sum[q]);
     }
 }
 
 }  // namespace
 
 CORR_AVX2 void CorrWalkTileAvx2(const uint32_t* times, const CorrCounts* counts,
-                                const uint64_t* starts, int m, const uint32_t* lags, int lagCount,
-                                uint64_t* pointer, CorrLaneSums* sums) {
+                                const uint64_t* starts, const uint8_t* groups, int m,
+                                const uint32_t* lags, int lagCount, uint64_t* pointer,
+                                CorrLaneSums* sums) {
     int q = 0;
     for (; q + 8 <= lagCount; q += 8)
-        WalkLags<8>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<8>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
     for (; q + 4 <= lagCount; q += 4)
-        WalkLags<4>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<4>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
     for (; q < lagCount; ++q)
-        WalkLags<1>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<1>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
 }
 
 #endif

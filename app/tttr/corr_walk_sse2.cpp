@@ -8,8 +8,9 @@ namespace {
 // Walks lags[0 .. G-1] together: their walks are independent, so they overlap in the
 // CPU, and their state (pointers, sums) stays in registers over the whole tile.
 template <int G>
-void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts, int m,
-              const uint32_t* lags, uint64_t* pointer, CorrLaneSums* out) {
+void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
+              const uint8_t* groups, int m, const uint32_t* lags, uint64_t* pointer,
+              CorrLaneSums* out) {
     __m128i sum[G];
     uint64_t ptr[G];
     for (int q = 0; q < G; ++q) {
@@ -18,6 +19,8 @@ void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* s
     }
     for (int s = 0; s < m; ++s) {
         const uint64_t i = starts[s];
+        const __m128i lanes =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kCorrLaneMasks[groups[s]]));
         const __m128i b = _mm_set1_epi32(static_cast<int>(times[i & kCorrRingMask]));
         for (int q = 0; q < G; ++q) {
             const __m128i limit = _mm_set1_epi32(static_cast<int>(lags[q]));
@@ -35,31 +38,30 @@ void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* s
                 if (passed < 8) break;
             }
             ptr[q] = k;
-            sum[q] = _mm_add_epi32(
-                sum[q],
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask))));
+            // The counts (A, B) twice, kept in the lanes of the start photon's groups.
+            const __m128i c =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask)));
+            sum[q] = _mm_add_epi32(sum[q], _mm_and_si128(_mm_unpacklo_epi64(c, c), lanes));
         }
     }
     for (int q = 0; q < G; ++q) {
         pointer[q] = ptr[q];
-        uint32_t lane[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), sum[q]);
-        out[q] = CorrLaneSums{{lane[0], lane[1]}};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[q].n), sum[q]);
     }
 }
 
 }  // namespace
 
 void CorrWalkTileSse2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
-                      int m, const uint32_t* lags, int lagCount, uint64_t* pointer,
-                      CorrLaneSums* sums) {
+                      const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+                      uint64_t* pointer, CorrLaneSums* sums) {
     int q = 0;
     for (; q + 8 <= lagCount; q += 8)
-        WalkLags<8>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<8>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
     for (; q + 4 <= lagCount; q += 4)
-        WalkLags<4>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<4>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
     for (; q < lagCount; ++q)
-        WalkLags<1>(times, counts, starts, m, lags + q, pointer + q, sums + q);
+        WalkLags<1>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
 }
 
 #endif

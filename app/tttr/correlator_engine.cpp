@@ -372,17 +372,24 @@ void CorrSetPassStartHook(void (*hook)()) {
 void CorrComputeThread() {
     Engine& e = TheEngine();
     if (void (*hook)() = e.passStartHook.load()) hook();
-    std::thread countA;
-    try {
-        countA = std::thread(CorrCountThreadA);
-    } catch (const std::system_error&) {
-        // No second thread to be had: count group A on this one afterwards.
+    if (CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed)) {
+        // The usual case: one walk serves both groups, spread over the pool.
+        RaiseCurrentThreadPriority();
+        e.stopIndex[0] = e.stopIndex[1] = CorrCountGroups(e.ring, e.grid, e.group[0], e.group[1],
+                                                          e.lastProcessed, CountOptions(e));
+    } else {
+        std::thread countA;
+        try {
+            countA = std::thread(CorrCountThreadA);
+        } catch (const std::system_error&) {
+            // No second thread to be had: count group A on this one afterwards.
+        }
+        CorrCountThreadB();
+        if (countA.joinable())
+            countA.join();
+        else
+            CorrCountThreadA();
     }
-    CorrCountThreadB();
-    if (countA.joinable())
-        countA.join();
-    else
-        CorrCountThreadA();
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
 
     // Announce the write before looking at the flag; CorrSetAbort(1) sets the flag

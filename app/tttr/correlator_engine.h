@@ -66,7 +66,9 @@ int CorrSetCountingThreads(int threads);
 void CorrSetPassStartHook(void (*hook)());
 
 // Thread procedure of a compute pass, and the counting routines of the start photons of
-// group A and of group B. They are started by the engine itself.
+// group A and of group B. They are started by the engine itself. A pass counts both
+// groups together on the counting threads; when the photons' times do not ascend (a
+// stretch fed out of order) it runs the two routines, one on a second thread.
 void CorrComputeThread();
 void CorrCountThreadA();
 void CorrCountThreadB();

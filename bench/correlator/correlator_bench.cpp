@@ -144,8 +144,7 @@ void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list) {
                 const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
                 first = ring.Add(t, e.channel == 0, e.channel == 1, first);
             });
-            CorrCountGroup(0, ring, g.grid, groups[0], first, options);
-            first = CorrCountGroup(1, ring, g.grid, groups[1], first, options);
+            first = CorrCountGroups(ring, g.grid, groups[0], groups[1], first, options);
         }
         seconds += ThreadSeconds() - t0;
         starts += static_cast<double>(groups[0].starts + groups[1].starts);

@@ -71,10 +71,11 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
     BuildCorrWindowTable(lags, n, table);
     const CorrGrid grid{lags, n, lags[n - 1], &table};
     static CorrWorkerPool pool(3);
-    static CorrGroupState ways[kWayCount][2], plain[2];
+    static CorrGroupState ways[kWayCount][2], joint[2][2], plain[2];
     for (int g = 0; g < 2; ++g) {
         plain[g].Clear();
         for (auto& w : ways) w[g].Clear();
+        for (auto& w : joint) w[g].Clear();
     }
 
     std::mt19937 rng(7);
@@ -116,6 +117,15 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
             }
         }
         ASSERT_EQ(stop[0], stop[1]);
+        // Both groups in one walk, on one thread and on the pool.
+        for (int w = 0; w < 2; ++w) {
+            const CorrCountOptions options{w ? &pool : nullptr, CorrKernel::kBest, w == 1};
+            ASSERT_EQ(stop[0],
+                      CorrCountGroups(ring, grid, joint[w][0], joint[w][1], first, options));
+            for (int g = 0; g < 2; ++g)
+                ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], joint[w][g], n))
+                    << "both groups, way " << w << ", group " << g;
+        }
         first = stop[0];
         ++passes;
     }
