@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kAhead = 64;  // photons
-
 // As the SSE2 walk, with one 256-bit load and compare per step of eight photons. The
 // 256-bit values live only inside a step, so nothing of 32 bytes is ever kept on the
 // stack (the Windows ABI does not align the stack for it).
@@ -20,19 +18,23 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
     int m, const uint32_t* lags, uint64_t* pointer, CorrLaneSums* out) {
     __m128i sum[G];
     uint64_t ptr[G];
+    uint32_t above[G];  // lag + 1
     for (int q = 0; q < G; ++q) {
         sum[q] = _mm_setzero_si128();
         ptr[q] = pointer[q];
+        above[q] = lags[q] + 1u;
     }
     for (int s = 0; s < m; ++s) {
         const uint64_t i = starts[s];
         const __m128i lanes =
             _mm_load_si128(reinterpret_cast<const __m128i*>(kCorrLaneMasks[groups[s]]));
-        const uint32_t b = times[i & kCorrRingMask];
+        const __m256i b = _mm256_set1_epi32(static_cast<int>(times[i & kCorrRingMask]));
+#pragma GCC unroll 8
         for (int q = 0; q < G; ++q) {
             // With t - b below 2^31, t - (b + lag + 1) is negative exactly for the photons
             // within the lag: the sign bits are the mask, no compare needed.
-            const __m256i threshold = _mm256_set1_epi32(static_cast<int>(b + lags[q] + 1u));
+            const __m256i threshold =
+                _mm256_add_epi32(b, _mm256_set1_epi32(static_cast<int>(above[q])));
             uint64_t k = ptr[q] < i ? i : ptr[q];
             for (;;) {
                 const __m256i t = _mm256_loadu_si256(
@@ -44,16 +46,10 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
                 if (passed < 8) break;
             }
             ptr[q] = k;
-            // The far lags read stretches of the ring that the cache has not seen: fetch
-            // what this walk needs a few dozen start photons from now.
-            _mm_prefetch(reinterpret_cast<const char*>(times + ((k + kAhead) & kCorrRingMask)),
-                         _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(counts + ((k + kAhead) & kCorrRingMask)),
-                         _MM_HINT_T0);
             // The counts (A, B) twice, kept in the lanes of the start photon's groups.
-            const __m128i c =
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts + (k & kCorrRingMask)));
-            sum[q] = _mm_add_epi32(sum[q], _mm_and_si128(_mm_unpacklo_epi64(c, c), lanes));
+            int64_t c;
+            __builtin_memcpy(&c, counts + (k & kCorrRingMask), sizeof c);
+            sum[q] = _mm_add_epi32(sum[q], _mm_and_si128(_mm_set1_epi64x(c), lanes));
         }
     }
     for (int q = 0; q < G; ++q) {

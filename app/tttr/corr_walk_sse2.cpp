@@ -22,6 +22,7 @@ void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* s
         const __m128i lanes =
             _mm_load_si128(reinterpret_cast<const __m128i*>(kCorrLaneMasks[groups[s]]));
         const __m128i b = _mm_set1_epi32(static_cast<int>(times[i & kCorrRingMask]));
+#pragma GCC unroll 8
         for (int q = 0; q < G; ++q) {
             const __m128i limit = _mm_set1_epi32(static_cast<int>(lags[q]));
             uint64_t k = ptr[q] < i ? i : ptr[q];

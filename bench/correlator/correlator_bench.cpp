@@ -192,10 +192,11 @@ int InitEngine(int compute, EngineOutputs& o) {
                     2);
 }
 
-void Engine(benchmark::State& state, int d) {
+void Engine(benchmark::State& state, int d, int threads) {
     const Stream& stream = StreamFor(d);
     static EngineOutputs out;
-    state.counters["threads"] = CorrSetCountingThreads(0);
+    state.counters["threads"] = CorrSetCountingThreads(threads);
+    InitEngine(1, out);  // the first set-up allocates the photon ring: not part of a run
     double starts = 0, seconds = 0;
     for (auto _ : state) {
         const double t0 = WallSeconds();
@@ -209,7 +210,10 @@ void Engine(benchmark::State& state, int d) {
         seconds += WallSeconds() - t0;
         starts += static_cast<double>(out.nA) + out.nB;
     }
-    SetRate(state, starts / state.iterations(), seconds / state.iterations(), figures[d].engine);
+    double ignored = 0;
+    SetRate(state, starts / state.iterations(), seconds / state.iterations(),
+            threads == 0 ? figures[d].engine : ignored);
+    CorrSetCountingThreads(0);
 }
 
 // One feed of 2^20 records after the previous pass has ended: the time the recording's
@@ -318,7 +322,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Classic/" + n).c_str(), Classic, d)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d)
+        benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d, 0)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Engine/" + n + "/1thread").c_str(), Engine, d, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
