@@ -175,13 +175,25 @@ void DropBlock(Engine& e, const unsigned int* records, int count) {
     e.droppedBlocks += 1;
     e.droppedRecords += static_cast<uint64_t>(count);
     if (e.format != kCorrFormatT2 && e.format != kCorrFormatT3) return;
+    // One light pass: the overflows advance the decoder; the photons are only counted.
+    const uint32_t overflowMark = kEventSpecialBit | kEventOverflowChannel << kEventChannelShift;
     uint64_t photons = 0;
+    int last = -1;  // the last photon or overflow
+    for (int i = 0; i < count; ++i) {
+        const uint32_t r = records[i];
+        photons += (r & kEventSpecialBit) == 0;
+        if ((r & overflowMark) == overflowMark) e.decoder.Decode(r);
+        if ((r & kEventSpecialBit) == 0 || (r & overflowMark) == overflowMark) last = i;
+    }
     int64_t newest = e.feedTime;
-    e.decoder.DecodeBlock(records, static_cast<size_t>(count), [&](const DecodedEvent& ev) {
-        if (ev.kind == EventKind::kEvent) ++photons;
-        if (ev.kind == EventKind::kEvent || ev.kind == EventKind::kOverflow)
-            newest = static_cast<int64_t>(ev.time / e.subsampling);
-    });
+    if (last >= 0) {
+        // A photon decodes to its time without touching the overflow sum, which no later
+        // overflow has changed; an overflow's time is the sum itself.
+        const uint32_t r = records[last];
+        const uint64_t t =
+            (r & kEventSpecialBit) == 0 ? e.decoder.Decode(r).time : e.decoder.OverflowSum();
+        newest = static_cast<int64_t>(t / e.subsampling);
+    }
     e.feedTime = newest;
     e.droppedPhotons += photons;
 }
