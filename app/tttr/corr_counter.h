@@ -97,7 +97,7 @@ struct CorrGroupState {
 
 // For the listing of partners: the window of every lag difference d up to `limit`
 // (lagIndex[d] = the first lag index j with lags[j] >= d).
-inline constexpr uint32_t kCorrWindowTableSize = 65536;
+inline constexpr uint32_t kCorrWindowTableSize = 16384;
 struct CorrWindowTable {
     uint32_t limit = 0;  // the largest lag that the table covers (a lag of the grid)
     uint16_t lagIndex[kCorrWindowTableSize];

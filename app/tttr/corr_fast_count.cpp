@@ -15,7 +15,7 @@ constexpr uint64_t kMinStretch = 8192;  // photons per job: the job's set-up sta
 constexpr int kMaxJobs = 64;
 // A lag is handled by listing partners while the partners listed per start photon stay
 // below this many per lag handled so (a listed partner costs about a walk step).
-constexpr double kListedPerLag = 1.0;
+constexpr double kListedPerLag = 0.5;
 constexpr uint64_t kSpanLimit = 0x80000000u;
 
 CorrWalkTileFn WalkFor(CorrKernel kernel) {
