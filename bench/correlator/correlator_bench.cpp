@@ -10,12 +10,15 @@
 //  - Classic: the classic coarsened merge-per-lag correlator on the same stream, one
 //    thread, CPU time; its rate counts every photon of the stream.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
-//    back to back, each waiting for the previous compute pass, counting on every core.
+//    back to back, each waiting for the previous compute pass, counting on every core
+//    ("/1thread": counting on the pass's own thread only).
 //  - FeedBlocking: the time one feed of 2^20 records holds its caller when no pass runs
 //    (decoding and storing), against the 12.3 ms that the instrument takes to deliver
 //    2^20 records at 85,000,000 records per second.
 //  - FeedNeverWaits: the engine fed back to back faster than it can count, feeds not
-//    waiting: the longest time a feed held its caller and the share of blocks correlated.
+//    waiting: the mean and longest time a feed held its caller (wall clock, and the
+//    feeding thread's CPU time, which a loaded machine does not inflate) and the share of
+//    blocks correlated.
 // The summary after the run gives the ratios and the machine's load.
 #include <benchmark/benchmark.h>
 
@@ -112,7 +115,8 @@ double WallSeconds() {
 struct Figures {
     double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, classic = 0, engine = 0;
 } figures[kDensityCount];
-double feedSeconds = 0, neverWaitLongestFeed = 0, neverWaitShare = 0;
+double feedSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0, neverWaitMeanFeed = 0,
+       neverWaitShare = 0;
 
 void SetRate(benchmark::State& state, double startPhotons, double seconds, double& figure) {
     figure = startPhotons / seconds;
@@ -247,16 +251,19 @@ void FeedNeverWaits(benchmark::State& state) {
     const Stream& stream = StreamFor(kDensityCount - 1);
     static EngineOutputs out;
     CorrSetCountingThreads(0);
-    double longest = 0, blocks = 0, dropped = 0;
+    double longest = 0, longestCpu = 0, total = 0, blocks = 0, dropped = 0;
     for (auto _ : state) {
         InitEngine(1, out);
         CorrSetFeedNeverWaits(1);
         CorrRequestReset();
         for (int round = 0; round < 4; ++round) {
             for (size_t pos = 0; pos + kBlock <= stream.records.size(); pos += kBlock) {
-                const double t0 = WallSeconds();
+                const double t0 = WallSeconds(), c0 = ThreadSeconds();
                 CorrFeedRecords(stream.records.data() + pos, static_cast<int>(kBlock));
-                longest = std::max(longest, WallSeconds() - t0);
+                const double wall = WallSeconds() - t0;
+                longest = std::max(longest, wall);
+                longestCpu = std::max(longestCpu, ThreadSeconds() - c0);
+                total += wall;
                 blocks += 1;
             }
             // The next round goes on in time: stream restarts are far beyond the lags.
@@ -269,6 +276,8 @@ void FeedNeverWaits(benchmark::State& state) {
         dropped += static_cast<double>(droppedBlocks);
     }
     neverWaitLongestFeed = longest;
+    neverWaitLongestCpu = longestCpu;
+    neverWaitMeanFeed = total / blocks;
     neverWaitShare = 1 - dropped / blocks;
     state.counters["longest_feed_s"] = longest;
     state.counters["share_of_block_time"] = longest / (kBlock / kTopRate);
