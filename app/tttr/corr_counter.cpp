@@ -125,7 +125,7 @@ uint64_t FirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
 uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
                         CorrGroupState& state, uint64_t first, const CorrCountOptions& options) {
     if (first >= ring.Count()) return first;
-    if (CorrFastPathApplies(ring, grid, state, first)) {
+    if (CorrFastPathApplies(ring, grid, &state, nullptr, first)) {
         const uint64_t stop = FirstWaiting(ring, grid.maxLag, first);
         CorrCountFast(group == 0 ? &state : nullptr, group == 0 ? nullptr : &state, ring, grid,
                       first, stop, options);
@@ -136,7 +136,7 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
 
 bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,
                         const CorrGroupState& b, uint64_t first) {
-    return CorrFastPathApplies(ring, grid, a, first) && CorrFastPathApplies(ring, grid, b, first);
+    return CorrFastPathApplies(ring, grid, &a, &b, first);
 }
 
 uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& a,

@@ -237,8 +237,8 @@ bool CorrKernelAvailable(CorrKernel kernel) {
 #endif
 }
 
-bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& state,
-                         uint64_t first) {
+bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState* a,
+                         const CorrGroupState* b, uint64_t first) {
     const uint64_t end = ring.Count();
     if (first >= end || ring.LastWideGap() > first || grid.maxLag >= kCorrWideGap / 2) return false;
     // No gap after `first` is wide, so the sum of the gaps is the span of the times.
@@ -251,11 +251,15 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
                 static_cast<uint32_t>(times[k & kCorrRingMask] - times[(k - 1) & kCorrRingMask]);
         if (span >= kSpanLimit) return false;
     }
-    const uint32_t b = ring.Time(first);
-    for (int j = 0; j < grid.count; ++j) {
-        const uint64_t k = state.pointer[j];
-        if (k <= first) continue;
-        if (k >= end || static_cast<uint32_t>(ring.Time(k - 1) - b) > grid.lags[j]) return false;
+    const uint32_t t = ring.Time(first);
+    for (const CorrGroupState* state : {a, b}) {
+        if (state == nullptr) continue;
+        for (int j = 0; j < grid.count; ++j) {
+            const uint64_t k = state->pointer[j];
+            if (k <= first) continue;
+            if (k >= end || static_cast<uint32_t>(ring.Time(k - 1) - t) > grid.lags[j])
+                return false;
+        }
     }
     return true;
 }

@@ -10,8 +10,9 @@
 // pass from `first` on: times ascend from `first` to the newest photon and span less
 // than 2^31 units, and no pointer left by an earlier pass lies beyond where the first
 // start photon's walk would put it.
-bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& state,
-                         uint64_t first);
+// States that are null are not looked at.
+bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState* a,
+                         const CorrGroupState* b, uint64_t first);
 
 // Counts the start photons in [first, stop) of group A into *a and of group B into *b
 // (either may be null: that group is not counted), leaving each group's pointers where
