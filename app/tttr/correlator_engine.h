@@ -2,8 +2,8 @@
 // The real-time correlator: one process-wide engine that correlates the photons of two
 // channel groups, A and B, while a time-tagged recording runs. The recording's
 // measuring thread hands it every block of event records (CorrFeedRecords); after each
-// block a compute pass counts, on two threads, the photon pairs of each group in the
-// windows of a multi-tau lag grid and writes the normalised correlations G(A,A),
+// block a compute pass counts, on a pool of threads as large as the machine, the photon
+// pairs of each group in the windows of a multi-tau lag grid and writes the normalised correlations G(A,A),
 // G(A,B), G(B,B) and G(B,A) into arrays that the caller registered with CorrInit.
 //
 // Calling order: CorrInit, CorrRequestReset, then CorrFeedRecords for every block. Read
