@@ -3,8 +3,9 @@
 // channel groups, A and B, while a time-tagged recording runs. The recording's
 // measuring thread hands it every block of event records (CorrFeedRecords); after each
 // block a compute pass counts, on a pool of threads as large as the machine, the photon
-// pairs of each group in the windows of a multi-tau lag grid and writes the normalised correlations G(A,A),
-// G(A,B), G(B,B) and G(B,A) into arrays that the caller registered with CorrInit.
+// pairs of each group in the windows of a multi-tau lag grid and writes the normalised
+// correlations G(A,A), G(A,B), G(B,B) and G(B,A) into arrays that the caller registered
+// with CorrInit.
 //
 // Calling order: CorrInit, CorrRequestReset, then CorrFeedRecords for every block. Read
 // the outputs only between CorrSetAbort(1) and CorrSetAbort(0). Before the output
