@@ -115,8 +115,8 @@ double WallSeconds() {
 struct Figures {
     double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, classic = 0, engine = 0;
 } figures[kDensityCount];
-double feedSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0, neverWaitMeanFeed = 0,
-       neverWaitShare = 0;
+double feedSeconds = 0, feedCpuSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0,
+       neverWaitMeanFeed = 0, neverWaitShare = 0;
 
 void SetRate(benchmark::State& state, double startPhotons, double seconds, double& figure) {
     figure = startPhotons / seconds;
@@ -228,7 +228,7 @@ void FeedBlocking(benchmark::State& state) {
     InitEngine(0, out);
     CorrRequestReset();
     size_t pos = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (pos + kBlock > stream.records.size()) {
@@ -237,12 +237,14 @@ void FeedBlocking(benchmark::State& state) {
             pos = 0;
         }
         state.ResumeTiming();
-        const double t0 = WallSeconds();
+        const double t0 = WallSeconds(), c0 = ThreadSeconds();
         CorrFeedRecords(stream.records.data() + pos, static_cast<int>(kBlock));
         seconds += WallSeconds() - t0;
+        cpu += ThreadSeconds() - c0;
         pos += kBlock;
     }
     feedSeconds = seconds / state.iterations();
+    feedCpuSeconds = cpu / state.iterations();
     state.counters["share_of_block_time"] = feedSeconds / (kBlock / kTopRate);
 }
 
@@ -306,13 +308,17 @@ void PrintSummary(const std::string& loadBefore) {
     }
     const double blockTime = kBlock / kTopRate;
     std::printf(
-        "feed of 2^20 records, no pass running: %.2f ms = %.3f of the %.2f ms the "
-        "instrument takes at 85 M records/s\n",
-        feedSeconds * 1e3, feedSeconds / blockTime, blockTime * 1e3);
+        "feed of 2^20 records, no pass running: %.2f ms = %.3f (wall clock), %.2f ms = %.3f "
+        "(CPU time) of the %.2f ms the instrument takes at 85 M records/s\n",
+        feedSeconds * 1e3, feedSeconds / blockTime, feedCpuSeconds * 1e3,
+        feedCpuSeconds / blockTime, blockTime * 1e3);
     std::printf(
-        "feeds that never wait, fed faster than counted: longest feed %.2f ms = %.3f of "
-        "the block time; %.1f %% of blocks correlated\n",
-        neverWaitLongestFeed * 1e3, neverWaitLongestFeed / blockTime, neverWaitShare * 100);
+        "feeds that never wait, fed faster than counted: mean feed %.2f ms = %.3f of the "
+        "block time; longest %.2f ms = %.3f (wall clock), %.2f ms = %.3f (CPU time of the "
+        "feeding thread); %.1f %% of blocks correlated\n",
+        neverWaitMeanFeed * 1e3, neverWaitMeanFeed / blockTime, neverWaitLongestFeed * 1e3,
+        neverWaitLongestFeed / blockTime, neverWaitLongestCpu * 1e3,
+        neverWaitLongestCpu / blockTime, neverWaitShare * 100);
 }
 
 }  // namespace
