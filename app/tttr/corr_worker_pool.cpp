@@ -7,12 +7,12 @@ namespace {
 constexpr size_t kMaxOpenBatches = 16;  // reserved once: a push never allocates
 }
 
-CorrWorkerPool::CorrWorkerPool(int workers) {
+CorrWorkerPool::CorrWorkerPool(int workers, void (*onStart)()) {
     batches_.reserve(kMaxOpenBatches);
     threads_.reserve(static_cast<size_t>(std::max(1, workers)));
     for (int i = 0; i < std::max(1, workers); ++i) {
         try {
-            threads_.emplace_back([this] { WorkerLoop(); });
+            threads_.emplace_back([this, onStart] { WorkerLoop(onStart); });
         } catch (const std::system_error&) {
             break;  // fewer workers: the callers run the rest of the jobs themselves
         }
@@ -63,7 +63,8 @@ void CorrWorkerPool::RunBatch(int jobs, void (*run)(void*, int), void* context) 
     finished_.wait(lock, [&batch] { return batch.done == batch.jobs; });
 }
 
-void CorrWorkerPool::WorkerLoop() {
+void CorrWorkerPool::WorkerLoop(void (*onStart)()) {
+    if (onStart != nullptr) onStart();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         Batch* batch = nullptr;

@@ -12,8 +12,8 @@
 
 class CorrWorkerPool {
   public:
-    // Starts `workers` threads (at least one).
-    explicit CorrWorkerPool(int workers);
+    // Starts `workers` threads (at least one); each first calls `onStart` when given.
+    explicit CorrWorkerPool(int workers, void (*onStart)() = nullptr);
     ~CorrWorkerPool();
     CorrWorkerPool(const CorrWorkerPool&) = delete;
     CorrWorkerPool& operator=(const CorrWorkerPool&) = delete;
@@ -43,7 +43,7 @@ class CorrWorkerPool {
     // lock held, returns with it held.
     bool RunOneJob(Batch& batch, std::unique_lock<std::mutex>& lock);
     Batch* FirstOpenBatch();
-    void WorkerLoop();
+    void WorkerLoop(void (*onStart)());
 
     std::mutex mutex_;
     std::condition_variable work_;      // a batch with open jobs arrived, or stop

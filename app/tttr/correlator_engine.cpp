@@ -96,7 +96,8 @@ int StartPool(Engine& e) {
     if (threads == 0) threads = static_cast<int>(std::thread::hardware_concurrency());
     if (threads <= 1) return 1;
     try {
-        e.pool = std::make_unique<CorrWorkerPool>(threads - 1);
+        // The pool's threads count like the pass's own: at raised priority.
+        e.pool = std::make_unique<CorrWorkerPool>(threads - 1, RaiseCurrentThreadPriority);
     } catch (const std::exception&) {
         e.pool.reset();  // no pool to be had: the pass counts on its own threads
         return 1;
