@@ -488,9 +488,10 @@ TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
     setup.points = 4;
     const TestStream stream = MakeStream({false, 9000, 1, 3, 4, 91});
     const size_t cut1 = stream.records.size() / 3, cut2 = 2 * stream.records.size() / 3;
-    const std::vector<uint32_t> part1(stream.records.begin(), stream.records.begin() + cut1);
-    const std::vector<uint32_t> part2(stream.records.begin() + cut1, stream.records.begin() + cut2);
-    const std::vector<uint32_t> part3(stream.records.begin() + cut2, stream.records.end());
+    const std::vector<uint32_t> head(stream.records.begin(), stream.records.begin() + cut1);
+    const std::vector<uint32_t> middle(stream.records.begin() + cut1,
+                                       stream.records.begin() + cut2);
+    const std::vector<uint32_t> tail(stream.records.begin() + cut2, stream.records.end());
 
     ASSERT_GT(Init(setup), 0);
     CorrSetFeedNeverWaits(1);
@@ -504,24 +505,24 @@ TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
         }
     };
     CorrRequestReset();
-    feedKeepingUp(part1.data(), part1.size() - 100, 400);
+    feedKeepingUp(head.data(), head.size() - 100, 400);
     PassGate::Set(false);
-    ASSERT_EQ(0, CorrFeedRecords(part1.data() + part1.size() - 100, 100));
-    PassGate::WaitHeld();  // the pass of the last block of part 1 is running
+    ASSERT_EQ(0, CorrFeedRecords(head.data() + head.size() - 100, 100));
+    PassGate::WaitHeld();  // the pass of the head's last block is running
     int dropped = 0;
-    for (size_t pos = 0; pos < part2.size(); pos += 250, ++dropped)
-        ASSERT_EQ(0, CorrFeedRecords(part2.data() + pos,
-                                     static_cast<int>(std::min<size_t>(250, part2.size() - pos))));
+    for (size_t pos = 0; pos < middle.size(); pos += 250, ++dropped)
+        ASSERT_EQ(0, CorrFeedRecords(middle.data() + pos,
+                                     static_cast<int>(std::min<size_t>(250, middle.size() - pos))));
     PassGate::Set(true);
     CorrWaitIdle();
-    feedKeepingUp(part3.data(), part3.size(), 300);
+    feedKeepingUp(tail.data(), tail.size(), 300);
     CorrSetPassStartHook(nullptr);
     CorrSetFeedNeverWaits(0);
 
     uint64_t blocks = 0, records = 0, photons = 0;
     CorrGetDropped(&blocks, &records, &photons);
     EXPECT_EQ(static_cast<uint64_t>(dropped), blocks);
-    EXPECT_EQ(part2.size(), records);
+    EXPECT_EQ(middle.size(), records);
 
     const auto [end1, photons1] = CurrentAndPhotons(stream, cut1, false);
     const auto [resume, photons12] = CurrentAndPhotons(stream, cut2, false);
@@ -538,7 +539,7 @@ TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
     counts.Add(counts2);
     ExpectMatches(Normalise(counts, lags, static_cast<double>(counted1 + counted2)),
                   "two stretches");
-    // The photons of part 2 and those of part 1 that never became start photons.
+    // The photons of the middle and those of the head that never became start photons.
     const uint64_t givenUp =
         static_cast<uint64_t>(std::count_if(seg1.begin(), seg1.end(), [&](const TruthPhoton& p) {
             return seg1.back().raw - p.raw <= lags.back();
