@@ -13,6 +13,17 @@ constexpr uint16_t kVendorId = 0x2F3A;
 constexpr uint16_t kProductId = 0x0770;
 constexpr uint16_t kProductIdLongSerial = 0x0771;
 
+// Device-interface GUID under which the instrument's driver lists it on Windows
+// {26FCA374-E7AD-4693-A33C-9CC8FB7F3DDA} (the INF gives WinUSB the same value).
+struct InterfaceGuid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+constexpr InterfaceGuid kDriverInterfaceGuid = {
+    0x26FCA374, 0xE7AD, 0x4693, {0xA3, 0x3C, 0x9C, 0xC8, 0xFB, 0x7F, 0x3D, 0xDA}};
+
 // Name of the instrument's USB driver, passed to the transport's open.
 constexpr const char* kDriverName = "vurerud";
 

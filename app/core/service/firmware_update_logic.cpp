@@ -1,0 +1,47 @@
+#include "firmware_update_logic.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace service {
+
+const char* const kFirmwareOutdatedText =
+    "The firmware of your Tessarin 770 device is outdated and an update is recommended. \n\n"
+    "You can (but need not) perform a firmware update right here. \n"
+    "As to the implications, please read the following instructions carefully. \n";
+
+int IsUpdateNeeded() {
+    return 0;
+}
+
+bool StartUpdateEnabled(bool busy, bool accepted, bool enabledNow) {
+    return busy ? enabledNow : accepted;
+}
+
+CloseDecision DecideClose(bool busy, bool doNotAskChecked) {
+    CloseDecision decision;
+    if (busy) return decision;
+    decision.close = true;
+    decision.storeDoNotAsk = doNotAskChecked;
+    return decision;
+}
+
+int FirmwareUpdateLog::AppendLog(const std::string& text) {
+    text_ += text;
+    int lines = 0;
+    for (char c : text) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+int FirmwareUpdateLog::LogPrintf(const char* format, ...) {
+    if (format == nullptr) return 0;
+    char line[kLogLineLimit];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    return AppendLog(line);
+}
+
+}  // namespace service

@@ -1,0 +1,53 @@
+// g_transport of the Windows builds (TS770Lib.dll and the acquisition program): the
+// Windows back-end over WinUSB. Valid from load; under Wine the library's first open
+// may hand the slots to the host module instead.
+
+#include "transport/backend_slots.h"
+#include "transport/transport_table.h"
+#include "transport/usb_backend.h"
+#include "transport/win32_backend_system.h"
+#include "transport/winusb_kit.h"
+
+using namespace winbackend;
+
+TransportTable g_transport = {
+    kTransportTableSize,
+    kTransportInterfaceVersion,
+    0,
+    0,
+    winbackend::UsbOpenDevice,
+    winbackend::UsbGetDriverVersion,
+    winbackend::UsbGetFwVersion,
+    winbackend::UsbRegisterNotification,
+    winbackend::UsbGetMaxPacketSize,
+    winbackend::UsbGetStringDescriptor,
+    winbackend::UsbVendorRequest,
+    winbackend::UsbBulkRead,
+    winbackend::UsbBulkTransfer,
+    winbackend::UsbResetEndpoint,
+    winbackend::UsbCloseDevice,
+    winbackend::UsbIsOpen,
+    winbackend::UsbAbortEndpoint,
+    winbackend::UsbGetProductId,
+    winbackend::UsbGetVersionStrings,
+    winbackend::UsbNoOperation,
+    winbackend::UsbSetTimeout,
+    winbackend::UsbStartBulkReads,
+};
+
+namespace {
+
+struct WinUsbBackend {
+    WinUsbKit kit;
+    Win32BackendSystem system;
+    UsbBackend backend{kit, system};
+};
+
+// Made current while the module's constructors run, before DllMain or main.
+const bool g_installed = [] {
+    static WinUsbBackend instance;
+    UseUsbBackend(&instance.backend);
+    return true;
+}();
+
+}  // namespace
