@@ -1,0 +1,89 @@
+// The marker service test against the simulated instrument through the library.
+
+#include "marker_test_run.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "device_record.h"
+#include "fresh_records.h"
+#include "histo_generator.h"
+#include "instrument.h"
+#include "library_hooks.h"
+#include "measurement_engine.h"
+#include "tessarin770.h"
+#include "transport_adapter.h"
+#include "ts770lib.h"
+#include "tttr_control.h"
+#include "tttr_generator.h"
+
+namespace {
+
+constexpr int kDev = 0;
+
+void NoSleep(int) {}
+
+class MarkerTestRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureRecordsValid();
+        ResetAllRecordsForTests();
+        SetSleepFunctionForTests(&NoSleep);
+        measurement.engine->SetTimePerLevelRead(1e6);  // every fill level read: 1 ms
+        adapter.Attach(kDev, &inst);
+        char serial[8];
+        ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(kDev, serial));
+        ASSERT_EQ(TS770_ERROR_NONE, TS770_Initialize(kDev, MODE_T2, REFSRC_INTERNAL));
+    }
+    void TearDown() override {
+        SetSleepFunctionForTests(nullptr);
+        ResetAllRecordsForTests();
+    }
+    void UseGenerator(const sim::TttrGeneratorOptions& options) {
+        measurement.engine->SetSource(std::make_shared<sim::TttrGenerator>(tttr, options));
+    }
+    bool Measuring() { return measurement.engine->Active(); }
+
+    sim::Instrument inst;
+    sim::Tessarin770 device{inst};
+    sim::MeasurementParts measurement = sim::InstallMeasurement(inst, device.Module());
+    std::shared_ptr<sim::TttrControl> tttr = sim::InstallTttr(inst);
+    sim::TransportAdapter adapter;
+};
+
+TEST_F(MarkerTestRun, CountsTheGeneratedMarkers) {
+    sim::TttrGeneratorOptions options;
+    options.markerPulses = {{0, 100e6}, {0, 200e6}, {2, 300e6}, {3, 400e6}, {3, 500e6}, {3, 600e6}};
+    UseGenerator(options);
+    const service::MarkerTestResult result = service::RunMarkerTest(kDev);
+    EXPECT_EQ("", result.message);
+    EXPECT_EQ(2, result.markers[0]);
+    EXPECT_EQ(0, result.markers[1]);
+    EXPECT_EQ(1, result.markers[2]);
+    EXPECT_EQ(3, result.markers[3]);
+    EXPECT_EQ(0x0F, tttr->Snapshot().markerEnables) << "all four markers were enabled";
+    EXPECT_FALSE(Measuring());
+}
+
+TEST_F(MarkerTestRun, EveryExitStopsTheMeasurement) {
+    UseGenerator({});
+    // A read that fails.
+    inst.FailAccess(0x3C, sim::Access::Read, 3, 1000);
+    service::MarkerTestResult result = service::RunMarkerTest(kDev);
+    EXPECT_EQ("Error in TTReadData!", result.message);
+    inst.ClearFaults();
+    EXPECT_FALSE(Measuring());
+
+    // The FIFO full at the start (error pending in the status, FIFO full in the error
+    // register): nothing is read.
+    inst.OnRead(0x00, [](sim::Instrument& i, uint16_t, uint16_t) { i.Poke32(0x00, 0x13); });
+    inst.OnRead(0x0C, [](sim::Instrument& i, uint16_t, uint16_t) { i.Poke32(0x0C, 2); });
+    const int readsBefore = inst.AccessCount(0x3C, sim::Access::Read);
+    result = service::RunMarkerTest(kDev);
+    EXPECT_EQ("FiFoOverrun!", result.message);
+    EXPECT_EQ(readsBefore, inst.AccessCount(0x3C, sim::Access::Read));
+    EXPECT_FALSE(Measuring());
+}
+
+}  // namespace
