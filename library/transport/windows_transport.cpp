@@ -43,10 +43,12 @@ struct WinUsbBackend {
     UsbBackend backend{kit, system};
 };
 
-// Made current while the module's constructors run, before DllMain or main.
+// Made current while the module's constructors run, before DllMain or main. Never
+// destroyed: at process exit the system closes the handles, and no USB work runs under
+// the loader lock; an unload has closed every device before (DllMain).
 const bool g_installed = [] {
-    static WinUsbBackend instance;
-    UseUsbBackend(&instance.backend);
+    static WinUsbBackend* const instance = new WinUsbBackend;
+    UseUsbBackend(&instance->backend);
     return true;
 }();
 

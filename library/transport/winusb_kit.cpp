@@ -197,8 +197,11 @@ class WinUsbDevice : public KitDevice {
 
     int Control(bool in, uint8_t request, uint16_t value, uint16_t index, void* data,
                 uint16_t length, int timeoutMs) override {
-        ULONG timeout = static_cast<ULONG>(timeoutMs);
-        WinUsb_SetPipePolicy(usb_, 0, PIPE_TRANSFER_TIMEOUT, sizeof timeout, &timeout);
+        if (timeoutMs != controlTimeoutMs_) {
+            ULONG timeout = static_cast<ULONG>(timeoutMs);
+            WinUsb_SetPipePolicy(usb_, 0, PIPE_TRANSFER_TIMEOUT, sizeof timeout, &timeout);
+            controlTimeoutMs_ = timeoutMs;
+        }
         WINUSB_SETUP_PACKET setup = {};
         setup.RequestType = in ? 0xC0 : 0x40;  // vendor, to the device
         setup.Request = request;
@@ -251,6 +254,7 @@ class WinUsbDevice : public KitDevice {
     uint8_t address_;
     USB_DEVICE_DESCRIPTOR descriptor_ = {};
     std::vector<WINUSB_PIPE_INFORMATION> pipes_;
+    int controlTimeoutMs_ = -1;
 };
 
 }  // namespace

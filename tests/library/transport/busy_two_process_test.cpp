@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,7 +16,10 @@
 
 namespace {
 
-constexpr const char* kExpectVariable = "TS770_BUSY_CHILD_EXPECT";
+constexpr const char* kChildVariable = "TS770_BUSY_CHILD";
+// The child ends with this minus its open's result, so that neither a crash nor a
+// skipped test can pass for an answer.
+constexpr UINT kChildExitBase = 1000;
 constexpr DWORD kChildTimeoutMs = 60000;
 
 class BusyOverProcesses : public ::testing::Test {
@@ -27,48 +31,49 @@ class BusyOverProcesses : public ::testing::Test {
     BackendTransportScope scope{backend};
 };
 
-// Runs this program again as the second process; returns its exit code (0: it saw what
-// it was told to expect).
-DWORD RunChild(int expected) {
+// Runs this program again as the second process; returns the result of its open.
+int RunChild() {
     char exe[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (n == 0 || n >= sizeof exe) return 100;
-    SetEnvironmentVariableA(kExpectVariable, std::to_string(expected).c_str());
+    if (n == 0 || n >= sizeof exe) return 1;
+    SetEnvironmentVariableA(kChildVariable, "1");
     std::string command = std::string("\"") + exe + "\" --gtest_filter=BusyChild.*";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                                         nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableA(kExpectVariable, nullptr);
-    if (!started) return 101;
-    DWORD code = 102;
+    SetEnvironmentVariableA(kChildVariable, nullptr);
+    if (!started) return 1;
+    DWORD code = 0;
     if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
     } else {
-        TerminateProcess(process.hProcess, 103);
+        TerminateProcess(process.hProcess, 0);
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return code;
+    if (code < kChildExitBase) return 1;  // no answer (1 is no result of an open)
+    return static_cast<int>(kChildExitBase) - static_cast<int>(code);
 }
 
 TEST_F(BusyOverProcesses, SecondProcessIsRefusedUntilTheFirstCloses) {
     char serial[8] = {};
     ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial));
-    EXPECT_EQ(0u, RunChild(TS770_ERROR_DEVICE_BUSY)) << "the child opened a held index";
+    EXPECT_EQ(TS770_ERROR_DEVICE_BUSY, RunChild()) << "the index is held by this process";
     ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
-    EXPECT_EQ(0u, RunChild(TS770_ERROR_NONE)) << "the child could not open a free index";
+    EXPECT_EQ(TS770_ERROR_NONE, RunChild()) << "the index is free again";
 }
 
 // The second process (skipped unless started by the test above).
 class BusyChild : public BusyOverProcesses {};
 
 TEST_F(BusyChild, OpensIndexZero) {
-    const char* expected = std::getenv(kExpectVariable);
-    if (expected == nullptr) GTEST_SKIP() << "runs as the second process only";
+    if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "the second process only";
     char serial[8] = {};
-    EXPECT_EQ(std::atoi(expected), TS770_OpenDevice(0, serial));
+    const int rc = TS770_OpenDevice(0, serial);
+    std::fflush(stdout);
+    ExitProcess(kChildExitBase - static_cast<UINT>(rc));
 }
 
 }  // namespace
