@@ -1,6 +1,7 @@
 // The stream-read benchmark for the Windows tree, where Google Benchmark is not built:
 // reads for about two seconds and prints the rate and its ratio to the reference.
-// Run it under Wine by hand: scripts/wine-run.sh <build>/bench/transport/usb_stream_bench_wine.exe
+// Run it under Wine by hand: scripts/wine-run.sh
+// <build>/bench/windows_backend_stream_bench_wine.exe
 
 #include <chrono>
 #include <cstdio>
