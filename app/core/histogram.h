@@ -101,6 +101,40 @@ class CHistogram {
 
     const ModelServices& Services() const { return m_services; }
 
+    // Instrument control (control/): settings, measurement and read-out through the
+    // library. Channel 0 is the sync input, channel k input k - 1. Setters return the
+    // first failing library code or 0.
+    int ApplyTriggerSettings(int channel);
+    int ApplyChannelOffset(int channel);
+    int ApplyDeadTime(int channel);
+    void ApplyInputSettings(int mode);
+    void ApplySyncDivider();
+    void ApplyInputHysteresis();
+    void ApplyBinningAndOffset();
+    void ClearHistogramMemory();
+    void ClearBeforeStart();
+    void ApplyStopOverflow();
+    void UpdateTriggerOutput();
+    void UpdateTriggerOutputFor(int running);
+    int SetupTTTRMode(int mode);
+    void ApplySettingsToHardware();
+    // 0 started; kStartNoMemory or kStartNoInstrument: nothing started; else the library code.
+    int StartMeasurement();
+    int StopMeasurement();  // 0 or the failing library code
+    void GetRates(int* sync, int* channel1, int* channel2);
+    int GetFlags(int* flags);
+    int IsCtcDone();      // 1 time over, 0 still counting, < 0 the failing library code
+    int PollHistograms(); // 0, kPollElapsedFailed, kPollHistogramsFailed, kPollRatesFailed
+    void FinishCurves(int failureReason = 0);
+    std::string GetWarningsText();
+    void ReportApiError(int code);
+    int CurveCount() const;  // curves one measurement records
+    static constexpr int kStartNoMemory = 1;
+    static constexpr int kStartNoInstrument = 2;
+    static constexpr int kPollElapsedFailed = -101;
+    static constexpr int kPollHistogramsFailed = -102;
+    static constexpr int kPollRatesFailed = -104;
+
     // 1. owning document (not owned)
     ModelDocument* m_pDocument = nullptr;
     // 2. header texts
@@ -169,6 +203,11 @@ class CHistogram {
     // 17. copy of the profile values, and the virtual screen they were checked against
     ProfileSettings m_profile;
     ScreenSize m_virtualScreen;
+    // instrument control: keep-awake request held, library code of the last failed
+    // poll, blocks that received counts since the last ClearBeforeStart
+    int m_keepAwakeHeld = 0;
+    int m_lastPollError = 0;
+    int m_blockHasRunData[kCurveBlocks] = {};
 
   private:
     void InitialiseModel();

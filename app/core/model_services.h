@@ -8,6 +8,8 @@
 #include <string>
 
 class CHistogram;
+class ControlHost;
+class InstrumentApi;
 class ProfileStore;
 class SettingsEnvironment;
 
@@ -34,6 +36,10 @@ struct ModelServices {
     // Instrument operations; null: not run.
     void (*openHardware)(CHistogram& model) = nullptr;
     void (*applySettingsToHardware)(CHistogram& model) = nullptr;
+    // The instrument control's library calls and its surroundings (not owned); without
+    // them the model acts as without an instrument and shows nothing.
+    InstrumentApi* instrument = nullptr;
+    ControlHost* controlHost = nullptr;
 };
 
 // The program's services: in the Windows build the registry profile under the key

@@ -1,0 +1,38 @@
+#pragma once
+// A data model with an active instrument behind the scripted library interface.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "control_access.h"
+#include "fake_environment.h"
+#include "fake_instrument.h"
+#include "process_globals.h"
+
+class ModelFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CHistogram::SetFirstResetPending(false);
+        ModelServices services = TestServices(profile, environment);
+        services.instrument = &lib;
+        services.controlHost = &host;
+        model = std::make_unique<CHistogram>(services);
+        model->ResetForNewDocument();
+        model->m_hardwareActive = 1;
+        model->m_numInputChannels = 2;
+        model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
+        model->m_acqTime = 10000;
+        model->m_histLen = 65536;
+    }
+    void TearDown() override {
+        control::SetCountBufferRefusalForTests(false);
+        CHistogram::SetFirstResetPending(true);
+    }
+
+    MemoryProfileStore profile;
+    FakeEnvironment environment;
+    FakeInstrument lib;
+    RecordingHost host;
+    std::unique_ptr<CHistogram> model;
+};
