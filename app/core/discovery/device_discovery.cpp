@@ -101,10 +101,17 @@ int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int ref
     // An instrument is open already: initialise it again, no search and no model check.
     ui.SetSplashStatus("Initializing device " + DeviceNumber(index) + "...");
     int rc = Initialize(ui, index, mode, refsource);
-    if (rc != TS770_ERROR_NONE) return rc;
-    rc = TS770_GetHardwareInfo(index, model, partno, version);
-    if (rc != TS770_ERROR_NONE) return rc;
-    slot.modelText = BoundedText(model, sizeof model);
-    ReportInitialized(ui, index, slot.modelText, slot.serialText);
-    return TS770_ERROR_NONE;
+    if (rc == TS770_ERROR_NONE) rc = TS770_GetHardwareInfo(index, model, partno, version);
+    if (rc == TS770_ERROR_NONE) {
+        slot.modelText = BoundedText(model, sizeof model);
+        ReportInitialized(ui, index, slot.modelText, slot.serialText);
+        return TS770_ERROR_NONE;
+    }
+    // A failed clock switch is answered on the same device (the caller offers a retry).
+    if (rc == TS770_ERROR_REFSEL_FAIL) return rc;
+    // The kept device does not answer: it may have been removed or plugged in again
+    // under another index. Its index is closed and the instruments are searched anew.
+    TS770_CloseDevice(index);
+    slot.currentDeviceIndex = -1;
+    return OpenAndInitializeDevice(slot, ui, mode, refsource);
 }

@@ -168,6 +168,25 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
               "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
 }
 
+TEST_F(DiscoveryTest, KeptDeviceThatNoLongerAnswersIsClosedAndSearchedAnew) {
+    g_fake.openResult[2] = TS770_ERROR_NONE;
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(index, 2);
+    // Unplugged and plugged in again: the old index fails, the device returns as #5.
+    g_fake.openResult[2] = TS770_ERROR_DEVICE_OPEN_FAIL;
+    g_fake.openResult[5] = TS770_ERROR_NONE;
+    g_fake.serial[5] = "1112223";
+    g_fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
+    g_fake.calls.clear();
+    ui = RecordingUi{};
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(serial, "1112223");
+    EXPECT_EQ(g_fake.Count("close 2"), 1);
+    EXPECT_EQ(g_fake.Count("init 5 0 0"), 1);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(DiscoveryTest, TwoChannelModelIsAccepted) {
     g_fake.openResult[0] = TS770_ERROR_NONE;
     g_fake.model = "Tessarin 770 2P";

@@ -32,6 +32,11 @@ int TS770_OpenDevice(int devidx, char* serial) {
     return rc;
 }
 
+int TS770_CloseDevice(int devidx) {
+    g_fake.calls.push_back("close " + std::to_string(devidx));
+    return devidx < 0 || devidx > 7 ? TS770_ERROR_INVALID_ARGUMENT_1 : TS770_ERROR_NONE;
+}
+
 int TS770_Initialize(int devidx, int mode, int refsource) {
     g_fake.calls.push_back("init " + std::to_string(devidx) + " " + std::to_string(mode) + " " +
                            std::to_string(refsource));
