@@ -23,6 +23,8 @@
 #include "tttr_run_state.h"
 
 class CArchive;
+class PlotCanvas;
+struct CanvasRect;
 
 // Start, step and stop of one parameter of a SEQ or TRES data set.
 struct MeasurementParameter {
@@ -123,8 +125,8 @@ class CHistogram {
     int StopMeasurement();  // 0 or the failing library code
     void GetRates(int* sync, int* channel1, int* channel2);
     int GetFlags(int* flags);
-    int IsCtcDone();      // 1 time over, 0 still counting, < 0 the failing library code
-    int PollHistograms(); // 0, kPollElapsedFailed, kPollHistogramsFailed, kPollRatesFailed
+    int IsCtcDone();       // 1 time over, 0 still counting, < 0 the failing library code
+    int PollHistograms();  // 0, kPollElapsedFailed, kPollHistogramsFailed, kPollRatesFailed
     void FinishCurves(int failureReason = 0);
     std::string GetWarningsText();
     void ReportApiError(int code);
@@ -134,6 +136,15 @@ class CHistogram {
     static constexpr int kPollElapsedFailed = -101;
     static constexpr int kPollHistogramsFailed = -102;
     static constexpr int kPollRatesFailed = -104;
+
+    // Plot of the shown display traces (plot/): outer rectangle = the whole drawing
+    // area, plot rectangle = the frame of the curves. On screen it fills the display
+    // buffers; on paper it leaves them alone.
+    void DrawPlot(PlotCanvas& dc, const CanvasRect& outer, const CanvasRect& plot, int penWidth,
+                  int printing, int legend);
+    // Tab-separated text of the shown valid curves: characters written, 0 when nothing
+    // was written, at least the buffer size when the text did not fit.
+    int FormatAsciiHistogram(char* buffer, int bufferSize, int allChannels);
 
     // 1. owning document (not owned)
     ModelDocument* m_pDocument = nullptr;

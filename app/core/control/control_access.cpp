@@ -7,6 +7,7 @@ class SilentHost : public ControlHost {
   public:
     void ReportApiError(int) override {}
     void ShowMessage(const std::string&) override {}
+    bool AskOkCancel(const std::string&) override { return false; }
     int ViewRunning() const override { return 0; }
     void SetExecutionState(uint32_t) override {}
 };

@@ -17,6 +17,8 @@ class ControlHost {
     virtual void ReportApiError(int code) = 0;
     // A plain box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A box with OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const std::string& text) = 0;
     // The main view's running flag (decides the trigger output while measuring).
     virtual int ViewRunning() const = 0;
     // Keeps the computer awake (kKeepAwakeWhileMeasuring) or lets it sleep again

@@ -136,9 +136,14 @@ class RecordingHost : public ControlHost {
     std::vector<std::string> messages;
     std::vector<uint32_t> executionStates;
     int running = 0;
+    bool askAnswer = true;
 
     void ReportApiError(int code) override { reports.push_back(code); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskOkCancel(const std::string& text) override {
+        messages.push_back(text);
+        return askAnswer;
+    }
     int ViewRunning() const override { return running; }
     void SetExecutionState(uint32_t flags) override { executionStates.push_back(flags); }
 };
