@@ -56,8 +56,8 @@ void GdiCanvas::SetTransparentBackground() {
 }
 
 void GdiCanvas::SetTextAlign(TextAlign align) {
-    ::SetTextAlign(m_dc, align == TextAlign::CentreTop ? (TA_CENTER | TA_TOP)
-                                                       : (TA_RIGHT | TA_BASELINE));
+    ::SetTextAlign(m_dc,
+                   align == TextAlign::CentreTop ? (TA_CENTER | TA_TOP) : (TA_RIGHT | TA_BASELINE));
 }
 
 void GdiCanvas::TextOut(int x, int y, const std::string& text) {

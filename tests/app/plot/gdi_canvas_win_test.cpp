@@ -1,10 +1,10 @@
 // The plot drawn through a real Win32 device context into a bitmap: the frame and a
 // flat curve are found by their pixel colours, the context is left as it was.
-#include <windows.h>
+#include "gdi_canvas_win.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
-#include "gdi_canvas_win.h"
 #include "model_fixture.h"
 
 namespace {
@@ -51,16 +51,16 @@ TEST_F(GdiPlot, FrameAndCurveAppearInTheirColours) {
     model->m_countAxisTo = 1000;
     model->m_countAxisLog = 0;
     model->m_drawMode = 1;
+    model->m_profile.grid = 0;
     model->m_plotRefresh = 1;
     HGDIOBJ penBefore = GetCurrentObject(dc, OBJ_PEN);
     {
         GdiCanvas canvas(dc);
-        model->DrawPlot(canvas, CanvasRect{0, 0, 460, 380}, CanvasRect{49, 29, 450, 330}, 1, 0,
-                        0);
+        model->DrawPlot(canvas, CanvasRect{0, 0, 460, 380}, CanvasRect{49, 29, 450, 330}, 1, 0, 0);
     }
-    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 50, 200));      // left edge of the frame
-    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 300, 330));     // bottom edge
-    EXPECT_EQ(RGB(230, 0, 0), GetPixel(dc, 250, 180));   // count 500 of 1000: half height
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 50, 200));     // left edge of the frame
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 300, 330));    // bottom edge
+    EXPECT_EQ(RGB(230, 0, 0), GetPixel(dc, 250, 180));  // count 500 of 1000: half height
     EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 250, 100));
     EXPECT_EQ(penBefore, GetCurrentObject(dc, OBJ_PEN));
     POINT origin{1, 1};

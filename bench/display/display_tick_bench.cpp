@@ -1,0 +1,154 @@
+// One tick of the measurement timer while integrating, as a fraction of the display
+// period (100 ms): the poll of 2 x 65,536 counts (copy, totals, rates, peak and
+// width) and the plot of both curves, every bin inside the time axis.
+//
+//   BM_DisplayTick:   poll + DrawPlot on a canvas that only counts the points, with
+//                     a linear (0) and a logarithmic (1) count axis;
+//                     counter "of_display_period" = wall time per tick / 100 ms.
+//   BM_PollOnly:      the poll alone.
+//   BM_CopyReference: a plain copy of the same 512 KiB, measured in the same run (the
+//                     least any poll must do).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fake_instrument.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "plot_canvas.h"
+#include "settings_environment.h"
+
+namespace {
+
+constexpr double kDisplayPeriodSeconds = 0.100;
+
+// Draws nothing; counts what a device context would be asked to draw.
+class CountingCanvas : public PlotCanvas {
+  public:
+    long long points = 0;
+    int CreatePen(uint32_t, int) override { return 2; }
+    int SelectPen(int) override { return 1; }
+    void DeletePen(int) override {}
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override { ++points; }
+    void Polyline(const CanvasPoint* p, int n) override {
+        points += n;
+        benchmark::DoNotOptimize(p);
+    }
+    void SetTransparentBackground() override {}
+    void SetTextAlign(TextAlign) override {}
+    void TextOut(int, int, const std::string&) override {}
+    CanvasSize TextExtent(const std::string& t) override {
+        return {7 * static_cast<int>(t.size()), 13};
+    }
+    void FillRect(const CanvasRect&, uint32_t) override {}
+    CanvasPoint GetViewportOrigin() override { return {0, 0}; }
+    void SetViewportOrigin(int, int) override {}
+    CanvasRect ClipBox() override { return {0, 0, 0, 0}; }
+};
+
+// A model with two channels integrating, the instrument answering decay curves.
+struct Setup {
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    FakeInstrument lib;
+    RecordingHost host;
+    std::unique_ptr<CHistogram> model;
+
+    Setup() {
+        ModelServices s;
+        s.profile = &profile;
+        s.environment = &environment;
+        s.setUserLocale = false;
+        s.instrument = &lib;
+        s.controlHost = &host;
+        model = std::make_unique<CHistogram>(s);
+        model->ResetForNewDocument();
+        model->m_hardwareActive = 1;
+        model->m_numInputChannels = 2;
+        model->m_subMode = 1;
+        model->m_acqTime = 100000;
+        lib.resolution = 20.0;  // ps per bin: 65,536 bins span 1.31 µs
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < 65536; ++i) {
+                const double t = i - 3000.0 - 500.0 * c;
+                const double decay = t < 0 ? std::exp(-t * t / 2e4) : std::exp(-t / 2500.0);
+                lib.histograms[c * 65536 + i] = static_cast<unsigned>(5 + 40000 * decay);
+            }
+        }
+        model->m_timeAxisFrom = 0;
+        model->m_timeAxisTo = 1311;
+        model->m_countAxisFrom = 0;
+        model->m_countAxisTo = 50000;
+        model->m_countAxisLog = 1;
+        model->m_drawMode = 1;
+        for (int k = 0; k < kDisplayTraces; ++k) model->m_traceMap[k] = TraceMapEntry{k, k < 2};
+        model->StartMeasurement();
+        model->m_blockValid[0] = model->m_blockValid[1] = 1;
+    }
+    void Poll() {
+        lib.elapsed += 100;
+        lib.calls.clear();
+        if (model->PollHistograms() != 0) std::abort();
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Wall time per iteration as a fraction of the display period (the reference).
+void ReportPeriodShare(benchmark::State& state, Clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double perTick = seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["of_display_period"] = perTick / kDisplayPeriodSeconds;
+    state.counters["display_period_ms"] = kDisplayPeriodSeconds * 1000;
+}
+
+void BM_DisplayTick(benchmark::State& state) {
+    Setup setup;
+    CountingCanvas canvas;
+    const CanvasRect outer{0, 0, 900, 520};
+    const CanvasRect plot{50, 30, 870, 470};  // 819 x 439 pixels of curves
+    setup.model->m_countAxisLog = static_cast<int>(state.range(0));
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        setup.Poll();
+        setup.model->DrawPlot(canvas, outer, plot, 1, 0, 0);
+    }
+    benchmark::DoNotOptimize(canvas.points);
+    state.counters["points_per_tick"] =
+        static_cast<double>(canvas.points) / static_cast<double>(state.iterations());
+    state.counters["bins_per_tick"] =
+        setup.model->DisplayBuffer(0).count + setup.model->DisplayBuffer(1).count;
+    ReportPeriodShare(state, start);
+}
+// Arg: 0 linear, 1 logarithmic count axis.
+BENCHMARK(BM_DisplayTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PollOnly(benchmark::State& state) {
+    Setup setup;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) setup.Poll();
+    ReportPeriodShare(state, start);
+}
+BENCHMARK(BM_PollOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyReference(benchmark::State& state) {
+    std::vector<unsigned> from(2 * 65536, 7);
+    std::vector<unsigned> to(2 * 65536);
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(unsigned));
+        benchmark::ClobberMemory();
+    }
+    ReportPeriodShare(state, start);
+}
+BENCHMARK(BM_CopyReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
