@@ -1,0 +1,131 @@
+// Runs of the view's run control through the real library calls against the
+// simulated instrument (in-process transport): an integration that ends itself with
+// the generated decay in its blocks, and an unplug in the middle of a run.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "fake_instrument.h"
+#include "fake_run_ui.h"
+#include "histogram.h"
+#include "library_instrument_api.h"
+#include "meas_fixture.h"
+#include "memory_profile_store.h"
+#include "process_globals.h"
+#include "run_control.h"
+#include "settings_environment.h"
+#include "stop_reason.h"
+
+namespace {
+
+class LibraryRun : public MeasFixture {
+  protected:
+    sim::HistoGeneratorOptions GeneratorOptions() const override {
+        sim::HistoGeneratorOptions o;
+        o.syncHz = 20e6;
+        o.channelHz[0] = 300e3;
+        o.channelHz[1] = 150e3;
+        o.shape[0] = {2000, 1500, 0, 1.0, 0.02};
+        o.shape[1] = {5000, 800, 0, 1.0, 0.05};
+        return o;
+    }
+    void SetUp() override {
+        MeasFixture::SetUp();
+        CHistogram::SetFirstResetPending(true);  // the reset takes the profile's settings
+        CurrentDeviceIndex = kDev;
+        DeviceModelText = "Tessarin 770";
+        ModelServices s;
+        s.profile = &profile;
+        s.environment = &environment;
+        s.setUserLocale = false;
+        s.instrument = &ProgramInstrumentApi();
+        s.controlHost = &host;
+        model = std::make_unique<CHistogram>(s);
+        model->ResetForNewDocument();
+        model->m_hardwareActive = 1;
+        model->m_binning = 2;  // 20 ps
+        model->m_offset = 0;
+        model->m_profile.dispRate = 100;
+        model->ApplySettingsToHardware();
+        ASSERT_TRUE(host.reports.empty())
+            << host.reports[0] << " " << LastError() << LastFunction();
+        run = std::make_unique<RunControl>(*model, ui, seq);
+    }
+    void TearDown() override {
+        CurrentDeviceIndex = -1;
+        CHistogram::SetFirstResetPending(true);
+        MeasFixture::TearDown();
+    }
+    // Ticks the measurement timer as the window system would, until the run ends.
+    bool TickUntilEnd() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (run->running) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            run->OnTimer(kMeasurementTimer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    RecordingHost host;
+    FakeRunUi ui;
+    FakeSequencer seq;
+    std::unique_ptr<CHistogram> model;
+    std::unique_ptr<RunControl> run;
+    std::string LastError() { return Record().state.lastErrorName; }
+    std::string LastFunction() { return Record().state.lastFunctionName; }
+};
+
+TEST_F(LibraryRun, IntegrationEndsItselfWithTheDecayInBothBlocks) {
+    EXPECT_EQ(2, model->m_numInputChannels);
+    EXPECT_DOUBLE_EQ(20.0, model->m_resolution);
+    model->m_subMode = 1;
+    model->m_acqTime = 200;
+    run->OnStartMeasurement();
+    ASSERT_EQ(1, run->running);
+    ASSERT_TRUE(TickUntilEnd());
+    EXPECT_TRUE(host.reports.empty());
+    for (int b = 0; b < 2; ++b) {
+        const CurveRecord& c = model->m_curves[b];
+        EXPECT_EQ(1, model->m_blockValid[b]);
+        EXPECT_EQ(kStopTimeOver, c.stopReason);
+        EXPECT_EQ(200, c.stopAfter);
+        EXPECT_EQ(b, c.channelIndex);
+        EXPECT_DOUBLE_EQ(20.0, c.resolution);
+    }
+    EXPECT_NEAR(60000.0, static_cast<double>(model->m_curves[0].integralCount), 60000 * 0.05);
+    EXPECT_NEAR(30000.0, static_cast<double>(model->m_curves[1].integralCount), 30000 * 0.05);
+    // Peaks at the decays' starts: 2,000 ps and 5,000 ps over 20 ps bins.
+    EXPECT_NEAR(100, model->m_live.peakBin[0], 3);
+    EXPECT_NEAR(250, model->m_live.peakBin[1], 3);
+    EXPECT_NEAR(2.0, model->m_live.peakTime[0], 0.1);
+    EXPECT_GT(model->m_live.fwhm[0], 0.5f);  // about 1.04 ns for a 1.5 ns decay
+    EXPECT_LT(model->m_live.fwhm[0], 1.6f);
+    EXPECT_EQ(0, Record().threadState.load());
+    EXPECT_EQ(0x80000000u, host.executionStates.back());
+}
+
+TEST_F(LibraryRun, UnplugMidRunEndsItWithOneReportAndNoTimers) {
+    model->m_subMode = 1;
+    model->m_acqTime = 100000;
+    run->OnStartMeasurement();
+    ASSERT_EQ(1, run->running);
+    for (int i = 0; i < 5; ++i) run->OnTimer(kMeasurementTimer);
+    inst.Unplug();
+    ASSERT_TRUE(TickUntilEnd());
+    EXPECT_EQ(1u, host.reports.size());
+    EXPECT_FALSE(ui.timers[kMeasurementTimer]);
+    EXPECT_FALSE(ui.timers[kIdleTimer]);
+    EXPECT_EQ(0, model->m_hardwareActive);
+    EXPECT_EQ(0x80000000u, host.executionStates.back());
+    EXPECT_NE(kStopTimeOver, model->m_curves[0].stopReason);
+    // Later ticks and commands do nothing more.
+    run->OnTimer(kMeasurementTimer);
+    run->OnTimer(kIdleTimer);
+    EXPECT_EQ(1u, host.reports.size());
+    EXPECT_EQ(0, run->CommandEnabled(kCmdStart, true));
+}
+
+}  // namespace
