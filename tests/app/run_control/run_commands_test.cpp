@@ -209,3 +209,25 @@ TEST_F(RunCommands, ReconfigurationOpensAgainAndRestartsTheIdleTimer) {
 }
 
 }  // namespace
+
+#include "number_text.h"
+
+namespace {
+
+TEST(NumberText, ExponentsAreShortened) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"1.5e+003", "1.5e3"},  {"2.0e-005", "2.0e-5"}, {"1.23e+05", "1.23e5"},
+        {"0.00e+00", "0.00e0"}, {"12.5", "12.5"},       {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        ShortenExponent(text);
+        EXPECT_EQ(c.out, text);
+    }
+    EXPECT_EQ("2.50e5", ShortExponentText(250000));
+}
+
+}  // namespace
