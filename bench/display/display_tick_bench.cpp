@@ -44,7 +44,7 @@ class CountingCanvas : public PlotCanvas {
     }
     void SetTransparentBackground() override {}
     void SetTextAlign(TextAlign) override {}
-    void TextOut(int, int, const std::string&) override {}
+    void WriteText(int, int, const std::string&) override {}
     CanvasSize TextExtent(const std::string& t) override {
         return {7 * static_cast<int>(t.size()), 13};
     }

@@ -190,7 +190,7 @@ void DrawLegend(CHistogram& model, PlotCanvas& dc, const Geometry& g, int penWid
             dc.SelectPen(previous);
             dc.DeletePen(pen);
         }
-        dc.TextOut(left + a + widest, y + oneHeight / 3, std::to_string(entry.block));
+        dc.WriteText(left + a + widest, y + oneHeight / 3, std::to_string(entry.block));
         y += lineHeight;
     }
 }

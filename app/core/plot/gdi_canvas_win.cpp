@@ -60,7 +60,7 @@ void GdiCanvas::SetTextAlign(TextAlign align) {
                    align == TextAlign::CentreTop ? (TA_CENTER | TA_TOP) : (TA_RIGHT | TA_BASELINE));
 }
 
-void GdiCanvas::TextOut(int x, int y, const std::string& text) {
+void GdiCanvas::WriteText(int x, int y, const std::string& text) {
     TextOutA(m_dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 

@@ -23,7 +23,7 @@ class GdiCanvas : public PlotCanvas {
     void Polyline(const CanvasPoint* points, int count) override;
     void SetTransparentBackground() override;
     void SetTextAlign(TextAlign align) override;
-    void TextOut(int x, int y, const std::string& text) override;
+    void WriteText(int x, int y, const std::string& text) override;
     CanvasSize TextExtent(const std::string& text) override;
     void FillRect(const CanvasRect& rect, uint32_t colour) override;
     CanvasPoint GetViewportOrigin() override;

@@ -57,9 +57,9 @@ void DrawTimeAxis(PlotCanvas& dc, const Geometry& g, const Pens& pens, bool grid
         char label[64];
         std::snprintf(label, sizeof label, scale.format,
                       (i * span / 10 + g.timeMin) / scale.divisor);
-        dc.TextOut(x, base + g.tick, label);
+        dc.WriteText(x, base + g.tick, label);
     }
-    dc.TextOut(g.x0 + g.w / 2, base + g.bottomMargin / 2, std::string("time/") + scale.unit);
+    dc.WriteText(g.x0 + g.w / 2, base + g.bottomMargin / 2, std::string("time/") + scale.unit);
 }
 
 void DrawCaption(PlotCanvas& dc, const Geometry& g) {
@@ -68,7 +68,7 @@ void DrawCaption(PlotCanvas& dc, const Geometry& g) {
     const int pitch = (4 * digits.cy) / 5;
     const char* const letters = "counts";
     for (int k = 0; k < 6; ++k) {
-        dc.TextOut(x, g.y0 + g.h / 2 + (k - 3) * pitch, std::string(1, letters[k]));
+        dc.WriteText(x, g.y0 + g.h / 2 + (k - 3) * pitch, std::string(1, letters[k]));
     }
 }
 
@@ -93,7 +93,7 @@ void DrawLinearCountAxis(PlotCanvas& dc, const Geometry& g, const Pens& pens, bo
         if (grid && i > 0 && i < g.divisions) GridLine(dc, pens, pens.grey, g.x0 + g.w, y);
         const float v = static_cast<float>(i) * span / static_cast<float>(g.divisions) +
                         static_cast<float>(g.countMin);
-        dc.TextOut(g.x0 - g.tick - g.tick / 3, y, LinearLabel(v, larger));
+        dc.WriteText(g.x0 - g.tick - g.tick / 3, y, LinearLabel(v, larger));
     }
 }
 
@@ -107,7 +107,7 @@ void DrawLogCountAxis(PlotCanvas& dc, const Geometry& g, const Pens& pens, bool 
         const int exponent = g.lowestExponent + j;
         char label[32];
         std::snprintf(label, sizeof label, exponent < 0 ? "1e%1d" : "1e+%1d", exponent);
-        dc.TextOut(g.x0 - g.tick, y, label);
+        dc.WriteText(g.x0 - g.tick, y, label);
         if (j == g.decades) break;
         for (int k = 2; k <= 9; ++k) {
             const int minor = g.y0 + g.h - RoundDown(std::log10(k) * ppd + j * ppd + 0.5);

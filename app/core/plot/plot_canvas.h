@@ -27,7 +27,7 @@ inline bool operator==(const CanvasRect& a, const CanvasRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Text alignments the plot uses (reference point of TextOut).
+// Text alignments the plot uses (reference point of WriteText).
 enum class TextAlign {
     CentreTop,      // centred horizontally, top of the text at y
     RightBaseline,  // right end at x, baseline at y
@@ -50,7 +50,7 @@ class PlotCanvas {
     virtual void SetTransparentBackground() = 0;
     virtual void SetTextAlign(TextAlign align) = 0;
     // Texts are single-byte in the program's code page (µ is 0xB5).
-    virtual void TextOut(int x, int y, const std::string& text) = 0;
+    virtual void WriteText(int x, int y, const std::string& text) = 0;
     virtual CanvasSize TextExtent(const std::string& text) = 0;
     virtual void FillRect(const CanvasRect& rect, uint32_t colour) = 0;
 

@@ -61,7 +61,7 @@ class RecordingCanvas : public PlotCanvas {
     }
     void SetTransparentBackground() override {}
     void SetTextAlign(TextAlign align) override { m_align = align; }
-    void TextOut(int x, int y, const std::string& text) override {
+    void WriteText(int x, int y, const std::string& text) override {
         texts.push_back({x + m_origin.x, y + m_origin.y, text, m_align});
     }
     CanvasSize TextExtent(const std::string& text) override {
