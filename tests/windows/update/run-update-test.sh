@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the WinINet update test under Wine against its own loopback update server:
+#   run-update-test.sh <http|https> <seconds> <ts770-update-server> <test.exe> [gtest arguments...]
+# Starts the server (127.0.0.1, ports of the system's choice, bounded in requests and
+# lifetime), hands the test the server's port file (TS770_UPDATE_INFO), and stops the
+# server when the test ends. For https it first makes a test certificate authority and
+# certificates (kept in the build tree), installs the authority into the system trust
+# store that Wine reads (idempotent; needs root), and adds two listeners whose
+# certificates must be refused: one for another name, one from an unknown authority.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+mode=$1 seconds=$2 server=$3 test_exe=$4
+shift 4
+source "$root/scripts/wine-env.sh"
+bash "$root/scripts/wine-prefix.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ts770-update.XXXXXX")
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+server_args=(--info "$work/ports" --max-requests 400 --lifetime $((seconds + 30)))
+if [ "$mode" = https ]; then
+  pki=$(dirname "$test_exe")/pki
+  bash "$here/make-test-pki.sh" "$pki"
+  server_args+=(--tls "$pki/server-chain.pem" "$pki/server.key"
+                --extra-tls wrongname "$pki/wrongname-chain.pem" "$pki/wrongname.key"
+                --extra-tls unknownca "$pki/unknown-chain.pem" "$pki/unknown.key")
+  export TS770_UPDATE_TLS=1
+fi
+"$server" "${server_args[@]}" >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 200); do  # at most 10 s for the server to listen
+  [ -s "$work/ports" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; exit 1; }
+  sleep 0.05
+done
+[ -s "$work/ports" ] || { echo "update server did not start"; exit 1; }
+
+export TS770_UPDATE_INFO="Z:${work//\//\\}\\ports"
+rc=0
+timeout --kill-after=10 "$seconds" "$TS770_WINE" "$test_exe" "$@" || rc=$?
+kill "$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>/dev/null || true
+server_pid=""
+echo "--- update server log"
+cat "$work/server.log"
+exit $rc

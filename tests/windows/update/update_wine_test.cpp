@@ -1,0 +1,194 @@
+// The update check through WinINet under Wine against the loopback update server
+// (ts770-update-server, started and stopped around this program by
+// run-update-test.sh, which names its port file in TS770_UPDATE_INFO).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "test_zip_bytes.h"
+#include "update_download.h"
+#include "update_flow.h"
+#include "update_url.h"
+#include "wininet_transport_win.h"
+
+namespace {
+
+constexpr uint32_t kTimeoutMs = 2000;
+
+std::map<std::string, int> ReadPorts() {
+    std::map<std::string, int> ports;
+    const char* info = std::getenv("TS770_UPDATE_INFO");
+    if (info == nullptr) return ports;
+    std::ifstream in(info);
+    std::string name;
+    int port = 0;
+    while (in >> name >> port) ports[name] = port;
+    return ports;
+}
+
+std::string Base(bool secure, int port) {
+    return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class UpdateOverWinInet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ports = ReadPorts();
+        ASSERT_TRUE(ports.count("main")) << "TS770_UPDATE_INFO names no running server";
+        secure = std::getenv("TS770_UPDATE_TLS") != nullptr;
+        base = Base(secure, ports["main"]);
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "ts770-update-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(folder.c_str(), nullptr);
+        destination = folder + "\\TS770-9.9.zip";
+    }
+    void TearDown() override {
+        DeleteFileA(destination.c_str());
+        DeleteFileA((destination + ".part").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    // Asks the server (a test-only address) to switch what it answers.
+    void Scenario(const char* name) {
+        update::WinInetTransport control(base, kTimeoutMs);
+        ASSERT_TRUE(control.Open());
+        ASSERT_EQ(control.Get(base + "/scenario/" + name, 100).status, 200) << name;
+    }
+    std::string ServerText(const char* what) {
+        update::WinInetTransport control(base, kTimeoutMs);
+        EXPECT_TRUE(control.Open());
+        return control.Get(base + what, 1 << 20).body;
+    }
+    update::CheckResult Check(const std::string& server) {
+        update::WinInetTransport transport(server, kTimeoutMs);
+        return update::RunUpdateCheck(
+            transport, update::BuildRequestUrl(server, "TS770", "0000000", "1.0.0.0"), "1.0.0.0",
+            server);
+    }
+    update::DownloadResult Download(const std::string& url, std::atomic<bool>* abort = nullptr,
+                                    uint64_t abortAfter = 0) {
+        update::WinInetTransport transport(base, kTimeoutMs);
+        update::FileDownloadSink sink;
+        update::DownloadHooks hooks;
+        hooks.chooseDestination = [this](const std::string& proposed, std::string& dest) {
+            EXPECT_EQ(proposed, "TS770-9.9.zip");
+            dest = destination;
+            return true;
+        };
+        hooks.abortRequested = abort;
+        hooks.showProgress = [&](int percent) {
+            EXPECT_LE(percent, 100);
+            if (abort != nullptr && percent >= static_cast<int>(abortAfter)) *abort = true;
+        };
+        return update::RunDownload(transport, sink, url, base, hooks);
+    }
+
+    std::map<std::string, int> ports;
+    bool secure = false;
+    std::string base;
+    std::string folder;
+    std::string destination;
+};
+
+}  // namespace
+
+TEST_F(UpdateOverWinInet, GoodAnswerNotesAndByteIdenticalDownload) {
+    Scenario("good");
+    const auto result = Check(base);
+    EXPECT_EQ(result.decision.messageText, "New software version 9.9.9.9 is avaliable!");
+    EXPECT_EQ(result.releaseNotes, "Release notes of 9.9.9.9\r\nFaster downloads.\r\n");
+    ASSERT_EQ(result.decision.downloadUrl, base + "/dl/TS770-9.9.zip");
+
+    const auto download = Download(result.decision.downloadUrl);
+    EXPECT_STREQ(download.statusText, "DOWNLOAD COMPLETED.");
+    const std::string zip = ReadFile(destination);
+    ASSERT_EQ(zip.size(), 200000u);
+    std::string expected(zip.size(), '\0');
+    testzip::Fill(0, &expected[0], expected.size());
+    EXPECT_TRUE(zip == expected);
+    EXPECT_FALSE(Exists(destination + ".part"));
+
+    const std::string log = ServerText("/log");
+    EXPECT_NE(
+        log.find("GET /swurq.php?pn=TS770&sn=0000000&over=1.0.0.0 UA=Tessarin-770-Software\n"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("HEAD /dl/TS770-9.9.zip UA=Tessarin-770-Software\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(UpdateOverWinInet, AnswersThatOfferNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"equal", "Newer software is not available."},
+        {"malformed", "Sorry, cannot get internet updates."},
+        {"oversized", "Sorry, cannot get internet updates."},
+        {"notfound", "Sorry, cannot get internet updates."},
+        {"exe", "New software is not available."},
+        {"foreign", "New software is not available."},
+    };
+    for (const auto& c : cases) {
+        Scenario(c.first);
+        const auto result = Check(base);
+        EXPECT_EQ(result.decision.messageText, c.second) << c.first;
+        EXPECT_TRUE(result.decision.downloadUrl.empty()) << c.first;
+    }
+    Scenario("good");
+    EXPECT_EQ(Check("http://127.0.0.1:1").decision.messageText,
+              "Sorry, cannot get internet updates.");
+}
+
+TEST_F(UpdateOverWinInet, DownloadsThatFailLeaveNoFile) {
+    Scenario("good");
+    EXPECT_STREQ(Download(base + "/big/TS770-9.9.zip").statusText, "Sorry, error opening URL.");
+    EXPECT_STREQ(Download(base + "/missing/TS770-9.9.zip").statusText, "Sorry, error opening URL.");
+    EXPECT_STREQ(Download(base + "/redirect/TS770-9.9.zip").statusText,
+                 "Sorry, error opening URL.");
+    const std::string foreign =
+        "http://127.0.0.1:" + std::to_string(ports["foreign"]) + "/TS770-9.9.zip";
+    EXPECT_STREQ(Download(foreign).statusText, "Sorry, URL error.");
+    EXPECT_STREQ(Download(base + "/slow/TS770-9.9.zip").statusText,
+                 "Sorry, download failed.");  // time-out
+    std::atomic<bool> abort{false};
+    EXPECT_STREQ(Download(base + "/dl/TS770-9.9.zip", &abort, 1).statusText, "Download aborted.");
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(Exists(destination + ".part"));
+    EXPECT_NE(ServerText("/status").find("foreign 0\n"), std::string::npos);
+}
+
+TEST_F(UpdateOverWinInet, SlowServerTimesOut) {
+    Scenario("slow");
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Check(base).decision.messageText, "Sorry, cannot get internet updates.");
+    EXPECT_LT(GetTickCount() - start, 20000u);
+    Scenario("good");
+}
+
+TEST_F(UpdateOverWinInet, CertificatesForAnotherNameOrFromAnUnknownAuthorityAreRefused) {
+    if (!secure) GTEST_SKIP() << "plain HTTP run";
+    for (const char* name : {"wrongname", "unknownca"}) {
+        ASSERT_TRUE(ports.count(name)) << name;
+        EXPECT_EQ(Check(Base(true, ports[name])).decision.messageText,
+                  "Sorry, cannot get internet updates.")
+            << name;
+    }
+    const std::string status = ServerText("/status");
+    EXPECT_NE(status.find("wrongname.requests 0\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("unknownca.requests 0\n"), std::string::npos) << status;
+}
