@@ -31,13 +31,19 @@ bool IsAcceptableContentLength(const std::string& text, uint64_t& value) {
 
 // ---- file sink
 
+namespace {
+// Blocks of 64 KiB would otherwise be cut into writes of the C library's small
+// buffer size, one system call each.
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+}  // namespace
+
 FileDownloadSink::~FileDownloadSink() {
     CloseFile();
 }
 
 bool FileDownloadSink::CloseFile() {
     if (m_file == nullptr) return true;
-    auto* file = static_cast<std::FILE*>(m_file);
+    std::FILE* file = m_file;
     m_file = nullptr;
     const bool flushed = std::fflush(file) == 0;
     return std::fclose(file) == 0 && flushed;
@@ -46,12 +52,14 @@ bool FileDownloadSink::CloseFile() {
 bool FileDownloadSink::Create(const std::string& partPath) {
     CloseFile();
     m_file = std::fopen(partPath.c_str(), "wb");
-    return m_file != nullptr;
+    if (m_file == nullptr) return false;
+    std::setvbuf(m_file, nullptr, _IOFBF, kWriteBufferBytes);
+    return true;
 }
 
 std::size_t FileDownloadSink::Write(const char* data, std::size_t size) {
     if (m_file == nullptr) return 0;
-    return std::fwrite(data, 1, size, static_cast<std::FILE*>(m_file));
+    return std::fwrite(data, 1, size, m_file);
 }
 
 bool FileDownloadSink::Commit(const std::string& partPath, const std::string& destination) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace update {
@@ -37,7 +38,11 @@ class DownloadSink {
 
 class FileDownloadSink final : public DownloadSink {
   public:
+    FileDownloadSink() = default;
     ~FileDownloadSink() override;
+    FileDownloadSink(const FileDownloadSink&) = delete;
+    FileDownloadSink& operator=(const FileDownloadSink&) = delete;
+
     bool Create(const std::string& partPath) override;
     std::size_t Write(const char* data, std::size_t size) override;
     bool Commit(const std::string& partPath, const std::string& destination) override;
@@ -45,7 +50,7 @@ class FileDownloadSink final : public DownloadSink {
 
   private:
     bool CloseFile();
-    void* m_file = nullptr;  // std::FILE*
+    std::FILE* m_file = nullptr;
 };
 
 class ZipDownload {

@@ -2,7 +2,7 @@
 # Runs the WinINet update test under Wine against its own loopback update server:
 #   run-update-test.sh <http|https> <seconds> <ts770-update-server> <test.exe> [gtest arguments...]
 # Starts the server (127.0.0.1, ports of the system's choice, bounded in requests and
-# lifetime), hands the test the server's port file (TS770_UPDATE_INFO), and stops the
+# lifetime; TS770_UPDATE_ZIP_SIZE sets the size of its archive), hands the test the server's port file (TS770_UPDATE_INFO), and stops the
 # server when the test ends. For https it first makes a test certificate authority and
 # certificates (kept in the build tree), installs the authority into the system trust
 # store that Wine reads (idempotent; needs root), and adds two listeners whose
@@ -24,6 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 server_args=(--info "$work/ports" --max-requests 400 --lifetime $((seconds + 30)))
+if [ -n "${TS770_UPDATE_ZIP_SIZE:-}" ]; then server_args+=(--zip-size "$TS770_UPDATE_ZIP_SIZE"); fi
 if [ "$mode" = https ]; then
   pki=$(dirname "$test_exe")/pki
   bash "$here/make-test-pki.sh" "$pki"

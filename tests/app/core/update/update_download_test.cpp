@@ -230,6 +230,20 @@ TEST_F(FileSinkTest, CompletedDownloadReplacesTheFile) {
     EXPECT_FALSE(fs::exists(destination + ".part"));
 }
 
+TEST_F(FileSinkTest, ManyBlocksArriveWholeAndInOrder) {
+    update::FileDownloadSink sink;
+    ZipDownload download(sink);
+    std::string zip = Zip(3 * (1 << 20) + 12345);
+    for (std::size_t i = 2; i < zip.size(); ++i) zip[i] = static_cast<char>(i * 131 + i / 7);
+    ASSERT_EQ(download.Begin(destination, zip.size()), nullptr);
+    for (std::size_t at = 0; at < zip.size(); at += update::kDownloadBlockBytes) {
+        const std::size_t n = std::min(update::kDownloadBlockBytes, zip.size() - at);
+        ASSERT_EQ(download.AddBlock(zip.data() + at, n), nullptr) << at;
+    }
+    EXPECT_STREQ(download.Finish(), "DOWNLOAD COMPLETED.");
+    EXPECT_TRUE(Read(destination) == zip);
+}
+
 TEST_F(FileSinkTest, FailedOrAbortedDownloadKeepsTheOldFile) {
     for (int abort = 0; abort < 2; ++abort) {
         update::FileDownloadSink sink;

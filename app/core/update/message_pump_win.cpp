@@ -1,0 +1,25 @@
+#include "message_pump_win.h"
+
+#include <windows.h>
+
+namespace update {
+
+void DownloadMessagePump::operator()() {
+    const uint64_t now = GetTickCount64();
+    if (m_pumped && now - m_lastPump < m_intervalMs) return;
+    PumpNow();
+}
+
+void DownloadMessagePump::PumpNow() {
+    MSG message;
+    for (int round = 0; round < 10; ++round) {
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) continue;
+        if (m_dialog != nullptr && IsDialogMessageA(m_dialog, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    m_lastPump = GetTickCount64();
+    m_pumped = true;
+}
+
+}  // namespace update
