@@ -1,0 +1,21 @@
+#pragma once
+// The maker's support page that the support dialog names and opens. Built in, never
+// taken from a setting or a reply: the dialog only ever opens this https address.
+
+#include <string>
+
+namespace support {
+
+inline constexpr const char kSupportSite[] = "www.brondvale.com/support";
+inline constexpr const char kSupportPageUrl[] = "https://www.brondvale.com/support";
+
+// The dialog's two notices; the first names the site.
+std::string ClipboardNotice();
+inline constexpr const char kButtonNotice[] =
+    "The button on the right will  open the support page in your browser. ";
+
+// The serial number the update request carries: the instrument's, or "0000000" when
+// it cannot be read.
+std::string RequestSerial(bool serialRead, const std::string& serial);
+
+}  // namespace support
