@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the certificates of the HTTPS update test in <folder> (once) and installs the
 # test certificate authority into the system trust store (only when it is not there):
-#   ca.pem                 the test authority, installed as ts770-update-test-ca.crt
+#   ca.pem                 the test authority, installed as ts770-update-test-ca-<tag>.crt
 #   server-*               a certificate for 127.0.0.1 signed by it (the address both as
 #                          IP and as DNS entry: Wine's name check reads only DNS entries)
 #   wrongname-*            a certificate for the name wrong.invalid signed by it
@@ -32,11 +32,17 @@ make_cert server ca "IP:127.0.0.1,DNS:127.0.0.1"
 make_cert wrongname ca "DNS:wrong.invalid"
 make_cert unknown rogue "IP:127.0.0.1,DNS:127.0.0.1"
 
-installed=/usr/local/share/ca-certificates/ts770-update-test-ca.crt
+# One installed file per folder of certificates (named by the folder's path), so that
+# several build trees can test side by side; a folder made anew replaces its own.
+tag=$(printf '%s' "$(pwd -P)" | sha1sum | cut -c1-12)
+installed=/usr/local/share/ca-certificates/ts770-update-test-ca-$tag.crt
 if ! cmp -s ca.pem "$installed"; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   $sudo mkdir -p /usr/local/share/ca-certificates
-  $sudo cp ca.pem "$installed"
-  $sudo update-ca-certificates >/dev/null
+  (
+    flock 9
+    $sudo cp ca.pem "$installed"
+    $sudo update-ca-certificates >/dev/null
+  ) 9>"${TMPDIR:-/tmp}/ts770-update-ca.lock"
 fi
