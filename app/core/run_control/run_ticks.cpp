@@ -2,7 +2,7 @@
 // conditions, and the idle tick with the live rates.
 #include <string>
 
-#include "number_text.h"
+#include "shorten_exponent.h"
 #include "run_control.h"
 #include "stop_reason.h"
 
@@ -253,9 +253,9 @@ void RunControl::IdleTick() {
     int channel1 = 0;
     int channel2 = 0;
     m_model.GetRates(&sync, &channel1, &channel2);
-    m_ui.SetReadoutText(kSyncReadout, ShortExponentText(sync) + "\n ");
+    m_ui.SetReadoutText(kSyncReadout, FormatShortExponent(sync) + "\n ");
     m_ui.SetReadoutText(kInputReadout,
-                        ShortExponentText(channel1) + "\n" + ShortExponentText(channel2));
+                        FormatShortExponent(channel1) + "\n" + FormatShortExponent(channel2));
     m_ui.RepaintBigMeter(0);
     m_ui.RepaintBigMeter(1);
     UpdateWarningIcon();

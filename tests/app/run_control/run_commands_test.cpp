@@ -210,7 +210,7 @@ TEST_F(RunCommands, ReconfigurationOpensAgainAndRestartsTheIdleTimer) {
 
 }  // namespace
 
-#include "number_text.h"
+#include "shorten_exponent.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST(NumberText, ExponentsAreShortened) {
         ShortenExponent(text);
         EXPECT_EQ(c.out, text);
     }
-    EXPECT_EQ("2.50e5", ShortExponentText(250000));
+    EXPECT_EQ("2.50e5", FormatShortExponent(250000));
 }
 
 }  // namespace
