@@ -1,0 +1,18 @@
+// Saves a text file without ever leaving a half-written one in place: the text goes to a
+// temporary file beside the target, which replaces the target only once it is complete.
+// The file is opened in text mode, so line ends follow the platform (CRLF on Windows).
+#pragma once
+
+#include <string>
+
+namespace ts770 {
+
+enum class TextSaveResult {
+    Saved,
+    CannotOpen,   // the temporary file could not be created
+    WriteFailed,  // writing, closing or replacing the target failed
+};
+
+TextSaveResult SaveTextFile(const std::string& path, const std::string& text);
+
+}  // namespace ts770
