@@ -74,6 +74,9 @@ TEST(CorExport, GoldenTextWithDecimalPointsInAnyLocale) {
     const std::string plain = FormatCorExport(Header(), Sample());
     EXPECT_EQ(plain, kGolden);
     const bool comma = UseCommaLocale();
+#ifdef _WIN32
+    ASSERT_TRUE(comma);  // Windows always has one; the check must not pass vacuously there
+#endif
     const std::string localised = FormatCorExport(Header(), Sample());
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
