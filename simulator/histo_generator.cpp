@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace sim {
 
@@ -37,6 +38,9 @@ HistoGeneratorOptions HistoGenerator::Options() const {
 void HistoGenerator::BeginRun(const RunContext& run) {
     std::lock_guard<std::mutex> lock(mutex_);
     run_ = run;
+    runPhotons_ = 0;
+    streamed_[0] = streamed_[1] = 0;
+    streamNs_ = 0;
     block_.clear();  // binning or offset may have changed: the full-speed block is rebuilt
     blockPos_ = 0;
 }
@@ -53,6 +57,69 @@ SignalRates HistoGenerator::Rates() const {
 uint64_t HistoGenerator::PhotonRecords() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return photons_;
+}
+
+uint64_t HistoGenerator::RunPhotonRecords() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return runPhotons_;
+}
+
+double HistoGenerator::ChannelHz(int channel) const {
+    if (channel >= std::min(run_.channels, 2)) return 0;
+    return std::max(options_.channelHz[channel], 0.0);
+}
+
+// When channel's next streamed photon comes (infinity for a silent channel).
+double HistoGenerator::NextStreamNs(int channel) const {
+    const double hz = ChannelHz(channel);
+    if (hz <= 0) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(streamed_[channel] + 1) / hz * 1e9;
+}
+
+// Photons of `channel` due by `ns` (a division by 1e9 keeps whole results exact).
+uint64_t HistoGenerator::Due(int channel, double ns) const {
+    return static_cast<uint64_t>(std::floor(ChannelHz(channel) * ns / 1e9));
+}
+
+size_t HistoGenerator::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t due[2] = {Due(0, untilNs), Due(1, untilNs)};
+    std::vector<uint32_t> one;
+    size_t done = 0;
+    while (done < maxRecords) {
+        const bool more[2] = {streamed_[0] < due[0], streamed_[1] < due[1]};
+        if (!more[0] && !more[1]) {
+            streamNs_ = std::max(streamNs_, untilNs);
+            return done;
+        }
+        const int ch = more[0] && (!more[1] || NextStreamNs(0) <= NextStreamNs(1)) ? 0 : 1;
+        streamNs_ = std::max(streamNs_, std::min(NextStreamNs(ch), untilNs));
+        ++streamed_[ch];
+        one.clear();
+        AppendPhotons(ch, 1, one);
+        // A skipped record that no longer fits goes: the stream is the host's, not a test's.
+        for (size_t i = 0; i < one.size() && done < maxRecords; ++i) out[done++] = one[i];
+    }
+    return done;
+}
+
+void HistoGenerator::SkipTo(double ns) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ns <= streamNs_) return;
+    for (int ch = 0; ch < 2; ++ch) {
+        streamed_[ch] = std::max(streamed_[ch], Due(ch, ns));
+    }
+    streamNs_ = ns;
+}
+
+double HistoGenerator::StreamedNs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streamNs_;
+}
+
+double HistoGenerator::RecordsPerNs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return (ChannelHz(0) + ChannelHz(1)) * 1e-9 * (1.0 + options_.skipFraction);
 }
 
 double HistoGenerator::SampleTimePs(int channel) {
@@ -83,6 +150,7 @@ void HistoGenerator::AppendPhotons(int channel, uint64_t count, std::vector<uint
         if (Encode(channel, SampleTimePs(channel), &record)) {
             out.push_back(record);
             ++photons_;
+            ++runPhotons_;
         }
         if (options_.skipFraction > 0 && uni(rng_) < options_.skipFraction) {
             // Half special records (bit 31), half with bit 30 alone; both carry a bin

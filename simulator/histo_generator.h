@@ -47,18 +47,29 @@ class HistoGenerator : public EventSource {
     void Generate(double durationNs, std::vector<uint32_t>& out) override;
     size_t Fill(uint32_t* out, size_t maxRecords) override;
     SignalRates Rates() const override;
+    // Streamed: photons come at the channel rates exactly (channel c's n-th at n / rate),
+    // so that a run of counting time T holds floor(rate x T) photons of each channel.
+    size_t Stream(double untilNs, uint32_t* out, size_t maxRecords) override;
+    void SkipTo(double ns) override;
+    double StreamedNs() const override;
+    double RecordsPerNs() const override;
 
     // Probability that a photon of `channel` lands in `bin` under the binning and offset
     // of the current run (background and decays, folded over the sync period).
     double ExpectedFraction(int channel, int bin) const;
     // Photon records generated so far (skipped records not counted).
     uint64_t PhotonRecords() const;
+    // Photon records of the current run (skipped records not counted).
+    uint64_t RunPhotonRecords() const;
 
   private:
     double SampleTimePs(int channel);
     bool Encode(int channel, double timePs, uint32_t* record);
     void AppendPhotons(int channel, uint64_t count, std::vector<uint32_t>& out);
     void BuildBlock();
+    double ChannelHz(int channel) const;
+    double NextStreamNs(int channel) const;
+    uint64_t Due(int channel, double ns) const;
 
     mutable std::mutex mutex_;
     HistoGeneratorOptions options_;
@@ -67,6 +78,9 @@ class HistoGenerator : public EventSource {
     std::vector<uint32_t> block_;
     size_t blockPos_ = 0;
     uint64_t photons_ = 0;
+    uint64_t runPhotons_ = 0;
+    uint64_t streamed_[2] = {0, 0};  // streamed photons of each channel in this run
+    double streamNs_ = 0;
 };
 
 }  // namespace sim

@@ -79,19 +79,25 @@ int Instrument::ControlOut(uint8_t request, uint16_t value, uint16_t index, cons
     return it->second(*this, false, value, index, const_cast<uint8_t*>(data), length);
 }
 
+// The source is read without the instrument's lock: making records may take a while,
+// and register accesses must not wait for it.
 long Instrument::BulkIn(uint8_t* data, size_t capacity) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!connected_) return -1;
-    if (bulkFailCount_ > 0) {
-        if (bulkFailSkip_ > 0) {
-            --bulkFailSkip_;
-        } else {
-            --bulkFailCount_;
-            return -1;
+    std::shared_ptr<BulkSource> source;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!connected_) return -1;
+        if (bulkFailCount_ > 0) {
+            if (bulkFailSkip_ > 0) {
+                --bulkFailSkip_;
+            } else {
+                --bulkFailCount_;
+                return -1;
+            }
         }
+        source = bulkSource_;
     }
-    if (!bulkSource_) return 0;
-    return bulkSource_->Read(data, capacity & ~static_cast<size_t>(3));
+    if (!source) return 0;
+    return source->Read(data, capacity & ~static_cast<size_t>(3));
 }
 
 bool Instrument::InRange(uint16_t address, uint16_t length) const {

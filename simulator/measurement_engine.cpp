@@ -53,6 +53,11 @@ void MeasurementEngine::SetWallClock(bool on) {
     lastTick_ = std::chrono::steady_clock::now();
 }
 
+void MeasurementEngine::SetStreaming(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    streaming_ = on;
+}
+
 void MeasurementEngine::TickLocked() {
     if (!wallClock_) return;
     const auto now = std::chrono::steady_clock::now();
@@ -132,6 +137,7 @@ bool MeasurementEngine::Counting() const {
 }
 size_t MeasurementEngine::FifoRecords() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (streaming_) return static_cast<size_t>(BacklogLocked());
     return fifo_.size();
 }
 uint64_t MeasurementEngine::LostRecords() const {
@@ -168,18 +174,31 @@ void MeasurementEngine::EndRunLocked() {
 
 void MeasurementEngine::AdvanceLocked(double ns) {
     if (ns <= 0 || !counting_) return;
-    double dt = ns;
-    if (TimeLimited()) dt = std::min(dt, cmd_.acqTime * kNsPerTick - countedNs_);
+    const double limit = cmd_.acqTime * kNsPerTick;
+    const bool ends = TimeLimited() && countedNs_ + ns >= limit;
+    const double dt = ends ? limit - countedNs_ : ns;
     if (dt > 0) CountLocked(dt);
-    if (TimeLimited() && countedNs_ >= cmd_.acqTime * kNsPerTick) {
+    if (ends) {
+        countedNs_ = limit;  // exactly: a run of T holds the records of T
+        if (streaming_) CheckOverflowLocked();
         over_ = true;
         EndRunLocked();
     }
 }
 
 void MeasurementEngine::CountLocked(double ns) {
+    const double before = countedNs_;
     countedNs_ += ns;
     if (freeRunning_ || !source_) return;
+    if (streaming_) {
+        if (syncLost_ && modeCode_ != 2) {  // no events while the sync is missing
+            if (gapFromNs_ < 0) gapFromNs_ = std::max(before, streamedNs_);
+            gapToNs_ = countedNs_;
+            return;
+        }
+        CheckOverflowLocked();
+        return;
+    }
     if (syncLost_ && modeCode_ != 2) return;  // no sync, no histogram or T3 events
     scratch_.clear();
     source_->Generate(ns, scratch_);
@@ -209,6 +228,7 @@ uint32_t MeasurementEngine::Command(Instrument&, const uint8_t* d, uint16_t leng
     ++starts_;
     lastTick_ = std::chrono::steady_clock::now();
     countedNs_ = 0;
+    ForgetStreamLocked(0);
     over_ = false;
     droppedBits_ = 0;
     active_ = !neverActive_;
@@ -221,6 +241,7 @@ uint32_t MeasurementEngine::Command(Instrument&, const uint8_t* d, uint16_t leng
         run.channels = channels_;
         if (settings_) run.settings = settings_->Snapshot();
         source_->BeginRun(run);
+        recordsPerNs_ = source_->RecordsPerNs();
     }
     return 0;
 }
@@ -235,6 +256,7 @@ int MeasurementEngine::OnFifoReset() {
     if (!armed_) return 0;  // only a reset armed through 0x08 acts
     armed_ = false;
     fifo_.clear();
+    ForgetStreamLocked(countedNs_);
     latchedErrors_ &= ~kErrorFifoFull;
     ++fifoResets_;
     return 0;
@@ -268,6 +290,9 @@ void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
     uint32_t units;
     if (freeRunning_ && counting_) {
         units = 512;  // 4 MiB ready whenever asked
+    } else if (streaming_) {
+        units = static_cast<uint32_t>(
+            std::min(BacklogLocked() * 4 / kLevelUnitBytes, static_cast<double>(kLevelMask)));
     } else {
         units =
             static_cast<uint32_t>(std::min<size_t>(fifo_.size() * 4 / kLevelUnitBytes, kLevelMask));
@@ -315,8 +340,9 @@ void MeasurementEngine::ReadSyncPeriod(Instrument& inst) {
 }
 
 long MeasurementEngine::Read(uint8_t* data, size_t capacity) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     TickLocked();
+    if (streaming_ && !freeRunning_) return StreamRead(lock, data, capacity);
     const size_t maxRecords = capacity / 4;
     if (freeRunning_) {
         if (!counting_ || !source_) return 0;
@@ -352,6 +378,7 @@ void MeasurementEngine::SetInitState(int modeCode, double baseResolutionPs, int 
     channels_ = channels;
     EndRunLocked();
     fifo_.clear();
+    ForgetStreamLocked(countedNs_);
 }
 
 namespace {

@@ -24,6 +24,12 @@
 // the time that passed go into the FIFO; what does not fit is lost and raises FIFO full.
 // SetFreeRunning(true) bypasses the FIFO: every bulk read while counting is filled at
 // full speed from the source (benchmarks, throughput tests).
+// SetStreaming(true) (the emulated instrument, with SetWallClock) keeps the FIFO as a
+// span of counting time instead of stored records: a bulk read takes the source's
+// stream up to the present, made in the reading thread without the engine's or the
+// instrument's lock; the fill level is the stream's rate times the time not yet read;
+// when that exceeds the FIFO, the records that did not fit are skipped in the stream,
+// counted as lost and FIFO full is raised, as on the instrument.
 //
 // Locking: the register handlers run under the instrument's lock and take the engine's
 // own; the knobs take only the engine's. Any thread may turn a knob at any time.
@@ -36,37 +42,13 @@
 #include <mutex>
 #include <vector>
 
+#include "event_source.h"
 #include "input_settings.h"
 #include "instrument.h"
 
 namespace sim {
 
 class ModuleController;
-
-// Pulse rates of the signals at the inputs, per second.
-struct SignalRates {
-    double syncHz = 0;
-    double channelHz[2] = {0, 0};
-};
-
-// What a source learns when a measurement starts (after the FIFO reset).
-struct RunContext {
-    int modeCode = 5;  // from the initialisation command: 5 histogramming, 2 T2, 3 T3
-    double baseResolutionPs = 5;
-    int channels = 2;
-    SettingsState settings;  // every input setting as the instrument holds it
-};
-
-class EventSource {
-  public:
-    virtual ~EventSource() = default;
-    virtual void BeginRun(const RunContext& /*run*/) {}
-    // Appends the records of the next `durationNs` of counting time.
-    virtual void Generate(double durationNs, std::vector<uint32_t>& out) = 0;
-    // Full speed: writes up to `maxRecords` records at once; returns how many.
-    virtual size_t Fill(uint32_t* out, size_t maxRecords) = 0;
-    virtual SignalRates Rates() const = 0;
-};
 
 // The last measurement command as the instrument decoded it.
 struct MeasCommand {
@@ -95,6 +77,7 @@ class MeasurementEngine : public BulkSource {
     // Counting time follows the host's monotonic clock: every register or bulk access
     // lets the time since the last one pass (the emulated instrument of the demo).
     void SetWallClock(bool on);
+    void SetStreaming(bool on);
     void SetNeverActive(bool on);  // fault: the active bit never comes up
     void Advance(double ns);
     // An edge on external line 1 (C1) or 2 (C2); rising or falling.
@@ -137,6 +120,12 @@ class MeasurementEngine : public BulkSource {
     void AdvanceLocked(double ns);
     void TickLocked();  // wall clock: the time since the last access passes
     void CountLocked(double ns);
+    // Streaming: the records the FIFO holds now (estimated), and the overflow check.
+    double BacklogLocked() const;
+    void CheckOverflowLocked();
+    void ForgetStreamLocked(double nowNs);  // what the FIFO held is gone
+    long StreamRead(std::unique_lock<std::mutex>& lock, uint8_t* data, size_t capacity);
+    long DrainInjected(uint8_t* data, size_t maxRecords);
     void EndRunLocked();
     bool TimeLimited() const;
 
@@ -152,6 +141,13 @@ class MeasurementEngine : public BulkSource {
     double timePerLevelRead_ = 0;
     bool freeRunning_ = false;
     bool wallClock_ = false;
+    bool streaming_ = false;
+    double streamedNs_ = 0;     // counting time the host has read the stream up to
+    double recordsPerNs_ = 0;   // the stream's rate, as last learnt from the source
+    double gapFromNs_ = -1;     // FIFO overflow: the stream from here ...
+    double gapToNs_ = -1;       // ... to here is lost
+    uint64_t runSerial_ = 0;    // a read made for another run delivers nothing
+    bool reading_ = false;      // one streamed read at a time
     std::chrono::steady_clock::time_point lastTick_{};
     bool neverActive_ = false;
     MeasCommand cmd_;

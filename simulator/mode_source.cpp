@@ -33,4 +33,23 @@ SignalRates ModeSource::Rates() const {
     return s ? s->Rates() : SignalRates{};
 }
 
+size_t ModeSource::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
+    auto s = Current();
+    return s ? s->Stream(untilNs, out, maxRecords) : 0;
+}
+
+void ModeSource::SkipTo(double ns) {
+    if (auto s = Current()) s->SkipTo(ns);
+}
+
+double ModeSource::StreamedNs() const {
+    auto s = Current();
+    return s ? s->StreamedNs() : 0;
+}
+
+double ModeSource::RecordsPerNs() const {
+    auto s = Current();
+    return s ? s->RecordsPerNs() : 0;
+}
+
 }  // namespace sim

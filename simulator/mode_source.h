@@ -23,6 +23,10 @@ class ModeSource : public EventSource {
     void Generate(double durationNs, std::vector<uint32_t>& out) override;
     size_t Fill(uint32_t* out, size_t maxRecords) override;
     SignalRates Rates() const override;
+    size_t Stream(double untilNs, uint32_t* out, size_t maxRecords) override;
+    void SkipTo(double ns) override;
+    double StreamedNs() const override;
+    double RecordsPerNs() const override;
 
   private:
     std::shared_ptr<EventSource> Current() const;

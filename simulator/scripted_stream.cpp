@@ -40,6 +40,7 @@ SignalRates ScriptedStream::Rates() const {
 }
 
 void ScriptedStream::BeginRun(const RunContext&) {
+    StartStream();
     std::lock_guard<std::mutex> lock(mutex_);
     delivered_ = 0;
     credit_ = 0;

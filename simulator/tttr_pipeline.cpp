@@ -17,6 +17,7 @@ constexpr uint64_t kT3DtimeMax = 0x7FFF;
 
 void TttrPipeline::Begin(const PipelineConfig& config) {
     config_ = config;
+    syncUnits_ = config_.baseResPs > 0 ? config_.syncPeriodPs / config_.baseResPs : 0;
     if (config_.t3) {  // no sync events in T3: the filter never sees the sync bit
         config_.filter.useMask &= 0xFF;
         config_.filter.passMask &= 0xFF;
@@ -29,19 +30,43 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
     pending_ = 0;
     firstPending_ = 0;
     lastMarkerOut_ = nullptr;
+    syncIndex_ = syncFrom_ = syncTo_ = 0;
+}
+
+void TttrPipeline::SkipTo(uint64_t t) {
+    held_.clear();
+    useTimes_.clear();
+    pending_ = 0;
+    lastMarkerOut_ = nullptr;
+    while (nextBoundary_ <= t) {
+        ++boundaries_;
+        nextBoundary_ = NextBoundaryTime();
+    }
 }
 
 uint64_t TttrPipeline::SyncTime(uint64_t index) const {
-    return static_cast<uint64_t>(static_cast<double>(index) * config_.syncPeriodPs /
-                                 config_.baseResPs);
+    return static_cast<uint64_t>(static_cast<double>(index) * syncUnits_);
 }
 
-// The number of the last sync at or before t.
-uint64_t TttrPipeline::SyncIndexAt(uint64_t t) const {
-    uint64_t i =
-        static_cast<uint64_t>(static_cast<double>(t) * config_.baseResPs / config_.syncPeriodPs);
+// The number of the last sync at or before t. Events come in time order, so most fall
+// into the interval of the one before.
+uint64_t TttrPipeline::SyncIndexAt(uint64_t t) {
+    if (t >= syncFrom_ && t < syncTo_) return syncIndex_;
+    if (t >= syncTo_ && syncTo_ > 0) {  // most often the next interval
+        const uint64_t next = SyncTime(syncIndex_ + 2);
+        if (t < next) {
+            ++syncIndex_;
+            syncFrom_ = syncTo_;
+            syncTo_ = next;
+            return syncIndex_;
+        }
+    }
+    uint64_t i = static_cast<uint64_t>(static_cast<double>(t) / syncUnits_);
     while (i > 0 && SyncTime(i) > t) --i;
     while (SyncTime(i + 1) <= t) ++i;
+    syncIndex_ = i;
+    syncFrom_ = SyncTime(i);
+    syncTo_ = SyncTime(i + 1);
     return i;
 }
 
@@ -100,6 +125,21 @@ void TttrPipeline::Push(const Pulse& pulse, std::vector<uint32_t>& out) {
     if (bit >= 0 && (config_.filter.useMask & (1u << bit)) != 0) useTimes_.push_back(pulse.t);
     held_.push_back({pulse, bit});
     Release(pulse.t, out);
+}
+
+void TttrPipeline::PushAll(const Pulse* pulses, size_t count, std::vector<uint32_t>& out) {
+    if (Filtering()) {
+        for (size_t i = 0; i < count; ++i) Push(pulses[i], out);
+        return;
+    }
+    out.reserve(out.size() + count + 16);
+    for (size_t i = 0; i < count; ++i) {
+        const Pulse& p = pulses[i];
+        const int bit = FilterBit(p);
+        CountIn(bit);
+        CountOut(bit);
+        Encode(p, out);
+    }
 }
 
 // Decides every held event whose whole window lies before `horizon`.
@@ -202,7 +242,7 @@ void TttrPipeline::Encode(const Pulse& p, std::vector<uint32_t>& out) {
     AdvanceTo(p.t, out);
     if (p.kind == PulseKind::kSync || config_.syncPeriodPs <= 0) return;  // no events without sync
     const uint64_t index = SyncIndexAt(p.t);
-    uint64_t dtime = (p.t - SyncTime(index)) >> config_.dtimeShift;
+    uint64_t dtime = (p.t - syncFrom_) >> config_.dtimeShift;
     const uint32_t nsync = static_cast<uint32_t>(index & kT3NsyncMask);
     if (p.kind == PulseKind::kPhoton) {
         if (dtime > kT3DtimeMax) return;  // beyond the dtime range: not recorded

@@ -30,8 +30,7 @@ enum class PulseKind : uint8_t { kSync, kPhoton, kMarker };
 struct Pulse {
     uint64_t t = 0;  // base-resolution units since the run began
     PulseKind kind = PulseKind::kPhoton;
-    uint8_t channel = 0;     // photon: input channel 0 or 1; marker: marker bits 1..15
-    uint64_t syncIndex = 0;  // sync: its number counted from 0
+    uint8_t channel = 0;  // photon: input channel 0 or 1; marker: marker bits 1..15
 };
 
 struct PipelineConfig {
@@ -54,11 +53,16 @@ class TttrPipeline {
 
     void Begin(const PipelineConfig& config);
     void Push(const Pulse& pulse, std::vector<uint32_t>& out);
+    // The same for a run of pulses in time order.
+    void PushAll(const Pulse* pulses, size_t count, std::vector<uint32_t>& out);
     void Flush(uint64_t safeTime, std::vector<uint32_t>& out);
     // Closes a block at a period boundary `end` (T2: a multiple of 2^25 units; T3: the
     // time of the sync whose number is a multiple of 1024): held events are dropped, the
     // boundary is counted and every held overflow is written.
     void EndBlock(uint64_t end, std::vector<uint32_t>& out);
+    // Goes on at `t` as if nothing had come before it since the last pulse: held events
+    // and held overflows are dropped (records lost in a FIFO overflow).
+    void SkipTo(uint64_t t);
     const FilterCounts& Counts() const { return counts_; }
 
   private:
@@ -82,7 +86,7 @@ class TttrPipeline {
     void Write(uint32_t record, std::vector<uint32_t>& out);
     void WriteMarker(uint32_t record, uint32_t bits, uint64_t t, std::vector<uint32_t>& out);
     uint64_t SyncTime(uint64_t index) const;
-    uint64_t SyncIndexAt(uint64_t t) const;
+    uint64_t SyncIndexAt(uint64_t t);
     uint64_t NextBoundaryTime() const;
 
     PipelineConfig config_;
@@ -97,6 +101,9 @@ class TttrPipeline {
     const std::vector<uint32_t>* lastMarkerOut_ = nullptr;  // for merging coincident markers
     size_t lastMarkerPos_ = 0;
     uint64_t lastMarkerT_ = 0;
+    // The sync interval of the last T3 event: [syncFrom_, syncTo_) belongs to syncIndex_.
+    uint64_t syncIndex_ = 0, syncFrom_ = 0, syncTo_ = 0;
+    double syncUnits_ = 0;  // T3: sync period in base-resolution units
 };
 
 }  // namespace sim

@@ -46,6 +46,57 @@ void BM_GeneratorFill(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratorFill)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// Streamed generation (what the emulated instrument on the host's clock does): every
+// record made anew from the seeded sources, a slice of counting time at a time, on one
+// core. Cases: T2 with the 80 MHz sync recorded (divider 1) and two inputs at 4 MHz;
+// T3 at 80 MHz with both inputs at 45 MHz (a decay after each sync); T2 without sync
+// with both inputs at 40 MHz (Poisson) and markers; T3 with the event filter on.
+struct StreamCase {
+    int mode;
+    bool syncRecorded;
+    double channelHz;
+    bool filter;
+};
+constexpr StreamCase kStreamCases[] = {
+    {2, true, 4e6, false}, {3, false, 45e6, false}, {2, false, 40e6, false}, {3, false, 45e6, true}};
+
+void BM_GeneratorStream(benchmark::State& state) {
+    const StreamCase& c = kStreamCases[state.range(0)];
+    sim::Instrument inst;
+    auto control = sim::InstallTttr(inst);
+    if (c.syncRecorded) {
+        const uint8_t word[4] = {0, 1, 0, 0};  // channel enable, selector 0 (sync), on
+        inst.ControlOut(0xE3, 0x25C, 0, word, 4);
+    }
+    if (c.filter) {  // both inputs, a coincidence within 2 ns passes
+        for (uint32_t word : {0x10000001u, 0x20000190u, 0x30000001u, 0x40000000u, 0x50000003u,
+                              0xF0000000u})
+            control->FilterCommand(word);
+    }
+    control->MarkerCommand(0xF00 | 0xF000);  // every marker, rising edges
+    sim::TttrGeneratorOptions o;
+    o.syncHz = 80e6;
+    o.channelHz[0] = o.channelHz[1] = c.channelHz;
+    o.markerHz[0] = o.markerHz[1] = 10e3;
+    if (c.mode == 2 && !c.syncRecorded) o.syncHz = 0;  // no sync: Poisson photons
+    sim::TttrGenerator gen(control, o);
+    gen.BeginRun(Context(c.mode));
+    std::vector<uint32_t> buffer(TTREADMAX);
+    int64_t records = 0;
+    double untilNs = 0;
+    for (auto _ : state) {
+        untilNs += 1e6;  // asks for 1 ms at a time, takes at most a buffer
+        const size_t n = gen.Stream(untilNs, buffer.data(), buffer.size());
+        if (n == buffer.size()) untilNs = gen.StreamedNs();
+        benchmark::DoNotOptimize(buffer.data());
+        records += static_cast<int64_t>(n);
+    }
+    state.SetItemsProcessed(records);
+    state.counters["x85M"] =
+        benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 void BM_ReadFifoFullSpeed(benchmark::State& state) {
     sim::Instrument inst;
     sim::TransportAdapter adapter;

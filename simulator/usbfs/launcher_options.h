@@ -1,11 +1,10 @@
 #pragma once
-// Command line of ts770-emulate:
-//
-//   ts770-emulate [-n COUNT] [--speed super|high|full] [--rate usb3|usb2|unlimited|MBPS]
-//                 [--serial NUMBER] [--] COMMAND [ARGS...]
+// Command line of ts770-emulate (LauncherUsage() has every option).
 
 #include <string>
 #include <vector>
+
+#include "complete_instrument.h"
 
 namespace sim {
 
@@ -14,6 +13,9 @@ struct LauncherOptions {
     unsigned bulkMaxPacket = 1024;   // --speed: super 1024, high 512, full 64
     double bytesPerSecond = -1;      // --rate; -1: what the speed carries (see RateForSpeed)
     unsigned firstSerial = 1000001;  // serial number of the first instrument, then +1 each
+    SignalOptions signals;           // --seed, --sync-rate, --input-rate, --inputs, ...
+    bool referenceMissing = false;   // --no-reference
+    std::string controlPath;         // --control: the named pipe for unplug and replug
     std::vector<std::string> command;
     bool help = false;
 };

@@ -16,15 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "complete_instrument.h"
 #include "emulated_usb_bus.h"
-#include "histo_generator.h"
-#include "instrument.h"
 #include "launcher_options.h"
-#include "measurement_engine.h"
-#include "mode_source.h"
-#include "tessarin770.h"
-#include "tttr_control.h"
-#include "tttr_generator.h"
+#include "plug_control.h"
 
 namespace {
 
@@ -40,12 +35,6 @@ void InstallForwarding() {
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
 }
-
-// One emulated instrument: the model and the Tessarin 770 on top of it.
-struct Emulated {
-    std::shared_ptr<sim::Instrument> inst = std::make_shared<sim::Instrument>();
-    std::unique_ptr<sim::Tessarin770> device;
-};
 
 int RunCommand(const sim::EmulatedUsbBus& bus, const std::vector<std::string>& command) {
     std::vector<std::string> env = bus.ChildEnvironment();
@@ -92,23 +81,28 @@ int Main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 
     sim::EmulatedUsbBus bus;
-    std::vector<Emulated> instruments(static_cast<size_t>(options.instruments));
     sim::UsbLinkOptions link;
     link.bytesPerSecond = options.bytesPerSecond;
-    for (size_t i = 0; i < instruments.size(); ++i) {
-        sim::Tessarin770Options t;
-        t.serialNumber = options.firstSerial + static_cast<unsigned>(i);
-        t.bulkMaxPacket = static_cast<uint16_t>(options.bulkMaxPacket);
-        instruments[i].device = std::make_unique<sim::Tessarin770>(*instruments[i].inst, t);
-        // Measurements on the host's clock: the histogramming generator in histogramming
-        // mode, the time-tagged one (markers, overflows, event filter) in T2 and T3.
-        sim::MeasurementParts parts =
-            sim::InstallMeasurement(*instruments[i].inst, instruments[i].device->Module());
-        auto tttr = sim::InstallTttr(*instruments[i].inst);
-        parts.engine->SetSource(std::make_shared<sim::ModeSource>(
-            std::make_shared<sim::HistoGenerator>(), std::make_shared<sim::TttrGenerator>(tttr)));
-        parts.engine->SetWallClock(true);
-        bus.AddInstrument(instruments[i].inst, link);
+    // Measurements on the host's clock, records made as the host reads them: the
+    // histogramming generator in histogramming mode, the time-tagged one (markers,
+    // overflows, event filter) in T2 and T3.
+    std::vector<std::unique_ptr<sim::CompleteInstrument>> instruments;
+    std::vector<int> busNumbers;
+    for (int i = 0; i < options.instruments; ++i) {
+        sim::CompleteInstrumentOptions o;
+        o.device.serialNumber = options.firstSerial + static_cast<unsigned>(i);
+        o.device.bulkMaxPacket = static_cast<uint16_t>(options.bulkMaxPacket);
+        o.signals = options.signals;
+        o.hostClock = true;
+        o.referenceMissing = options.referenceMissing;
+        instruments.push_back(std::make_unique<sim::CompleteInstrument>(o));
+        busNumbers.push_back(bus.AddInstrument(instruments.back()->Shared(), link));
+    }
+    sim::PlugControl control(bus, busNumbers);
+    if (!control.CatchSignals(&error) ||
+        (!options.controlPath.empty() && !control.ListenOn(options.controlPath, &error))) {
+        std::fprintf(stderr, "ts770-emulate: %s\n", error.c_str());
+        return 1;
     }
     InstallForwarding();
     return RunCommand(bus, options.command);

@@ -1,0 +1,53 @@
+#include "complete_instrument.h"
+
+#include <algorithm>
+
+#include "mode_source.h"
+#include "module_controller.h"
+
+namespace sim {
+
+HistoGeneratorOptions HistoOptionsFor(const SignalOptions& signals) {
+    HistoGeneratorOptions o;
+    o.syncHz = signals.syncHz;
+    o.seed = signals.seed;
+    for (int c = 0; c < 2; ++c) {
+        o.channelHz[c] = signals.channelHz[c];
+        o.shape[c].delayPs = signals.delayPs;
+        o.shape[c].tau1Ps = signals.decayPs[c];
+    }
+    return o;
+}
+
+TttrGeneratorOptions TttrOptionsFor(const SignalOptions& signals) {
+    TttrGeneratorOptions o;
+    o.syncHz = signals.syncHz;
+    o.seed = signals.seed;
+    for (int c = 0; c < 2; ++c) {
+        o.channelHz[c] = signals.channelHz[c];
+        o.delayPs[c] = signals.delayPs;
+        o.tauPs[c] = signals.decayPs[c];
+    }
+    std::fill(std::begin(o.markerHz), std::end(o.markerHz), signals.markerHz);
+    return o;
+}
+
+CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
+    : inst_(std::make_shared<Instrument>()),
+      device_(std::make_unique<Tessarin770>(*inst_, options.device)) {
+    ModuleInfo info = device_->Module().GetModuleInfo();
+    info.channels = static_cast<uint32_t>(std::min(std::max(options.signals.inputs, 1), 2));
+    device_->Module().SetModuleInfo(info);
+    device_->Module().SetExternalReferenceMissing(options.referenceMissing);
+    measurement_ = InstallMeasurement(*inst_, device_->Module());
+    tttr_ = InstallTttr(*inst_);
+    histo_ = std::make_shared<HistoGenerator>(HistoOptionsFor(options.signals));
+    timeTagged_ = std::make_shared<TttrGenerator>(tttr_, TttrOptionsFor(options.signals));
+    measurement_.engine->SetSource(std::make_shared<ModeSource>(histo_, timeTagged_));
+    if (options.hostClock) {
+        measurement_.engine->SetWallClock(true);
+        measurement_.engine->SetStreaming(true);
+    }
+}
+
+}  // namespace sim
