@@ -67,7 +67,8 @@ FilterCounts TttrGenerator::Counts() const {
 }
 
 uint64_t TttrGenerator::Units(double ps) const {
-    return ps <= 0 ? 0 : static_cast<uint64_t>(ps * unitsPerPs_);
+    constexpr double kLast = 9.2e18;  // beyond any run, and still a valid conversion
+    return ps <= 0 ? 0 : static_cast<uint64_t>(std::min(ps * unitsPerPs_, kLast));
 }
 
 void TttrGenerator::BeginRun(const RunContext& run) {

@@ -98,6 +98,8 @@ bool PlugControl::StartThread(std::string* error) {
 }
 
 bool PlugControl::ListenOn(const std::string& path, std::string* error) {
+    struct stat st = {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) unlink(path.c_str());  // stale
     if (mkfifo(path.c_str(), 0600) != 0) {
         *error = "cannot make the named pipe " + path + ": " + std::strerror(errno);
         return false;

@@ -73,11 +73,14 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     urb->inService = false;
     now = Clock::now();
+    // The device's FIFO is drained when it gave less than was asked.
+    const bool drained = n < static_cast<long>(allowed);
     if (n > 0) {
         n = static_cast<long>(std::min(static_cast<size_t>(n), allowed) & ~static_cast<size_t>(3));
+        if (urb->actual == 0) urb->lastData = now;
         urb->actual += static_cast<int>(n);
         pacer_.Consume(static_cast<size_t>(n));
-        urb->lastData = now;
+        if (!drained) urb->lastData = now;
     }
 
     if (urb->owner == nullptr) return true;  // its client has gone
@@ -91,9 +94,10 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
         CompleteLocked(urb, -EPROTO);  // the transfer failed on the bus
     } else if (urb->actual == urb->length) {
         CompleteLocked(urb, 0);
-    } else if (n == 0) {
-        // Nothing new: a partly filled transfer ends with a short packet once the device
-        // has had nothing for a while; an empty one keeps waiting.
+    } else if (drained) {
+        // A partly filled transfer ends with a short packet once the device has kept
+        // its FIFO drained for a while (a trickle of records does not hold it back); an
+        // empty one keeps waiting.
         if (urb->actual > 0 && now - urb->lastData >= options_.commitDelay) {
             CompleteLocked(urb, 0);
         } else {

@@ -26,7 +26,7 @@ struct UsbfsDevice::Urb {
     bool inProcess = false;        // the client lives in this process: copy directly
     bool inService = false;        // the streaming thread is filling it without the lock
     bool discardAsked = false;     // discarded while in service: complete when back
-    Clock::time_point lastData{};  // when its newest bytes arrived
+    Clock::time_point lastData{};  // when the device last had more than it gave
     std::vector<uint8_t> staging;  // bulk-in bytes waiting for the reap
 
     Urb() = default;

@@ -64,13 +64,13 @@ void EmulatedInstruments::SetUp() {
     bus_ = std::make_unique<sim::EmulatedUsbBus>();
     for (const InstrumentSpec& spec : specs_) {
         Unit unit;
-        unit.inst = std::make_shared<sim::Instrument>();
-        sim::Tessarin770Options options;
-        options.serialNumber = spec.serialNumber;
-        unit.device = std::make_unique<sim::Tessarin770>(*unit.inst, options);
+        sim::CompleteInstrumentOptions options;
+        options.device.serialNumber = spec.serialNumber;
+        unit.complete = std::make_unique<sim::CompleteInstrument>(options);
+        unit.inst = unit.complete->Shared();
         unit.serial =
             spec.usbSerial.empty() ? sim::FormatSerial(spec.serialNumber) : spec.usbSerial;
-        if (!spec.usbSerial.empty()) unit.device->SetUsbSerial(spec.usbSerial);
+        if (!spec.usbSerial.empty()) unit.complete->Device().SetUsbSerial(spec.usbSerial);
         sim::UsbIdentity identity = unit.inst->Identity();
         if (spec.productId != 0) identity.productId = spec.productId;
         if (!spec.usbProduct.empty()) identity.product = spec.usbProduct;
@@ -79,9 +79,6 @@ void EmulatedInstruments::SetUp() {
         if (spec.bulk == BulkData::kQueued) {
             unit.bulk = std::make_shared<QueuedBulkSource>();
             unit.inst->SetBulkSource(unit.bulk);
-        } else {
-            unit.measurement = sim::InstallMeasurement(*unit.inst, unit.device->Module());
-            unit.tttr = sim::InstallTttr(*unit.inst);
         }
         bus_->AddInstrument(unit.inst, spec.link);
         units_.push_back(std::move(unit));

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "complete_instrument.h"
 #include "emulated_usb_bus.h"
 #include "instrument.h"
 #include "measurement_engine.h"
@@ -80,10 +81,11 @@ class EmulatedInstruments : public ::testing::Environment {
     int Count() const { return static_cast<int>(units_.size()); }
     sim::EmulatedUsbBus& Bus() { return *bus_; }
     sim::Instrument& Inst(int i) { return *units_.at(i).inst; }
-    sim::Tessarin770& Device(int i) { return *units_.at(i).device; }
+    sim::Tessarin770& Device(int i) { return units_.at(i).complete->Device(); }
     QueuedBulkSource& Bulk(int i) { return *units_.at(i).bulk; }  // BulkData::kQueued
-    sim::MeasurementParts& Measurement(int i) { return units_.at(i).measurement; }  // kMeasurement
-    std::shared_ptr<sim::TttrControl> Tttr(int i) { return units_.at(i).tttr; }     // kMeasurement
+    sim::MeasurementParts& Measurement(int i) { return units_.at(i).complete->Measurement(); }
+    std::shared_ptr<sim::TttrControl> Tttr(int i) { return units_.at(i).complete->Tttr(); }
+    sim::CompleteInstrument& Complete(int i) { return *units_.at(i).complete; }
     // The USB serial string of instrument i.
     std::string Serial(int i) const { return units_.at(i).serial; }
     // Instrument numbers of the given product id in the order libusb lists them, which
@@ -94,11 +96,9 @@ class EmulatedInstruments : public ::testing::Environment {
     explicit EmulatedInstruments(std::vector<InstrumentSpec> specs);
 
     struct Unit {
+        std::unique_ptr<sim::CompleteInstrument> complete;
         std::shared_ptr<sim::Instrument> inst;
-        std::unique_ptr<sim::Tessarin770> device;
         std::shared_ptr<QueuedBulkSource> bulk;
-        sim::MeasurementParts measurement;
-        std::shared_ptr<sim::TttrControl> tttr;
         std::string serial;
         uint16_t productId = 0;
     };

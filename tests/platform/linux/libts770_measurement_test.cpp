@@ -89,8 +89,9 @@ TEST_F(Libts770Measurement, HistogramMeasurementTwiceInARow) {
         ASSERT_EQ(TS770_StopMeas(kDev), TS770_ERROR_NONE);
         ASSERT_EQ(TS770_GetAllHistograms(kDev, counts.data()), TS770_ERROR_NONE);
         total = std::accumulate(counts.begin(), counts.end(), uint64_t{0});
-        EXPECT_GT(total, 0u) << "run " << run;
-        EXPECT_LE(total, generator->PhotonRecords()) << "run " << run;
+        // Every photon of this run, and nothing left over from the one before.
+        EXPECT_GT(generator->RunPhotonRecords(), 1000u) << "run " << run;
+        EXPECT_EQ(total, generator->RunPhotonRecords()) << "run " << run;
     }
 }
 
