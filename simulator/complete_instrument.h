@@ -25,20 +25,20 @@ namespace sim {
 
 // What the instrument's inputs see: the signals of a test, the demo or a benchmark.
 struct SignalOptions {
-    double syncHz = 20e6;                 // laser pulses at the sync input
+    double syncHz = 20e6;                  // laser pulses at the sync input
     double channelHz[2] = {200e3, 100e3};  // photons per second at each input
-    int inputs = 2;                       // input channels the module has (1 or 2)
-    double delayPs = 2000;                // where the decay starts after the sync
-    double decayPs[2] = {1500, 3000};     // decay time of each input
-    double markerHz = 0;                  // random pulses on each marker input
-    uint64_t seed = 770;                  // every stream is reproducible from it
+    int inputs = 2;                        // input channels the module has (1 or 2)
+    double delayPs = 2000;                 // where the decay starts after the sync
+    double decayPs[2] = {1500, 3000};      // decay time of each input
+    double markerHz = 0;                   // random pulses on each marker input
+    uint64_t seed = 770;                   // every stream is reproducible from it
 };
 
 struct CompleteInstrumentOptions {
     Tessarin770Options device;
     SignalOptions signals;
-    bool hostClock = false;          // wall clock and the streamed FIFO (see the engine)
-    bool referenceMissing = false;   // an external reference clock is asked for in vain
+    bool hostClock = false;         // wall clock and the streamed FIFO (see the engine)
+    bool referenceMissing = false;  // an external reference clock is asked for in vain
 };
 
 // The generator options that go with the signals.

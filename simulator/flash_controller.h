@@ -17,8 +17,8 @@ namespace sim {
 
 class FlashController {
   public:
-    static constexpr uint16_t kBankQueryRegister = 0x300;
-    static constexpr uint16_t kCommandRegister = 0x700;
+    static constexpr uint16_t kBankQueryRegister = reg::kFlashBankQuery;
+    static constexpr uint16_t kCommandRegister = reg::kFlashCommand;
     // Result codes the controller answers with.
     static constexpr uint32_t kResultBadBank = 0x21;
     static constexpr uint32_t kResultBadAddress = 0x22;

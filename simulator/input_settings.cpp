@@ -13,8 +13,7 @@ int16_t Le16s(const uint8_t* d) {
     return static_cast<int16_t>(static_cast<uint16_t>(d[0] | d[1] << 8));
 }
 
-constexpr uint16_t kSettingRegisters[] = {0x214, 0x218, 0x228, 0x22C, 0x230, 0x234,
-                                          0x25C, 0x268, 0x280, 0x290, 0x304, 0x308};
+using reg::kSettingRegisters;
 
 }  // namespace
 
@@ -41,29 +40,30 @@ uint32_t InputSettings::Apply(SettingsState& s, uint16_t address, const uint8_t*
         return &s.input[selector];
     };
     switch (address) {
-        case 0x214:
+        case reg::kSyncDivider:
             if (word < 1 || word > 4) return kResultBadSelector;
             s.syncDivCode = static_cast<int>(word);
             return 0;
-        case 0x218:
+        case reg::kBinning:
             s.binning = static_cast<int>(word & 0x3F);
             return 0;
-        case 0x234:
+        case reg::kHistoOffset:
             s.offsetUnits = word;
             return 0;
-        case 0x290:
+        case reg::kHysteresis:
             s.hysteresis = static_cast<int>(word & 1);
             return 0;
-        case 0x268:
+        case reg::kTriggerOutput:
             s.triggerOutputWord = word;
             return 0;
-        case 0x25C: {  // selector in byte 0, enable in bit 8 (byte 1 is not zero then)
+        case reg::kChannelEnable: {  // selector in byte 0, enable in bit 8 (byte 1 is not zero
+                                     // then)
             InputState* in = selected(d[0]);
             if (in == nullptr || (d[1] & 0xFE) != 0) return kResultBadSelector;
             in->enabled = d[1] & 1;
             return 0;
         }
-        case 0x280: {  // code16, selector, 0, code32
+        case reg::kDeadTime: {  // code16, selector, 0, code32
             if (length < 8) return kResultBadSelector;
             InputState* in = selected(d[2]);
             if (in == nullptr) return kResultBadSelector;
@@ -76,24 +76,24 @@ uint32_t InputSettings::Apply(SettingsState& s, uint16_t address, const uint8_t*
     InputState* in = selected(d[0]);
     if (in == nullptr || d[1] != 0) return kResultBadSelector;
     switch (address) {
-        case 0x308:
+        case reg::kTriggerMode:
             in->trigMode = (word >> 16) & 1;
             return 0;
-        case 0x228:
+        case reg::kInputLevel:
             in->levelMv = Le16s(d + 2);
             return 0;
-        case 0x22C:
+        case reg::kInputEdge:
             in->edge = (word >> 16) & 1;
             return 0;
-        case 0x304:
+        case reg::kZeroCross:
             in->zeroCrossMv = Le16s(d + 2);
             return 0;
-        case 0x230:
+        case reg::kChannelOffset:
             if (length < 8) return kResultBadSelector;
             in->offsetCode16 = Le16s(d + 2);
             in->offsetCode = static_cast<int32_t>(Le32(d + 4));
             return 0;
-        case 0x25C:
+        case reg::kChannelEnable:
             in->enabled = (word >> 8) & 1;
             return 0;
         default:

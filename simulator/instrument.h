@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+#include "registers.h"
 #include "usb_device_model.h"
 
 namespace sim {
@@ -38,10 +39,10 @@ enum class Access { Read, Write };
 
 constexpr uint16_t kAnyRegister = 0xFFFF;    // fault rules: every register
 constexpr uint32_t kRegisterSpace = 0x1000;  // byte addresses 0 .. 0xFFF
-constexpr uint8_t kVendorRegisterRequest = 0xE3;
-constexpr uint8_t kVendorFifoResetRequest = 0xE4;
-constexpr uint16_t kMailboxStatusRegister = 0x104;
-constexpr uint16_t kMailboxDataRegister = 0x704;
+constexpr uint8_t kVendorRegisterRequest = reg::kRegisterRequest;
+constexpr uint8_t kVendorFifoResetRequest = reg::kFifoResetRequest;
+constexpr uint16_t kMailboxStatusRegister = reg::kMailboxStatus;
+constexpr uint16_t kMailboxDataRegister = reg::kMailboxData;
 constexpr int kNeverAck = -1;                // SetAckAfterPolls: the mailbox never acknowledges
 constexpr size_t kWriteHistoryLimit = 4096;  // per register; also the command log's
 

@@ -267,11 +267,11 @@ int MeasurementEngine::OnFifoReset() {
 void MeasurementEngine::ReadStatus(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
     TickLocked();
-    uint32_t v = inst.Peek32(0x00) & 1u;  // the ready bit belongs to the start-up side
+    uint32_t v = inst.Peek32(reg::kStatus) & 1u;  // the ready bit belongs to the start-up side
     if (active_) v |= kStatusActive;
     if (latchedErrors_ != 0 || syncLost_ || refLost_) v |= kStatusErrorPending;
     v |= droppedBits_;
-    inst.Poke32(0x00, v);
+    inst.Poke32(reg::kStatus, v);
 }
 
 void MeasurementEngine::ReadError(Instrument& inst) {
@@ -280,7 +280,7 @@ void MeasurementEngine::ReadError(Instrument& inst) {
     if (syncLost_) v |= kErrorSyncLost;
     if (refLost_) v |= kErrorRefLost;
     latchedErrors_ = 0;  // reading clears what is latched; lasting conditions stay
-    inst.Poke32(0x0C, v);
+    inst.Poke32(reg::kError, v);
 }
 
 void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
@@ -297,13 +297,13 @@ void MeasurementEngine::ReadFifoLevel(Instrument& inst) {
         units =
             static_cast<uint32_t>(std::min<size_t>(fifo_.size() * 4 / kLevelUnitBytes, kLevelMask));
     }
-    inst.Poke32(0x3C, units);
+    inst.Poke32(reg::kFifoLevel, units);
 }
 
 void MeasurementEngine::ReadCtc(Instrument& inst) {
     std::lock_guard<std::mutex> lock(mutex_);
     TickLocked();
-    inst.Poke32(0x6C, active_ && !over_ ? 1u : 0u);
+    inst.Poke32(reg::kCtcStatus, active_ && !over_ ? 1u : 0u);
 }
 
 void MeasurementEngine::ReadElapsed(Instrument& inst) {
@@ -312,7 +312,7 @@ void MeasurementEngine::ReadElapsed(Instrument& inst) {
     const double ticks = countedNs_ / kNsPerTick;
     double value = ticks;
     if (cmd_.control == 0 || cmd_.control == 2) value = std::max(0.0, cmd_.acqTime - ticks);
-    inst.Poke32(0x28, static_cast<uint32_t>(value));
+    inst.Poke32(reg::kElapsed, static_cast<uint32_t>(value));
 }
 
 void MeasurementEngine::ReadRates(Instrument& inst, uint16_t length) {
@@ -321,7 +321,7 @@ void MeasurementEngine::ReadRates(Instrument& inst, uint16_t length) {
     if (syncLost_) r.syncHz = 0;
     const double perGate[3] = {r.syncHz, r.channelHz[0], r.channelHz[1]};
     for (uint16_t i = 0; i < 3 && i * 4u + 4 <= length; ++i) {
-        inst.Poke32(static_cast<uint16_t>(0x80 + 4 * i),
+        inst.Poke32(static_cast<uint16_t>(reg::kRates + 4 * i),
                     static_cast<uint32_t>(std::lround(perGate[i] * 0.1)));
     }
 }
@@ -336,7 +336,7 @@ void MeasurementEngine::ReadSyncPeriod(Instrument& inst) {
     }
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(count >> (8 * i));
-    inst.PokeBytes(0x34, bytes, 8);
+    inst.PokeBytes(reg::kSyncPeriod, bytes, 8);
 }
 
 long MeasurementEngine::Read(uint8_t* data, size_t capacity) {
@@ -390,21 +390,21 @@ MeasurementParts InstallParts(Instrument& inst) {
     InstallInputSettings(inst, parts.settings);
     auto e = parts.engine;
     e->SetSettings(parts.settings);
-    inst.OnCommand(0x204, [e](Instrument& i, uint16_t, const uint8_t* d, uint16_t n) {
+    inst.OnCommand(reg::kMeasCommand, [e](Instrument& i, uint16_t, const uint8_t* d, uint16_t n) {
         return e->Command(i, d, n);
     });
-    inst.OnWrite(0x08, [e](Instrument&, uint16_t, const uint8_t* d, uint16_t n) {
+    inst.OnWrite(reg::kFifoResetArm, [e](Instrument&, uint16_t, const uint8_t* d, uint16_t n) {
         if (n >= 4) e->OnArm(Le32(d));
     });
     inst.OnRequest(kVendorFifoResetRequest, [e](Instrument&, bool in, uint16_t, uint16_t, uint8_t*,
                                                 uint16_t) { return in ? -1 : e->OnFifoReset(); });
-    inst.OnRead(0x00, [e](Instrument& i, uint16_t, uint16_t) { e->ReadStatus(i); });
-    inst.OnRead(0x0C, [e](Instrument& i, uint16_t, uint16_t) { e->ReadError(i); });
-    inst.OnRead(0x3C, [e](Instrument& i, uint16_t, uint16_t) { e->ReadFifoLevel(i); });
-    inst.OnRead(0x6C, [e](Instrument& i, uint16_t, uint16_t) { e->ReadCtc(i); });
-    inst.OnRead(0x28, [e](Instrument& i, uint16_t, uint16_t) { e->ReadElapsed(i); });
-    inst.OnRead(0x80, [e](Instrument& i, uint16_t, uint16_t n) { e->ReadRates(i, n); });
-    inst.OnRead(0x34, [e](Instrument& i, uint16_t, uint16_t) { e->ReadSyncPeriod(i); });
+    inst.OnRead(reg::kStatus, [e](Instrument& i, uint16_t, uint16_t) { e->ReadStatus(i); });
+    inst.OnRead(reg::kError, [e](Instrument& i, uint16_t, uint16_t) { e->ReadError(i); });
+    inst.OnRead(reg::kFifoLevel, [e](Instrument& i, uint16_t, uint16_t) { e->ReadFifoLevel(i); });
+    inst.OnRead(reg::kCtcStatus, [e](Instrument& i, uint16_t, uint16_t) { e->ReadCtc(i); });
+    inst.OnRead(reg::kElapsed, [e](Instrument& i, uint16_t, uint16_t) { e->ReadElapsed(i); });
+    inst.OnRead(reg::kRates, [e](Instrument& i, uint16_t, uint16_t n) { e->ReadRates(i, n); });
+    inst.OnRead(reg::kSyncPeriod, [e](Instrument& i, uint16_t, uint16_t) { e->ReadSyncPeriod(i); });
     inst.SetBulkSource(e);
     return parts;
 }

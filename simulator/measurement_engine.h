@@ -142,12 +142,12 @@ class MeasurementEngine : public BulkSource {
     bool freeRunning_ = false;
     bool wallClock_ = false;
     bool streaming_ = false;
-    double streamedNs_ = 0;     // counting time the host has read the stream up to
-    double recordsPerNs_ = 0;   // the stream's rate, as last learnt from the source
-    double gapFromNs_ = -1;     // FIFO overflow: the stream from here ...
-    double gapToNs_ = -1;       // ... to here is lost
-    uint64_t runSerial_ = 0;    // a read made for another run delivers nothing
-    bool reading_ = false;      // one streamed read at a time
+    double streamedNs_ = 0;    // counting time the host has read the stream up to
+    double recordsPerNs_ = 0;  // the stream's rate, as last learnt from the source
+    double gapFromNs_ = -1;    // FIFO overflow: the stream from here ...
+    double gapToNs_ = -1;      // ... to here is lost
+    uint64_t runSerial_ = 0;   // a read made for another run delivers nothing
+    bool reading_ = false;     // one streamed read at a time
     std::chrono::steady_clock::time_point lastTick_{};
     bool neverActive_ = false;
     MeasCommand cmd_;

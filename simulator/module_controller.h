@@ -32,10 +32,10 @@ struct ModuleInfo {
 
 class ModuleController {
   public:
-    static constexpr uint16_t kStatusRegister = 0x00;
-    static constexpr uint16_t kGatewareRegister = 0x48;
-    static constexpr uint16_t kReg78 = 0x78;
-    static constexpr uint16_t kInitRegister = 0x200;
+    static constexpr uint16_t kStatusRegister = reg::kStatus;
+    static constexpr uint16_t kGatewareRegister = reg::kGateware;
+    static constexpr uint16_t kReg78 = reg::kReg78;
+    static constexpr uint16_t kInitRegister = reg::kInitCommand;
     static constexpr uint32_t kResultRefClockMissing = 0x53;
     static constexpr uint32_t kResultBadMode = 0x31;
     static constexpr int kNeverReady = -1;

@@ -7,13 +7,13 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t kOflCompression = 0x44;
-constexpr uint16_t kMarker = 0x244;
-constexpr uint16_t kChannelEnable = 0x25C;
-constexpr uint16_t kEventFilter = 0x294;
-constexpr uint16_t kFilterTestMode = 0x29C;
-constexpr uint16_t kFilterInRates = 0x84;
-constexpr uint16_t kFilterOutRates = 0x88;
+using reg::kChannelEnable;
+using reg::kEventFilter;
+using reg::kFilterInRates;
+using reg::kFilterOutRates;
+using reg::kFilterTestMode;
+using reg::kOflCompression;
+constexpr uint16_t kMarker = reg::kMarkers;
 
 uint32_t Le32(const uint8_t* d, uint16_t length) {
     uint32_t v = 0;

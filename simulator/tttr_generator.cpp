@@ -127,11 +127,13 @@ void TttrGenerator::Derive() {
             draw_[c] = PhotonDraw::kSkip;
             skipScale_[c] = photonP_[c] > 0 ? -1.0 / std::log1p(-photonP_[c]) : 0;
         }
-        if (channelOn_[c] && hz > 0) pulsesPerPs += std::min(hz, options_.syncHz > 0 ? options_.syncHz : hz) * 1e-12;
+        if (channelOn_[c] && hz > 0)
+            pulsesPerPs += std::min(hz, options_.syncHz > 0 ? options_.syncHz : hz) * 1e-12;
     }
     for (double hz : options_.markerHz) pulsesPerPs += std::max(hz, 0.0) * 1e-12;
     const double units = pulsesPerPs > 0 ? kPulsesPerSlice / (pulsesPerPs * baseResPs_) : 1e18;
-    sliceUnits_ = static_cast<uint64_t>(std::min(std::max(units, 1.0), static_cast<double>(kT2Period)));
+    sliceUnits_ =
+        static_cast<uint64_t>(std::min(std::max(units, 1.0), static_cast<double>(kT2Period)));
 }
 
 // The first laser pulse at or after `from` that carries a photon of input c.
@@ -220,8 +222,8 @@ void TttrGenerator::ProduceMarkers(RunState& s, double endPs) const {
                 line = k;
             }
         }
-        const bool scripted = s.scriptedPos < scripted_.size() &&
-                              scripted_[s.scriptedPos].timeNs * 1000.0 < best;
+        const bool scripted =
+            s.scriptedPos < scripted_.size() && scripted_[s.scriptedPos].timeNs * 1000.0 < best;
         if (scripted) {
             const MarkerPulse& m = scripted_[s.scriptedPos++];
             AddMarker(s, m.line, m.timeNs * 1000.0);
@@ -332,28 +334,32 @@ void TttrGenerator::Generate(double durationNs, std::vector<uint32_t>& out) {
     if (control_) control_->ReportCounts(counts);
 }
 
+// The lock is taken a slice at a time, so that a run's start (under the instrument's
+// lock) never waits for more than one slice.
 size_t TttrGenerator::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
     FilterCounts counts;
     size_t done = 0;
-    {
+    for (bool more = true; more;) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!Active()) return 0;
+        if (!Active()) return done;
         const uint64_t until = Units(untilNs * 1000.0);
-        while (done < maxRecords) {
-            if (streamPos_ < streamBuffer_.size()) {
-                const size_t n = std::min(maxRecords - done, streamBuffer_.size() - streamPos_);
-                std::memcpy(out + done, streamBuffer_.data() + streamPos_, n * sizeof(uint32_t));
-                streamPos_ += n;
-                done += n;
-                continue;
-            }
+        if (streamPos_ < streamBuffer_.size()) {
+            const size_t n = std::min(maxRecords - done, streamBuffer_.size() - streamPos_);
+            std::memcpy(out + done, streamBuffer_.data() + streamPos_, n * sizeof(uint32_t));
+            streamPos_ += n;
+            done += n;
+        } else {
             streamBuffer_.clear();
             streamPos_ = 0;
-            if (run_.doneUnits >= until) break;
-            RunSlice(run_, std::min(until, run_.doneUnits + sliceUnits_), streamBuffer_);
+            if (run_.doneUnits < until) {
+                RunSlice(run_, std::min(until, run_.doneUnits + sliceUnits_), streamBuffer_);
+            }
         }
-        counts = WithSyncCount(run_.pipe.Counts(),
-                               static_cast<double>(run_.doneUnits) * baseResPs_ / 1000.0);
+        more = done < maxRecords && (streamPos_ < streamBuffer_.size() || run_.doneUnits < until);
+        if (!more) {
+            counts = WithSyncCount(run_.pipe.Counts(),
+                                   static_cast<double>(run_.doneUnits) * baseResPs_ / 1000.0);
+        }
     }
     if (control_) control_->ReportCounts(counts);
     return done;
@@ -408,7 +414,8 @@ double TttrGenerator::StreamedNs() const {
 double TttrGenerator::RecordsPerNs() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (run_.records >= kLearnedAfter && run_.doneUnits > 0)
-        return static_cast<double>(run_.records) / (static_cast<double>(run_.doneUnits) * baseResPs_ / 1000.0);
+        return static_cast<double>(run_.records) /
+               (static_cast<double>(run_.doneUnits) * baseResPs_ / 1000.0);
     return ExpectedRecordsPerNs();
 }
 
@@ -439,7 +446,8 @@ void TttrGenerator::BuildBlockLocked() {
     uint64_t end = 0;
     while (block_.size() < options_.blockRecords && periods < kMaxBlockPeriods) {
         ++periods;
-        if (config_.t3) {  // the time of the sync that overflows the counter (as the pipeline has it)
+        if (config_
+                .t3) {  // the time of the sync that overflows the counter (as the pipeline has it)
             end = static_cast<uint64_t>(static_cast<double>(periods * kT3Period) *
                                         (config_.syncPeriodPs / config_.baseResPs));
         } else {

@@ -127,10 +127,10 @@ class TttrGenerator : public EventSource {
     double periodPs_ = 0;  // laser pulse period; 0: no sync
     PhotonDraw draw_[2] = {PhotonDraw::kPoisson, PhotonDraw::kPoisson};
     double photonP_[2] = {0, 0};
-    double skipScale_[2] = {0, 0};  // kSkip: pulses per unit exponential
+    double skipScale_[2] = {0, 0};    // kSkip: pulses per unit exponential
     uint64_t coinBelow_[2] = {0, 0};  // kCoin: a draw below this is a photon
     double unitsPerPs_ = 0.2;
-    uint64_t sliceUnits_ = 1;       // pulses are made and merged this much time at a time
+    uint64_t sliceUnits_ = 1;  // pulses are made and merged this much time at a time
     RunState run_;
     std::vector<uint32_t> block_;
     bool blockBuilt_ = false;

@@ -57,8 +57,10 @@ struct StreamCase {
     double channelHz;
     bool filter;
 };
-constexpr StreamCase kStreamCases[] = {
-    {2, true, 4e6, false}, {3, false, 45e6, false}, {2, false, 40e6, false}, {3, false, 45e6, true}};
+constexpr StreamCase kStreamCases[] = {{2, true, 4e6, false},
+                                       {3, false, 45e6, false},
+                                       {2, false, 40e6, false},
+                                       {3, false, 45e6, true}};
 
 void BM_GeneratorStream(benchmark::State& state) {
     const StreamCase& c = kStreamCases[state.range(0)];
@@ -69,8 +71,8 @@ void BM_GeneratorStream(benchmark::State& state) {
         inst.ControlOut(0xE3, 0x25C, 0, word, 4);
     }
     if (c.filter) {  // both inputs, a coincidence within 2 ns passes
-        for (uint32_t word : {0x10000001u, 0x20000190u, 0x30000001u, 0x40000000u, 0x50000003u,
-                              0xF0000000u})
+        for (uint32_t word :
+             {0x10000001u, 0x20000190u, 0x30000001u, 0x40000000u, 0x50000003u, 0xF0000000u})
             control->FilterCommand(word);
     }
     control->MarkerCommand(0xF00 | 0xF000);  // every marker, rising edges

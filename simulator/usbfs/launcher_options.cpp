@@ -25,9 +25,12 @@ bool ParseNumber(const std::string& text, double low, double high, double* out) 
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return false;
-    if (*end == 'k') value *= 1e3, ++end;
-    else if (*end == 'M') value *= 1e6, ++end;
-    else if (*end == 'G') value *= 1e9, ++end;
+    if (*end == 'k')
+        value *= 1e3, ++end;
+    else if (*end == 'M')
+        value *= 1e6, ++end;
+    else if (*end == 'G')
+        value *= 1e9, ++end;
     if (*end != '\0' || !std::isfinite(value) || value < low || value > high) return false;
     *out = value;
     return true;
@@ -123,9 +126,9 @@ bool ApplyValue(const std::string& arg, const char* value, LauncherOptions* o) {
 
 bool TakesValue(const std::string& arg) {
     static const char* const kWithValue[] = {
-        "-n",          "--instruments", "--speed",  "--rate",  "--serial",      "--seed",
-        "--sync-rate", "--input-rate",  "--inputs", "--delay", "--decay", "--marker-rate",
-        "--control"};
+        "-n",      "--instruments", "--speed",      "--rate",   "--serial",
+        "--seed",  "--sync-rate",   "--input-rate", "--inputs", "--delay",
+        "--decay", "--marker-rate", "--control"};
     for (const char* name : kWithValue) {
         if (arg == name) return true;
     }

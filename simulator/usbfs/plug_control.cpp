@@ -40,7 +40,7 @@ PlugControl::~PlugControl() {
     if (thread_.joinable()) thread_.join();
     int expected = wake_[1];
     g_signalPipe.compare_exchange_strong(expected, -1);
-    for (int fd : {fifo_, wake_[0], wake_[1]}) {
+    for (int fd : {fifo_.load(), wake_[0], wake_[1]}) {
         if (fd >= 0) close(fd);
     }
     if (!path_.empty()) unlink(path_.c_str());
@@ -107,12 +107,16 @@ bool PlugControl::ListenOn(const std::string& path, std::string* error) {
     path_ = path;
     // Open for reading and writing: the pipe then never reports the end of input when a
     // writer closes, and the open does not wait for a writer.
-    fifo_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fifo_ < 0) {
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    return StartThread(error);
+    fifo_ = fd;
+    if (!StartThread(error)) return false;
+    const char c = 'n';  // a thread already waiting learns of the pipe
+    (void)!write(wake_[1], &c, 1);
+    return true;
 }
 
 bool PlugControl::CatchSignals(std::string* error) {
@@ -146,8 +150,9 @@ void PlugControl::TakeCommands() {
 
 void PlugControl::Serve() {
     while (!stopping_) {
-        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fifo_, POLLIN, 0}};
-        const int count = fifo_ >= 0 ? 2 : 1;
+        const int fifo = fifo_.load();
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fifo, POLLIN, 0}};
+        const int count = fifo >= 0 ? 2 : 1;
         if (poll(fds, count, -1) < 0) {
             if (errno == EINTR) continue;
             return;

@@ -45,9 +45,9 @@ class PlugControl {
     std::vector<int> busNumbers_;  // current bus number of each instrument
     std::vector<bool> plugged_;
     std::string path_;
-    int fifo_ = -1;
-    int wake_[2] = {-1, -1};  // signals and the stop request
-    std::string pending_;     // a command line read in part
+    std::atomic<int> fifo_{-1};  // the named pipe, once listened on
+    int wake_[2] = {-1, -1};     // signals and the stop request
+    std::string pending_;        // a command line read in part
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

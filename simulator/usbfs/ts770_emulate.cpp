@@ -99,8 +99,8 @@ int Main(int argc, char** argv) {
         busNumbers.push_back(bus.AddInstrument(instruments.back()->Shared(), link));
     }
     sim::PlugControl control(bus, busNumbers);
-    if (!control.CatchSignals(&error) ||
-        (!options.controlPath.empty() && !control.ListenOn(options.controlPath, &error))) {
+    if ((!options.controlPath.empty() && !control.ListenOn(options.controlPath, &error)) ||
+        !control.CatchSignals(&error)) {
         std::fprintf(stderr, "ts770-emulate: %s\n", error.c_str());
         return 1;
     }

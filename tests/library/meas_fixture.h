@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "complete_instrument.h"
 #include "device_record.h"
 #include "fresh_records.h"
 #include "histo_generator.h"
@@ -53,7 +54,7 @@ class MeasFixture : public ::testing::Test {
         SetSleepFunctionForTests(&PacedSleep);
         SetAcqLockTryLimitForTests(100000000);
         adapter.Attach(kDev, &inst);
-        parts = sim::InstallMeasurement(inst, device.Module());
+        parts = unit.Measurement();
         gen = std::make_shared<sim::HistoGenerator>(GeneratorOptions());
         parts.engine->SetSource(gen);
         parts.engine->SetTimePerLevelRead(1e6);
@@ -95,8 +96,9 @@ class MeasFixture : public ::testing::Test {
         return false;
     }
 
-    sim::Instrument inst;
-    sim::Tessarin770 device{inst};
+    sim::CompleteInstrument unit;  // the one assembly of a complete instrument
+    sim::Instrument& inst = unit.Inst();
+    sim::Tessarin770& device = unit.Device();
     sim::TransportAdapter adapter;
     sim::MeasurementParts parts;
     std::shared_ptr<sim::HistoGenerator> gen;

@@ -49,6 +49,33 @@ TEST(LauncherOptions, DefaultsAndValues) {
     }
 }
 
+TEST(LauncherOptions, SignalsAndControl) {
+    sim::LauncherOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--sync-rate", "80M", "--input-rate", "400k,2.5e6", "--inputs", "1",
+                       "--delay", "3", "--decay", "0.5", "--marker-rate", "1k", "--seed", "42",
+                       "--no-reference", "--control", "/tmp/x.ctl", "prog"},
+                      &o, &error))
+        << error;
+    EXPECT_DOUBLE_EQ(80e6, o.signals.syncHz);
+    EXPECT_DOUBLE_EQ(400e3, o.signals.channelHz[0]);
+    EXPECT_DOUBLE_EQ(2.5e6, o.signals.channelHz[1]);
+    EXPECT_EQ(1, o.signals.inputs);
+    EXPECT_DOUBLE_EQ(3000, o.signals.delayPs);
+    EXPECT_DOUBLE_EQ(500, o.signals.decayPs[0]);  // one value sets both inputs
+    EXPECT_DOUBLE_EQ(500, o.signals.decayPs[1]);
+    EXPECT_DOUBLE_EQ(1e3, o.signals.markerHz);
+    EXPECT_EQ(42u, o.signals.seed);
+    EXPECT_TRUE(o.referenceMissing);
+    EXPECT_EQ("/tmp/x.ctl", o.controlPath);
+    // Every option is in the help text.
+    const std::string usage = sim::LauncherUsage();
+    for (const char* name :
+         {"--sync-rate", "--input-rate", "--inputs", "--delay", "--decay", "--marker-rate",
+          "--seed", "--no-reference", "--control", "SIGUSR1", "unplug N"})
+        EXPECT_NE(std::string::npos, usage.find(name)) << name;
+}
+
 TEST(LauncherOptions, RefusesBadArguments) {
     const std::vector<std::vector<const char*>> bad = {
         {},                   // no command
@@ -61,6 +88,14 @@ TEST(LauncherOptions, RefusesBadArguments) {
         {"--rate", "fast", "prog"},
         {"--serial", "0", "prog"},
         {"--verbose", "prog"},
+        {"--sync-rate", "-1", "prog"},
+        {"--sync-rate", "2G", "prog"},  // beyond any instrument
+        {"--input-rate", "1M,", "prog"},
+        {"--input-rate", "nan", "prog"},
+        {"--inputs", "3", "prog"},
+        {"--decay", "5x", "prog"},
+        {"--seed", "-1", "prog"},
+        {"--control", "", "prog"},
         {"--"},
     };
     for (const auto& args : bad) {

@@ -128,17 +128,28 @@ TEST_F(EndToEnd, FreeLibraryClosesTheOpenDevice) {
     EXPECT_NE(std::string::npos, api.Report().find("Running in Wine"));
 }
 
-TEST_F(EndToEnd, HistogramMeasurement) {
+// The launcher runs with --input-rate 200k,100k (CMakeLists.txt): photons come at these
+// rates exactly, so a run of T holds floor(rate x T) photons of each input.
+constexpr double kInputHz[2] = {200e3, 100e3};
+
+TEST_F(EndToEnd, HistogramMeasurementTwiceInARowHoldsEachRunsOwnPhotons) {
     OpenAndInitialise(MODE_HIST);
-    ASSERT_OK(api_, api_.clearHistMem(kDev));
-    ASSERT_OK(api_, api_.startMeas(kDev, 200));
-    WaitForCountingTime();
-    ASSERT_OK(api_, api_.stopMeas(kDev));
-    std::vector<unsigned> counts(MAXHISTLEN);
-    ASSERT_OK(api_, api_.getHistogram(kDev, counts.data(), 0));
-    unsigned long long total = 0;
-    for (unsigned c : counts) total += c;
-    EXPECT_GT(total, 0u);
+    const int runMs[2] = {200, 300};
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_OK(api_, api_.clearHistMem(kDev));
+        ASSERT_OK(api_, api_.startMeas(kDev, runMs[run]));
+        WaitForCountingTime();
+        ASSERT_OK(api_, api_.stopMeas(kDev));
+        for (int channel = 0; channel < 2; ++channel) {
+            std::vector<unsigned> counts(MAXHISTLEN);
+            ASSERT_OK(api_, api_.getHistogram(kDev, counts.data(), channel));
+            unsigned long long total = 0;
+            for (unsigned c : counts) total += c;
+            const auto expected =
+                static_cast<unsigned long long>(kInputHz[channel] * runMs[run] / 1000);
+            EXPECT_EQ(expected, total) << "run " << run << ", channel " << channel;
+        }
+    }
     EXPECT_OK(api_, api_.close(kDev));
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "complete_instrument.h"
 #include "histo_generator.h"
 #include "instrument.h"
 #include "measurement_engine.h"
@@ -46,14 +47,11 @@ class ModeSource : public sim::EventSource {
 
 struct SimulatedHost {
     SimulatedHost() {
-        measurement.engine->SetSource(std::make_shared<ModeSource>(tttr));
-        measurement.engine->SetTimePerLevelRead(1e6);  // every fill level read: 1 ms
-        adapter.Attach(0, &inst);
+        unit.Engine().SetSource(std::make_shared<ModeSource>(unit.Tttr()));
+        unit.Engine().SetTimePerLevelRead(1e6);  // every fill level read: 1 ms
+        adapter.Attach(0, &unit.Inst());
     }
-    sim::Instrument inst;
-    sim::Tessarin770 device{inst};
-    sim::MeasurementParts measurement = sim::InstallMeasurement(inst, device.Module());
-    std::shared_ptr<sim::TttrControl> tttr = sim::InstallTttr(inst);
+    sim::CompleteInstrument unit;   // the one assembly of a complete instrument
     sim::TransportAdapter adapter;  // takes this module's own g_transport over
 };
 // Never destroyed: the DLL may call its slots until the DLL itself is gone.
