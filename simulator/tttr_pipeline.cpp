@@ -132,7 +132,6 @@ void TttrPipeline::PushAll(const Pulse* pulses, size_t count, std::vector<uint32
         for (size_t i = 0; i < count; ++i) Push(pulses[i], out);
         return;
     }
-    out.reserve(out.size() + count + 16);
     for (size_t i = 0; i < count; ++i) {
         const Pulse& p = pulses[i];
         const int bit = FilterBit(p);
