@@ -39,13 +39,3 @@ function(ts770_add_gtest name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
-
-# Adds every direct sub-folder of the current folder that has a CMakeLists.txt.
-function(ts770_add_present_subdirectories)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    get_filename_component(dir ${child} DIRECTORY)
-    add_subdirectory(${dir})
-  endforeach()
-endfunction()

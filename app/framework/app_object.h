@@ -4,13 +4,12 @@
 // AfxWinMain, called from the program's WinMain, initialises the common controls and
 // the rich-edit control once, then runs InitInstance; when that returns TRUE the
 // message loop runs (with OnIdle between messages) until the main window is gone.
-// The user profile lives in the registry under
-// HKEY_CURRENT_USER\Software\<registry key>\<application title>\<section>.
+// The application is the last command target of the routing (cmd_target.h). The user
+// profile is not kept here: the program's profile store does that (app/core).
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "win_thread.h"
 
@@ -23,32 +22,21 @@ class CWinApp : public CWinThread {
     explicit CWinApp(const char* title = nullptr);
     ~CWinApp() override;
 
-    // Profile location: Software\<key>\<application title> in HKEY_CURRENT_USER.
-    void SetRegistryKey(const char* key);
-    UINT GetProfileInt(const char* section, const char* entry, int defaultValue) const;
-    BOOL WriteProfileInt(const char* section, const char* entry, int value);
-    std::string GetProfileString(const char* section, const char* entry,
-                                 const char* defaultValue = "") const;
-    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
-    BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>* data) const;
-    BOOL WriteProfileBinary(const char* section, const char* entry, const void* data, UINT bytes);
-
     // Called once on the main thread after the common controls are ready; FALSE ends the program.
     BOOL InitInstance() override { return TRUE; }
-    // Called while the message queue is empty; return TRUE to be called again.
+    // Called while the message queue is empty; return TRUE to be called again. The
+    // base runs the main window's idle update handlers (tool bar, status panes) once.
     virtual BOOL OnIdle(LONG count);
     int Run() override;
 
     std::string m_appTitle;
     const char* m_pszAppName = "";
-    std::string m_registryKey;
     HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
 
   private:
     friend int AfxWinMain(HINSTANCE, LPSTR, int);
-    HKEY OpenSection(const char* section, bool create) const;
 };
 
 CWinApp* AfxGetApp();

@@ -151,3 +151,49 @@ void CStatusBar::RecalcLayout() {
     SendMessage(SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
     for (size_t i = 0; i < m_panes.size(); ++i) ApplyPaneText(static_cast<int>(i));
 }
+
+UINT CStatusBar::GetPaneStyle(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_panes.size())) return 0;
+    return m_panes[static_cast<size_t>(index)].style;
+}
+
+void CStatusBar::SetPaneStyle(int index, UINT style) {
+    if (index < 0 || index >= static_cast<int>(m_panes.size())) return;
+    Pane& pane = m_panes[static_cast<size_t>(index)];
+    if (pane.style == style) return;
+    pane.style = style;
+    ApplyPaneText(index);
+}
+
+namespace {
+// A status pane being updated: disabled hides its text, a check pops it out.
+class PaneCmdUI : public CCmdUI {
+  public:
+    PaneCmdUI(CStatusBar& bar, int index) : m_bar(bar), m_index(index) {}
+    void Enable(BOOL on) override {
+        CCmdUI::Enable(on);
+        UINT style = m_bar.GetPaneStyle(m_index);
+        m_bar.SetPaneStyle(m_index, on ? style & ~SBPS_DISABLED : style | SBPS_DISABLED);
+    }
+    void SetCheck(int check) override {
+        UINT style = m_bar.GetPaneStyle(m_index);
+        m_bar.SetPaneStyle(m_index, check ? style | SBPS_POPOUT : style & ~SBPS_POPOUT);
+    }
+    void SetText(const std::string& text) override {
+        if (m_bar.GetPaneText(m_index) != text) m_bar.SetPaneText(m_index, text, FALSE);
+    }
+
+  private:
+    CStatusBar& m_bar;
+    int m_index;
+};
+}  // namespace
+
+void CStatusBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        if (m_panes[i].id == ID_SEPARATOR) continue;
+        PaneCmdUI ui(*this, static_cast<int>(i));
+        ui.m_nID = m_panes[i].id;
+        ui.DoUpdate(target, disableIfNoHandler);
+    }
+}

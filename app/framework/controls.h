@@ -111,6 +111,11 @@ class CStatusBar : public CWnd {
     std::string GetPaneText(int index) const;
     void SetPaneInfo(int index, UINT id, UINT style, int width);
     void GetPaneInfo(int index, UINT* id, UINT* style, int* width) const;
+    UINT GetPaneStyle(int index) const;
+    void SetPaneStyle(int index, UINT style);
+    // Runs the update handlers of the panes that name a command (idle time): they may
+    // set the text and enable (show the text) or disable (hide it) the pane.
+    void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
     // Fits the bar to its parent and lays out the panes (call on the parent's WM_SIZE).
     void RecalcLayout();
 

@@ -102,9 +102,13 @@ void ExchangeInteger(CDataExchange* dx, int id, Int& value) {
 }
 }  // namespace
 
-void DDX_Text(CDataExchange* dx, int id, int& value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    ExchangeInteger(dx, id, value);
+}
 
-void DDX_Text(CDataExchange* dx, int id, unsigned& value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(CDataExchange* dx, int id, unsigned& value) {
+    ExchangeInteger(dx, id, value);
+}
 
 void DDX_Text(CDataExchange* dx, int id, double& value) {
     if (dx->Failed()) return;

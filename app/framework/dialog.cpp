@@ -2,38 +2,55 @@
 
 #include "app_object.h"
 #include "data_exchange.h"
+#include "message_scope.h"
+
+namespace {
+// Messages whose result a dialog procedure returns itself instead of through the
+// message-result slot.
+bool AnswersDirectly(UINT msg) {
+    return msg == WM_INITDIALOG || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) ||
+           msg == WM_COMPAREITEM || msg == WM_VKEYTOITEM || msg == WM_CHARTOITEM ||
+           msg == WM_QUERYDRAGICON;
+}
+}  // namespace
 
 // The dialog procedure of every CDialog (modal and modeless).
 INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* dialog = static_cast<CDialog*>(::GetPropA(hwnd, kDialogProperty));
-    if (!dialog && msg == WM_INITDIALOG) {
-        dialog = reinterpret_cast<CDialog*>(lParam);
-        ::SetPropA(hwnd, kDialogProperty, dialog);
-        dialog->m_hWnd = hwnd;
+    CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+    if (!wnd && msg == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CDialog*>(lParam);
+        dialog->Bind(hwnd);
+        wnd = dialog;
     }
-    if (!dialog) return FALSE;
+    if (!wnd) return FALSE;
 
     LRESULT result = 0;
-    bool handled = dialog->OnMessage(msg, wParam, lParam, &result);
+    bool handled;
+    bool toDialogManager;
+    {
+        MessageScope scope(wnd, msg, wParam, lParam);
+        handled = wnd->OnMessage(msg, wParam, lParam, &result);
+        toDialogManager = scope.toDialogManager;
+    }
     if (msg == WM_NCDESTROY) {
-        ::RemovePropA(hwnd, kDialogProperty);
-        dialog->OnFinalMessage();  // may delete the dialog
+        wnd->OnFinalMessage();  // may delete the dialog
         return FALSE;
     }
-    if (!handled) return FALSE;
-    // WM_INITDIALOG answers with its own value (focus set or not); the others
-    // through the message-result slot.
-    if (msg == WM_INITDIALOG) return static_cast<INT_PTR>(result);
+    if (!handled || toDialogManager) return FALSE;
+    if (AnswersDirectly(msg)) return static_cast<INT_PTR>(result);
     ::SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
     return TRUE;
 }
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {
+    m_isDialog = true;
+}
 
 CDialog::~CDialog() {
     if (m_hWnd && ::IsWindow(m_hWnd) && !m_modal) {
-        ::RemovePropA(m_hWnd, kDialogProperty);
-        ::DestroyWindow(m_hWnd);
+        HWND hwnd = m_hWnd;
+        if (::GetPropA(hwnd, kObjectProperty) == this) ::RemovePropA(hwnd, kObjectProperty);
+        ::DestroyWindow(hwnd);
     }
     m_hWnd = nullptr;
 }
@@ -92,25 +109,26 @@ void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-bool CDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            *result = OnInitDialog();
-            return true;
-        case WM_COMMAND: {
-            int id = LOWORD(wParam), code = HIWORD(wParam);
-            auto control = reinterpret_cast<HWND>(lParam);
-            if (id == IDOK && (code == BN_CLICKED || !control)) {
-                OnOK();
-                return true;
-            }
-            if (id == IDCANCEL && (code == BN_CLICKED || !control)) {
-                OnCancel();
-                return true;
-            }
-            return OnCommand(id, code, control);
-        }
-        default:
-            return CWnd::OnMessage(msg, wParam, lParam, result);
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    return !m_modal && m_hWnd && ::IsDialogMessageA(m_hWnd, msg);
+}
+
+bool CDialog::OnCommand(int id, int code, HWND control) {
+    if (id == IDOK && (code == BN_CLICKED || !control)) {
+        OnOK();
+        return true;
     }
+    if (id == IDCANCEL && (code == BN_CLICKED || !control)) {
+        OnCancel();
+        return true;
+    }
+    return CWnd::OnCommand(id, code, control);
+}
+
+bool CDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_INITDIALOG) {
+        *result = OnInitDialog();
+        return true;
+    }
+    return CWnd::OnMessage(msg, wParam, lParam, result);
 }

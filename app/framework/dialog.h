@@ -2,12 +2,12 @@
 // CDialog: a dialog built from a dialog template of the program's resources, run
 // modally (DoModal) or modelessly (Create).
 //
-// How a dialog gets its messages (all in dialog.cpp): the dialog manager calls
-// FrameworkDialogProc for every message; on WM_INITDIALOG it binds the window to its
-// CDialog; from then on every message goes to the object's OnMessage. CDialog's own
-// OnMessage turns WM_INITDIALOG into OnInitDialog, the OK and Cancel commands (Enter,
-// Escape, the buttons with ids IDOK and IDCANCEL) into OnOK and OnCancel, and every
-// other WM_COMMAND into OnCommand. Derived dialogs override these or OnMessage itself.
+// A dialog gets its messages as every window does (wnd.h): the dialog manager calls
+// FrameworkDialogProc (dialog.cpp), which binds the dialog on WM_INITDIALOG and then
+// hands every message to OnMessage. CDialog adds OnInitDialog, and turns the OK and
+// Cancel commands (Enter, Escape, the buttons IDOK and IDCANCEL) into OnOK and
+// OnCancel; other commands are routed through the dialog's own command handlers
+// (AddCommand). The default handling of a dialog's message is the dialog manager's.
 
 #include "wnd.h"
 
@@ -29,6 +29,8 @@ class CDialog : public CWnd {
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // Keyboard navigation (Tab, Enter, Escape) of a modeless dialog.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     UINT m_nIDHelp = 0;
 
@@ -40,8 +42,7 @@ class CDialog : public CWnd {
     virtual void OnOK();
     // Default Cancel: EndDialog(IDCANCEL).
     virtual void OnCancel();
-    // Any other command (control id, notification code); true when handled.
-    virtual bool OnCommand(int /*id*/, int /*code*/, HWND /*control*/) { return false; }
+    bool OnCommand(int id, int code, HWND control) override;
 
     bool IsModal() const { return m_modal; }
 

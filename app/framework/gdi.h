@@ -74,6 +74,20 @@ class CDC {
     operator HDC() const { return m_hDC; }
 
     BOOL CreateCompatibleDC(HDC other);
+    // Wraps a device context made elsewhere (not deleted by this object).
+    void Attach(HDC dc) {
+        m_hDC = dc;
+        m_owned = false;
+    }
+    HDC Detach() {
+        HDC dc = m_hDC;
+        m_hDC = nullptr;
+        m_owned = false;
+        return dc;
+    }
+    // True for a printer's or a print preview's device context.
+    BOOL IsPrinting() const { return m_bPrinting; }
+    BOOL m_bPrinting = FALSE;
     HGDIOBJ SelectObject(CGdiObject* object) { return ::SelectObject(m_hDC, object->m_hObject); }
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
     HPALETTE SelectPalette(CPalette* palette, BOOL background) {

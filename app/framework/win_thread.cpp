@@ -41,10 +41,15 @@ unsigned __stdcall CWinThread::ThreadMain(void* self) {
 }
 
 BOOL CWinThread::PreTranslateMessage(MSG* msg) {
-    // Keyboard navigation (Tab, Enter, Escape) of modeless dialogs.
-    HWND root = msg->hwnd ? ::GetAncestor(msg->hwnd, GA_ROOT) : nullptr;
-    if (!root || !::GetPropA(root, kDialogProperty)) return FALSE;
-    return ::IsDialogMessageA(root, msg);
+    return AfxPreTranslateWindows(msg);
+}
+
+void AfxWindowEnded(CWnd* wnd) {
+    CWinThread* thread = AfxGetThread();
+    if (thread && thread->m_pMainWnd == wnd) {
+        thread->m_pMainWnd = nullptr;
+        ::PostQuitMessage(0);
+    }
 }
 
 int CWinThread::Run() {

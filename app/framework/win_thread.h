@@ -8,14 +8,14 @@
 
 #include <windows.h>
 
+#include "cmd_target.h"
+
 class CWnd;
 
-class CWinThread {
+class CWinThread : public CCmdTarget {
   public:
     CWinThread() = default;
-    CWinThread(const CWinThread&) = delete;
-    CWinThread& operator=(const CWinThread&) = delete;
-    virtual ~CWinThread();
+    ~CWinThread() override;
 
     // flags: 0 or CREATE_SUSPENDED.
     BOOL CreateThread(DWORD flags = 0, int priority = THREAD_PRIORITY_NORMAL);
@@ -25,7 +25,8 @@ class CWinThread {
     // The message loop; returns the exit code of WM_QUIT.
     virtual int Run();
     virtual int ExitInstance() { return m_exitCode; }
-    // Gives modeless dialogs their keyboard handling; true when the message was used.
+    // Offers a queued message to its windows first (accelerators, dialog keys; see
+    // wnd.h); TRUE when it was used up.
     virtual BOOL PreTranslateMessage(MSG* msg);
 
     CWnd* m_pMainWnd = nullptr;
@@ -42,6 +43,7 @@ class CWinThread {
     static unsigned __stdcall ThreadMain(void* self);
 };
 
+// The thread's main window: when it is destroyed, the thread's message loop ends.
 // The CWinThread running on the calling thread (the application object on the main
 // thread), or null.
 CWinThread* AfxGetThread();

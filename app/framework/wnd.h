@@ -1,12 +1,43 @@
 #pragma once
 // CWnd: a C++ object bound to one Win32 window.
 //
-// How a window gets its messages: every window created through CWnd::CreateEx uses
-// the framework's window procedure (wnd.cpp), which finds the CWnd bound to the
-// window and calls its virtual OnMessage. A class handles a message by overriding
-// OnMessage with a switch and passes everything else to its base class; what no
-// class handles goes to the default handling (DefWindowProc). Dialogs use the same
-// OnMessage through their own procedure (dialog.cpp).
+// HOW A WINDOW GETS ITS MESSAGES (the one place that tells it)
+//
+// 1. Binding. A window made by CreateEx with a class of AfxRegisterWndClass, a dialog
+//    (dialog.cpp) and a control taken over by SubclassWindow/SubclassDlgItem are bound:
+//    all their messages reach the object. Attach (and DDX_Control) only wraps a window:
+//    the object can call it and receives the notifications reflected to it (4), but
+//    not its messages.
+// 2. Entry. Every message of a bound window calls the virtual OnMessage. Override it
+//    only for a message that has no typed handler below; call the base for the rest.
+// 3. Cracking. CWnd::OnMessage turns the common messages into typed virtuals:
+//       WM_CREATE       OnCreate(cs)            -1 refuses the creation
+//       WM_SIZE         OnSize(type, cx, cy)
+//       WM_PAINT        OnPaint()               base: a CPaintDC given to OnDraw(dc)
+//       WM_TIMER        OnTimer(id)
+//       WM_COMMAND      OnCommand(id, code, control)  base: command routing (cmd_target.h)
+//       WM_NOTIFY       OnNotify(header, result)
+//       WM_CTLCOLOR*    OnCtlColor(dc, control, type)
+//       WM_CONTEXTMENU  OnContextMenu(window, point)
+//       WM_INITMENUPOPUP OnInitMenuPopup(menu, index, isSystemMenu)
+//       WM_CLOSE        OnClose()               base: the default (destroys the window)
+//       WM_DESTROY      OnDestroy()
+//       kPayloadMessage OnPayload(id, payload)  private messages, see 5
+//    The base of each handler does the default handling (Default()), so an override
+//    that calls its base keeps the system's behaviour. After WM_NCDESTROY, the last
+//    message, PostNcDestroy runs: self-deleting windows delete themselves there.
+// 4. Reflection. A notification of a child control (WM_COMMAND from a control,
+//    WM_NOTIFY, WM_CTLCOLOR*) is first offered to the control's own object when the
+//    control has one (created by this framework, subclassed or attached): its
+//    OnReflectCommand / OnReflectNotify / OnReflectCtlColor. When that handles it, the
+//    parent never sees it; so a custom control carries its own behaviour.
+// 5. Private messages between threads carry a CPayload (payload.h): SendPayload for a
+//    synchronous call (the sender owns the payload), PostPayload to queue one (the
+//    framework owns it from then on and frees it after the handler, or when the
+//    window is gone). A handler only reads or fills the payload during the call.
+// 6. Keys. Before a queued message is dispatched, the thread's loop offers it to
+//    PreTranslateMessage of the window and of each of its parents up to the top-level
+//    window: frames translate their accelerators there, dialogs their Tab/Enter/Escape.
 
 #include <windows.h>
 
@@ -14,35 +45,51 @@
 #include <memory>
 #include <string>
 
-class CWnd {
+#include "cmd_target.h"
+
+class CDC;
+struct CPayload;
+
+class CWnd : public CCmdTarget {
   public:
     CWnd() = default;
-    CWnd(const CWnd&) = delete;
-    CWnd& operator=(const CWnd&) = delete;
     // Destroys a window this object still owns, so that no message reaches a dead object.
-    virtual ~CWnd();
+    ~CWnd() override;
 
     HWND m_hWnd = nullptr;
     HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
 
-    // Creates a window of a registered class; the window is bound to this object.
+    // Creates a window of a registered class; a framework class binds it to this object.
     BOOL CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
                   int y, int width, int height, HWND parent, HMENU menuOrId);
     BOOL DestroyWindow();
 
-    // Binds an existing window (for example a dialog control) without taking over its
-    // messages; the object does not destroy it.
-    void Attach(HWND hwnd) { m_hWnd = hwnd; }
+    // Wraps an existing window without taking over its messages; the object does not
+    // destroy it. Notifications of the window are reflected to the object.
+    void Attach(HWND hwnd);
     HWND Detach();
+    // Takes over the messages of an existing window (a control of a dialog, for
+    // example); what the object does not handle goes to the window's own procedure.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
-    // The bound CWnd of a window created by this framework, or null.
+    // The object of a window created, subclassed or attached by this framework, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
 
-    // Message entry. Returns true with *result set when handled; false lets the
-    // default handling run.
+    // Message entry (see above). Returns true with *result set when handled; false
+    // lets the default handling run.
     virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The default handling of the message being handled; its result.
+    LRESULT Default();
     // Called after the window's last message (WM_NCDESTROY); self-deleting windows delete here.
     virtual void PostNcDestroy() {}
+    // A queued message before dispatch (see above); TRUE when it was used up.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+
+    // Runs when the thread becomes idle (the application calls it for its main
+    // window): frames run the update handlers of tool-bar buttons and status panes.
+    virtual void OnIdleUpdateCmdUI() {}
 
     // Thin wrappers of the Win32 calls on this window.
     void SetWindowText(const std::string& text) { ::SetWindowTextA(m_hWnd, text.c_str()); }
@@ -65,6 +112,7 @@ class CWnd {
     void UpdateWindow() { ::UpdateWindow(m_hWnd); }
     void CenterWindow(HWND alternateOwner = nullptr);
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    CWnd* GetParent() const { return FromHandlePermanent(::GetParent(m_hWnd)); }
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
         return ::SendMessageA(m_hWnd, msg, wParam, lParam);
     }
@@ -80,8 +128,8 @@ class CWnd {
     UINT_PTR SetTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
-    // Child controls by id: a non-owning wrapper kept by this window, or null when the
-    // control does not exist.
+    // Child controls by id: the control's own object when it has one, else a
+    // non-owning wrapper kept by this window; null when the control does not exist.
     CWnd* GetDlgItem(int id);
     void SetDlgItemText(int id, const std::string& text) {
         ::SetDlgItemTextA(m_hWnd, id, text.c_str());
@@ -89,21 +137,63 @@ class CWnd {
     std::string GetDlgItemText(int id) const;
 
   protected:
+    // Typed handlers (see above). Each base does the default handling.
+    virtual int OnCreate(CREATESTRUCTA& cs);
+    virtual void OnSize(UINT type, int cx, int cy);
+    virtual void OnPaint();
+    // Drawing onto any device context: the screen's (OnPaint), a printer's, a preview's.
+    virtual void OnDraw(CDC& /*dc*/) {}
+    virtual void OnTimer(UINT_PTR id);
+    // Any WM_COMMAND that no control handled itself; the base routes menu, accelerator
+    // and button-click commands through OnCmdMsg. True when handled.
+    virtual bool OnCommand(int id, int code, HWND control);
+    virtual bool OnNotify(const NMHDR& header, LRESULT* result);
+    virtual HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType);
+    virtual void OnContextMenu(HWND window, POINT point);
+    virtual void OnInitMenuPopup(HMENU menu, UINT index, BOOL isSystemMenu);
+    virtual void OnClose();
+    virtual void OnDestroy();
+    // A private message (payload.h): read or fill the payload during the call only.
+    virtual void OnPayload(UINT /*id*/, CPayload& /*payload*/) {}
+
+    // Reflected notifications (see above), offered to the control first. True (or a
+    // brush) when handled; then the parent never sees it.
+    virtual bool OnReflectCommand(int /*code*/) { return false; }
+    virtual bool OnReflectNotify(const NMHDR& /*header*/, LRESULT* /*result*/) { return false; }
+    virtual HBRUSH OnReflectCtlColor(HDC /*dc*/, UINT /*ctlType*/) { return nullptr; }
+
+    // Routes a command of a menu, an accelerator or a button through OnCmdMsg when it
+    // is enabled; true when some target handled it.
+    bool RouteCommand(UINT id);
+
     friend LRESULT CALLBACK FrameworkWindowProc(HWND, UINT, WPARAM, LPARAM);
     friend INT_PTR CALLBACK FrameworkDialogProc(HWND, UINT, WPARAM, LPARAM);
+    friend class MessageScope;
     // Binds hwnd to this object so that its messages reach OnMessage.
     void Bind(HWND hwnd);
     // Runs on WM_NCDESTROY: unbinds, ends the thread's loop when this was its main window.
     void OnFinalMessage();
+    // A dialog's default handling is the dialog manager's (it runs after the dialog
+    // procedure returns FALSE).
+    bool m_isDialog = false;
 
   private:
+    bool ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool Crack(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    void Unregister();
     bool m_bound = false;
+    WNDPROC m_superProc = nullptr;  // the original procedure of a subclassed window
     std::map<int, std::unique_ptr<CWnd>> m_items;
 };
-
-// Window property that binds a dialog to its CDialog (dialog.cpp).
-constexpr const char* kDialogProperty = "Ts770Dialog";
 
 // Registers (once) and returns a plain window class using the framework's procedure.
 const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr,
                                 HBRUSH background = nullptr, HICON icon = nullptr);
+
+// Implemented by the thread layer (win_thread.cpp): a bound window has ended; the
+// loop of the thread whose main window it was ends too.
+void AfxWindowEnded(CWnd* wnd);
+
+// Offers a queued message to PreTranslateMessage of its window and that window's parents
+// (see above); TRUE when one of them used it up.
+BOOL AfxPreTranslateWindows(MSG* msg);

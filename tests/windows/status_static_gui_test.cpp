@@ -2,9 +2,9 @@
 // onto it after the frame changes size.
 #include <gtest/gtest.h>
 
+#include "framework.h"
 #include "gui_harness.h"
 #include "resource.h"
-#include "status_controls.h"
 
 namespace {
 

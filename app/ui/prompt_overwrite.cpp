@@ -7,7 +7,10 @@ CPromptOverwrite::CPromptOverwrite(CWnd* parent, const std::string& message,
     : CDialog(IDD_PROMPT_OVERWRITE, parent),
       m_message(message),
       m_question(question),
-      m_showDiscard(showDiscard) {}
+      m_showDiscard(showDiscard) {
+    AddCommand(IDC_OVERWRITE, [this] { EndDialog(kOverwrite); });
+    AddCommand(IDC_DISCARD, [this] { EndDialog(kDiscard); });
+}
 
 BOOL CPromptOverwrite::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -20,17 +23,4 @@ BOOL CPromptOverwrite::OnInitDialog() {
 
 void CPromptOverwrite::OnOK() {
     EndDialog(kSaveAs);
-}
-
-bool CPromptOverwrite::OnCommand(int id, int code, HWND) {
-    if (code != BN_CLICKED) return false;
-    if (id == IDC_OVERWRITE) {
-        EndDialog(kOverwrite);
-        return true;
-    }
-    if (id == IDC_DISCARD) {
-        EndDialog(kDiscard);
-        return true;
-    }
-    return false;
 }

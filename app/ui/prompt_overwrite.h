@@ -17,7 +17,6 @@ class CPromptOverwrite : public CDialog {
   protected:
     BOOL OnInitDialog() override;
     void OnOK() override;  // Save As: no data to exchange
-    bool OnCommand(int id, int code, HWND control) override;
 
   private:
     std::string m_message;

@@ -3,11 +3,11 @@
 #include <vector>
 
 namespace {
-// Private messages of the splash window. wParam: which text (0 status, 1 version).
-constexpr UINT WM_SPLASH_SETTEXT = WM_APP + 1;  // lParam: const std::string*
-constexpr UINT WM_SPLASH_GETTEXT = WM_APP + 2;  // lParam: std::string* to fill
-constexpr WPARAM kStatusText = 0;
-constexpr WPARAM kVersionText = 1;
+// Private messages of the splash window, each with a CTextPayload.
+constexpr UINT kSetStatusText = 1;
+constexpr UINT kSetVersionText = 2;
+constexpr UINT kGetStatusText = 3;  // the payload is filled in
+constexpr UINT kGetVersionText = 4;
 
 const RECT kStatusRect{20, 168, 300, 400};
 const RECT kVersionRect{20, 259, 400, 281};
@@ -27,32 +27,32 @@ void CSplashWnd::SetBitmapFile(const std::string& path) {
     m_fromFile = 1;
 }
 
-int CSplashWnd::SendText(WPARAM which, const std::string& text) {
+int CSplashWnd::SendText(UINT which, const std::string& text) {
     HWND window = m_window.load();
     if (!window) return 0;
     // Synchronous: the splash thread copies the text and repaints before this returns.
-    ::SendMessageA(window, WM_SPLASH_SETTEXT, which, reinterpret_cast<LPARAM>(&text));
+    CTextPayload payload(text);
+    SendPayload(window, which, payload);
     return 1;
 }
 
-std::string CSplashWnd::ReadText(WPARAM which) const {
-    std::string text;
-    HWND window = m_window.load();
-    if (window) ::SendMessageA(window, WM_SPLASH_GETTEXT, which, reinterpret_cast<LPARAM>(&text));
-    return text;
+std::string CSplashWnd::ReadText(UINT which) const {
+    CTextPayload payload;
+    SendPayload(m_window.load(), which, payload);
+    return payload.text;
 }
 
 int CSplashWnd::SetVersionText(const std::string& text) {
-    return SendText(kVersionText, text);
+    return SendText(kSetVersionText, text);
 }
 int CSplashWnd::SetStatusText(const std::string& text) {
-    return SendText(kStatusText, text);
+    return SendText(kSetStatusText, text);
 }
 std::string CSplashWnd::GetVersionText() const {
-    return ReadText(kVersionText);
+    return ReadText(kGetVersionText);
 }
 std::string CSplashWnd::GetStatusText() const {
-    return ReadText(kStatusText);
+    return ReadText(kGetStatusText);
 }
 
 void CSplashWnd::LoadPicture() {
@@ -119,7 +119,7 @@ void CSplashWnd::RealizePalette() {
     if (changed) Invalidate();
 }
 
-void CSplashWnd::Paint() {
+void CSplashWnd::OnPaint() {
     CPaintDC dc(this);
     HPALETTE oldPalette = nullptr;
     if (m_palette.GetSafeHandle()) {
@@ -151,36 +151,48 @@ void CSplashWnd::PostNcDestroy() {
     m_owner.DestroyWindow();
 }
 
-bool CSplashWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    switch (msg) {
-        case WM_CREATE:
-            CenterWindow();  // over the invisible owner: the middle of the work area
-            *result = 0;
-            return true;
-        case WM_PAINT:
-            Paint();
-            return true;
-        case WM_SPLASH_SETTEXT:
-            (wParam == kVersionText ? m_versionText : m_statusText) =
-                *reinterpret_cast<const std::string*>(lParam);
+int CSplashWnd::OnCreate(CREATESTRUCTA&) {
+    CenterWindow();  // over the invisible owner: the middle of the work area
+    return 0;
+}
+
+void CSplashWnd::OnPayload(UINT id, CPayload& payload) {
+    auto* text = payload.As<CTextPayload>();
+    if (!text) return;
+    switch (id) {
+        case kSetStatusText:
+        case kSetVersionText:
+            (id == kSetVersionText ? m_versionText : m_statusText) = text->text;
             ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-            return true;
-        case WM_SPLASH_GETTEXT:
-            *reinterpret_cast<std::string*>(lParam) =
-                wParam == kVersionText ? m_versionText : m_statusText;
-            return true;
-        case WM_LBUTTONDOWN:
-            // Follow the mouse as if the title bar were dragged.
-            SendMessage(WM_LBUTTONUP, wParam, lParam);
-            SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
-            return true;
-        case WM_CLOSE:
-            if (!m_closingAllowed) return true;  // start-up has not finished: stay
-            return false;                        // default: destroy the window
-        case WM_DESTROY:
-            m_window = nullptr;
-            return false;
+            break;
+        case kGetStatusText:
+            text->text = m_statusText;
+            break;
+        case kGetVersionText:
+            text->text = m_versionText;
+            break;
         default:
-            return CWnd::OnMessage(msg, wParam, lParam, result);
+            break;
     }
+}
+
+void CSplashWnd::OnClose() {
+    if (!m_closingAllowed) return;  // start-up has not finished: stay
+    CWnd::OnClose();                // the default: destroy the window
+}
+
+void CSplashWnd::OnDestroy() {
+    m_window = nullptr;
+    CWnd::OnDestroy();
+}
+
+bool CSplashWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_LBUTTONDOWN) {
+        // Follow the mouse as if the title bar were dragged.
+        SendMessage(WM_LBUTTONUP, wParam, lParam);
+        SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION);
+        *result = 0;
+        return true;
+    }
+    return CWnd::OnMessage(msg, wParam, lParam, result);
 }

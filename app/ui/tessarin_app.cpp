@@ -54,7 +54,6 @@ void CTessarinApp::CloseSplash() {
 
 BOOL CTessarinApp::InitInstance() {
     m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
-    SetRegistryKey(kProfileCompanyKey);
 
     CVersionInfo version(reinterpret_cast<HINSTANCE__*>(::GetModuleHandleA(nullptr)));
     std::string versionText = version.GetVersionText();

@@ -3,7 +3,7 @@
 // when the frame changes size. The program uses CStatusStatic for the rate-warning
 // icon of its status bar.
 
-#include "framework.h"
+#include "controls.h"
 
 class CStatusControl : public CWnd {
   public:

@@ -40,13 +40,19 @@ class CSplashWnd : public CWnd {
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void PostNcDestroy() override;
 
+  protected:
+    int OnCreate(CREATESTRUCTA& cs) override;
+    void OnPaint() override;
+    void OnClose() override;
+    void OnDestroy() override;
+    void OnPayload(UINT id, CPayload& payload) override;
+
   private:
     void LoadPicture();
     void CreatePalette();
     void RealizePalette();
-    void Paint();
-    int SendText(WPARAM which, const std::string& text);
-    std::string ReadText(WPARAM which) const;
+    int SendText(UINT which, const std::string& text);
+    std::string ReadText(UINT which) const;
 
     CBitmap m_bitmap;
     int m_width = 0;

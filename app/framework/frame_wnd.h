@@ -1,0 +1,54 @@
+#pragma once
+// CFrameWnd: a top-level window with a menu, an optional tool bar and status bar, and
+// a view filling the rest.
+//
+// Command routing: a command of the frame's menu, accelerators or tool bar goes to
+// the active view, then the view's document, then the frame, then the application;
+// the first with a handler runs it (cmd_target.h). The same order finds the update
+// handlers, which run when a menu pops up and, for the tool bar and the status panes,
+// when the program becomes idle. A command nobody handles shows disabled.
+
+#include "controls.h"
+#include "tool_bar.h"
+#include "wnd.h"
+
+class CDocument;
+class CView;
+
+class CFrameWnd : public CWnd {
+  public:
+    // Creates the frame (menuId 0: no menu); the class is registered on demand.
+    BOOL Create(const char* title, DWORD style = WS_OVERLAPPEDWINDOW,
+                const RECT& rect = RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, UINT menuId = 0);
+    // The accelerator table of the program's resources used while this frame is active.
+    BOOL LoadAccelTable(UINT id);
+
+    CView* GetActiveView() const { return m_pActiveView; }
+    void SetActiveView(CView* view) { m_pActiveView = view; }
+    CDocument* GetActiveDocument() const;
+
+    // The bars the frame lays out and updates (not owned).
+    void SetToolBar(CToolBar* bar) { m_pToolBar = bar; }
+    void SetStatusBar(CStatusBar* bar) { m_pStatusBar = bar; }
+    // Places the tool bar at the top, the status bar at the bottom, the view between.
+    virtual void RecalcLayout();
+
+    // Active view (and its document), frame, application.
+    bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
+    // Accelerators.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // Update handlers of the tool bar and the status panes.
+    void OnIdleUpdateCmdUI() override;
+
+  protected:
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnInitMenuPopup(HMENU menu, UINT index, BOOL isSystemMenu) override;
+    void OnDestroy() override;
+
+    HACCEL m_hAccelTable = nullptr;
+
+  private:
+    CView* m_pActiveView = nullptr;
+    CToolBar* m_pToolBar = nullptr;
+    CStatusBar* m_pStatusBar = nullptr;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// CView: a child window of a frame that shows a document.
+//
+// A view draws only in OnDraw(CDC&). The screen (OnPaint), the printer (OnPrint) and
+// the print preview all call OnPrepareDC and then OnDraw with their own device
+// context, so there is one drawing path; CDC::IsPrinting() tells the two apart.
+// Commands the view does not handle go on to its document.
+
+#include "wnd.h"
+
+class CDC;
+class CDocument;
+class CFrameWnd;
+
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+// What a printed or previewed page is.
+struct CPrintInfo {
+    BOOL m_bPreview = FALSE;
+    UINT m_nCurPage = 1;
+    RECT m_rectDraw{};  // the printable area in device units
+};
+
+class CView : public CWnd {
+  public:
+    ~CView() override;
+
+    // Creates the view as a child of the frame, shows the document and becomes the
+    // frame's active view.
+    BOOL Create(CFrameWnd* frame, CDocument* document, UINT id = AFX_IDW_PANE_FIRST);
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    // The view's own handlers, then the document's.
+    bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
+
+    // The document changed; the base repaints the whole view.
+    virtual void OnUpdate(CView* sender, LPARAM hint, void* hintObject);
+    // Sets up a device context before OnDraw (mapping, fonts); info is null on screen.
+    virtual void OnPrepareDC(CDC& /*dc*/, CPrintInfo* /*info*/) {}
+    // One printed or previewed page: OnPrepareDC, then OnDraw.
+    virtual void OnPrint(CDC& dc, CPrintInfo& info);
+
+  protected:
+    void OnDraw(CDC& dc) override = 0;
+    void OnPaint() override;
+    void OnDestroy() override;
+
+  private:
+    friend class CDocument;
+    CDocument* m_pDocument = nullptr;
+};
