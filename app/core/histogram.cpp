@@ -139,9 +139,8 @@ void CHistogram::CopyProfileIntoLiveSettings() {
     m_offset = p.acqOffset;
     m_stopOnOverflow = p.acqStopOFlow;
     m_restart = p.acqRestart;
-    // Loading keeps both time-axis bounds within the range of int.
-    m_timeAxisFrom = static_cast<int>(p.tAxisMin);
-    m_timeAxisTo = static_cast<int>(p.tAxisMax);
+    m_timeAxisFrom = p.tAxisMin;
+    m_timeAxisTo = p.tAxisMax;
     m_firstChannel = 0;
     m_lastChannel = kHistogramBins - 1;
     m_countAxisFrom = p.cAxisMin;

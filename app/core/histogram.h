@@ -165,8 +165,8 @@ class CHistogram {
     int m_restart = 0;
     // 4. display settings
     int m_countAxisLog = 0;
-    int m_timeAxisFrom = 0;  // ns
-    int m_timeAxisTo = 0;    // ns
+    uint32_t m_timeAxisFrom = 0;  // ns, up to 2,200,000,000
+    uint32_t m_timeAxisTo = 0;    // ns, up to 2,200,000,000
     uint32_t m_countAxisFrom = 0;
     uint32_t m_countAxisTo = 0;
     TraceMapEntry m_traceMap[kDisplayTraces] = {};

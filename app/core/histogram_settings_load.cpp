@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kNotStoredFlag = static_cast<int>(0x80000001u);  // -2147483647
 constexpr uint32_t kAll = 0xFFFFFFFFu;
-constexpr uint32_t kTimeAxisTop = 2200000000u;
+constexpr uint32_t kTimeAxisTop = kTimeAxisMaximum;
 
 int Flag(ProfileStore& s, const char* section, const char* key, int defaultValue) {
     return static_cast<int>(ReadUnsignedInRange(s, section, key, defaultValue, 0, 1,

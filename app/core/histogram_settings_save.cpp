@@ -79,8 +79,8 @@ void SaveFolders(ProfileWriter& w, CHistogram& m) {
 void SaveAxes(ProfileWriter& w, CHistogram& m) {
     ProfileSettings& p = m.m_profile;
     const char* a = "AxisPanel";
-    p.tAxisMin = static_cast<uint32_t>(m.m_timeAxisFrom);
-    p.tAxisMax = static_cast<uint32_t>(m.m_timeAxisTo);
+    p.tAxisMin = m.m_timeAxisFrom;
+    p.tAxisMax = m.m_timeAxisTo;
     p.cAxisMin = m.m_countAxisFrom;
     p.cAxisMax = m.m_countAxisTo;
     p.cAxisLinLog = m.m_countAxisLog;

@@ -14,19 +14,25 @@ std::string GetDefaultDataFolder(const std::string& folder, SettingsEnvironment&
 
 namespace {
 
-// The model keeps the time axis in int fields (ns).
-constexpr uint32_t kTimeAxisLimit = static_cast<uint32_t>(std::numeric_limits<int>::max());
 constexpr uint32_t kCountAxisLimit = std::numeric_limits<uint32_t>::max();
 
+// Equal time bounds are stored by the profile's rules; the axis gets a span of 1 ns.
 void MendTimeAxis(ProfileSettings& s) {
-    if (s.tAxisMin > kTimeAxisLimit - 1) s.tAxisMin = kTimeAxisLimit - 1;
-    if (s.tAxisMax <= s.tAxisMin) s.tAxisMax = s.tAxisMin + 1;
-    if (s.tAxisMax > kTimeAxisLimit) s.tAxisMax = kTimeAxisLimit;
+    if (s.tAxisMax > s.tAxisMin) return;
+    if (s.tAxisMin >= kTimeAxisMaximum) {
+        s.tAxisMin = kTimeAxisMaximum - 1;
+        s.tAxisMax = kTimeAxisMaximum;
+    } else {
+        s.tAxisMax = s.tAxisMin + 1;
+    }
 }
 
+// A logarithmic axis needs maximum above minimum; the profile's rule gives 4,294,967,295
+// for a maximum that is not, which a minimum of 4,294,967,295 still equals. A linear
+// axis keeps equal bounds (0 and 0 included) as stored: its drawing copes with a zero
+// span, and the user's range stays what it was.
 void MendCountAxis(ProfileSettings& s) {
-    // A linear axis may be stored with maximum == minimum (also 0 and 0); switched
-    // to logarithmic, or drawn linearly, that axis has no span.
+    if (!s.cAxisLinLog) return;
     if (s.cAxisMin == kCountAxisLimit) s.cAxisMin = kCountAxisLimit - 1;
     if (s.cAxisMax <= s.cAxisMin) s.cAxisMax = kCountAxisLimit;
 }

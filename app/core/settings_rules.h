@@ -1,6 +1,7 @@
 #pragma once
 // Rules that loading and saving the settings apply beyond the per-key ranges.
 
+#include <cstdint>
 #include <string>
 
 #include "model_records.h"
@@ -12,11 +13,14 @@
 // folder exists and is returned; otherwise the user's Documents folder (or "").
 std::string GetDefaultDataFolder(const std::string& folder, SettingsEnvironment& environment);
 
+// The time axis reaches up to 2,200,000,000 ns.
+constexpr uint32_t kTimeAxisMaximum = 2200000000u;
+
 // Brings values that the profile's ranges allow but that the program cannot use into
-// a working range: every axis gets a span (maximum above minimum, so a logarithmic
-// count axis never has a maximum of 0), the time-axis bounds fit the model's int
-// fields, and a main window of zero width or height falls back to the system's
-// placement. The one place where loaded settings are mended.
+// a working range: the time axis and a logarithmic count axis get a span (maximum
+// above minimum, so a logarithmic axis never has a maximum of 0), and a main window
+// of zero width or height falls back to the system's placement. The one place where
+// loaded settings are mended.
 void BringSettingsIntoWorkingRange(ProfileSettings& settings, WindowPlacement& placement);
 
 // CurveShow: bit i for display trace i (0..6) shown, bit 7 when any of 7..15 is.

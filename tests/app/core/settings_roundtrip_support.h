@@ -17,7 +17,7 @@ constexpr const char* kRoundTripFolders[] = {"e:\\data\\run1", "e:\\cont", "e:\\
 inline void FillDistinctSettings(CHistogram& m) {
     m.m_drawMode = 0;
     m.m_timeAxisFrom = 12;
-    m.m_timeAxisTo = 2000000000;
+    m.m_timeAxisTo = 2200000000u;  // beyond the range of int
     m.m_countAxisFrom = 5;
     m.m_countAxisTo = 90000;
     m.m_countAxisLog = 0;

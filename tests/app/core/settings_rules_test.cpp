@@ -41,8 +41,17 @@ TEST_P(AxisRules, LoadedAxesHaveASpan) {
     EXPECT_EQ(c.expectCMin, p.cAxisMin) << c.what;
     EXPECT_EQ(c.expectCMax, p.cAxisMax) << c.what;
     EXPECT_LT(p.tAxisMin, p.tAxisMax) << c.what;
-    EXPECT_LE(p.tAxisMax, 2147483647u) << c.what;
-    EXPECT_LT(p.cAxisMin, p.cAxisMax) << c.what;
+    EXPECT_LE(p.tAxisMax, 2200000000u) << c.what;
+    if (p.cAxisLinLog) {
+        EXPECT_LT(p.cAxisMin, p.cAxisMax) << c.what;
+    } else {
+        EXPECT_LE(p.cAxisMin, p.cAxisMax) << c.what;  // a linear axis may have no span
+    }
+    // The model takes the time axis as loaded.
+    CHistogram::SetFirstResetPending(true);
+    model.ResetForNewDocument();
+    EXPECT_EQ(model.m_timeAxisFrom, p.tAxisMin) << c.what;
+    EXPECT_EQ(model.m_timeAxisTo, p.tAxisMax) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,20 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"defaults", kMissing, kMissing, kMissing, kMissing, kMissing, 0, 262, 0,
                  0xFFFFFFFFu},
         AxisCase{"max below min", kMissing, 500, 100, kMissing, kMissing, 500, 501, 0, 0xFFFFFFFFu},
-        // the profile's cap of 2,200,000,000 lies beyond int: cut to the int range
+        // the axis reaches 2,200,000,000 ns, beyond the range of int
         AxisCase{"max above the cap", kMissing, kMissing, 3000000000LL, kMissing, kMissing,
-                 2147483646u, 2147483647u, 0, 0xFFFFFFFFu},
+                 2199999999u, 2200000000u, 0, 0xFFFFFFFFu},
+        AxisCase{"max at the cap", kMissing, 5, 2200000000LL, kMissing, kMissing, 5, 2200000000u, 0,
+                 0xFFFFFFFFu},
         AxisCase{"min at the cap", kMissing, 2200000000LL, kMissing, kMissing, kMissing,
-                 2147483646u, 2147483647u, 0, 0xFFFFFFFFu},
+                 2199999999u, 2200000000u, 0, 0xFFFFFFFFu},
+        AxisCase{"min above the cap", kMissing, 2200000001LL, kMissing, kMissing, kMissing, 0, 262,
+                 0, 0xFFFFFFFFu},
         AxisCase{"min beyond int", kMissing, 2147483647LL, kMissing, kMissing, kMissing,
-                 2147483646u, 2147483647u, 0, 0xFFFFFFFFu},
+                 2147483647u, 2147483648u, 0, 0xFFFFFFFFu},
         AxisCase{"equal time bounds", kMissing, 300, 300, kMissing, kMissing, 300, 301, 0,
                  0xFFFFFFFFu},
+        AxisCase{"equal time bounds at the cap", kMissing, 2200000000LL, 2200000000LL, kMissing,
+                 kMissing, 2199999999u, 2200000000u, 0, 0xFFFFFFFFu},
         AxisCase{"log, equal count bounds", 1, kMissing, kMissing, 10, 10, 0, 262, 10, 0xFFFFFFFFu},
-        // accepted by the linear rule, but an axis without span: mended
-        AxisCase{"linear, equal count bounds", 0, kMissing, kMissing, 10, 10, 0, 262, 10,
-                 0xFFFFFFFFu},
-        AxisCase{"linear, maximum 0", 0, kMissing, kMissing, 0, 0, 0, 262, 0, 0xFFFFFFFFu},
+        // accepted by the linear rule and kept: the drawing copes with a zero span
+        AxisCase{"linear, equal count bounds", 0, kMissing, kMissing, 10, 10, 0, 262, 10, 10},
+        AxisCase{"linear, maximum 0", 0, kMissing, kMissing, 0, 0, 0, 262, 0, 0},
+        AxisCase{"linear, both at the top", 0, kMissing, kMissing, 0xFFFFFFFFLL, 0xFFFFFFFFLL, 0,
+                 262, 0xFFFFFFFFu, 0xFFFFFFFFu},
         AxisCase{"linear, proper range", 0, kMissing, kMissing, 5, 100, 0, 262, 5, 100},
         AxisCase{"linear, max below min", 0, kMissing, kMissing, 100, 5, 0, 262, 100, 0xFFFFFFFFu},
         AxisCase{"log, minimum at the top", 1, kMissing, kMissing, 0xFFFFFFFFLL, kMissing, 0, 262,
