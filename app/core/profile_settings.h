@@ -12,6 +12,8 @@
 constexpr std::size_t kMaxProfileFolderLength = 259;    // a folder (MAX_PATH - 1)
 constexpr std::size_t kMaxProfileExePathLength = 3999;  // the sequencer's program path
 constexpr std::size_t kMaxProfileNameLength = 255;      // a parameter name or unit
+// Trace-map entries written to the profile (display traces 0..7).
+constexpr int kSavedTraceMapEntries = 8;
 
 struct ProfileSettings {
     // "Display"
@@ -94,4 +96,6 @@ struct ProfileSettings {
     // "TraceMap": the value written last as CurveShow; the views reset it to 0 when
     // they take the trace map from its dialog
     int curveShow = 0;
+    // "TraceMap": the block each of the first display traces shows, as written last
+    int curveMapTo[kSavedTraceMapEntries] = {};
 };

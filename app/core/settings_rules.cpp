@@ -44,6 +44,16 @@ void MendWindow(WindowPlacement& p) {
 
 }  // namespace
 
+void ApplyAxisRules(ProfileSettings& s) {
+    if (s.tAxisMax < s.tAxisMin) s.tAxisMax = s.tAxisMin + 1;
+    if (s.tAxisMax > kTimeAxisMaximum) {
+        s.tAxisMax = kTimeAxisMaximum;
+        s.tAxisMin = kTimeAxisMaximum - 1;
+    }
+    const bool accepted = s.cAxisLinLog ? s.cAxisMax > s.cAxisMin : s.cAxisMax >= s.cAxisMin;
+    if (!accepted) s.cAxisMax = kCountAxisLimit;
+}
+
 void BringSettingsIntoWorkingRange(ProfileSettings& settings, WindowPlacement& placement) {
     MendTimeAxis(settings);
     MendCountAxis(settings);

@@ -16,6 +16,12 @@ std::string GetDefaultDataFolder(const std::string& folder, SettingsEnvironment&
 // The time axis reaches up to 2,200,000,000 ns.
 constexpr uint32_t kTimeAxisMaximum = 2200000000u;
 
+// The profile's rules between keys of the axis panel, applied after loading: a time
+// maximum below the minimum becomes minimum + 1, then one above 2,200,000,000 becomes
+// 2,200,000,000 with the minimum 2,199,999,999; a count maximum must lie above the
+// minimum (logarithmic axis) or not below it (linear axis), else 4,294,967,295.
+void ApplyAxisRules(ProfileSettings& settings);
+
 // Brings values that the profile's ranges allow but that the program cannot use into
 // a working range: the time axis and a logarithmic count axis get a span (maximum
 // above minimum, so a logarithmic axis never has a maximum of 0), and a main window
