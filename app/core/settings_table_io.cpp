@@ -109,7 +109,7 @@ void LoadProfileSettings(ProfileStore& store, SettingsEnvironment& environment,
 
 bool SaveProfileSettings(ProfileStore& store, const ProfileSettings& settings,
                          const SaveConditions& conditions) {
-    ProfileSettings& fields = const_cast<ProfileSettings&>(settings);  // texts are only read
+    ProfileSettings fields = settings;  // the text accessors take a modifiable record
     for (const PersistentSetting& row : PersistentSettings()) {
         if (!Writes(row, settings, conditions)) continue;
         const char* key = row.key.c_str();
