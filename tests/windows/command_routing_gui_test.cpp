@@ -235,8 +235,10 @@ TEST_F(CommandRoutingGuiTest, AnAcceleratorReachesItsHandlerThroughTheLoop) {
 
 TEST_F(CommandRoutingGuiTest, TheControlHandlesItsOwnNotifications) {
     // A click: the button's own class takes it; the parent's handler for the id does not run.
-    button.SendMessage(BM_CLICK);
-    Log commands;  // the click also repaints the button, which asks for its colours
+    // The click's notification as the button sends it to its parent.
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_BUTTON, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button.m_hWnd));
+    Log commands;  // a repaint of the button meanwhile asks for its colours
     for (const std::string& entry : g_log) {
         if (entry.rfind("button colour", 0) != 0) commands.push_back(entry);
     }
