@@ -1,6 +1,6 @@
 # Fails when a source of the portable cores includes a window header: a header of the
 # window framework or of the program's windows, or a Win32 header outside a file
-# named *_win.cpp (the thin glue files, built only for Windows).
+# named *_win.cpp or *_win.h (the thin glue files, built only for Windows).
 #   cmake -DROOT=<source tree> -P portable_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB framework_headers RELATIVE ${ROOT}/app/framework ${ROOT}/app/framework/*.h)
@@ -21,8 +21,8 @@ foreach(folder core files tttr)
       string(TOLOWER ${header_name} header_lower)
       if(header_name IN_LIST window_headers)
         list(APPEND failures "${source}: ${header}")
-      elseif(header_lower IN_LIST win32_headers AND NOT name MATCHES "_win\\.cpp$")
-        list(APPEND failures "${source}: ${header} outside a _win.cpp file")
+      elseif(header_lower IN_LIST win32_headers AND NOT name MATCHES "_win\\.(cpp|h)$")
+        list(APPEND failures "${source}: ${header} outside a _win file")
       endif()
     endforeach()
   endforeach()
