@@ -88,7 +88,7 @@ void WriteDeviceLines(const DeviceRecord& rec, ReportWriter& out) {
     const StateBlock& s = rec.state;
     if (s.deviceState <= STATE_INITIALIZING) return;
     // The serial text is 8 bytes of the hardware-info record copy.
-    const char* serial = reinterpret_cast<const char*>(rec.hwInfo + kHwInfoSerialOffset);
+    const char* serial = reinterpret_cast<const char*>(rec.hwInfo + kHwInfoSerial);
     out.Add("\nDevice serial number: %s", FieldText(serial, 8).c_str());
     out.Add("\nUSB firmware version: %1u.%1u", static_cast<unsigned>(s.usbFwMajor),
             static_cast<unsigned>(s.usbFwMinor));

@@ -5,13 +5,11 @@
 #include "device_record.h"
 #include "frame.h"
 #include "histo_thread_stop.h"
+#include "os.h"
 #include "product_ids.h"
 #include "registers.h"
 #include "transport/transport_table.h"
 #include "ts770lib.h"
-#ifdef _WIN32
-#include "wine_binding.h"
-#endif
 
 namespace {
 
@@ -36,24 +34,24 @@ void MarkOpened(DeviceRecord& rec, int devidx, bool alreadyOpen) {
         rec.threadState.store(0);
     }
     rec.deviceIndex = devidx;
+    // The instrument now at this index may not be the one read before: its flash banks
+    // are asked for again at the next record read.
+    rec.state.flashBankBase[0] = 0;
+    rec.state.flashBankBase[1] = 0;
     const int32_t state = rec.state.deviceState;
     const bool recordOpen = state != STATE_BLANK && state != STATE_CLOSED;
     if (!(alreadyOpen && recordOpen)) rec.state.deviceState = STATE_OPENED;
 }
 
-// Driver version check (slot 1); the Windows builds also insist on driver major 1
-// unless the Wine host module serves the table.
+// Driver version check (slot 1), and whether the platform accepts that driver.
 int CheckDriverVersion(int devidx) {
     int version = 0;
     if (g_transport.UsbGetDriverVersion(devidx, &version) < 0) {
         return TS770_ERROR_USB_GETDRIVERVER_FAIL;
     }
-#ifdef _WIN32
-    if (g_transport.hostFlag == 0 &&
-        (static_cast<uint32_t>(version) & 0xFF000000u) != 0x01000000u) {
+    if (!OsDriverVersionAccepted(version, g_transport.hostFlag)) {
         return TS770_ERROR_USB_DRIVERVER_MISMATCH;
     }
-#endif
     return 0;
 }
 
@@ -66,9 +64,7 @@ extern "C" TS770_DECL int TS770_OpenDevice(int devidx, char* serial) {
     if (int rc = call.CheckOutput(serial, kSerialBytes, 2)) return rc;
     if (int rc = call.CheckGuards()) return rc;
     if (int rc = call.TakeApiLock()) return rc;
-#ifdef _WIN32
-    BindWineTransport(&g_transport);
-#endif
+    OsPrepareTransport(&g_transport);
     serial[0] = '\0';
     char product[kProductTextBytes] = {};
     char reported[kTransportSerialBytes] = {};
@@ -87,8 +83,9 @@ extern "C" TS770_DECL int TS770_CloseDevice(int devidx) {
     ApiCall call(devidx, "TS770_CloseDevice");
     if (int rc = call.TakeApiLock()) return rc;
     // A histogramming thread must not outlive the transport it reads from. Stopped only
-    // once the lock is ours, so that a refused call leaves a running measurement alone.
-    StopHistoThread(devidx);
+    // once the lock is ours, so that a refused call leaves a running measurement alone;
+    // a thread that does not stop keeps its transport open.
+    if (StopHistoThread(devidx) != 0) return call.Fail(TS770_ERROR_THREADSTATE_FAIL);
     g_transport.UsbCloseDevice(devidx);
     DeviceRecord& rec = call.Record();
     rec.state.deviceState = STATE_CLOSED;

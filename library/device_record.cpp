@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-DeviceRecord g_devices[MAXDEVNUM];
+DeviceRecord g_devices[kTransportDeviceCount];
 
 namespace {
 

@@ -13,21 +13,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "flash_records.h"
+#include "transport/transport_table.h"
 #include "ts770lib.h"
 
 constexpr uint32_t kGuardWord = 0x1234ABCD;
 constexpr int kTextFieldSize = 64;  // last error name, last function name, SYS-ERROR name
 constexpr int kBulkBufferBytes = 4194304;
-
-// Flash record copies (sizes of the instrument's records).
-constexpr int kFlashRecordKind3Size = 148;
-constexpr int kFlashRecordKind0Size = 148;
-constexpr int kHwInfoRecordSize = 220;
-// Fields of the HwInfoRecord copy that the library reads.
-constexpr int kHwInfoModelOffset = 72;    // 12 characters
-constexpr int kHwInfoSerialOffset = 96;   // serial number text, 8 bytes with its zero
-constexpr int kHwInfoPartNoOffset = 104;  // six digits and a zero
-constexpr int kHwInfoWordOffset = 212;    // hardware-info word, 4 bytes
 
 // Device states, printed by the debug report.
 enum DeviceState : int32_t {
@@ -147,9 +139,9 @@ struct DeviceRecord {
     std::atomic<uint32_t> threadFlags;      // FLAG_ bits gathered by the thread
     std::atomic<int32_t> overflowStopMark;  // 1 once a bin reached the stop count
     RegisterWords regs;
-    uint8_t kind3[2][kFlashRecordKind3Size];
-    uint8_t kind0[2][kFlashRecordKind0Size];
-    uint8_t hwInfo[kHwInfoRecordSize];
+    uint8_t kind3[kFlashBankCount][kKind3Size];  // flash record copies (flash_records.h)
+    uint8_t kind0[kFlashBankCount][kKind0Size];
+    uint8_t hwInfo[kHwInfoSize];
     StateBlock state;
     StateBlock snapshot;  // zero until the first SYS-ERROR after initialisation
     int32_t initialised;  // 1 after a completed TS770_Initialize
@@ -158,12 +150,14 @@ struct DeviceRecord {
     uint32_t tailGuard;  // kGuardWord while the record is valid
 };
 
-// The table. Indexed by device index 0 .. MAXDEVNUM-1.
-extern DeviceRecord g_devices[MAXDEVNUM];
+static_assert(MAXDEVNUM == kTransportDeviceCount, "one device count for library and back-ends");
 
-// True for 0..7; negative indices fail too (compared unsigned).
+// The table. Indexed by device index 0 .. kTransportDeviceCount - 1.
+extern DeviceRecord g_devices[kTransportDeviceCount];
+
+// True for the device indices; negative indices fail too (compared unsigned).
 inline bool ValidDeviceIndex(int devidx) {
-    return static_cast<unsigned>(devidx) < static_cast<unsigned>(MAXDEVNUM);
+    return ValidTransportIndex(devidx);
 }
 
 inline bool GuardsIntact(const DeviceRecord& rec) {
@@ -172,7 +166,7 @@ inline bool GuardsIntact(const DeviceRecord& rec) {
 
 // The serial number text lives in the HwInfoRecord copy (bytes 96-103).
 inline char* SerialText(DeviceRecord& rec) {
-    return reinterpret_cast<char*>(rec.hwInfo + kHwInfoSerialOffset);
+    return reinterpret_cast<char*>(rec.hwInfo + kHwInfoSerial);
 }
 
 // Makes all eight records valid (both guards, API lock 0) exactly once per process,

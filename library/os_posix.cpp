@@ -18,3 +18,17 @@ bool IsOutputWritable(const void* ptr, size_t bytes) {
 void OsSleepMs(int milliseconds) {
     usleep(milliseconds > 0 ? static_cast<useconds_t>(milliseconds) * 1000u : 0u);
 }
+
+void OsPrepareTransport(TransportTable* /*table*/) {}
+
+bool OsDriverVersionAccepted(int /*version*/, int /*hostFlag*/) {
+    return true;
+}
+
+bool OsLocalTime(std::time_t t, std::tm* out) {
+    return localtime_r(&t, out) != nullptr;
+}
+
+bool OsUtcTime(std::time_t t, std::tm* out) {
+    return gmtime_r(&t, out) != nullptr;
+}

@@ -1,9 +1,11 @@
 // Windows services of the library frame.
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 
 #include "os.h"
+#include "wine_binding.h"
 
 namespace {
 
@@ -40,4 +42,20 @@ bool IsOutputWritable(const void* ptr, size_t bytes) {
 
 void OsSleepMs(int milliseconds) {
     Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}
+
+void OsPrepareTransport(TransportTable* table) {
+    BindWineTransport(table);
+}
+
+bool OsDriverVersionAccepted(int version, int hostFlag) {
+    return hostFlag != 0 || (static_cast<uint32_t>(version) & 0xFF000000u) == 0x01000000u;
+}
+
+bool OsLocalTime(std::time_t t, std::tm* out) {
+    return localtime_s(out, &t) == 0;
+}
+
+bool OsUtcTime(std::time_t t, std::tm* out) {
+    return gmtime_s(out, &t) == 0;
 }

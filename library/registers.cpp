@@ -7,11 +7,16 @@
 
 namespace {
 
+// One call of the vendor-request slot. Back-ends report success either as 0 (libusb) or
+// as the bytes transferred (Windows): a positive count below the length asked for is a
+// short transfer and fails like any other, so that the rest of the word is never taken
+// for data.
 int VendorRequest(int devidx, int directionIn, uint8_t request, uint16_t value, uint16_t length,
                   void* buffer) {
-    UsbVendorRequestFn fn = g_transport.UsbVendorRequest;
-    if (fn == nullptr) return kUsbTransferFail;
-    return fn(devidx, directionIn, request, value, 0, length, buffer);
+    const int r =
+        g_transport.UsbVendorRequest(devidx, directionIn, request, value, 0, length, buffer);
+    if (r > 0 && r < static_cast<int>(length)) return kUsbTransferFail;
+    return r;
 }
 
 }  // namespace

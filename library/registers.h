@@ -51,6 +51,20 @@ constexpr uint16_t kFlashCommand = 0x700;    // mb, 4
 constexpr uint16_t kMbData = 0x704;          // read and write 4, 16 or 512
 }  // namespace reg
 
+// Bytes of one FIFO read for the fill-level word of register 0x3C: the level (bits 0-16)
+// in units of 8 KiB, at least 64 KiB and at most 4 MiB (the stream buffer). The
+// histogramming thread and the time-tagged read-out both size their reads with it.
+constexpr uint32_t kFifoLevelMask = 0x1FFFF;
+constexpr int kFifoLevelUnitBytes = 8192;
+constexpr int kFifoMinReadBytes = 65536;
+constexpr int kFifoMaxReadBytes = 4194304;
+constexpr int FifoReadBytes(uint32_t levelWord) {
+    const int64_t bytes = static_cast<int64_t>(levelWord & kFifoLevelMask) * kFifoLevelUnitBytes;
+    return bytes < kFifoMinReadBytes   ? kFifoMinReadBytes
+           : bytes > kFifoMaxReadBytes ? kFifoMaxReadBytes
+                                       : static_cast<int>(bytes);
+}
+
 constexpr uint32_t kMbAckBit = 0x80000000u;      // mailbox status: acknowledged
 constexpr uint32_t kMbResultMask = 0x7FFFFFFFu;  // mailbox status: result code
 

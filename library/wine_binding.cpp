@@ -13,7 +13,8 @@ int BindWineTransportWith(TransportTable* table, const WineBindingOps& ops) {
     // On real Windows the module does not exist: never look for it there, so that no
     // file of that name elsewhere on the search path can be loaded into the process.
     if (!ops.runningUnderWine()) return -1;
-    void* module = ops.loadHostModule();
+    void* module = ops.loadFromOwnFolder();
+    if (module == nullptr) module = ops.loadByName();
     if (module == nullptr) return -1;
     WineHostEntryFn entry = ops.findEntry(module);
     if (entry == nullptr) return 0;  // the module stays loaded, the table unchanged

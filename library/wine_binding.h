@@ -20,7 +20,11 @@ struct WineBindingOps {
     // True when the process runs under Wine (ntdll exports wine_get_version).
     bool (*runningUnderWine)();
     // Loads the host module from the library's own folder; null when it is not there.
-    void* (*loadHostModule)();
+    void* (*loadFromOwnFolder)();
+    // Loads "bvusbhost.dll" by name through the loader's own search (under Wine that
+    // includes Wine's builtin-module path, where a user installs bvusbhost.dll.so); null
+    // when it is not found.
+    void* (*loadByName)();
     // The module's export "bvusbhostentry", or null.
     WineHostEntryFn (*findEntry)(void* module);
     WineMessageFn message;
@@ -33,8 +37,10 @@ constexpr const char* kWineMessageCaption = "Tessarin 770";
 // The refusal text for a module result code.
 void FormatWineRefusal(char* text, int size, int code);
 
-// One binding attempt: 0 (bound, or the module has no entry), -1 (not under Wine, or the
-// module is missing), -2 (the module refused; the message was shown).
+// One binding attempt, only under Wine (on Windows the module does not exist and no file
+// of its name is ever loaded): the library's own folder first, then the module by name.
+// 0 (bound, or the module has no entry), -1 (not under Wine, or the module is missing),
+// -2 (the module refused; the message was shown).
 int BindWineTransportWith(TransportTable* table, const WineBindingOps& ops);
 
 // The once-per-process guard. The first Run makes the attempt; a caller arriving

@@ -42,9 +42,9 @@ std::wstring OwnFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// Loads the host module by full path from our own folder only: Wine maps the Linux
-// object whether it is installed as "bvusbhost.dll" or as "bvusbhost.dll.so".
-void* LoadHostModule() {
+// Loads the host module by full path from our own folder: Wine maps the Linux object
+// whether it is installed there as "bvusbhost.dll" or as "bvusbhost.dll.so".
+void* LoadFromOwnFolder() {
     const std::wstring folder = OwnFolder();
     if (folder.empty()) return nullptr;
     const UINT previous = SetErrorMode(0xFFFF);  // no error dialogs while probing
@@ -52,6 +52,14 @@ void* LoadHostModule() {
     if (module == nullptr) {
         module = LoadLibraryExW((folder + L"bvusbhost.dll.so").c_str(), nullptr, 0);
     }
+    SetErrorMode(previous);
+    return module;
+}
+
+// Loads the module by name: Wine's own search, where a user installs bvusbhost.dll.so.
+void* LoadByName() {
+    const UINT previous = SetErrorMode(0xFFFF);
+    HMODULE module = LoadLibraryW(L"bvusbhost.dll");
     SetErrorMode(previous);
     return module;
 }
@@ -73,7 +81,8 @@ void ShowMessage(const char* text, const char* caption) {
 }  // namespace
 
 int BindWineTransport(TransportTable* table) {
-    static const WineBindingOps ops = {RunningUnderWine, LoadHostModule, FindEntry, ShowMessage};
+    static const WineBindingOps ops = {RunningUnderWine, LoadFromOwnFolder, LoadByName, FindEntry,
+                                       ShowMessage};
     return g_binding.Run(table, ops);
 }
 

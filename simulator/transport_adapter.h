@@ -23,26 +23,26 @@
 
 namespace sim {
 
-enum Slot : int {
-    kSlotOpenDevice = 0,
-    kSlotGetDriverVersion = 1,
-    kSlotGetFwVersion = 2,
-    kSlotRegisterNotification = 3,
-    kSlotGetMaxPacketSize = 4,
-    kSlotGetStringDescriptor = 5,
-    kSlotVendorRequest = 6,
-    kSlotBulkRead = 7,
-    kSlotBulkTransfer = 8,
-    kSlotResetEndpoint = 9,
-    kSlotCloseDevice = 10,
-    kSlotIsOpen = 11,
-    kSlotAbortEndpoint = 12,
-    kSlotGetProductId = 13,
-    kSlotGetVersionStrings = 14,
-    kSlotNoOperation = 15,
-    kSlotSetTimeout = 16,
-    kSlotStartBulkReads = 17,
-};
+// Slots are named by the transport table's own numbers (TransportSlot).
+using Slot = ::TransportSlot;
+using ::kSlotAbortEndpoint;
+using ::kSlotBulkRead;
+using ::kSlotBulkTransfer;
+using ::kSlotCloseDevice;
+using ::kSlotGetDriverVersion;
+using ::kSlotGetFwVersion;
+using ::kSlotGetMaxPacketSize;
+using ::kSlotGetProductId;
+using ::kSlotGetStringDescriptor;
+using ::kSlotGetVersionStrings;
+using ::kSlotIsOpen;
+using ::kSlotNoOperation;
+using ::kSlotOpenDevice;
+using ::kSlotRegisterNotification;
+using ::kSlotResetEndpoint;
+using ::kSlotSetTimeout;
+using ::kSlotStartBulkReads;
+using ::kSlotVendorRequest;
 
 // One recorded slot call.
 struct SlotCall {
@@ -125,14 +125,14 @@ class TransportAdapter {
         int slot, devidx, result, skip, count;
     };
 
-    static bool BadIndex(int d) { return d < 0 || d > 7; }
+    static bool BadIndex(int d) { return !ValidTransportIndex(d); }
     bool TakeSlotFault(int slot, int d, int* result);
     int Record(SlotCall call);
     Instrument* OpenInstrument(int d);
 
     mutable std::mutex mutex_;
     TransportTable saved_;
-    Device devices_[8];
+    Device devices_[kTransportDeviceCount];
     std::vector<SlotFault> faults_;
     std::vector<SlotCall> calls_;
     bool recording_ = true;

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <new>
 
+#include "os.h"
+
 namespace {
 
 // Process-wide: only the first reset in the process copies the profile values.
@@ -19,12 +21,8 @@ bool ValidPoint(int index) {
 
 void FormatCreationTime(std::time_t now, char (&field)[18]) {
     std::tm local{};
-#ifdef _WIN32
-    const bool ok = localtime_s(&local, &now) == 0;
-#else
-    const bool ok = localtime_r(&now, &local) != nullptr;
-#endif
-    if (!ok || std::strftime(field, sizeof field, "%d/%m/%y %H:%M:%S", &local) == 0) {
+    if (!OsLocalTime(now, &local) ||
+        std::strftime(field, sizeof field, "%d/%m/%y %H:%M:%S", &local) == 0) {
         CopyFixedText(field, "");
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "os.h"
 #include "tagged_file.h"
 
 namespace {
@@ -33,11 +34,7 @@ int64_t LocalOffsetSecondsNow() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     std::tm utc{};
-#ifdef _WIN32
-    if (localtime_s(&local, &now) != 0 || gmtime_s(&utc, &now) != 0) return 0;
-#else
-    if (localtime_r(&now, &local) == nullptr || gmtime_r(&now, &utc) == nullptr) return 0;
-#endif
+    if (!OsLocalTime(now, &local) || !OsUtcTime(now, &utc)) return 0;
     return SecondsOf(local) - SecondsOf(utc);
 }
 

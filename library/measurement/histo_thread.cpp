@@ -15,17 +15,10 @@
 
 namespace {
 
-constexpr int kMinReadBytes = 65536;
-constexpr uint32_t kLevelMask = 0x1FFFF;
-constexpr uint32_t kLevelUnitBytes = 8192;
 constexpr int kStopWaitSleeps = 1000;  // 10 ms each: 10 s
 constexpr size_t kBusyRecords = 2000;  // at least this many per round: only yield
 
-int ReadLength(uint32_t level) {
-    const uint64_t bytes = static_cast<uint64_t>(level & kLevelMask) * kLevelUnitBytes;
-    return static_cast<int>(
-        std::min<uint64_t>(std::max<uint64_t>(bytes, kMinReadBytes), kBulkBufferBytes));
-}
+static_assert(kFifoMaxReadBytes <= kBulkBufferBytes, "a read fits the record's buffer");
 
 // The end of one round. kGoOn: pause and read again; otherwise why the thread ends.
 enum class Round { kGoOn, kStop };
@@ -45,10 +38,10 @@ Round RunRound(int devidx, int* stopRounds, size_t* got) {
         if (rec.overflowStopMark.load() != 0) return Round::kStop;
         if (++*stopRounds > kStopDrainRounds) return Round::kStop;
     }
-    UsbBulkReadFn bulkRead = g_transport.UsbBulkRead;
     int bytes = -1;
-    if (RegRead(devidx, reg::kFifoLevel, &rec.regs.fifoLevel, 4) == 0 && bulkRead != nullptr) {
-        bytes = bulkRead(devidx, 1, ReadLength(rec.regs.fifoLevel), rec.bulkBuffer);
+    if (RegRead(devidx, reg::kFifoLevel, &rec.regs.fifoLevel, 4) == 0) {
+        bytes =
+            g_transport.UsbBulkRead(devidx, 1, FifoReadBytes(rec.regs.fifoLevel), rec.bulkBuffer);
     }
     if (bytes < 0) {
         rec.threadResult.store(kThreadResultTransfer);
@@ -67,7 +60,7 @@ Round RunRound(int devidx, int* stopRounds, size_t* got) {
         return Round::kStop;
     }
     // Drained after a stop request: the FIFO is empty and nothing came in this round.
-    if (stopping && (rec.regs.fifoLevel & kLevelMask) == 0 && records == 0) return Round::kStop;
+    if (stopping && (rec.regs.fifoLevel & kFifoLevelMask) == 0 && records == 0) return Round::kStop;
     return Round::kGoOn;
 }
 

@@ -65,7 +65,7 @@ int TS770_SetInputChannelOffset(int devidx, int channel, int offset) {
     if (int rc = call.Enter()) return rc;
     if (int rc = CheckChannel(call, channel, 2)) return rc;
     int32_t code = 0;
-    if (int rc = PsToCode(call, offset, &code)) return rc;
+    if (int rc = PsToCode(call, offset, kSigned16, 3, &code)) return rc;
     if (int rc = call.TakeAcqLock()) return rc;
     uint8_t* word = call.Record().regs.chanOffset;
     ChannelOffsetWord(word, channel + 1, code);
@@ -82,7 +82,7 @@ int TS770_SetInputDeadTime(int devidx, int channel, int on, int deadtime) {
     }
     if (int rc = call.Enter()) return rc;
     if (int rc = CheckChannel(call, channel, 2)) return rc;
-    return SendDeadTime(call, channel + 1, on, deadtime);
+    return SendDeadTime(call, channel + 1, on, deadtime, 4);
 }
 
 int TS770_SetInputHysteresis(int devidx, int hystcode) {

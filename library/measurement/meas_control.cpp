@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kStreamBytes = 4194304;
-
 void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -36,8 +34,7 @@ uint8_t ControlByte(const StateBlock& s) {
 }
 
 int StartBulkReads(int devidx, int mode) {
-    UsbStartBulkReadsFn fn = g_transport.UsbStartBulkReads;
-    const int r = fn != nullptr ? fn(devidx, 1, kStreamBytes, mode) : kUsbTransferFail;
+    const int r = g_transport.UsbStartBulkReads(devidx, 1, kStreamBufferBytes, mode);
     return r == 0 ? 0 : TS770_ERROR_BULKRDINIT_FAIL;
 }
 

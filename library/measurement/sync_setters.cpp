@@ -18,11 +18,11 @@ int SendLevelThen(ApiCall& call, int selector, int level, uint16_t secondAddress
     return Send(call, secondAddress, &second, 4);
 }
 
-int SendDeadTime(ApiCall& call, int selector, int on, int deadtime) {
+int SendDeadTime(ApiCall& call, int selector, int on, int deadtime, int deadtimeArgNo) {
     if (call.Record().state.progDeadTime == 0) return call.Fail(TS770_ERROR_INVALID_OPTION);
     int32_t code = 0;
     if (on != 0) {
-        if (int rc = PsToCode(call, deadtime, &code)) return rc;
+        if (int rc = PsToCode(call, deadtime, kUnsigned16, deadtimeArgNo, &code)) return rc;
     }
     if (int rc = call.TakeAcqLock()) return rc;
     uint8_t* word = call.Record().regs.deadTime;
@@ -98,7 +98,7 @@ int TS770_SetSyncChannelOffset(int devidx, int offset) {
     }
     if (int rc = call.Enter()) return rc;
     int32_t code = 0;
-    if (int rc = PsToCode(call, offset, &code)) return rc;
+    if (int rc = PsToCode(call, offset, kSigned16, 2, &code)) return rc;
     if (int rc = call.TakeAcqLock()) return rc;
     uint8_t* word = call.Record().regs.chanOffset;
     ChannelOffsetWord(word, 0, code);
@@ -125,5 +125,5 @@ int TS770_SetSyncDeadTime(int devidx, int on, int deadtime) {
         return call.Fail(TS770_ERROR_INVALID_ARGUMENT_3);
     }
     if (int rc = call.Enter()) return rc;
-    return SendDeadTime(call, 0, on, deadtime);
+    return SendDeadTime(call, 0, on, deadtime, 3);
 }

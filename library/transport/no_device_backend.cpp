@@ -6,7 +6,7 @@
 namespace {
 
 bool BadIndex(int devidx) {
-    return devidx < 0 || devidx > 7;
+    return !ValidTransportIndex(devidx);
 }
 
 int NotOpen(int devidx) {

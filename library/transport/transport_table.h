@@ -6,12 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Calling convention of the slot functions. Windows x64 code uses the Microsoft
-// convention anyway; the Wine host module is built by a Linux compiler and marks its
-// slot functions with it by defining TS770_SLOT_ABI before including this header.
+// convention anyway; the Wine host module's flavour of the libusb back-end
+// (TS770_WINE_HOST) is built by a Linux compiler and marks its slot functions, and the
+// table's pointer types, with it. Decided here, so that no order of includes can give
+// one file the plain convention and another the Microsoft one.
 #ifndef TS770_SLOT_ABI
+#ifdef TS770_WINE_HOST
+#define TS770_SLOT_ABI __attribute__((ms_abi))
+#else
 #define TS770_SLOT_ABI
+#endif
 #endif
 
 extern "C" {
@@ -47,43 +54,110 @@ struct TransportTable {
     int32_t interfaceVersion;  // kTransportInterfaceVersion
     int32_t hostFlag;          // 1 once the Wine host module took the slots over
     int32_t unused;
-    UsbOpenDeviceFn UsbOpenDevice;                      // slot 0
-    UsbGetDriverVersionFn UsbGetDriverVersion;          // slot 1
-    UsbGetFwVersionFn UsbGetFwVersion;                  // slot 2
-    UsbRegisterNotificationFn UsbRegisterNotification;  // slot 3
-    UsbGetMaxPacketSizeFn UsbGetMaxPacketSize;          // slot 4
-    UsbGetStringDescriptorFn UsbGetStringDescriptor;    // slot 5
-    UsbVendorRequestFn UsbVendorRequest;                // slot 6
-    UsbBulkReadFn UsbBulkRead;                          // slot 7
-    UsbBulkTransferFn UsbBulkTransfer;                  // slot 8
-    UsbResetEndpointFn UsbResetEndpoint;                // slot 9
-    UsbCloseDeviceFn UsbCloseDevice;                    // slot 10
-    UsbIsOpenFn UsbIsOpen;                              // slot 11
-    UsbAbortEndpointFn UsbAbortEndpoint;                // slot 12
-    UsbGetProductIdFn UsbGetProductId;                  // slot 13
-    UsbGetVersionStringsFn UsbGetVersionStrings;        // slot 14
-    UsbNoOperationFn UsbNoOperation;                    // slot 15
-    UsbSetTimeoutFn UsbSetTimeout;                      // slot 16
-    UsbStartBulkReadsFn UsbStartBulkReads;              // slot 17
+    UsbOpenDeviceFn UsbOpenDevice;
+    UsbGetDriverVersionFn UsbGetDriverVersion;
+    UsbGetFwVersionFn UsbGetFwVersion;
+    UsbRegisterNotificationFn UsbRegisterNotification;
+    UsbGetMaxPacketSizeFn UsbGetMaxPacketSize;
+    UsbGetStringDescriptorFn UsbGetStringDescriptor;
+    UsbVendorRequestFn UsbVendorRequest;
+    UsbBulkReadFn UsbBulkRead;
+    UsbBulkTransferFn UsbBulkTransfer;
+    UsbResetEndpointFn UsbResetEndpoint;
+    UsbCloseDeviceFn UsbCloseDevice;
+    UsbIsOpenFn UsbIsOpen;
+    UsbAbortEndpointFn UsbAbortEndpoint;
+    UsbGetProductIdFn UsbGetProductId;
+    UsbGetVersionStringsFn UsbGetVersionStrings;
+    UsbNoOperationFn UsbNoOperation;
+    UsbSetTimeoutFn UsbSetTimeout;
+    UsbStartBulkReadsFn UsbStartBulkReads;
 };
 
 }  // extern "C"
 
 constexpr int32_t kTransportTableSize = 160;
 constexpr int32_t kTransportInterfaceVersion = 0x00050000;
+
+// The slots by number, in table order. Every table is filled completely by its back-end
+// (or by the Wine host module, which overwrites all of them), so callers call a slot
+// without testing it for null. Tests and tracing back-ends name slots with these.
+enum TransportSlot : int {
+    kSlotOpenDevice = 0,
+    kSlotGetDriverVersion = 1,
+    kSlotGetFwVersion = 2,
+    kSlotRegisterNotification = 3,
+    kSlotGetMaxPacketSize = 4,
+    kSlotGetStringDescriptor = 5,
+    kSlotVendorRequest = 6,
+    kSlotBulkRead = 7,
+    kSlotBulkTransfer = 8,
+    kSlotResetEndpoint = 9,
+    kSlotCloseDevice = 10,
+    kSlotIsOpen = 11,
+    kSlotAbortEndpoint = 12,
+    kSlotGetProductId = 13,
+    kSlotGetVersionStrings = 14,
+    kSlotNoOperation = 15,
+    kSlotSetTimeout = 16,
+    kSlotStartBulkReads = 17,
+};
 constexpr int kTransportSlotCount = 18;
+
+// Device indices 0 .. kTransportDeviceCount - 1: the library's records, the back-ends'
+// per-device state and the slots' index check all use this bound (the public header's
+// MAXDEVNUM is the same number).
+constexpr int kTransportDeviceCount = 8;
+inline bool ValidTransportIndex(int devidx) {
+    return static_cast<unsigned>(devidx) < static_cast<unsigned>(kTransportDeviceCount);
+}
+
+// Byte offset of a slot in the table.
+constexpr size_t TransportSlotOffset(TransportSlot slot) {
+    return 16 + 8 * static_cast<size_t>(slot);
+}
 
 static_assert(sizeof(void*) == 8, "the transport table has 8-byte slots: x64 only");
 static_assert(sizeof(TransportTable) == kTransportTableSize, "transport table must be 160 bytes");
 static_assert(offsetof(TransportTable, interfaceVersion) == 4, "layout");
 static_assert(offsetof(TransportTable, hostFlag) == 8, "layout");
-static_assert(offsetof(TransportTable, UsbOpenDevice) == 16, "layout");
-static_assert(offsetof(TransportTable, UsbStartBulkReads) == 16 + 17 * 8, "layout");
+#define TS770_CHECK_SLOT(member, slot) \
+    static_assert(offsetof(TransportTable, member) == TransportSlotOffset(slot), "slot order")
+TS770_CHECK_SLOT(UsbOpenDevice, kSlotOpenDevice);
+TS770_CHECK_SLOT(UsbGetDriverVersion, kSlotGetDriverVersion);
+TS770_CHECK_SLOT(UsbGetFwVersion, kSlotGetFwVersion);
+TS770_CHECK_SLOT(UsbRegisterNotification, kSlotRegisterNotification);
+TS770_CHECK_SLOT(UsbGetMaxPacketSize, kSlotGetMaxPacketSize);
+TS770_CHECK_SLOT(UsbGetStringDescriptor, kSlotGetStringDescriptor);
+TS770_CHECK_SLOT(UsbVendorRequest, kSlotVendorRequest);
+TS770_CHECK_SLOT(UsbBulkRead, kSlotBulkRead);
+TS770_CHECK_SLOT(UsbBulkTransfer, kSlotBulkTransfer);
+TS770_CHECK_SLOT(UsbResetEndpoint, kSlotResetEndpoint);
+TS770_CHECK_SLOT(UsbCloseDevice, kSlotCloseDevice);
+TS770_CHECK_SLOT(UsbIsOpen, kSlotIsOpen);
+TS770_CHECK_SLOT(UsbAbortEndpoint, kSlotAbortEndpoint);
+TS770_CHECK_SLOT(UsbGetProductId, kSlotGetProductId);
+TS770_CHECK_SLOT(UsbGetVersionStrings, kSlotGetVersionStrings);
+TS770_CHECK_SLOT(UsbNoOperation, kSlotNoOperation);
+TS770_CHECK_SLOT(UsbSetTimeout, kSlotSetTimeout);
+TS770_CHECK_SLOT(UsbStartBulkReads, kSlotStartBulkReads);
+#undef TS770_CHECK_SLOT
+static_assert(TransportSlotOffset(kSlotStartBulkReads) + 8 == kTransportTableSize,
+              "the last slot ends the table");
+
+// The slot at `slot` of a table, as an untyped pointer (for checks that every slot of a
+// table is filled).
+inline const void* TransportSlotPointer(const TransportTable& table, TransportSlot slot) {
+    const void* p = nullptr;
+    std::memcpy(&p, reinterpret_cast<const unsigned char*>(&table) + TransportSlotOffset(slot),
+                sizeof p);
+    return p;
+}
 
 // Result codes of the slots.
 enum TransportCode : int {
     kUsbInitFail = -200,        // USB library initialisation or device list failed
-    kUsbBadArgument = -201,     // device index above 7 or a bad argument
+    kUsbBadArgument = -201,     // device index outside the device count, or a bad argument
     kUsbAlreadyOpen = -202,     // success for the library
     kUsbAllocFail = -203,       // a transfer could not be allocated
     kUsbNoDevice = -204,        // no device for this index, or it could not be opened

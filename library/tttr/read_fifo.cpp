@@ -15,20 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kFillLevelMask = 0x1FFFF;
-constexpr int kFillLevelUnitBytes = 8192;
-constexpr int kMinReadBytes = 65536;
 constexpr int kMaxReadBytes = TTREADMAX * 4;
+static_assert(kMaxReadBytes == kFifoMaxReadBytes, "a read never exceeds the caller's buffer");
 constexpr int kBulkEndpoint = 1;
-
-// Bytes of one read for a fill level word: the level in units of 8 KiB, at least 64 KiB
-// and at most 4 MiB.
-int FifoReadBytes(uint32_t levelWord) {
-    const int64_t bytes = static_cast<int64_t>(levelWord & kFillLevelMask) * kFillLevelUnitBytes;
-    if (bytes < kMinReadBytes) return kMinReadBytes;
-    if (bytes > kMaxReadBytes) return kMaxReadBytes;
-    return static_cast<int>(bytes);
-}
 
 }  // namespace
 

@@ -46,7 +46,7 @@ TEST_F(DebugInfoTest, AfterMailboxFailureDuringInitialisation) {
     s.usbFwMinor = 30;
     s.gwMajor = 2;
     s.gwMinor = 1;
-    std::memcpy(Record().hwInfo + kHwInfoSerialOffset, "1000042", 8);
+    std::memcpy(Record().hwInfo + kHwInfoSerial, "1000042", 8);
     inst.SetCommandResult(0x214, 0x53);
     int previous = 0;
     ASSERT_EQ(SampleSetter(kDev, 2, &previous), TS770_ERROR_MB_ACK_FAIL);
@@ -79,7 +79,7 @@ TEST_F(DebugInfoTest, InitialisedDeviceShowsItsSettings) {
     s.markerEdges = 0xA;
     s.markerHoldoff = 255;
     s.warnings = 0x4201;
-    std::memcpy(Record().hwInfo + kHwInfoSerialOffset, "1234567", 8);
+    std::memcpy(Record().hwInfo + kHwInfoSerial, "1234567", 8);
     std::string r = Report();
     const std::string expectedHead =
         "last error: NONE \n"

@@ -29,45 +29,44 @@ TEST_F(Identity, SerialArgumentAndOpenChecks) {
     EXPECT_EQ('x', serial[0]);
 }
 
+// The access code in the part-number buffer returns the hardware-info word instead of
+// 0; anything else (one byte off) is a plain call. The part number is always written.
+struct AccessCodeCase {
+    const char* name;
+    uint32_t hwInfoWord;
+    char lastByte;  // the code ends with 0x00
+    int expected;
+};
+
 TEST_F(Identity, AccessCodeReturnsTheHardwareInfoWord) {
-    device.Content().hwInfoWord = 0x00A50001;
-    device.RewriteFlash();
-    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
-    char model[24] = {};
-    char partno[8] = {
-        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
-        0x7E, 0x00};
-    char version[8] = {};
-    EXPECT_EQ(0x00A50001, TS770_GetHardwareInfo(kDev, model, partno, version));
-    EXPECT_STREQ("Tessarin 770", model);
-    EXPECT_STREQ("930770", partno);
-    EXPECT_STREQ("1.0", version);
-    EXPECT_EQ("NONE", LastError());
-    // Without the code the same call is a plain success.
-    EXPECT_EQ(TS770_ERROR_NONE, TS770_GetHardwareInfo(kDev, model, partno, version));
-}
-
-TEST_F(Identity, AccessCodeWithAZeroWord) {
-    device.Content().hwInfoWord = 0;
-    device.RewriteFlash();
-    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
-    char model[24], version[8];
-    char partno[8] = {
-        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
-        0x7E, 0x00};
-    EXPECT_EQ(0, TS770_GetHardwareInfo(kDev, model, partno, version));
-    EXPECT_STREQ("930770", partno);
-}
-
-TEST_F(Identity, AlmostTheAccessCodeIsNot) {
-    device.Content().hwInfoWord = 0x00A50001;
-    device.RewriteFlash();
-    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
-    char model[24], version[8];
-    char partno[8] = {
-        0x2D, 0x7C, static_cast<char>(0xE2), static_cast<char>(0x80), static_cast<char>(0xA0), 0x25,
-        0x7E, 0x01};
-    EXPECT_EQ(TS770_ERROR_NONE, TS770_GetHardwareInfo(kDev, model, partno, version));
+    const AccessCodeCase cases[] = {
+        {"the code", 0x00A50001, 0x00, 0x00A50001},
+        {"the code with a zero word", 0, 0x00, 0},
+        {"almost the code", 0x00A50001, 0x01, TS770_ERROR_NONE},
+    };
+    for (const AccessCodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.Content().hwInfoWord = c.hwInfoWord;
+        device.RewriteFlash();
+        ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+        char model[24] = {};
+        char partno[8] = {0x2D,
+                          0x7C,
+                          static_cast<char>(0xE2),
+                          static_cast<char>(0x80),
+                          static_cast<char>(0xA0),
+                          0x25,
+                          0x7E,
+                          c.lastByte};
+        char version[8] = {};
+        EXPECT_EQ(c.expected, TS770_GetHardwareInfo(kDev, model, partno, version));
+        EXPECT_STREQ("Tessarin 770", model);
+        EXPECT_STREQ("930770", partno);
+        EXPECT_STREQ("1.0", version);
+        EXPECT_EQ("NONE", LastError());
+        // Without the code the same call is a plain success.
+        EXPECT_EQ(TS770_ERROR_NONE, TS770_GetHardwareInfo(kDev, model, partno, version));
+    }
 }
 
 TEST_F(Identity, ForeignModelTextGivesQuestionMarks) {

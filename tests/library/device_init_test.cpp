@@ -163,6 +163,41 @@ TEST_F(Initialize, TwoInstrumentsKeepTheirOwnIdentity) {
     adapter.Detach(1);
 }
 
+TEST_F(Initialize, ThreadThatDoesNotStopLeavesTheStateAlone) {
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit(MODE_T2));
+    Record().threadState.store(1);  // a thread that never ends
+    EXPECT_EQ(TS770_ERROR_THREADSTATE_FAIL, TS770_Initialize(kDev, MODE_HIST, 0));
+    EXPECT_EQ(MODE_T2, Record().state.mode);
+    EXPECT_EQ(1, Record().initialised);
+    EXPECT_EQ(1u, device.Module().InitCommands().size());
+    EXPECT_EQ("TS770_ERROR_THREADSTATE_FAIL", LastError());
+    Record().threadState.store(0);
+}
+
+// Another instrument plugged in at the same index later in the process is read at its
+// own flash bank base, not at the one cached for the first.
+TEST_F(Initialize, SecondInstrumentAtTheSameIndexIsReadAtItsOwnBankBase) {
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    ASSERT_EQ(static_cast<int32_t>(sim::FlashMemory::kBankSize), Record().state.flashBankBase[0]);
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(kDev));
+
+    sim::Instrument second;
+    sim::Tessarin770Options options;
+    options.serialNumber = 2000002;
+    sim::Tessarin770 secondDevice(second, options);
+    secondDevice.Flash().Memory().SetBankBase(0, 3 * sim::FlashMemory::kBankSize);
+    secondDevice.RewriteFlash();
+    adapter.Attach(kDev, &second);
+
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    char serial[8];
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_GetSerialNumber(kDev, serial));
+    EXPECT_STREQ("2000002", serial);
+    EXPECT_EQ(static_cast<int32_t>(3 * sim::FlashMemory::kBankSize),
+              Record().state.flashBankBase[0]);
+    adapter.Attach(kDev, &inst);
+}
+
 // ---- argument and frame checks ------------------------------------------------------
 
 struct ArgCase {
@@ -302,24 +337,39 @@ TEST_F(Initialize, BaseResolutionIsKeptInFemtoseconds) {
 
 // ---- reference clock ------------------------------------------------------------------
 
-TEST_F(Initialize, MissingExternalReferenceIsARefselFailure) {
-    device.Module().SetExternalReferenceMissing(true);
-    EXPECT_EQ(TS770_ERROR_REFSEL_FAIL, OpenAndInit(MODE_HIST, REFSRC_EXTERNAL_10MHZ));
-    EXPECT_EQ(0x80000053u, Record().regs.mbStatus);
-    EXPECT_EQ(STATE_HLINIT_START, Record().state.deviceState);
-    // The internal clock needs no reference.
-    EXPECT_EQ(TS770_ERROR_NONE, TS770_Initialize(kDev, MODE_HIST, REFSRC_INTERNAL));
-}
+// The answer 0x53 to the initialisation command means a missing reference clock only
+// when an external one was asked for; every other failure stays a mailbox failure.
+struct ReferenceCase {
+    const char* name;
+    bool referenceMissing;   // the instrument finds no external reference (answers 0x53)
+    uint32_t commandResult;  // else a forced answer to the command (0 = none)
+    int mode, refSource;
+    int expected;
+};
 
-TEST_F(Initialize, SameStatusWithTheInternalClockIsAMailboxFailure) {
-    inst.SetCommandResult(0x200, 0x53);
-    EXPECT_EQ(TS770_ERROR_MB_ACK_FAIL, OpenAndInit(MODE_T2, REFSRC_INTERNAL));
-    EXPECT_EQ(TS770_ERROR_REFSEL_FAIL, TS770_Initialize(kDev, MODE_T2, REFSRC_EXTERNAL_500MHZ));
-}
-
-TEST_F(Initialize, OtherMailboxErrorsWithAnExternalReferenceStayMailboxErrors) {
-    inst.SetCommandResult(0x200, 0x54);
-    EXPECT_EQ(TS770_ERROR_MB_ACK_FAIL, OpenAndInit(MODE_T2, REFSRC_EXTERNAL_100MHZ));
+TEST_F(Initialize, ReferenceClockFailures) {
+    const ReferenceCase cases[] = {
+        {"missing external reference", true, 0, MODE_HIST, REFSRC_EXTERNAL_10MHZ,
+         TS770_ERROR_REFSEL_FAIL},
+        {"internal clock needs none", true, 0, MODE_HIST, REFSRC_INTERNAL, TS770_ERROR_NONE},
+        {"0x53 with the internal clock", false, 0x53, MODE_T2, REFSRC_INTERNAL,
+         TS770_ERROR_MB_ACK_FAIL},
+        {"0x53 with an external clock", false, 0x53, MODE_T2, REFSRC_EXTERNAL_500MHZ,
+         TS770_ERROR_REFSEL_FAIL},
+        {"another error with an external clock", false, 0x54, MODE_T2, REFSRC_EXTERNAL_100MHZ,
+         TS770_ERROR_MB_ACK_FAIL},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.Module().SetExternalReferenceMissing(c.referenceMissing);
+        inst.ClearCommandResults();
+        if (c.commandResult != 0) inst.SetCommandResult(0x200, c.commandResult);
+        EXPECT_EQ(c.expected, OpenAndInit(c.mode, c.refSource));
+        if (c.expected == TS770_ERROR_REFSEL_FAIL) {
+            EXPECT_EQ(0x80000053u, Record().regs.mbStatus);
+            EXPECT_EQ(STATE_HLINIT_START, Record().state.deviceState);
+        }
+    }
 }
 
 TEST_F(Initialize, UnacknowledgedCommandTimesOutAfterTwelveHundredPolls) {
@@ -336,16 +386,19 @@ TEST_F(Initialize, UnacknowledgedCommandTimesOutAfterTwelveHundredPolls) {
 
 // ---- ready bit ------------------------------------------------------------------------
 
-TEST_F(Initialize, WaitsForTheReadyBit) {
-    device.Module().SetReadyAfterPolls(inst, 3);
-    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
-    EXPECT_EQ(3, device.Module().StatusPolls());
-}
-
-TEST_F(Initialize, GoesOnWhenTheReadyBitNeverComes) {
-    device.Module().SetReadyAfterPolls(inst, sim::ModuleController::kNeverReady);
-    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
-    EXPECT_EQ(100, device.Module().StatusPolls());
+// The ready bit is polled until it comes, at most 100 times; initialisation goes on
+// either way.
+TEST_F(Initialize, WaitsForTheReadyBitAtMostOneHundredPolls) {
+    const struct {
+        int readyAfter, polls;
+    } cases[] = {{3, 3}, {1, 1}, {sim::ModuleController::kNeverReady, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readyAfter);
+        device.Module().SetReadyAfterPolls(inst, c.readyAfter);
+        const int before = device.Module().StatusPolls();
+        ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+        EXPECT_EQ(c.polls, device.Module().StatusPolls() - before);
+    }
 }
 
 TEST_F(Initialize, FailedStatusReadReleasesTheLock) {

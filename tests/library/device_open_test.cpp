@@ -170,6 +170,24 @@ TEST_F(CloseDevice, RefusesOnlyABadIndexAndAHeldLock) {
     Record().apiLock = 0;
 }
 
+// A thread that never ends (state 1 with nothing behind it): the stop gives up after its
+// waits, and the transport the thread would read from stays open.
+TEST_F(CloseDevice, ThreadThatDoesNotStopKeepsTheTransportOpen) {
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    Record().threadState.store(1);
+    EXPECT_EQ(TS770_ERROR_THREADSTATE_FAIL, TS770_CloseDevice(kDev));
+    EXPECT_TRUE(adapter.IsOpen(kDev));
+    EXPECT_EQ(0, adapter.CountCalls(sim::kSlotCloseDevice));
+    EXPECT_EQ(1, Record().initialised);
+    EXPECT_EQ("TS770_ERROR_THREADSTATE_FAIL", LastError());
+    EXPECT_EQ("TS770_CloseDevice", LastFunction());
+    EXPECT_EQ(0, Record().apiLock.load());
+
+    Record().threadState.store(0);  // the thread ended after all
+    EXPECT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(kDev));
+    EXPECT_FALSE(adapter.IsOpen(kDev));
+}
+
 TEST_F(CloseDevice, IgnoresTheTransportResult) {
     ASSERT_EQ(TS770_ERROR_NONE, Open());
     adapter.FailSlot(sim::kSlotCloseDevice, kDev, kUsbTransferFail);

@@ -80,17 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
                                    {0x10000000u, kApply}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FilterTest, InstrumentAppliesOnlyOnApply) {
+// Every filter word before the apply leaves the filter the instrument runs untouched;
+// the apply puts all of them in force at once.
+TEST_F(FilterTest, NothingReachesTheInstrumentBeforeTheApply) {
+    sim::FilterSettings inForce = control->Snapshot().filter;
+    int wordsBeforeApply = 0;
+    int changedBeforeApply = 0;
+    inst.OnWrite(reg::kEventFilter, [&](sim::Instrument&, uint16_t, const uint8_t* d, uint16_t) {
+        const uint32_t word = static_cast<uint32_t>(d[0] | d[1] << 8 | d[2] << 16) |
+                              static_cast<uint32_t>(d[3]) << 24;
+        const sim::FilterSettings now = control->Snapshot().filter;
+        if (word == kApply) {
+            inForce = now;
+            return;
+        }
+        ++wordsBeforeApply;
+        if (now.enabled != inForce.enabled || now.timeRange != inForce.timeRange ||
+            now.matchValue != inForce.matchValue || now.inverse != inForce.inverse ||
+            now.useMask != inForce.useMask || now.passMask != inForce.passMask) {
+            ++changedBeforeApply;
+        }
+    });
     ASSERT_EQ(TS770_ERROR_NONE, TS770_SetEventFilterParams(kDev, 2000, 3, 0));
-    ASSERT_EQ(TS770_ERROR_NONE, TS770_SetEventFilterChannels(kDev, 0x003, 0x100));
-    ASSERT_EQ(TS770_ERROR_NONE, TS770_EnableEventFilter(kDev, 1));
-    const sim::FilterSettings f = control->Snapshot().filter;
-    EXPECT_TRUE(f.enabled);
+    EXPECT_EQ(2, wordsBeforeApply);
+    EXPECT_EQ(0, changedBeforeApply);
+    sim::FilterSettings f = control->Snapshot().filter;
     EXPECT_EQ(400u, f.timeRange);
     EXPECT_EQ(2, f.matchValue);
-    EXPECT_FALSE(f.inverse);
+
+    const sim::FilterSettings afterParams = f;
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_SetEventFilterChannels(kDev, 0x003, 0x100));
+    f = control->Snapshot().filter;
     EXPECT_EQ(0x003u, f.useMask);
     EXPECT_EQ(0x100u, f.passMask);
+    EXPECT_EQ(afterParams.timeRange, f.timeRange);
+
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_EnableEventFilter(kDev, 1));
+    f = control->Snapshot().filter;
+    EXPECT_TRUE(f.enabled);
+    EXPECT_EQ(400u, f.timeRange);
+    EXPECT_FALSE(f.inverse);
+    EXPECT_EQ(5, wordsBeforeApply);
+    EXPECT_EQ(0, changedBeforeApply);
+    EXPECT_EQ(3, control->Applies());  // one apply per setter
 }
 
 // The second command fails: the first stays sent but is never applied.

@@ -63,6 +63,51 @@ TEST_F(RegistersTest, FailedTransfersAreVendorCommandFailures) {
     EXPECT_EQ(RegRead(kDev, 0x00, &word, 4), TS770_ERROR_USB_VCMD_FAIL);
 }
 
+// A back-end that counts bytes (the Windows convention) may report fewer than asked: the
+// rest of the word is stale, so the read fails. 0 (the libusb convention) and the full
+// count are successes.
+int g_shortResult = 0;
+int ShortVendorRequest(int, int, uint8_t, uint16_t, uint16_t, uint16_t length, void* buffer) {
+    if (buffer != nullptr && g_shortResult > 0 && g_shortResult <= length) {
+        std::memset(buffer, 0xA5, static_cast<size_t>(g_shortResult));
+    }
+    return g_shortResult;
+}
+
+TEST_F(RegistersTest, ShortTransferIsAVendorCommandFailure) {
+    const UsbVendorRequestFn saved = g_transport.UsbVendorRequest;
+    g_transport.UsbVendorRequest = &ShortVendorRequest;
+    struct Case {
+        int result, expected;
+    };
+    for (const Case c :
+         {Case{1, TS770_ERROR_USB_VCMD_FAIL}, Case{3, TS770_ERROR_USB_VCMD_FAIL}, Case{4, 0},
+          Case{0, 0}, Case{kUsbControlFail, TS770_ERROR_USB_VCMD_FAIL}}) {
+        SCOPED_TRACE(c.result);
+        g_shortResult = c.result;
+        uint32_t word = 0;
+        EXPECT_EQ(RegRead(kDev, 0x3C, &word, 4), c.expected);
+        EXPECT_EQ(RegWrite(kDev, 0x44, &word, 4), c.expected);
+    }
+    // A status read cut short ends the mailbox wait as a failure, not with stale bits.
+    g_shortResult = 2;
+    g_devices[kDev].regs.mbStatus = kMbAckBit;
+    EXPECT_EQ(MbWaitAck(kDev, 1, 5), TS770_ERROR_USB_VCMD_FAIL);
+    g_transport.UsbVendorRequest = saved;
+}
+
+TEST(FifoReadBytesTest, LevelInEightKibUnitsBetween64KibAnd4Mib) {
+    struct Case {
+        uint32_t level;
+        int bytes;
+    };
+    for (const Case c : {Case{0, 65536}, Case{7, 65536}, Case{8, 65536}, Case{9, 73728},
+                         Case{512, 4194304}, Case{513, 4194304}, Case{0x1FFFF, 4194304},
+                         Case{0xFFFE0009u, 73728}}) {  // bits above 16 are not the level
+        EXPECT_EQ(FifoReadBytes(c.level), c.bytes) << c.level;
+    }
+}
+
 TEST_F(RegistersTest, FifoResetIsRequestE4WithoutData) {
     int resets = 0;
     inst.OnRequest(

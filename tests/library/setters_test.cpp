@@ -321,6 +321,64 @@ TEST_F(SettersTest, OffsetWhoseCodeDoesNotFit32BitsIsRefused) {
     EXPECT_EQ(TS770_SetOffset(kDev, OFFSETMAX + 1), TS770_ERROR_INVALID_ARGUMENT_2);
 }
 
+// The offset field is signed 16-bit, the dead-time field unsigned 16-bit: at a base
+// resolution of 2 or 3 ps the largest arguments give codes that do not fit. They are
+// refused with the argument's error and nothing is sent; the largest code that fits goes
+// out unchanged.
+struct FieldFitCase {
+    const char* name;
+    int basePs;
+    std::function<int()> call;
+    int expected;
+    int32_t sentCode;  // the code in the 32-bit half of the word when accepted
+};
+
+TEST_F(SettersTest, CodesThatDoNotFitTheSixteenBitFieldAreRefused) {
+    const std::vector<FieldFitCase> cases = {
+        {"sync offset 2 ps", 2, [] { return TS770_SetSyncChannelOffset(kDev, 65536); },
+         TS770_ERROR_INVALID_ARGUMENT_2, 0},
+        {"sync offset -2 ps", 2, [] { return TS770_SetSyncChannelOffset(kDev, -65538); },
+         TS770_ERROR_INVALID_ARGUMENT_2, 0},
+        {"sync offset fits", 2, [] { return TS770_SetSyncChannelOffset(kDev, -65536); }, 0, -32768},
+        {"input offset 3 ps", 3, [] { return TS770_SetInputChannelOffset(kDev, 0, 99999); },
+         TS770_ERROR_INVALID_ARGUMENT_3, 0},
+        {"input offset fits", 3, [] { return TS770_SetInputChannelOffset(kDev, 0, 98303); }, 0,
+         32767},
+        {"sync dead time 2 ps", 2, [] { return TS770_SetSyncDeadTime(kDev, 1, 131072); },
+         TS770_ERROR_INVALID_ARGUMENT_3, 0},
+        {"input dead time 2 ps", 2, [] { return TS770_SetInputDeadTime(kDev, 0, 1, 160000); },
+         TS770_ERROR_INVALID_ARGUMENT_4, 0},
+        {"input dead time fits", 3, [] { return TS770_SetInputDeadTime(kDev, 0, 1, 160000); }, 0,
+         53333},
+        {"dead time off", 2, [] { return TS770_SetSyncDeadTime(kDev, 0, 160000); }, 0, 0},
+    };
+    for (const FieldFitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record().state.baseResolutionFs = c.basePs * 1000.0;
+        adapter.ClearCalls();
+        ASSERT_EQ(c.call(), c.expected);
+        if (c.expected != 0) {
+            EXPECT_EQ(VendorRequests(), 0);
+            EXPECT_EQ(LastError(), std::string(c.expected == TS770_ERROR_INVALID_ARGUMENT_2
+                                                   ? "TS770_ERROR_INVALID_ARGUMENT_2"
+                                               : c.expected == TS770_ERROR_INVALID_ARGUMENT_3
+                                                   ? "TS770_ERROR_INVALID_ARGUMENT_3"
+                                                   : "TS770_ERROR_INVALID_ARGUMENT_4"));
+            continue;
+        }
+        const std::vector<Write> writes = CommandWrites();
+        ASSERT_EQ(writes.size(), 1u);
+        ASSERT_EQ(writes[0].bytes.size(), 8u);
+        const Bytes& b = writes[0].bytes;
+        const int32_t code32 =
+            static_cast<int32_t>(b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24);
+        EXPECT_EQ(code32, c.sentCode);
+        // The 16-bit half carries the same code.
+        const int lo = writes[0].address == 0x230 ? 2 : 0;
+        EXPECT_EQ(static_cast<uint16_t>(b[lo] | b[lo + 1] << 8), static_cast<uint16_t>(c.sentCode));
+    }
+}
+
 TEST_F(SettersTest, SubPicosecondBaseResolutionIsRefusedNotDividedBy) {
     Record().state.baseResolutionFs = 500.0;  // integer base resolution 0 ps
     EXPECT_EQ(TS770_SetSyncChannelOffset(kDev, 10), TS770_ERROR_INVALID_RDATA);

@@ -11,10 +11,12 @@ namespace {
 
 struct Fake {
     bool underWine = true;
-    bool moduleThere = true;
+    bool inOwnFolder = true;
+    bool onSearchPath = false;
     bool hasEntry = true;
     int entryResult = 0;
     int loads = 0;
+    std::vector<std::string> order;  // where the loads looked
     int entryCalls = 0;
     TransportTable* seenTable = nullptr;
     std::vector<std::string> messages;
@@ -27,9 +29,15 @@ int g_moduleToken;
 bool UnderWine() {
     return g_fake.underWine;
 }
-void* Load() {
+void* LoadOwn() {
     ++g_fake.loads;
-    return g_fake.moduleThere ? &g_moduleToken : nullptr;
+    g_fake.order.push_back("own folder");
+    return g_fake.inOwnFolder ? &g_moduleToken : nullptr;
+}
+void* LoadByName() {
+    ++g_fake.loads;
+    g_fake.order.push_back("by name");
+    return g_fake.onSearchPath ? &g_moduleToken : nullptr;
 }
 int Entry(TransportTable* table) {
     ++g_fake.entryCalls;
@@ -46,7 +54,7 @@ void Message(const char* text, const char* caption) {
     g_fake.captions.push_back(caption);
 }
 
-const WineBindingOps kOps = {UnderWine, Load, Find, Message};
+const WineBindingOps kOps = {UnderWine, LoadOwn, LoadByName, Find, Message};
 
 class WineBinding : public ::testing::Test {
   protected:
@@ -56,15 +64,31 @@ class WineBinding : public ::testing::Test {
 
 TEST_F(WineBinding, NotUnderWineNothingIsLoaded) {
     g_fake.underWine = false;
+    g_fake.onSearchPath = true;
     EXPECT_EQ(-1, BindWineTransportWith(&table, kOps));
     EXPECT_EQ(0, g_fake.loads);
 }
 
 TEST_F(WineBinding, MissingModuleKeepsTheTable) {
-    g_fake.moduleThere = false;
+    g_fake.inOwnFolder = false;
     EXPECT_EQ(-1, BindWineTransportWith(&table, kOps));
-    EXPECT_EQ(1, g_fake.loads);
+    EXPECT_EQ((std::vector<std::string>{"own folder", "by name"}), g_fake.order);
     EXPECT_EQ(0, table.hostFlag);
+}
+
+// Under Wine a user installs bvusbhost.dll.so where Wine finds modules by name.
+TEST_F(WineBinding, ModuleOnlyOnTheSearchPathIsFoundByName) {
+    g_fake.inOwnFolder = false;
+    g_fake.onSearchPath = true;
+    EXPECT_EQ(0, BindWineTransportWith(&table, kOps));
+    EXPECT_EQ((std::vector<std::string>{"own folder", "by name"}), g_fake.order);
+    EXPECT_EQ(1, table.hostFlag);
+}
+
+TEST_F(WineBinding, OwnFolderComesFirst) {
+    g_fake.onSearchPath = true;
+    EXPECT_EQ(0, BindWineTransportWith(&table, kOps));
+    EXPECT_EQ((std::vector<std::string>{"own folder"}), g_fake.order);
 }
 
 TEST_F(WineBinding, ModuleWithoutEntryIsNoError) {

@@ -1,5 +1,5 @@
-// A host module that is only on the DLL search path, not in the library's own folder,
-// is never loaded.
+// Under Wine, a host module that is only on the DLL search path, not in the library's own
+// folder, is found by name (where a Wine user installs bvusbhost.dll.so).
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,21 +21,15 @@ std::wstring WindowsPath(const char* unixPath) {
     return path;
 }
 
-TEST(WineBindingSearchPath, ModuleOnlyOnTheSearchPathIsNotLoaded) {
+TEST(WineBindingSearchPath, ModuleOnlyOnTheSearchPathIsLoadedByName) {
     const std::wstring dir = WindowsPath(TS770_FAKE_MODULE_DIR);
-    ASSERT_TRUE(SetDllDirectoryW(dir.c_str()));
-    // The module is reachable by bare name from here ...
-    HMODULE probe = LoadLibraryW(L"bvusbhost.dll");
-    ASSERT_NE(nullptr, probe);
-    FreeLibrary(probe);
     ASSERT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
-
-    // ... but the binding looks only next to the library.
+    ASSERT_TRUE(SetDllDirectoryW(dir.c_str()));
     TransportTable table{};
     table.interfaceVersion = kTransportInterfaceVersion;
-    EXPECT_EQ(-1, BindWineTransport(&table));
-    EXPECT_EQ(0, table.hostFlag);
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
+    EXPECT_EQ(0, BindWineTransport(&table));
+    EXPECT_EQ(1, table.hostFlag);
+    EXPECT_NE(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
     SetDllDirectoryW(nullptr);
 }
 

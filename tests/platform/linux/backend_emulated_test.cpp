@@ -87,6 +87,26 @@ TEST_F(BackendOnEmulatedBus, VendorRequestsReachTheInstrumentsRegisters) {
     EXPECT_EQ(UsbVendorRequest(0, 1, kRequestRegister, 0x48, 0, 4, back), kUsbControlFail);
 }
 
+// A control read the device answers with fewer bytes than asked is a failure: the rest of
+// the caller's word would be stale.
+TEST_F(BackendOnEmulatedBus, ShortControlReadIsAFailure) {
+    ASSERT_EQ(OpenIndex(0).rc, 0);
+    const int inst = InstrumentOf(OpenIndex(0).serial);
+    ASSERT_GE(inst, 0);
+    constexpr uint8_t kShortRequest = 0xE7;
+    int answer = 2;
+    g_env->Inst(inst).OnRequest(kShortRequest, [&answer](sim::Instrument&, bool, uint16_t, uint16_t,
+                                                         uint8_t* data, uint16_t) {
+        for (int i = 0; i < answer; ++i) data[i] = 0x11;
+        return answer;
+    });
+    uint8_t word[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(UsbVendorRequest(0, 1, kShortRequest, 0, 0, 4, word), kUsbControlFail);
+    answer = 4;
+    EXPECT_EQ(UsbVendorRequest(0, 1, kShortRequest, 0, 0, 4, word), 0);
+    EXPECT_EQ(word[3], 0x11);
+}
+
 TEST_F(BackendOnEmulatedBus, IndicesFollowTheLibusbListAtOpenTime) {
     const std::vector<int> order = g_env->LibusbOrder(product::kProductId);
     ASSERT_EQ(order.size(), 2u);
@@ -296,6 +316,37 @@ TEST_F(BackendOnEmulatedBus, CloseCollectsTheTransfersSoAReopenStartsClean) {
         EXPECT_EQ(UsbBulkRead(0, 1, 64, buffer.data()), kUsbTransferFail);
         EXPECT_EQ(UsbCloseDevice(0), 0);
     }
+}
+
+// A close whose stop cannot collect the cancelled transfers in time never frees them:
+// they and their buffers are set aside, and the next start gets fresh ones.
+TEST_F(BackendOnEmulatedBus, CloseNeverFreesTransfersStillInFlight) {
+    usbbackend::BackendState& s = usbbackend::State();
+    const size_t before = s.abandoned.size();
+    OpenResult r = OpenIndex(0);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(UsbStartBulkReads(0, 1, 65536, 3), 0);
+    const libusb_transfer* queued[2] = {s.streams[0].buffers[0].transfer,
+                                        s.streams[0].buffers[1].transfer};
+    const int savedReap = s.reapWaitMs.load();
+    s.reapWaitMs = 0;  // no time to collect the cancelled transfers
+    EXPECT_EQ(UsbCloseDevice(0), 0);
+    s.reapWaitMs = savedReap;
+    ASSERT_EQ(s.abandoned.size(), before + 2);
+    EXPECT_EQ(s.abandoned[before].first, queued[0]);
+    EXPECT_EQ(s.abandoned[before + 1].first, queued[1]);
+    EXPECT_EQ(s.streams[0].buffers[0].transfer, nullptr);
+    EXPECT_EQ(UsbIsOpen(0), kUsbNotOpen);
+
+    // The index streams again with fresh transfers and buffers.
+    const int inst = InstrumentOf(OpenIndex(0).serial);
+    ASSERT_GE(inst, 0);
+    ASSERT_EQ(UsbStartBulkReads(0, 1, 65536, 3), 0);
+    EXPECT_NE(s.streams[0].buffers[0].transfer, queued[0]);
+    g_env->Bulk(inst).PushRecords(CountingRecords(0, 500));
+    StreamRead got = ReadStream(0, 2000);
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(got.records, CountingRecords(0, 500));
 }
 
 TEST_F(BackendOnEmulatedBus, TwoDevicesStreamFromTwoThreads) {

@@ -112,7 +112,7 @@ bool InitialiseOnce(BackendState& s) {
         return false;
     }
     for (UsbDeviceSlot& slot : s.slots) slot.timeoutMs.fill(kDefaultTimeoutMs);
-    for (int i = 0; i < kMaxDevices; ++i) DiscardStreamTransfers(i);
+    for (int i = 0; i < kTransportDeviceCount; ++i) DiscardStreamTransfers(i);
     s.initialised = 1;
     return true;
 }
@@ -200,8 +200,10 @@ extern "C" TS770_SLOT_ABI int UsbCloseDevice(int devidx) {
     BackendState& s = State();
     UsbDeviceSlot& slot = s.slots[devidx];
     if (slot.handle != nullptr) {
-        // Transfers still queued would complete into a handle and buffers that are gone.
-        StopStreaming(devidx);
+        // Transfers still queued would complete into a handle and buffers that are gone:
+        // they are cancelled and reaped (bounded); any that does not come back is never
+        // freed.
+        if (!StopStreaming(devidx)) AbandonInFlightTransfers(devidx);
         std::lock_guard<std::mutex> lock(s.openLock);
         if (slot.config != nullptr) libusb_free_config_descriptor(slot.config);
         slot.config = nullptr;

@@ -96,7 +96,9 @@ extern "C" TS770_SLOT_ABI int UsbVendorRequest(int devidx, int directionIn, uint
     const uint8_t type = directionIn == 1 ? kRequestTypeVendorIn : kRequestTypeVendorOut;
     int n = libusb_control_transfer(slot->handle, type, request, value, index,
                                     static_cast<unsigned char*>(buffer), length, kControlTimeoutMs);
-    return n < 0 ? kUsbControlFail : 0;
+    // A short transfer left the rest of the caller's word as it was: stale bytes must
+    // never pass for fresh data, so anything but the full length is a failure.
+    return n == static_cast<int>(length) ? 0 : kUsbControlFail;
 }
 
 extern "C" TS770_SLOT_ABI int UsbBulkTransfer(int devidx, int endpoint, int bytes, void* buffer) {

@@ -10,10 +10,6 @@
 //    diagnostics to standard output and answers -1 where the Linux library answers
 //    -203 or -210 from UsbStartBulkReads.
 
-#if defined(TS770_WINE_HOST) && !defined(TS770_SLOT_ABI)
-#define TS770_SLOT_ABI __attribute__((ms_abi))
-#endif
-
 #include <cstdint>
 
 #include "transport/transport_table.h"

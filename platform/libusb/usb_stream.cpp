@@ -143,6 +143,19 @@ bool StopStreaming(int devidx) {
     return true;
 }
 
+void AbandonInFlightTransfers(int devidx) {
+    for (StreamBuffer& b : State().streams[devidx].buffers) {
+        if (b.phase.load(std::memory_order_acquire) != kQueued) continue;
+        TS770_USB_DIAG("transfer still in flight at close: left alone\n");
+        {
+            std::lock_guard<std::mutex> lock(State().abandonedLock);
+            State().abandoned.emplace_back(b.transfer, b.data.release());
+        }
+        b.transfer = nullptr;
+        b.phase.store(kIdle, std::memory_order_release);
+    }
+}
+
 void DiscardStreamTransfers(int devidx) {
     ClearStreamState(State().streams[devidx]);
 }

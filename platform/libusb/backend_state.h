@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
+
+#include "transport/transport_table.h"
 
 namespace usbbackend {
 
-constexpr int kMaxDevices = 8;
 constexpr int kMaxEndpoints = 8;
 constexpr uint32_t kDefaultTimeoutMs = 5000;
 constexpr unsigned kControlTimeoutMs = 5000;
@@ -64,22 +67,27 @@ struct UsbStreamState {
 
 struct BackendState {
     BackendState() {
-        for (int i = 0; i < kMaxDevices; ++i) streams[i].devidx = i;
+        for (int i = 0; i < kTransportDeviceCount; ++i) streams[i].devidx = i;
     }
     libusb_context* context = nullptr;
     int initialised = 0;
     std::mutex openLock;  // slot 0 and the slot bookkeeping of close
-    std::array<UsbDeviceSlot, kMaxDevices> slots;
-    std::array<UsbStreamState, kMaxDevices> streams;
+    std::array<UsbDeviceSlot, kTransportDeviceCount> slots;
+    std::array<UsbStreamState, kTransportDeviceCount> streams;
     // Waits, replaceable by tests.
     std::atomic<int> readWaitUs{300000};  // event handling per stream read
     std::atomic<int> reapWaitMs{5000};    // for cancelled transfers to come back
+    // Transfers given up by a close because they did not come back in time, with their
+    // buffers: never freed, since libusb or the kernel might still complete into them
+    // (kept here, so they stay reachable rather than leaked).
+    std::mutex abandonedLock;
+    std::vector<std::pair<libusb_transfer*, uint8_t*>> abandoned;
 };
 
 BackendState& State();
 
 inline bool ValidIndex(int devidx) {
-    return devidx >= 0 && devidx < kMaxDevices;
+    return ValidTransportIndex(devidx);
 }
 
 // The endpoint descriptor of interface 0, alternate setting 0, for an endpoint index, or
@@ -90,8 +98,12 @@ const libusb_endpoint_descriptor* Endpoint(const UsbDeviceSlot& slot, int endpoi
 // back (at most reapWaitMs), frees them and clears the stream state. False when a transfer
 // did not come back in time: libusb still owns it, so it is kept.
 bool StopStreaming(int devidx);
+// Close after a failed StopStreaming: every transfer still in flight is let go together
+// with its buffer (neither is ever freed nor used again), so that nothing can complete
+// into freed memory; the index gets fresh ones at its next start.
+void AbandonInFlightTransfers(int devidx);
 // Frees whatever transfers an index still holds and clears its stream state. Only for
-// close, after libusb_close has taken any transfer that never came back off its lists.
+// close, once no transfer of the index is in flight any more.
 void DiscardStreamTransfers(int devidx);
 
 }  // namespace usbbackend
