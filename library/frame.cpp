@@ -94,8 +94,7 @@ int ApiCall::TakeApiLock() {
 }
 
 int ApiCall::CheckOpen() {
-    UsbIsOpenFn isOpen = g_transport.UsbIsOpen;
-    if (isOpen != nullptr && isOpen(devidx_) == 0) return 0;
+    if (g_transport.UsbIsOpen(devidx_) == 0) return 0;
     return Fail(TS770_ERROR_DEVICE_NOT_OPEN);
 }
 

@@ -335,6 +335,23 @@ TEST_F(Initialize, BaseResolutionIsKeptInFemtoseconds) {
     EXPECT_DOUBLE_EQ(25000.0, Record().state.baseResolutionFs);
 }
 
+// An instrument with a 2 ps base resolution: the largest channel offsets no longer fit
+// the 16-bit field and are refused instead of being sent cut short.
+TEST_F(Initialize, TwoPicosecondInstrumentRefusesOffsetsBeyondTheField) {
+    sim::ModuleInfo info;
+    info.baseResolutionPs = 2;
+    device.Module().SetModuleInfo(info);
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    const size_t before = inst.Writes(0x230).size();
+    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_3, TS770_SetInputChannelOffset(kDev, 0, CHANOFFSMAX));
+    EXPECT_EQ(TS770_ERROR_INVALID_ARGUMENT_2, TS770_SetSyncChannelOffset(kDev, CHANOFFSMIN));
+    EXPECT_EQ(before, inst.Writes(0x230).size());
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_SetInputChannelOffset(kDev, 0, 65534));
+    const std::vector<uint8_t> word = inst.Writes(0x230).back();
+    EXPECT_EQ(0xFF, word[2]);  // 32,767 in the 16-bit field
+    EXPECT_EQ(0x7F, word[3]);
+}
+
 // ---- reference clock ------------------------------------------------------------------
 
 // The answer 0x53 to the initialisation command means a missing reference clock only
