@@ -21,9 +21,9 @@ struct WineBindingOps {
     bool (*runningUnderWine)();
     // Loads the host module from the library's own folder; null when it is not there.
     void* (*loadFromOwnFolder)();
-    // Loads "bvusbhost.dll" by name through the loader's own search (under Wine that
-    // includes Wine's builtin-module path, where a user installs bvusbhost.dll.so); null
-    // when it is not found.
+    // Loads "bvusbhost.dll" by name through the Windows DLL search (a Wine user may
+    // install the module once per prefix, as system32\bvusbhost.dll); null when it is not
+    // found.
     void* (*loadByName)();
     // The module's export "bvusbhostentry", or null.
     WineHostEntryFn (*findEntry)(void* module);

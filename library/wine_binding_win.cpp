@@ -56,7 +56,8 @@ void* LoadFromOwnFolder() {
     return module;
 }
 
-// Loads the module by name: Wine's own search, where a user installs bvusbhost.dll.so.
+// Loads the module by name through the DLL search of the process, where a Wine user may
+// have installed it for the whole prefix.
 void* LoadByName() {
     const UINT previous = SetErrorMode(0xFFFF);
     HMODULE module = LoadLibraryW(L"bvusbhost.dll");

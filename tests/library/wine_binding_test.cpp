@@ -76,7 +76,7 @@ TEST_F(WineBinding, MissingModuleKeepsTheTable) {
     EXPECT_EQ(0, table.hostFlag);
 }
 
-// Under Wine a user installs bvusbhost.dll.so where Wine finds modules by name.
+// Under Wine a user may install the module where the DLL search finds it by name.
 TEST_F(WineBinding, ModuleOnlyOnTheSearchPathIsFoundByName) {
     g_fake.inOwnFolder = false;
     g_fake.onSearchPath = true;

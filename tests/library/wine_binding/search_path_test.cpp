@@ -1,5 +1,5 @@
 // Under Wine, a host module that is only on the DLL search path, not in the library's own
-// folder, is found by name (where a Wine user installs bvusbhost.dll.so).
+// folder, is found by name (a Wine user may install it once per prefix).
 
 #include <gtest/gtest.h>
 #include <windows.h>
