@@ -1,7 +1,7 @@
-// TS770Lib.dll without a host module beside it (as on Windows): the binding finds
-// nothing, the open runs on the DLL's own back-end and nothing says Wine. ctest also
-// points WINEDLLPATH at a real bvusbhost.dll.so: the module is taken only from the
-// DLL's own folder, never from Wine's search.
+// TS770Lib.dll without a host module beside it or on the DLL search path: the binding
+// finds nothing, the open runs on the DLL's own back-end and nothing says Wine. ctest
+// also points WINEDLLPATH at a real bvusbhost.dll.so, which the search by name does not
+// reach (Wine 8 looks there for builtin modules only).
 
 #include <gtest/gtest.h>
 
