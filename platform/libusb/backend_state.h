@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "transport/transport_table.h"
 
@@ -78,10 +77,13 @@ struct BackendState {
     std::atomic<int> readWaitUs{300000};  // event handling per stream read
     std::atomic<int> reapWaitMs{5000};    // for cancelled transfers to come back
     // Transfers given up by a close because they did not come back in time, with their
-    // buffers: never freed, since libusb or the kernel might still complete into them
-    // (kept here, so they stay reachable rather than leaked).
+    // buffers: never freed, since libusb or the kernel might still complete into them.
+    // Kept in a plain array (no destructor) so that they stay reachable to the end of the
+    // process; past its size they are simply let go.
+    static constexpr int kAbandonedCapacity = 64;
     std::mutex abandonedLock;
-    std::vector<std::pair<libusb_transfer*, uint8_t*>> abandoned;
+    std::array<std::pair<libusb_transfer*, uint8_t*>, kAbandonedCapacity> abandoned{};
+    int abandonedCount = 0;  // under abandonedLock
 };
 
 BackendState& State();

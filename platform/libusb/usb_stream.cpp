@@ -148,8 +148,12 @@ void AbandonInFlightTransfers(int devidx) {
         if (b.phase.load(std::memory_order_acquire) != kQueued) continue;
         TS770_USB_DIAG("transfer still in flight at close: left alone\n");
         {
-            std::lock_guard<std::mutex> lock(State().abandonedLock);
-            State().abandoned.emplace_back(b.transfer, b.data.release());
+            BackendState& s = State();
+            std::lock_guard<std::mutex> lock(s.abandonedLock);
+            uint8_t* data = b.data.release();
+            if (s.abandonedCount < BackendState::kAbandonedCapacity) {
+                s.abandoned[static_cast<size_t>(s.abandonedCount++)] = {b.transfer, data};
+            }
         }
         b.transfer = nullptr;
         b.phase.store(kIdle, std::memory_order_release);

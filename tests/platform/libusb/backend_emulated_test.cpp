@@ -322,7 +322,7 @@ TEST_F(BackendOnEmulatedBus, CloseCollectsTheTransfersSoAReopenStartsClean) {
 // they and their buffers are set aside, and the next start gets fresh ones.
 TEST_F(BackendOnEmulatedBus, CloseNeverFreesTransfersStillInFlight) {
     usbbackend::BackendState& s = usbbackend::State();
-    const size_t before = s.abandoned.size();
+    const int before = s.abandonedCount;
     OpenResult r = OpenIndex(0);
     ASSERT_EQ(r.rc, 0);
     ASSERT_EQ(UsbStartBulkReads(0, 1, 65536, 3), 0);
@@ -332,9 +332,9 @@ TEST_F(BackendOnEmulatedBus, CloseNeverFreesTransfersStillInFlight) {
     s.reapWaitMs = 0;  // no time to collect the cancelled transfers
     EXPECT_EQ(UsbCloseDevice(0), 0);
     s.reapWaitMs = savedReap;
-    ASSERT_EQ(s.abandoned.size(), before + 2);
-    EXPECT_EQ(s.abandoned[before].first, queued[0]);
-    EXPECT_EQ(s.abandoned[before + 1].first, queued[1]);
+    ASSERT_EQ(s.abandonedCount, before + 2);
+    EXPECT_EQ(s.abandoned[static_cast<size_t>(before)].first, queued[0]);
+    EXPECT_EQ(s.abandoned[static_cast<size_t>(before) + 1].first, queued[1]);
     EXPECT_EQ(s.streams[0].buffers[0].transfer, nullptr);
     EXPECT_EQ(UsbIsOpen(0), kUsbNotOpen);
 
