@@ -17,10 +17,11 @@
 
 #include "transport/backend_system.h"
 #include "transport/driver_kit.h"
+#include "transport/transport_table.h"
 
 namespace winbackend {
 
-constexpr int kMaxDevices = 8;
+constexpr int kMaxDevices = kTransportDeviceCount;  // the table's device count
 constexpr int kControlTimeoutMs = 1000;
 constexpr int kStreamWaitMs = 50;
 constexpr int kStreamStopTimeoutMs = 1000;  // the endpoint's time-out after streaming ends
