@@ -26,11 +26,13 @@ endif()
 function(ts770_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Tests look inside the library (its internal headers) on purpose.
+  # Tests look inside the library (its internal headers) on purpose. Its folders come
+  # first on the include path: the simulator has headers of the same names (its own
+  # reading of the register map), which its own sources include from their folder.
   if(TARGET ts770_lib_internals)
     target_link_libraries(${name} PRIVATE ts770_lib_internals)
   endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
