@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -145,6 +146,16 @@ class CHistogram {
     // Tab-separated text of the shown valid curves: characters written, 0 when nothing
     // was written, at least the buffer size when the text did not fit.
     int FormatAsciiHistogram(char* buffer, int bufferSize, int allChannels);
+
+    // Measurement files (app/files): the histogram file writer, the time-tagged
+    // header, the reader. The file is positioned at its start.
+    bool WriteHistogramFile(std::FILE* file);
+    bool WriteHardwareTags(std::FILE* file);
+    bool WriteTTTRHeader();
+    bool ReadFile(std::FILE* file);
+    // Puts buffer in the block's place and hands back the block's previous one, so a
+    // loaded file's counts move in without a copy.
+    std::unique_ptr<uint32_t[]> ExchangeCountBuffer(int block, std::unique_ptr<uint32_t[]> buffer);
 
     // 1. owning document (not owned)
     ModelDocument* m_pDocument = nullptr;

@@ -5,6 +5,7 @@
 // uses DefaultModelServices(); tests hand in their own.
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 class CHistogram;
@@ -40,6 +41,22 @@ struct ModelServices {
     // them the model acts as without an instrument and shows nothing.
     InstrumentApi* instrument = nullptr;
     ControlHost* controlHost = nullptr;
+
+
+    // Measurement files. The creator name is the product name of the program's
+    // version resource, which the reader accepts as this program's own.
+    std::string creatorSoftwareName = "Tessarin 770 Pelmo";
+    // Status-bar text and message boxes of saving and loading; null: not shown.
+    std::function<void(const char* text)> showStatus;
+    std::function<void(const char* text)> showMessage;
+    // The File_GUID text of a new file (38 characters and NUL); null or false: a
+    // fresh random GUID.
+    std::function<bool(char (&text)[39])> makeFileGuid;
+    // Refreshes the model's instrument identity before it is written; null: not run.
+    std::function<void(CHistogram& model)> refreshHardwareIdentity;
+    // Asks for the range of records to histogram from a T3 file (records in the file,
+    // From and To in and out); false: cancelled. Null: every record.
+    std::function<bool(double records, double& from, double& to)> chooseT3Range;
 };
 
 // The program's services: in the Windows build the registry profile under the key

@@ -43,6 +43,8 @@ struct TTTRRunState {
     int markerEdges[kMarkers] = {};
     int markerEnables[kMarkers] = {};
     int markerHoldoff = 0;  // ns
+    // The filtered recording sets this: the header then carries the event-filter rows.
+    int eventFilterRows = 0;
     // The two worker-thread objects of the last run, owned by the recording engine
     // (type-erased so that the model does not depend on it).
     std::shared_ptr<void> workers;

@@ -1,0 +1,30 @@
+#pragma once
+// Saving a file so that a failure never destroys the previous one: the content is
+// written to a temporary file in the target's folder, flushed to the disk, and only
+// then renamed over the target. On any failure the temporary file is removed and
+// the target keeps its old bytes.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Writes a stream opened for reading and writing ("wb+"), positioned at its start;
+// returns false when anything it wrote failed.
+using SaveWriter = std::function<bool(std::FILE* file)>;
+
+struct AtomicSaveResult {
+    bool ok = false;
+    std::string error;  // what failed, in English, for the user's message; "" when ok
+};
+
+// Saves path through write. The writer's stream belongs to the helper (the writer
+// must not close it).
+AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write);
+
+// Platform steps of the save (atomic_save_posix.cpp / atomic_save_win.cpp).
+namespace atomic_save_detail {
+// Flushes the stream's bytes down to the disk; false on failure.
+bool FlushToDisk(std::FILE* file);
+// Replaces target with source in one step, durable when it returns true.
+bool ReplaceFile(const std::string& source, const std::string& target);
+}  // namespace atomic_save_detail

@@ -1,0 +1,118 @@
+// The instrument's tags of every file, the display settings and in-place patches.
+#include "hardware_tags.h"
+
+#include <vector>
+
+#include "file_pos.h"
+#include "file_tag_writer.h"
+#include "histogram.h"
+
+namespace {
+
+void WriteChannelTags(FileTagWriter& w, const CHistogram& m, int i) {
+    const InputChannelSettings& c = m.m_inputs[i];
+    w.Value(TAGROW_HWInpChan_TrgMode, c.trigMode, i);
+    if (c.trigMode == 1) {
+        w.Value(TAGROW_HWInpChan_CFDLevel, c.cfdLevel, i);
+        w.Value(TAGROW_HWInpChan_CFDZeroCross, c.cfdZeroCross, i);
+    } else if (c.trigMode == 0) {
+        w.Value(TAGROW_HWInpChan_TrgLevel, c.trigLevel, i);
+        w.Value(TAGROW_HWInpChan_TrgEdge, c.trigEdge, i);
+    }
+    w.Value(TAGROW_HWInpChan_Offset, c.offset, i);
+    w.Value(TAGROW_HWInpChan_Enabled, static_cast<double>((m.m_hw.inputEnableMask >> i) & 1u), i);
+    w.Value(TAGROW_HWInpChan_TdCode, c.deadTime * 1000.0, i);
+}
+
+// The channels the model describes: never more than it holds settings for.
+int StoredChannels(const CHistogram& m) {
+    if (m.m_numInputChannels < 0) return 0;
+    return m.m_numInputChannels > kModelInputChannels ? kModelInputChannels : m.m_numInputChannels;
+}
+
+}  // namespace
+
+std::string SerialText(int serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", serial);
+    return text;
+}
+
+bool WriteCountsLE(std::FILE* file, const uint32_t* counts, size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return std::fwrite(counts, 4, n, file) == n;
+#else
+    std::vector<uint8_t> bytes(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(counts[i] >> (8 * b));
+    }
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+#endif
+}
+
+bool FileTagWriter::Patch(int64_t position, int row, double value, int32_t index) {
+    if (!m_ok) return false;
+    if (position < 0 || !FileSeek64(m_file, position)) {
+        m_ok = false;
+        m_lastResult = TFF_ERR_WRITE;
+        return false;
+    }
+    return Value(row, value, index);
+}
+
+void WriteDisplayTags(FileTagWriter& w, const CHistogram& m) {
+    w.Value(TAGROW_CurSWSetting_DispLog, m.m_countAxisLog);
+    w.Value(TAGROW_CurSWSetting_DispAxisTimeFrom, m.m_timeAxisFrom);
+    w.Value(TAGROW_CurSWSetting_DispAxisTimeTo, m.m_timeAxisTo);
+    w.Value(TAGROW_CurSWSetting_DispAxisCountFrom, m.m_countAxisFrom);
+    w.Value(TAGROW_CurSWSetting_DispAxisCountTo, m.m_countAxisTo);
+    w.Value(TAGROW_CurSWSetting_DispCurves, kDisplayTraces);
+    for (int i = 0; i < kDisplayTraces; ++i) {
+        w.Value(TAGROW_CurSWSetting_DispCurve_MapTo, m.m_traceMap[i].block, i);
+        w.Value(TAGROW_CurSWSetting_DispCurve_Show, m.m_traceMap[i].shown, i);
+    }
+}
+
+bool CHistogram::WriteHardwareTags(std::FILE* file) {
+    if (m_hardwareActive && m_services.refreshHardwareIdentity) {
+        m_services.refreshHardwareIdentity(*this);
+    }
+    FileTagWriter w(file);
+    const HardwareSettings& hw = m_hw;
+    w.Text(TAGROW_HW_Type, FieldText(hw.model).c_str());
+    w.Text(TAGROW_HW_PartNo, FieldText(hw.partNumber).c_str());
+    w.Text(TAGROW_HW_Version, FieldText(hw.version).c_str());
+    w.Text(TAGROW_HW_SerialNo_Ansi, SerialText(hw.serialNumber).c_str());
+    w.Value(TAGROW_HW_Features, hw.features);
+    w.Value(TAGROW_HW_BaseResolution, hw.baseResolution * 1e-12);
+    const int channels = StoredChannels(*this);
+    w.Value(TAGROW_HW_InpChannels, channels);
+    w.Value(TAGROW_HW_ExternalRefClock, m_refClockSource);
+    w.Value(TAGROW_HW_RefClockSource, m_refClockSource);
+    w.Value(TAGROW_HW_ExternalDevices, hw.externalDevices);
+    w.Value(TAGROW_HWTriggerOut_Period, hw.triggerOutputPeriod * 1e-9);
+    w.Value(TAGROW_HWTriggerOut_On, hw.triggerOutputOn);
+    w.Value(TAGROW_HW_InputHysteresis, hw.inputHysteresis);
+    w.Value(TAGROW_HWSync_Divider, hw.sync.divider);
+    const InputChannelSettings& s = hw.sync.input;
+    w.Value(TAGROW_HWSync_TrgMode, s.trigMode);
+    if (s.trigMode == 1) {
+        w.Value(TAGROW_HWSync_CFDLevel, s.cfdLevel);
+        w.Value(TAGROW_HWSync_CFDZeroCross, s.cfdZeroCross);
+    } else if (s.trigMode == 0) {
+        w.Value(TAGROW_HWSync_TrgLevel, s.trigLevel);
+        w.Value(TAGROW_HWSync_TrgEdge, s.trigEdge);
+    }
+    w.Value(TAGROW_HWSync_Offset, s.offset);
+    w.Value(TAGROW_HWSync_TdCode, s.deadTime * 1000.0);
+    for (int i = 0; i < channels; ++i) WriteChannelTags(w, *this, i);
+    w.Value(TAGROW_MeasDesc_Resolution, m_resolution * 1e-12);
+    return w.ok();
+}
+
+std::unique_ptr<uint32_t[]> CHistogram::ExchangeCountBuffer(int block,
+                                                            std::unique_ptr<uint32_t[]> buffer) {
+    if (block < 0 || block >= kCurveBlocks) return buffer;
+    m_countBuffers[static_cast<size_t>(block)].swap(buffer);
+    return buffer;
+}
