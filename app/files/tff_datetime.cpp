@@ -62,7 +62,10 @@ double TffNowDateTime() {
 }
 
 int64_t TffDateTimeToTime64(double value) {
-    double t = std::trunc(SecondsSince1970(value));
+    // Whole seconds, after snapping to the millisecond: the day fraction of a
+    // stored whole second often comes back a hair below it, which would lose a
+    // second on every round trip.
+    double t = std::trunc(std::round(SecondsSince1970(value) * 1000.0) / 1000.0);
     if (std::isnan(t)) return 0;
     if (t >= 9223372036854775807.0) return INT64_MAX;
     if (t <= -9223372036854775808.0) return INT64_MIN;
