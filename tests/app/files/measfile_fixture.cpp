@@ -183,6 +183,49 @@ void SetTagValue(std::vector<uint8_t>& bytes, int64_t head, uint64_t value) {
     std::memcpy(&bytes[static_cast<size_t>(head) + 40], &value, 8);
 }
 
+namespace {
+int64_t Need(const std::vector<uint8_t>& bytes, const std::string& ident, int32_t index) {
+    int64_t at = TagOffset(bytes, ident, index);
+    EXPECT_GT(at, 0) << ident << "[" << index << "] not in the file";
+    return at;
+}
+}  // namespace
+
+void SetTagText(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+                const std::string& text) {
+    int64_t at = Need(bytes, ident, index);
+    if (at <= 0) return;
+    size_t length = static_cast<size_t>(TagInt(bytes, at));
+    ASSERT_LT(text.size(), length) << "text does not fit";
+    size_t data = static_cast<size_t>(at) + 48;
+    std::fill(bytes.begin() + static_cast<long>(data),
+              bytes.begin() + static_cast<long>(data + length), 0);
+    std::memcpy(&bytes[data], text.data(), text.size());
+}
+
+void RenameTag(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+               const std::string& newIdent) {
+    int64_t at = Need(bytes, ident, index);
+    if (at <= 0) return;
+    ASSERT_LT(newIdent.size(), 32u);
+    std::fill(bytes.begin() + at, bytes.begin() + at + 32, 0);
+    std::memcpy(&bytes[static_cast<size_t>(at)], newIdent.data(), newIdent.size());
+}
+
+void SetTagInt(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+               int64_t value) {
+    int64_t at = Need(bytes, ident, index);
+    if (at > 0) SetTagValue(bytes, at, static_cast<uint64_t>(value));
+}
+
+void SetTagDouble(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+                  double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    int64_t at = Need(bytes, ident, index);
+    if (at > 0) SetTagValue(bytes, at, bits);
+}
+
 void Resign(std::vector<uint8_t>& bytes) {
     int64_t p = HeaderLengthOf(bytes);
     ASSERT_GT(p, 0);

@@ -61,4 +61,15 @@ int64_t TagOffset(const std::vector<uint8_t>& bytes, const std::string& ident, i
 int64_t TagInt(const std::vector<uint8_t>& bytes, int64_t head);
 void SetTagValue(std::vector<uint8_t>& bytes, int64_t head, uint64_t value);
 
+// Edits of a written file (the test re-signs the header afterwards when it wants
+// only the edit to count): a tag's text (within its padded length), its ident, its
+// value as integer or double. Each fails the test when the tag is not there.
+void SetTagText(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+                const std::string& text);
+void RenameTag(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+               const std::string& newIdent);
+void SetTagInt(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index, int64_t value);
+void SetTagDouble(std::vector<uint8_t>& bytes, const std::string& ident, int32_t index,
+                  double value);
+
 }  // namespace measfile
