@@ -1,0 +1,335 @@
+// The time-tagged header and loading a T3 file: every record or a range of them
+// sorted into one histogram per channel, overflow and marker records, refused
+// channels, cancel, clamped record counts and files beyond 4 GiB; the record range
+// and its spin steps.
+#include <cmath>
+#include <cstring>
+
+#include "file_pos.h"
+#include "header_checksum.h"
+#include "measfile_fixture.h"
+#include "t3_histogram.h"
+#include "tagged_file.h"
+
+namespace measfile {
+namespace {
+
+constexpr int kSyncRate = 10000000;  // T = 100,000 ps
+constexpr double kResolution = 40;   // R = 40 ps
+
+uint32_t Event(uint32_t channel, uint32_t dtime, uint32_t nsync) {
+    return (channel << 25) | (dtime << 10) | nsync;
+}
+uint32_t Overflow(uint32_t count) {
+    return 0x80000000u | (63u << 25) | count;
+}
+uint32_t Marker(uint32_t bits) {
+    return 0x80000000u | (bits << 25);
+}
+
+class T3Load : public MeasFileTest {
+  protected:
+    std::unique_ptr<CHistogram> RecordingModel(int channels, int mode = 3) {
+        auto m = FilledModel(channels);
+        m->m_resolution = kResolution;
+        m->m_tttr.mode = mode;
+        m->m_tttr.syncRate = kSyncRate;
+        m->m_tttr.channelRates[0] = 1111;
+        m->m_tttr.channelRates[1] = 2222;
+        m->m_tttr.elapsedTime = 1000;
+        m->m_tttr.markerEdges[2] = 1;
+        m->m_tttr.markerEnables[1] = 1;
+        m->m_tttr.markerHoldoff = 55;
+        return m;
+    }
+    // The header as the recording engine leaves it, with its records after it.
+    std::vector<uint8_t> Header(CHistogram& m) {
+        tfftest::TempFile temp("tttr");
+        m.m_tttr.dataFile = temp.Open("wb+");
+        EXPECT_TRUE(m.WriteTTTRHeader());
+        m.m_tttr.dataFile = nullptr;
+        temp.Close();
+        return temp.ReadAll();
+    }
+    std::vector<uint8_t> File(const std::vector<uint32_t>& records, int channels = 2,
+                              int64_t claimed = -1) {
+        auto m = RecordingModel(channels);
+        std::vector<uint8_t> bytes = Header(*m);
+        for (uint32_t r : records) {
+            uint8_t b[4];
+            std::memcpy(b, &r, 4);
+            bytes.insert(bytes.end(), b, b + 4);
+        }
+        SetTagInt(bytes, "TTResult_NumberOfRecords", -1,
+                  claimed >= 0 ? claimed : static_cast<int64_t>(records.size()));
+        Resign(bytes);
+        return bytes;
+    }
+    int64_t Counted(const CHistogram& m, int block) {
+        const uint32_t* c = m.CountBuffer(block);
+        int64_t sum = 0;
+        for (int i = 0; i < kHistogramBins; ++i) sum += c[i];
+        return sum;
+    }
+};
+
+TEST_F(T3Load, HeaderRemembersItsResultTagsAndEndsWhereTheRecordsBegin) {
+    auto m = RecordingModel(2);
+    std::vector<uint8_t> bytes = Header(*m);
+    const TTTRTagPositions& at = m->m_tttr.tagPositions;
+    EXPECT_EQ(at.headerLength, static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(at.headerLength, HeaderLengthOf(bytes));
+    EXPECT_EQ(at.stopReason, TagOffset(bytes, "TTResult_StopReason", -1));
+    EXPECT_EQ(TagInt(bytes, at.stopReason), -1);
+    EXPECT_EQ(at.syncRate, TagOffset(bytes, "TTResult_SyncRate", -1));
+    EXPECT_EQ(at.inputRate[0], TagOffset(bytes, "TTResult_InputRate", 0));
+    EXPECT_EQ(at.inputRate[1], TagOffset(bytes, "TTResult_InputRate", 1));
+    EXPECT_EQ(TagInt(bytes, at.inputRate[1]), 2222);
+    EXPECT_EQ(at.stopAfter, TagOffset(bytes, "TTResult_StopAfter", -1));
+    EXPECT_EQ(at.numberOfRecords, TagOffset(bytes, "TTResult_NumberOfRecords", -1));
+    EXPECT_EQ(at.warningFlags, TagOffset(bytes, "TTResult_MDescWarningFlags", -1));
+    EXPECT_EQ(at.globalResolution, TagOffset(bytes, "MeasDesc_GlobalResolution", -1));
+    double g;
+    std::memcpy(&g, &bytes[static_cast<size_t>(at.globalResolution) + 40], 8);
+    EXPECT_DOUBLE_EQ(g, 1e-7);
+    EXPECT_EQ(TagInt(bytes, TagOffset(bytes, "TTResultFormat_TTTRRecType", -1)), 0x00010307);
+    EXPECT_EQ(TagOffset(bytes, "HW_MainFilt_Enabled", -1), -1);  // no filter rows
+    EXPECT_STREQ(m->m_header.comment, "T3 Mode");
+
+    auto t2 = RecordingModel(1, 2);
+    t2->m_tttr.syncRate = 0;
+    t2->m_tttr.eventFilterRows = 1;
+    bytes = Header(*t2);
+    std::memcpy(&g, &bytes[static_cast<size_t>(t2->m_tttr.tagPositions.globalResolution) + 40], 8);
+    EXPECT_DOUBLE_EQ(g, 5e-12);  // the base resolution
+    EXPECT_EQ(TagOffset(bytes, "TTResult_InputRate", 1), -1);
+    EXPECT_GT(TagOffset(bytes, "HW_MainFiltChan_Pass", 0), 0);
+    EXPECT_EQ(TagInt(bytes, TagOffset(bytes, "TTResultFormat_TTTRRecType", -1)), 0x00010207);
+
+    auto t3 = RecordingModel(1);
+    t3->m_tttr.syncRate = 0;  // a period of 0, not infinity
+    bytes = Header(*t3);
+    std::memcpy(&g, &bytes[static_cast<size_t>(t3->m_tttr.tagPositions.globalResolution) + 40], 8);
+    EXPECT_EQ(g, 0.0);
+
+    auto none = RecordingModel(1);
+    EXPECT_FALSE(none->WriteTTTRHeader());  // no data file
+}
+
+TEST_F(T3Load, RecordsIntoOneCurvePerChannel) {
+    const std::vector<uint32_t> records = {Event(0, 100, 10), Overflow(0),    Marker(1),
+                                           Overflow(5),       Event(1, 7, 3), Event(0, 300, 20)};
+    const double span = ((20.0 + 1024 + 5120) - 10) * 100000 + (300 - 100) * 40.0;
+    struct Case {
+        const char* name;
+        double from, to;
+        int64_t counts0, counts1;
+        int rate0;
+    };
+    const Case cases[] = {
+        {"defaults take all", -1, -1, 2, 1, static_cast<int>(std::floor(2e12 / span))},
+        {"From = To is one record", 4, 4, 0, 1, 0},
+        {"overflows and the marker alone count nothing", 1, 3, 0, 0, 0},
+        // F and L are the first and last counted events of any channel.
+        {"a range after the overflows", 3, 5, 1, 1,
+         static_cast<int>(std::floor(1e12 / (17.0 * 100000 + 293 * 40)))},
+    };
+    const std::vector<uint8_t> file = File(records);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rangeFrom = c.from;
+        rangeTo = c.to;
+        auto m = NewModel();
+        messages.clear();
+        ASSERT_TRUE(Load(*m, file, 1));
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_EQ(rangeOffered, 6);
+        EXPECT_EQ(m->m_blockValid[0] + m->m_blockValid[1], 2);
+        EXPECT_EQ(Counted(*m, 0), c.counts0);
+        EXPECT_EQ(Counted(*m, 1), c.counts1);
+        EXPECT_EQ(m->m_curves[0].integralCount, c.counts0);
+        EXPECT_EQ(m->m_curves[0].histCountRate, c.rate0);
+        EXPECT_EQ(m->m_curves[0].numberOfBins, kHistogramBins);
+        EXPECT_EQ(m->m_curves[1].inputRate, 2222);
+        EXPECT_EQ(m->m_curves[0].stopAfter, 1000);
+        EXPECT_EQ(m->m_subMode, 1);
+        EXPECT_EQ(m->m_traceMap[1].shown, 1);
+        EXPECT_EQ(m->m_traceMap[2].shown, 0);
+        EXPECT_EQ(m->m_traceMap[9].block, 9);
+        EXPECT_EQ(m->m_rawDataGuid[1], kFixedGuid);
+        EXPECT_EQ(m->m_tttr.markerHoldoff, 55);
+        EXPECT_EQ(m->m_tttr.markerEdges[2], 1);
+        EXPECT_EQ(m->m_tttr.syncRate.load(), kSyncRate);
+    }
+    auto m = NewModel();
+    rangeFrom = rangeTo = -1;
+    ASSERT_TRUE(Load(*m, file, 1));
+    EXPECT_EQ(m->CountBuffer(0)[300], 1u);
+    EXPECT_EQ(m->CountBuffer(1)[7], 1u);
+}
+
+TEST_F(T3Load, RefusalsLeaveTheModelAlone) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> records;
+        int channels;
+        int64_t claimed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"channel 40",
+         {Event(0, 1, 1), Event(40, 1, 1)},
+         2,
+         -1,
+         "\nIllegal Channel. File may be corrupt."},
+        {"channel 1 of one", {Event(1, 1, 1)}, 1, -1, "\nIllegal Channel. File may be corrupt."},
+        {"no records",
+         {},
+         2,
+         -1,
+         "There are no records in this file. \nThis may be due to an unexpected shutdown during "
+         "measurement."},
+        {"claims records it has not",
+         {},
+         2,
+         50,
+         "There are no records in this file. \nThis may be due to an unexpected shutdown during "
+         "measurement."},
+    };
+    auto m = NewModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        EXPECT_FALSE(Load(*m, File(c.records, c.channels, c.claimed), 1));
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(m->m_blockValid[0], 0);
+        EXPECT_EQ(m->m_numInputChannels, 0);  // the settings did not come in either
+    }
+    std::vector<uint8_t> t2 = File({Event(0, 1, 1)});
+    SetTagInt(t2, "TTResultFormat_TTTRRecType", -1, 0x00010207);
+    Resign(t2);
+    messages.clear();
+    EXPECT_FALSE(Load(*m, t2, 1));
+    EXPECT_EQ(messages, std::vector<std::string>{"Unexpected TTTR record type, aborted."});
+}
+
+TEST_F(T3Load, CancelKeepsTheSettingsWithoutCurves) {
+    rangeAnswer = false;
+    auto m = NewModel();
+    ASSERT_TRUE(Load(*m, File({Event(0, 1, 1)}), 1));
+    EXPECT_EQ(m->m_numInputChannels, 2);
+    EXPECT_EQ(m->m_tttr.syncRate.load(), kSyncRate);
+    for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(m->m_blockValid[b], 0) << b;
+    EXPECT_EQ(applyCalls, 1);
+}
+
+TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
+    auto m = NewModel();
+    ASSERT_TRUE(Load(*m, File({Event(0, 5, 9), Event(0, 5, 9)}, 2, 1000), 1));
+    EXPECT_EQ(rangeOffered, 2);
+    EXPECT_EQ(m->m_curves[0].integralCount, 2);
+    EXPECT_EQ(m->m_curves[0].histCountRate, 0);  // both events at the same time
+
+    T3HistogramState state;
+    state.haveFirst = true;
+    state.lastSync = 10;
+    state.integral[0] = 5;
+    EXPECT_EQ(T3CountRate(state, 0, 40, 0), 0);
+    EXPECT_EQ(T3CountRate(state, 0, 40, -1), 0);
+    EXPECT_EQ(T3CountRate(state, 0, 40, 1e6), 500000);  // 5 events in 10 us
+}
+
+TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
+    std::vector<uint32_t> counts(kHistogramBins, 0);
+    counts[3] = 0xFFFFFFFEu;
+    T3HistogramSetup setup;
+    setup.channels = 1;
+    setup.counts[0] = counts.data();
+    T3HistogramState state;
+    const uint32_t records[] = {Event(0, 0, 0), Event(0, 3, 1), Event(0, 3, 1), Event(0, 3, 2)};
+    ASSERT_EQ(HistogramT3Records(records, 4, setup, state), T3Status::Ok);
+    EXPECT_EQ(counts[3], 0xFFFFFFFFu);
+    EXPECT_TRUE(state.haveFirst);
+    EXPECT_EQ(state.firstSync, 0u);
+    EXPECT_EQ(state.lastSync, 2u);
+    EXPECT_EQ(state.integral[0], 4);
+}
+
+TEST_F(T3Load, RecordsBeyond4GiBOfASparseFile) {
+    auto m = RecordingModel(1);
+    tfftest::TempFile temp("sparse");
+    m->m_tttr.dataFile = temp.Open("wb+");
+    ASSERT_TRUE(m->WriteTTTRHeader());
+    const int64_t p = m->m_tttr.tagPositions.headerLength;
+    const int64_t skipped = (int64_t{1} << 30) + 3;  // records, 4 GiB + 12 bytes
+    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, p + skipped * 4));
+    const uint32_t tail[] = {Event(0, 9, 1), Overflow(1), Event(0, 11, 2)};
+    ASSERT_EQ(std::fwrite(tail, 4, 3, m->m_tttr.dataFile), 3u);
+    const int64_t total = skipped + 3;
+    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, m->m_tttr.tagPositions.numberOfRecords));
+    ASSERT_EQ(TffWriteTag(m->m_tttr.dataFile, TAGROW_TTResult_NumberOfRecords, -1,
+                          static_cast<double>(total), 0, nullptr, 0, nullptr),
+              0);
+    ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, p), 1);
+    m->m_tttr.dataFile = nullptr;
+    temp.Close();
+
+    rangeFrom = static_cast<double>(skipped);
+    auto loaded = NewModel();
+    FILE* f = temp.Open("rb");
+    loaded->m_fileKind = 1;
+    ASSERT_TRUE(loaded->ReadFile(f));
+    temp.Close();
+    EXPECT_EQ(rangeOffered, static_cast<double>(total));
+    EXPECT_EQ(loaded->CountBuffer(0)[9], 1u);
+    EXPECT_EQ(loaded->CountBuffer(0)[11], 1u);
+    EXPECT_EQ(loaded->m_curves[0].integralCount, 2);
+    const double span = (2.0 + 1024 - 1) * 100000 + 2 * 40;
+    EXPECT_EQ(loaded->m_curves[0].histCountRate, static_cast<int>(std::floor(2e12 / span)));
+}
+
+TEST(T3Range, DefaultsAndValidity) {
+    T3Range r = T3RangeDefaults(100);
+    EXPECT_EQ(r.from, 0);
+    EXPECT_EQ(r.to, 99);
+    EXPECT_TRUE(T3RangeIsValid(r));
+    EXPECT_EQ(T3RangeDefaults(0).to, 0);
+    EXPECT_TRUE(T3RangeIsValid(T3RangeDefaults(0)));
+    EXPECT_FALSE(T3RangeIsValid(T3Range{100, 50, 49}));  // To below From
+    EXPECT_FALSE(T3RangeIsValid(T3Range{100, 0, 100}));  // beyond the last record
+    EXPECT_FALSE(T3RangeIsValid(T3Range{100, -1, 10}));
+    EXPECT_TRUE(T3RangeIsValid(T3Range{100, 42, 42}));
+}
+
+TEST(T3Range, SpinStepsStopAtTheirLimits) {
+    struct Case {
+        const char* name;
+        bool from;
+        T3Range range;
+        int delta;
+        double value;
+        bool beep;
+    };
+    const Case cases[] = {
+        {"From down at 0", true, {100, 0, 99}, -1, 0, true},
+        {"From down", true, {100, 5, 99}, -1, 4, false},
+        {"From up with both 0", true, {100, 0, 0}, 1, 0, true},
+        {"From up at To - 1", true, {100, 98, 99}, 1, 98, true},
+        {"From up", true, {100, 5, 99}, 1, 6, false},
+        {"To down in an empty file", false, {0, 0, 0}, -1, 0, true},
+        {"To down at From + 1", false, {100, 5, 5}, -1, 6, true},
+        {"To down", false, {100, 5, 50}, -1, 49, false},
+        {"To up at the last record", false, {100, 5, 99}, 1, 99, true},
+        {"To up", false, {100, 5, 50}, 1, 51, false},
+        {"To up with both 0", false, {100, 0, 0}, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        T3SpinStep s = c.from ? T3SpinFrom(c.range, c.delta) : T3SpinTo(c.range, c.delta);
+        EXPECT_EQ(s.value, c.value);
+        EXPECT_EQ(s.beep, c.beep);
+    }
+}
+
+}  // namespace
+}  // namespace measfile
