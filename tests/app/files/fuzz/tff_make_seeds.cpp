@@ -1,10 +1,14 @@
 // Writes the seed corpus of the tagged-file fuzz target: a histogram file and a
 // time-tagged file as the program writes them, plus small variants.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "settings_environment.h"
 #include "tagged_file.h"
 
 namespace {
@@ -65,6 +69,61 @@ bool WriteTimeTaggedFile(FILE* f) {
            WriteFileChecksum(f, p) == 1;
 }
 
+// Files as the program itself writes them: a SEQ histogram file with two curves, and
+// a T3 file with events, an overflow and a marker.
+std::unique_ptr<CHistogram> ProgramModel() {
+    static MemoryProfileStore profile;
+    static HeadlessSettingsEnvironment environment;
+    ModelServices s;
+    s.profile = &profile;
+    s.environment = &environment;
+    s.setUserLocale = false;
+    auto m = std::make_unique<CHistogram>(s);
+    m->ResetForNewDocument();
+    CopyFixedText(m->m_hw.model, "Tessarin 770");
+    m->m_hw.baseResolution = 5;
+    m->m_hw.sync.divider = 1;
+    m->m_resolution = 10;
+    m->m_numInputChannels = 2;
+    m->m_hw.numInputChannels = 2;
+    m->m_hw.inputEnableMask = 3;
+    return m;
+}
+
+bool WriteProgramHistogram(FILE* f) {
+    auto m = ProgramModel();
+    m->m_seqData = 1;
+    m->m_seq.runExecutable = 1;
+    for (int block : {2, 5}) {
+        uint32_t* counts = m->AllocateCountBuffer(block);
+        if (counts == nullptr) return false;
+        for (int i = 0; i < 16; ++i) counts[i] = static_cast<uint32_t>(i * block);
+        CurveRecord& c = m->m_curves[static_cast<size_t>(block)];
+        c.hardware = m->m_hw;
+        c.channelIndex = block == 5 ? 1 : 0;
+        c.subMode = 3;
+        c.resolution = 10;
+        c.numberOfBins = 16;
+        m->m_blockValid[block] = 1;
+    }
+    return m->WriteHistogramFile(f);
+}
+
+bool WriteProgramT3(FILE* f) {
+    auto m = ProgramModel();
+    m->m_tttr.mode = 3;
+    m->m_tttr.syncRate = 1000000;
+    m->m_tttr.dataFile = f;
+    bool ok = m->WriteTTTRHeader();
+    m->m_tttr.dataFile = nullptr;
+    const int64_t p = m->m_tttr.tagPositions.headerLength;
+    const uint32_t records[] = {0x00000401u, 0x02000802u, 0xFE000003u, 0x82000000u, 0x00001005u};
+    ok = ok && std::fwrite(records, 4, 5, f) == 5 &&
+         FileSeek64(f, m->m_tttr.tagPositions.numberOfRecords) &&
+         TffWriteTag(f, TAGROW_TTResult_NumberOfRecords, -1, 5, 0, nullptr, 0, nullptr) == 0;
+    return ok && WriteFileChecksum(f, p) == 1;
+}
+
 bool WriteSeed(const std::string& path, bool (*writer)(FILE*)) {
     FILE* f = std::fopen(path.c_str(), "wb+");
     if (f == nullptr) return false;
@@ -81,7 +140,9 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     bool ok = WriteSeed(dir + "/histogram.bhu", WriteHistogramFile) &&
-              WriteSeed(dir + "/timetagged.btu", WriteTimeTaggedFile);
+              WriteSeed(dir + "/timetagged.btu", WriteTimeTaggedFile) &&
+              WriteSeed(dir + "/program.bhu", WriteProgramHistogram) &&
+              WriteSeed(dir + "/program_t3.btu", WriteProgramT3);
     if (!ok) std::fprintf(stderr, "cannot write the seed corpus in %s\n", dir.c_str());
     return ok ? 0 : 1;
 }
