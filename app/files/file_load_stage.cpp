@@ -2,7 +2,40 @@
 #include "file_load_stage.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <vector>
+
+namespace {
+
+// Count buffers between loads, at most as many as there are curve memories.
+class SpareBuffers {
+  public:
+    std::unique_ptr<uint32_t[]> Take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spare.empty()) return nullptr;
+        std::unique_ptr<uint32_t[]> buffer = std::move(m_spare.back());
+        m_spare.pop_back();
+        return buffer;
+    }
+    void Give(std::unique_ptr<uint32_t[]> buffer) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (buffer && m_spare.size() < static_cast<size_t>(kCurveBlocks)) {
+            m_spare.push_back(std::move(buffer));
+        }
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<uint32_t[]>> m_spare;
+};
+
+SpareBuffers& Spares() {
+    static SpareBuffers spares;
+    return spares;
+}
+
+}  // namespace
 
 FileLoadStage::FileLoadStage(const CHistogram& m)
     : header(m.m_header),
@@ -91,15 +124,20 @@ void FileLoadStage::CommitTo(CHistogram& m) {
     m.m_plotRefresh = 1;
 }
 
+FileLoadStage::~FileLoadStage() {
+    for (std::unique_ptr<uint32_t[]>& buffer : buffers) Spares().Give(std::move(buffer));
+}
+
 uint32_t* FileLoadStage::NewBuffer(int block, bool cleared) {
     std::unique_ptr<uint32_t[]>& buffer = buffers[static_cast<size_t>(block)];
-    if (!buffer) {
-        // Left uninitialised when the caller fills it: the loader reads the counts
-        // straight into it and clears only what the file does not cover.
-        buffer.reset(cleared ? new (std::nothrow) uint32_t[kHistogramBins]()
-                             : new (std::nothrow) uint32_t[kHistogramBins]);
-    } else if (cleared) {
-        std::fill_n(buffer.get(), kHistogramBins, 0u);
+    if (!buffer) buffer = Spares().Take();
+    if (buffer) {
+        if (cleared) std::fill_n(buffer.get(), kHistogramBins, 0u);
+        return buffer.get();
     }
+    // Left uninitialised when the caller fills it: the loader reads the counts
+    // straight into it and clears only what the file does not cover.
+    buffer.reset(cleared ? new (std::nothrow) uint32_t[kHistogramBins]()
+                         : new (std::nothrow) uint32_t[kHistogramBins]);
     return buffer.get();
 }

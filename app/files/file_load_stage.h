@@ -40,6 +40,12 @@ struct FileLoadStage {
 
     // A copy of the model's current values.
     explicit FileLoadStage(const CHistogram& model);
+    // Buffers still held (the model's previous ones after a commit, the staged ones
+    // after a refusal) are kept for the next load: allocating and first touching
+    // 128 MiB of fresh pages costs far more than reading a file from the cache.
+    ~FileLoadStage();
+    FileLoadStage(const FileLoadStage&) = delete;
+    FileLoadStage& operator=(const FileLoadStage&) = delete;
     // Moves the staged values and buffers into the model.
     void CommitTo(CHistogram& model);
     // A cleared count buffer of 65,536 counts for block b (kept for the commit);

@@ -1,6 +1,7 @@
 // T3 records into per-channel histograms, and the record range of the load.
 #include "t3_histogram.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -16,47 +17,122 @@ constexpr size_t kChunkRecords = 1u << 18;
 
 }  // namespace
 
-T3Status HistogramT3Records(const uint32_t* records, size_t n, const T3HistogramSetup& setup,
-                            T3HistogramState& state) {
-    const uint32_t channels = static_cast<uint32_t>(setup.channels);
-    uint64_t base = state.overflowBase;
-    uint64_t lastSync = state.lastSync;
-    uint32_t lastDtime = state.lastDtime;
-    bool any = false;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = records[i];
-        const uint32_t channel = (r >> 25) & 0x3Fu;
-        const uint32_t nsync = r & 0x3FFu;
-        if (r & kSpecialBit) {
-            if (channel == kOverflowChannel) base += nsync == 0 ? 1024u : 1024u * uint64_t{nsync};
-            continue;  // markers carry no counts
-        }
-        if (channel >= channels) {
+namespace {
+
+// The slow path of a record that is not a plain event of a known channel. Returns
+// false for an illegal channel.
+inline bool SpecialRecord(uint32_t r, uint64_t& base) {
+    if ((r & kSpecialBit) == 0) return false;  // a normal record of an unknown channel
+    const uint32_t nsync = r & 0x3FFu;
+    if (((r >> 25) & 0x3Fu) == kOverflowChannel) base += nsync == 0 ? 1024u : 1024u * uint64_t{nsync};
+    return true;  // markers carry no counts
+}
+
+// Counts of both channels side by side: bits 10..25 of an event of channel 0 or 1
+// are its index (channel above the 15-bit dtime). The counts are plain, with no
+// saturation test per event; they are added to the caller's histograms, with
+// saturation, before they could wrap.
+class T3Accumulator {
+  public:
+    static constexpr size_t kMaxPending = size_t{1} << 31;
+
+    T3Accumulator() : m_counts(2 * kT3Bins, 0) {}
+
+    T3Status Add(const uint32_t* records, size_t n, uint32_t channels, T3HistogramState& state) {
+        uint64_t base = state.overflowBase;
+        size_t i = 0;
+        if (!state.haveFirst) i = FindFirst(records, n, channels, base, state);
+        if (i == kIllegal) {
             state.overflowBase = base;
-            if (any) state.lastSync = lastSync, state.lastDtime = lastDtime;
             return T3Status::IllegalChannel;
         }
-        const uint32_t dtime = (r >> 10) & 0x7FFFu;
-        uint32_t& bin = setup.counts[channel][dtime];
-        bin += bin != 0xFFFFFFFFu;
-        ++state.integral[channel];
-        lastSync = nsync + base;
-        lastDtime = dtime;
-        if (!any) {
-            any = true;
-            if (!state.haveFirst) {
-                state.haveFirst = true;
-                state.firstSync = lastSync;
-                state.firstDtime = dtime;
+        uint32_t* const counts = m_counts.data();
+        uint32_t last = 0;
+        uint64_t lastBase = 0;
+        int64_t events = 0, events1 = 0;
+        T3Status status = T3Status::Ok;
+        for (; i < n; ++i) {
+            const uint32_t r = records[i];
+            const uint32_t channel = r >> 25;  // 64 and up for special records
+            if (channel < channels) {
+                ++counts[(r >> 10) & 0xFFFFu];
+                ++events;
+                events1 += channel;
+                last = r;
+                lastBase = base;
+            } else if (!SpecialRecord(r, base)) {
+                status = T3Status::IllegalChannel;
+                break;
             }
         }
+        state.integral[0] += events - events1;
+        state.integral[1] += events1;
+        state.overflowBase = base;
+        if (events > 0) {
+            state.lastSync = (last & 0x3FFu) + lastBase;
+            state.lastDtime = (last >> 10) & 0x7FFFu;
+        }
+        m_pending += n;
+        return status;
     }
-    state.overflowBase = base;
-    if (any) {
-        state.lastSync = lastSync;
-        state.lastDtime = lastDtime;
+
+    bool MustFlush(size_t next) const { return m_pending + next > kMaxPending; }
+
+    void Flush(const T3HistogramSetup& setup) {
+        for (int c = 0; c < setup.channels && c < kT3MaxChannels; ++c) {
+            uint32_t* to = setup.counts[c];
+            uint32_t* from = m_counts.data() + static_cast<size_t>(c) * kT3Bins;
+            for (size_t b = 0; b < kT3Bins; ++b) {
+                const uint64_t sum = uint64_t{to[b]} + from[b];
+                to[b] = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+                from[b] = 0;
+            }
+        }
+        m_pending = 0;
     }
-    return T3Status::Ok;
+
+  private:
+    static constexpr size_t kT3Bins = 32768;
+    static constexpr size_t kIllegal = ~size_t{0};
+
+    // Skips to the first event of the range and records its time.
+    static size_t FindFirst(const uint32_t* records, size_t n, uint32_t channels, uint64_t& base,
+                            T3HistogramState& state) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = records[i];
+            if ((r >> 25) < channels) {
+                state.haveFirst = true;
+                state.firstSync = state.lastSync = (r & 0x3FFu) + base;
+                state.firstDtime = state.lastDtime = (r >> 10) & 0x7FFFu;
+                return i;
+            }
+            if (!SpecialRecord(r, base)) return kIllegal;
+        }
+        return n;
+    }
+
+    std::vector<uint32_t> m_counts;
+    size_t m_pending = 0;
+};
+
+uint32_t ChannelsOf(const T3HistogramSetup& setup) {
+    if (setup.channels < 1) return 0;
+    return setup.channels > kT3MaxChannels ? kT3MaxChannels : static_cast<uint32_t>(setup.channels);
+}
+
+}  // namespace
+
+T3Status HistogramT3Records(const uint32_t* records, size_t n, const T3HistogramSetup& setup,
+                            T3HistogramState& state) {
+    T3Accumulator acc;
+    T3Status status = T3Status::Ok;
+    for (size_t done = 0; done < n && status == T3Status::Ok;) {
+        size_t part = std::min(n - done, T3Accumulator::kMaxPending);
+        status = acc.Add(records + done, part, ChannelsOf(setup), state);
+        acc.Flush(setup);
+        done += part;
+    }
+    return status;
 }
 
 T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, uint64_t to,
@@ -65,18 +141,23 @@ T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, u
     const int64_t start = headerLength + static_cast<int64_t>(from * 4);
     if (start < headerLength || !FileSeek64(file, start)) return T3Status::SeekFailed;
     std::vector<uint32_t> chunk(kChunkRecords);
-    uint64_t left = to - from + 1;
-    while (left > 0) {
+    T3Accumulator acc;
+    T3Status status = T3Status::Ok;
+    for (uint64_t left = to - from + 1; left > 0 && status == T3Status::Ok;) {
         size_t want = left < kChunkRecords ? static_cast<size_t>(left) : kChunkRecords;
-        if (std::fread(chunk.data(), 4, want, file) != want) return T3Status::ShortRead;
+        if (std::fread(chunk.data(), 4, want, file) != want) {
+            status = T3Status::ShortRead;
+            break;
+        }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         for (size_t i = 0; i < want; ++i) chunk[i] = __builtin_bswap32(chunk[i]);
 #endif
-        T3Status s = HistogramT3Records(chunk.data(), want, setup, state);
-        if (s != T3Status::Ok) return s;
+        if (acc.MustFlush(want)) acc.Flush(setup);
+        status = acc.Add(chunk.data(), want, ChannelsOf(setup), state);
         left -= want;
     }
-    return T3Status::Ok;
+    acc.Flush(setup);
+    return status;
 }
 
 int T3CountRate(const T3HistogramState& state, int channel, double resolutionPs, double syncRate) {

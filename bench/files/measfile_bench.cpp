@@ -1,0 +1,199 @@
+// Reading measurement files, each as a ratio to a memcpy of the same number of
+// bytes measured in the same run (both from memory: the files sit in the page
+// cache after the first pass).
+//
+//   BM_MemcpyReference/<MiB>: the reference, copied in pieces of at most 64 MiB
+//                             between buffers much larger than the caches.
+//   BM_LoadHistogramFile:     CHistogram::ReadFile of a 512-curve .bhu (128 MiB of
+//                             counts and a 26,000-tag header). Goal: ratio >= 1/3.
+//   BM_LoadT3File:            CHistogram::ReadFile of a 1 GiB T3 .btu, all records
+//                             histogrammed. Goal: ratio >= 1/4 (about 6 x 85 M records/s).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "file_pos.h"
+#include "header_checksum.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "settings_environment.h"
+#include "tagged_file.h"
+
+namespace {
+
+constexpr size_t kPiece = size_t{64} << 20;
+
+struct TempPath {
+    std::string path;
+    explicit TempPath(const char* name)
+        : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ts770_bench_" +
+               std::to_string(getpid()) + "_" + name) {}
+    ~TempPath() { std::remove(path.c_str()); }
+};
+
+std::unique_ptr<CHistogram> NewModel() {
+    static MemoryProfileStore profile;
+    static HeadlessSettingsEnvironment environment;
+    ModelServices s;
+    s.profile = &profile;
+    s.environment = &environment;
+    s.setUserLocale = false;
+    auto m = std::make_unique<CHistogram>(s);
+    m->ResetForNewDocument();
+    CopyFixedText(m->m_hw.model, "Tessarin 770");
+    m->m_hw.baseResolution = 5;
+    m->m_hw.sync.divider = 1;
+    m->m_resolution = 5;
+    m->m_numInputChannels = 2;
+    m->m_hw.numInputChannels = 2;
+    m->m_hw.inputEnableMask = 3;
+    return m;
+}
+
+// Seconds of one memcpy of `bytes` (best of three), in 64 MiB pieces.
+double MemcpySeconds(size_t bytes) {
+    static std::vector<uint8_t> from(kPiece, 1), to(kPiece, 0);
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (size_t done = 0; done < bytes; done += kPiece) {
+            std::memcpy(to.data(), from.data(), std::min(kPiece, bytes - done));
+            benchmark::ClobberMemory();
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+const std::string& HistogramFile() {
+    static TempPath path("512curves.bhu");
+    static bool written = [] {
+        auto m = NewModel();
+        std::mt19937 rng(1);
+        for (int b = 0; b < kCurveBlocks; ++b) {
+            uint32_t* counts = m->AllocateCountBuffer(b);
+            for (int i = 0; i < kHistogramBins; ++i) counts[i] = rng() & 0xFFFF;
+            CurveRecord& c = m->m_curves[static_cast<size_t>(b)];
+            c.hardware = m->m_hw;
+            c.channelIndex = b & 1;
+            c.resolution = 5;
+            c.numberOfBins = kHistogramBins;
+            m->m_blockValid[b] = 1;
+        }
+        FILE* f = std::fopen(path.path.c_str(), "wb+");
+        bool ok = f != nullptr && m->WriteHistogramFile(f);
+        if (f != nullptr) std::fclose(f);
+        return ok;
+    }();
+    (void)written;
+    return path.path;
+}
+
+const std::string& T3File() {
+    static TempPath path("1GiB.btu");
+    static bool written = [] {
+        auto m = NewModel();
+        m->m_tttr.mode = 3;
+        m->m_tttr.syncRate = 40000000;
+        m->m_tttr.elapsedTime = 1000;
+        FILE* f = std::fopen(path.path.c_str(), "wb+");
+        if (f == nullptr) return false;
+        m->m_tttr.dataFile = f;
+        bool ok = m->WriteTTTRHeader();
+        m->m_tttr.dataFile = nullptr;
+        const int64_t p = m->m_tttr.tagPositions.headerLength;
+        // Decays on two channels, a sync overflow every 1024 syncs.
+        std::vector<uint32_t> block(1u << 20);
+        std::mt19937 rng(2);
+        std::exponential_distribution<double> decay(1.0 / 2000);
+        uint32_t nsync = 0;
+        for (size_t i = 0; i < block.size(); ++i) {
+            nsync += rng() % 3;
+            if (nsync >= 1024) {
+                nsync -= 1024;
+                block[i] = 0xFE000001u;
+                continue;
+            }
+            uint32_t dtime = static_cast<uint32_t>(decay(rng)) & 0x7FFF;
+            block[i] = ((rng() & 1u) << 25) | (dtime << 10) | nsync;
+        }
+        const uint64_t records = (uint64_t{1} << 30) / 4;
+        for (uint64_t done = 0; ok && done < records; done += block.size()) {
+            ok = std::fwrite(block.data(), 4, block.size(), f) == block.size();
+        }
+        ok = ok && FileSeek64(f, m->m_tttr.tagPositions.numberOfRecords) &&
+             TffWriteTag(f, TAGROW_TTResult_NumberOfRecords, -1, static_cast<double>(records), 0,
+                         nullptr, 0, nullptr) == 0 &&
+             WriteFileChecksum(f, p) == 1;
+        return std::fclose(f) == 0 && ok;
+    }();
+    (void)written;
+    return path.path;
+}
+
+void Load(benchmark::State& state, const std::string& path, int kind) {
+    auto model = NewModel();
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (probe == nullptr) {
+        state.SkipWithError("no test file");
+        return;
+    }
+    const int64_t bytes = FileSize64(probe);
+    std::fclose(probe);
+    const double reference = MemcpySeconds(static_cast<size_t>(bytes));
+    // Two untimed loads first: they bring the file into the page cache and give the
+    // model and the loader their count buffers (a fresh process pays page faults
+    // for those once).
+    for (int warm = 0; warm < 2; ++warm) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        model->m_fileKind = kind;
+        (void)model->ReadFile(f);
+        std::fclose(f);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        model->m_fileKind = kind;
+        if (!model->ReadFile(f)) state.SkipWithError("load failed");
+        std::fclose(f);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double perLoad = seconds / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["memcpy_GBps"] = static_cast<double>(bytes) / reference / 1e9;
+    state.counters["load_GBps"] = static_cast<double>(bytes) / perLoad / 1e9;
+    state.counters["ratio_to_memcpy"] = reference / perLoad;
+    if (kind == TFF_KIND_TTTR) {
+        state.counters["Mrecords_per_s"] = static_cast<double>(bytes) / 4 / perLoad / 1e6;
+        state.counters["x_85M"] = static_cast<double>(bytes) / 4 / perLoad / 85e6;
+    }
+}
+
+void BM_MemcpyReference(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    for (auto _ : state) benchmark::DoNotOptimize(MemcpySeconds(bytes));
+    state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyReference)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHistogramFile(benchmark::State& state) {
+    Load(state, HistogramFile(), TFF_KIND_HISTOGRAM);
+}
+BENCHMARK(BM_LoadHistogramFile)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+void BM_LoadT3File(benchmark::State& state) {
+    Load(state, T3File(), TFF_KIND_TTTR);
+}
+BENCHMARK(BM_LoadT3File)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+}  // namespace
