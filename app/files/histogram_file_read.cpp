@@ -2,6 +2,7 @@
 // content in a fixed order, takes the settings, then the curves of a histogram
 // file or the records of a T3 file. Everything goes into a staged copy of the
 // model's values that is committed only when the whole load succeeded.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,10 @@ void Check(bool plausible) {
 
 // Reads every tag up to Header_End; returns whether the header checksum matched.
 bool ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& list) {
+    // Room for every tag the file can hold (48 bytes each), up to the limit.
+    const int64_t size = FileSize64(file);
+    list.reserve(size > 0 ? static_cast<size_t>(std::min<int64_t>(size / 48 + 1, kMaxHeaderTags))
+                          : 0);
     for (;;) {
         if (list.size() >= kMaxHeaderTags) Refuse("File header too large.\nLoading aborted.");
         list.emplace_back();

@@ -107,7 +107,12 @@ int ReadExactly(FILE* file, void* bytes, size_t n) {
 // Checks the data length of a long tag against the bytes left in the file.
 int CheckDataLength(FILE* file, int64_t length) {
     if (length < 0 || length > kMaxTagDataLength) return TFF_ERR_BAD_LENGTH;
-    int64_t size = FileSize64(file);
+    tff_detail::EngineState& state = tff_detail::State();
+    if (state.sizedFile != file || state.sizedFileSize < 0) {
+        state.sizedFile = file;
+        state.sizedFileSize = FileSize64(file);
+    }
+    int64_t size = state.sizedFileSize;
     int64_t here = FileTell64(file);
     if (size < 0 || here < 0) return TFF_ERR_READ;
     return length <= size - here ? TFF_OK : TFF_ERR_TRUNCATED;

@@ -38,6 +38,8 @@ void CountOccurrence(int row) {
 int TffBeginFile() {
     tff_detail::EngineState& state = tff_detail::State();
     state.fastLoadOpen = true;
+    state.sizedFile = nullptr;
+    state.sizedFileSize = -1;
     for (TagDictRow& row : g_TagDictionary) {
         row.OccurrenceCount = 0;
         row.StoredCount = -1;

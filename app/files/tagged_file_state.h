@@ -13,6 +13,10 @@ struct EngineState {
     bool fastLoadOpen = false;  // set by TffBeginFile, closed by the first unmarked tag
     std::vector<uint8_t> textBuffer;
     int64_t lastTagPosition = -1;  // head of the last tag TffWriteTag wrote
+    // Size of the file a header pass reads, found once per pass (a header of 512
+    // curves has thousands of long tags, each checked against it).
+    const void* sizedFile = nullptr;
+    int64_t sizedFileSize = -1;
 };
 
 EngineState& State();
