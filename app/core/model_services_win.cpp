@@ -16,6 +16,8 @@ ModelServices& DefaultModelServices() {
         s.environment = &environment;
         CVersionInfo version(GetModuleHandleA(nullptr));
         version.FormatVersion(s.programVersion);
+        // Files name their creator by the version resource's product name.
+        if (version.GetProductName()[0] != '\0') s.creatorSoftwareName = version.GetProductName();
         return s;
     }();
     return services;
