@@ -53,7 +53,7 @@ AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write) {
     bool closed = std::fclose(file) == 0;
     if (!written) return Failed("Writing the file failed.", tempPath);
     if (!flushed || !closed) return Failed("Writing the file to the disk failed.", tempPath);
-    if (!atomic_save_detail::ReplaceFile(tempPath, path)) {
+    if (!atomic_save_detail::ReplaceTarget(tempPath, path)) {
         return Failed("The file could not be replaced.", tempPath);
     }
     return AtomicSaveResult{true, ""};

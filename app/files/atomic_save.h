@@ -26,5 +26,5 @@ namespace atomic_save_detail {
 // Flushes the stream's bytes down to the disk; false on failure.
 bool FlushToDisk(std::FILE* file);
 // Replaces target with source in one step, durable when it returns true.
-bool ReplaceFile(const std::string& source, const std::string& target);
+bool ReplaceTarget(const std::string& source, const std::string& target);
 }  // namespace atomic_save_detail

@@ -12,7 +12,7 @@ bool FlushToDisk(std::FILE* file) {
     return fsync(fileno(file)) == 0;
 }
 
-bool ReplaceFile(const std::string& source, const std::string& target) {
+bool ReplaceTarget(const std::string& source, const std::string& target) {
     if (std::rename(source.c_str(), target.c_str()) != 0) return false;
     // The new name itself is durable only once its folder is.
     std::string::size_type slash = target.find_last_of('/');
