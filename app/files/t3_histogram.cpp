@@ -24,7 +24,8 @@ namespace {
 inline bool SpecialRecord(uint32_t r, uint64_t& base) {
     if ((r & kSpecialBit) == 0) return false;  // a normal record of an unknown channel
     const uint32_t nsync = r & 0x3FFu;
-    if (((r >> 25) & 0x3Fu) == kOverflowChannel) base += nsync == 0 ? 1024u : 1024u * uint64_t{nsync};
+    if (((r >> 25) & 0x3Fu) == kOverflowChannel)
+        base += nsync == 0 ? 1024u : 1024u * uint64_t{nsync};
     return true;  // markers carry no counts
 }
 

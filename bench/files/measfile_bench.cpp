@@ -10,7 +10,6 @@
 //                             histogrammed. Goal: ratio >= 1/4 (about 6 x 85 M records/s).
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -35,8 +34,8 @@ constexpr size_t kPiece = size_t{64} << 20;
 struct TempPath {
     std::string path;
     explicit TempPath(const char* name)
-        : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ts770_bench_" +
-               std::to_string(getpid()) + "_" + name) {}
+        : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+               "/ts770_bench_" + std::to_string(getpid()) + "_" + name) {}
     ~TempPath() { std::remove(path.c_str()); }
 };
 
@@ -69,7 +68,8 @@ double MemcpySeconds(size_t bytes) {
             std::memcpy(to.data(), from.data(), std::min(kPiece, bytes - done));
             benchmark::ClobberMemory();
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
 }
@@ -181,6 +181,7 @@ void Load(benchmark::State& state, const std::string& path, int kind) {
 
 void BM_MemcpyReference(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    MemcpySeconds(kPiece);  // the buffers' first touch is not part of the reference
     for (auto _ : state) benchmark::DoNotOptimize(MemcpySeconds(bytes));
     state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(bytes));
 }
