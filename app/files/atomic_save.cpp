@@ -35,7 +35,7 @@ std::FILE* CreateTemporary(const std::string& path, std::string& tempPath) {
 
 AtomicSaveResult Failed(const std::string& what, const std::string& tempPath) {
     if (!tempPath.empty()) std::remove(tempPath.c_str());
-    return AtomicSaveResult{false, what};
+    return AtomicSaveResult{false, !tempPath.empty(), what};
 }
 
 }  // namespace
@@ -56,5 +56,5 @@ AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write) {
     if (!atomic_save_detail::ReplaceTarget(tempPath, path)) {
         return Failed("The file could not be replaced.", tempPath);
     }
-    return AtomicSaveResult{true, ""};
+    return AtomicSaveResult{true, true, ""};
 }

@@ -14,6 +14,7 @@ using SaveWriter = std::function<bool(std::FILE* file)>;
 
 struct AtomicSaveResult {
     bool ok = false;
+    bool created = false;  // the temporary file could be made (false: the folder refused it)
     std::string error;  // what failed, in English, for the user's message; "" when ok
 };
 

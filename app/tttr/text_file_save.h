@@ -1,6 +1,6 @@
 // Saves a text file without ever leaving a half-written one in place: the text goes to a
 // temporary file beside the target, which replaces the target only once it is complete.
-// The file is opened in text mode, so line ends follow the platform (CRLF on Windows).
+// Line ends follow the platform (CRLF on Windows), as a text-mode file would have them.
 #pragma once
 
 #include <string>
