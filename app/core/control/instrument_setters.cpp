@@ -102,19 +102,26 @@ static int ApplyAllChannels(CHistogram& model) {
     return 0;
 }
 
+// Every channel, then binning and offset (not in T2, which has no histogram), then the
+// resolution they give; a failure is reported and false returned.
+static bool ApplyChannelsAndBinning(CHistogram& model, InstrumentApi& api, int mode) {
+    int rc = ApplyAllChannels(model);
+    if (rc == 0 && mode != MODE_T2) {
+        rc = api.SetBinning(model.m_binning);
+        if (rc == 0) rc = api.SetOffset(model.m_offset);
+    }
+    if (rc != 0) {
+        model.ReportApiError(rc);
+        return false;
+    }
+    model.m_resolution = ResolutionOrZero(api);
+    return true;
+}
+
 void CHistogram::ApplyInputSettings(int mode) {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return;
-    int rc = ApplyAllChannels(*this);
-    if (rc == 0 && mode != MODE_T2) {
-        rc = api->SetBinning(m_binning);
-        if (rc == 0) rc = api->SetOffset(m_offset);
-    }
-    if (rc != 0) {
-        ReportApiError(rc);
-        return;
-    }
-    m_resolution = ResolutionOrZero(*api);
+    ApplyChannelsAndBinning(*this, *api, mode);
 }
 
 void CHistogram::ApplySyncDivider() {
@@ -183,16 +190,7 @@ int CHistogram::SetupTTTRMode(int mode) {
             return rc;
         }
     }
-    int rc = ApplyAllChannels(*this);
-    if (rc == 0 && mode != MODE_T2) {
-        rc = api->SetBinning(m_binning);
-        if (rc == 0) rc = api->SetOffset(m_offset);
-    }
-    if (rc != 0) {
-        ReportApiError(rc);
-        return 0;
-    }
-    m_resolution = ResolutionOrZero(*api);
+    if (!ApplyChannelsAndBinning(*this, *api, mode)) return 0;
     ReportApiError(api->SetSyncDiv(m_hw.sync.divider));
     return 0;
 }
