@@ -27,4 +27,6 @@
 #define IDS_INDICATOR_ICON 59143     /* rate-warning icon pane */
 #define IDS_LEGAL_NOTICE 59396
 
+#include "resource_about.h"
+
 #endif

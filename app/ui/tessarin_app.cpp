@@ -12,7 +12,11 @@
 #include "ts770lib.h"
 #include "version_info.h"
 
-CTessarinApp::CTessarinApp() = default;
+CTessarinApp::CTessarinApp() {
+    RegisterAppInfoCommands(
+        m_info, [this](UINT id, std::function<void()> run) { AddCommand(id, std::move(run)); },
+        [this](UINT id, std::function<void(CCmdUI&)> update) { AddUpdate(id, std::move(update)); });
+}
 
 CTessarinApp::~CTessarinApp() = default;
 
@@ -71,6 +75,8 @@ BOOL CTessarinApp::InitInstance() {
     m_model = std::make_unique<CHistogram>(services);
 
     CloseSplash();
+    // The texts of the About box, the support request and the update check.
+    m_info.BuildTexts();
     // The main window is not part of the program yet: start-up ends here, cleanly.
     return FALSE;
 }
