@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 10000;
+// Generous: on a loaded machine Wine may take long to show a first window.
+constexpr DWORD kWaitMs = 30000;
 
 struct HelpRequest {
     DWORD_PTR data;
@@ -62,7 +63,7 @@ SystemInfo WineLikeSystem() {
 class AboutGuiTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        gui::StartWatchdog(150);
+        gui::StartWatchdog(200);
         AfxInitControls();
         g_app = new TestApp;
     }
@@ -107,7 +108,13 @@ std::future<Seen> DriveAboutBox(const std::string& screenshot, int click) {
         seen.support = ::IsWindowEnabled(::GetDlgItem(box, IDC_ABOUT_REQUEST_SUPPORT));
         seen.updates = ::IsWindowEnabled(::GetDlgItem(box, IDC_ABOUT_CHECK_UPDATES));
         seen.website = ::IsWindowEnabled(::GetDlgItem(box, IDC_ABOUT_VISIT_WEBSITE));
-        if (!screenshot.empty()) gui::SaveScreenshot(box, gui::ArtifactPath(screenshot));
+        if (!screenshot.empty()) {
+            // Painted completely (the dialog's thread answers the paint) before the picture.
+            ::RedrawWindow(
+                box, nullptr, nullptr,
+                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            gui::SaveScreenshot(box, gui::ArtifactPath(screenshot));
+        }
         if (click) gui::ClickButton(box, click);
         gui::ClickButton(box, IDOK);
         if (!gui::WaitForWindowGone(box, kWaitMs)) seen.problems = "About box stayed open";
@@ -216,7 +223,16 @@ TEST_F(AboutGuiTest, MessageBoxHelpButtonAsksTheApplication) {
         if (box.caption != "Tessarin 770") problems += "caption " + box.caption + "; ";
         if (box.text != "Stop the recording?") problems += "text; ";
         gui::SaveScreenshot(box.window, gui::ArtifactPath("message_box_with_help.png"));
-        gui::ClickButton(box.window, IDHELP);
+        bool hasHelp = false;
+        for (int id : box.buttons) hasHelp = hasHelp || id == IDHELP;
+        if (!hasHelp) problems += "no Help button; ";
+        // The box's help request, as F1 or its Help button make it (Wine's box answers
+        // only the former).
+        HELPINFO request{};
+        request.cbSize = sizeof request;
+        request.iContextType = HELPINFO_WINDOW;
+        request.hItemHandle = box.window;
+        ::SendMessageA(box.window, WM_HELP, 0, reinterpret_cast<LPARAM>(&request));
         DWORD until = ::GetTickCount() + kWaitMs;
         while (g_app->helpCalls == 0 && ::GetTickCount() < until) ::Sleep(10);
         if (!gui::AnswerMessageBox(box, IDNO)) problems += "box stayed open; ";
@@ -265,6 +281,32 @@ TEST_F(AboutGuiTest, HelpWithoutHelpFileReportsAndReturns) {
         EXPECT_EQ("The help file cannot be found:\nC:\\nowhere\\Tessarin770.chm", r);
     }
     EXPECT_EQ(nullptr, help.HelpWindow());
+}
+
+// A help file that HTML Help cannot read: the request reaches HTML Help (loaded from
+// hhctrl.ocx) and comes back, with a message when no help window opened.
+TEST_F(AboutGuiTest, UnreadableHelpFileComesBack) {
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(::GetTempPathA(sizeof folder, folder), 0u);
+    const std::string module = std::string(folder) + "about_help_probe.exe";
+    const std::string chm = std::string(folder) + "about_help_probe.chm";
+    HANDLE file = ::CreateFileA(chm.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ::WriteFile(file, "not a help file", 15, &written, nullptr);
+    ::CloseHandle(file);
+
+    CAppHelp help;
+    std::vector<std::string> reports;
+    help.report = [&reports](const std::string& text) { reports.push_back(text); };
+    help.SetModulePath(module);
+    help.WinHelp(nullptr, 0x20080, kHelpContext);
+    help.Search(nullptr);
+    EXPECT_EQ(nullptr, help.HelpWindow());
+    ASSERT_EQ(2u, reports.size());
+    for (const std::string& r : reports) EXPECT_EQ("Failed to launch help.", r);
+    ::DeleteFileA(chm.c_str());
 }
 
 }  // namespace

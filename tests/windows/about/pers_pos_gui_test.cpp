@@ -66,6 +66,8 @@ TEST_F(PersPosGuiTest, ReopensWhereItWasClosed) {
 
     TestPanel again;
     RECT second = OpenAt(again);
+    ::RedrawWindow(again.m_hWnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
     gui::SaveScreenshot(nullptr, gui::ArtifactPath("pers_pos_reopened.png"));
     EXPECT_EQ(321, second.left);
     EXPECT_EQ(234, second.top);
