@@ -1,7 +1,7 @@
 #pragma once
 // A message box with the application's title whose Help button (shown when a help
 // context is given) asks the application's help for that context. Usable from any
-// window; the owner may be null.
+// window; the owner may be null (a CWnd converts to its HWND).
 
 #include <windows.h>
 
