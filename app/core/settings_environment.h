@@ -45,9 +45,12 @@ class HeadlessSettingsEnvironment : public SettingsEnvironment {
     std::string LowerCase(const std::string& text) override;
 };
 
-// The Win32 environment (Windows build only).
+// The Win32 environment (Windows build only). The window whose rectangle is saved is
+// the program's main window once it is named, never a panel or dialog that happens to
+// be active.
 class WindowsSettingsEnvironment : public SettingsEnvironment {
   public:
+    static void SetMainWindow(void* window);
     ScreenSize VirtualScreenSize() override;
     bool SetWorkingDirectory(const std::string& folder) override;
     std::string DocumentsFolder() override;

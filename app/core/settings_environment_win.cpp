@@ -25,8 +25,17 @@ std::string WindowsSettingsEnvironment::DocumentsFolder() {
     return found ? std::string(path) : std::string();
 }
 
+namespace {
+HWND g_mainWindow = nullptr;
+}
+
+void WindowsSettingsEnvironment::SetMainWindow(void* window) {
+    g_mainWindow = static_cast<HWND>(window);
+}
+
 bool WindowsSettingsEnvironment::ActiveWindowRect(WindowRect& rect) {
-    HWND window = GetActiveWindow();
+    HWND window =
+        g_mainWindow != nullptr && IsWindow(g_mainWindow) ? g_mainWindow : GetActiveWindow();
     if (window == nullptr) return false;
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     RECT r;

@@ -28,6 +28,8 @@ class CWinApp : public CWinThread {
     // base runs the main window's idle update handlers (tool bar, status panes) once.
     virtual BOOL OnIdle(LONG count);
     int Run() override;
+    // A file opened or saved by the user; a program with a recent-file list keeps it.
+    virtual void AddToRecentFileList(const std::string& /*path*/) {}
 
     std::string m_appTitle;
     const char* m_pszAppName = "";

@@ -18,7 +18,7 @@ bool AnswersDirectly(UINT msg) {
 INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (!wnd && msg == WM_INITDIALOG) {
-        auto* dialog = reinterpret_cast<CDialog*>(lParam);
+        auto* dialog = reinterpret_cast<CWnd*>(lParam);  // a CDialog or a form view
         dialog->Bind(hwnd);
         wnd = dialog;
     }
@@ -65,7 +65,7 @@ INT_PTR CDialog::DoModal() {
     m_modal = true;
     INT_PTR rc = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_templateId),
                                    OwnerOf(m_pParentWnd), FrameworkDialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+                                   reinterpret_cast<LPARAM>(static_cast<CWnd*>(this)));
     m_modal = false;
     m_hWnd = nullptr;
     return rc;
@@ -77,7 +77,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     m_modal = false;
     HWND hwnd = ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),
                                      OwnerOf(m_pParentWnd), FrameworkDialogProc,
-                                     reinterpret_cast<LPARAM>(this));
+                                     reinterpret_cast<LPARAM>(static_cast<CWnd*>(this)));
     return hwnd != nullptr;
 }
 

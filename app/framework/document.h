@@ -15,9 +15,12 @@ class CDocument : public CCmdTarget {
     ~CDocument() override;
 
     const std::string& GetPathName() const { return m_strPathName; }
-    virtual void SetPathName(const std::string& path) { m_strPathName = path; }
+    // The document's file; with addToMRU it enters the application's recent-file
+    // list. The base also makes the path the title.
+    virtual void SetPathName(const std::string& path, BOOL addToMRU = TRUE);
     const std::string& GetTitle() const { return m_strTitle; }
-    virtual void SetTitle(const std::string& title) { m_strTitle = title; }
+    // The title; the frames of the views show it in their captions.
+    virtual void SetTitle(const std::string& title);
     BOOL IsModified() const { return m_bModified; }
     void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
 
@@ -31,6 +34,27 @@ class CDocument : public CCmdTarget {
     // A new, empty document: DeleteContents, not modified.
     virtual BOOL OnNewDocument();
     virtual void DeleteContents() {}
+
+    // File commands (document_file.cpp). The base reads and writes nothing: a
+    // document with files overrides OnOpenDocument and OnSaveDocument.
+    virtual BOOL OnOpenDocument(const std::string& path);
+    virtual BOOL OnSaveDocument(const std::string& path);
+    // Before the data go (close, New, Open): TRUE when the caller may go on. The base
+    // asks "Save changes to %1?" for modified data and saves on Yes.
+    virtual BOOL SaveModified();
+    // Saves to path, or asks for a name first when path is empty (Save As). With
+    // replace the saved name becomes the document's path. TRUE when saved.
+    virtual BOOL DoSave(const std::string& path, BOOL replace = TRUE);
+    // Save: to the document's path, asking for a name when it has none.
+    BOOL DoFileSave();
+    // The name a save under path really writes (the base: path itself); the path,
+    // title and recent-file entry take this name.
+    virtual std::string SavedPathName(const std::string& path) const { return path; }
+
+    // Document strings of the template ("\n"-separated), set by the template: the
+    // new-document title, the filter name and the default extension of the dialogs.
+    std::string m_strDocStrings;
+    std::string GetDocString(int index) const;
 
   private:
     std::string m_strPathName;

@@ -22,6 +22,12 @@ class CFrameWnd : public CWnd {
                 const RECT& rect = RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, UINT menuId = 0);
     // The accelerator table of the program's resources used while this frame is active.
     BOOL LoadAccelTable(UINT id);
+    // Creates the frame from the resources of id (frame_wnd_load.cpp): its menu,
+    // accelerators, icon and, as title, the first line of string id. PreCreateFrame
+    // may change the rectangle first.
+    BOOL LoadFrame(UINT id, DWORD style = WS_OVERLAPPEDWINDOW);
+    // The caption from the active document's title: "title - application".
+    virtual void OnUpdateFrameTitle();
 
     CView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CView* view) { m_pActiveView = view; }
@@ -40,15 +46,29 @@ class CFrameWnd : public CWnd {
     // Update handlers of the tool bar and the status panes.
     void OnIdleUpdateCmdUI() override;
 
+    CToolBar* GetToolBar() const { return m_pToolBar; }
+    CStatusBar* GetStatusBar() const { return m_pStatusBar; }
+
+    // Fly-by prompts and tool tips from the string of each command, "prompt\ntip"
+    // (frame_wnd_prompts.cpp): the prompt shows in the message pane while a menu item
+    // is selected or the pointer rests on a tool-bar button.
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void SetMessageText(const std::string& text);
+
   protected:
+    // The window's rectangle before creation (CW_USEDEFAULT in left: the system's).
+    virtual void PreCreateFrame(RECT& /*rect*/) {}
+    bool OnNotify(const NMHDR& header, LRESULT* result) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnInitMenuPopup(HMENU menu, UINT index, BOOL isSystemMenu) override;
     void OnDestroy() override;
 
     HACCEL m_hAccelTable = nullptr;
+    std::string m_strTitle;  // the application part of the caption
 
   private:
     CView* m_pActiveView = nullptr;
     CToolBar* m_pToolBar = nullptr;
     CStatusBar* m_pStatusBar = nullptr;
+    std::string m_tipText;  // the tool tip being shown
 };

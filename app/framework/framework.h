@@ -4,7 +4,10 @@
 //   cmd_target.h     CCmdTarget, CCmdUI: commands and their update handlers
 //   frame_wnd.h      CFrameWnd: menu, accelerators, bars, command routing
 //   view.h           CView: one drawing path for screen, printer and preview
-//   document.h       CDocument
+//   document.h       CDocument (file commands: document_file.cpp)
+//   doc_template.h   CSingleDocTemplate: document, frame and view of one resource id
+//   form_view.h      CFormView: a view on a dialog template
+//   file_dialog.h    the open and save file dialogs
 //   dialog.h         CDialog (modal and modeless)
 //   data_exchange.h  DDX_/DDV_ data exchange with range checks
 //   controls.h       static, button, edit, combo, spin, progress, status bar
@@ -20,7 +23,10 @@
 #include "controls.h"
 #include "data_exchange.h"
 #include "dialog.h"
+#include "doc_template.h"
 #include "document.h"
+#include "file_dialog.h"
+#include "form_view.h"
 #include "frame_wnd.h"
 #include "gdi.h"
 #include "payload.h"

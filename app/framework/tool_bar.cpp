@@ -14,6 +14,7 @@ BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
     while (SendMessage(TB_BUTTONCOUNT) > 0) SendMessage(TB_DELETEBUTTON, 0);
     m_ids.assign(ids, ids + count);
+    m_gaps.assign(static_cast<size_t>(count), false);
     std::vector<TBBUTTON> buttons(static_cast<size_t>(count));
     int image = 0;
     for (int i = 0; i < count; ++i) {
@@ -21,6 +22,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
         b.idCommand = static_cast<int>(ids[i]);
         b.fsState = TBSTATE_ENABLED;
         b.fsStyle = ids[i] == ID_SEPARATOR ? BTNS_SEP : BTNS_BUTTON;
+        m_gaps[static_cast<size_t>(i)] = ids[i] == ID_SEPARATOR;
         b.iBitmap = ids[i] == ID_SEPARATOR ? 0 : image++;
     }
     return SendMessage(TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data())) !=
@@ -69,8 +71,9 @@ class ButtonCmdUI : public CCmdUI {
 }  // namespace
 
 void CToolBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
-    for (UINT id : m_ids) {
-        if (id == ID_SEPARATOR) continue;
+    for (size_t i = 0; i < m_ids.size(); ++i) {
+        const UINT id = m_ids[i];
+        if (id == ID_SEPARATOR || m_gaps[i]) continue;
         ButtonCmdUI ui(m_hWnd);
         ui.m_nID = id;
         ui.DoUpdate(target, disableIfNoHandler);

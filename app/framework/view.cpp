@@ -11,16 +11,24 @@ CView::~CView() {
 BOOL CView::Create(CFrameWnd* frame, CDocument* document, UINT id) {
     if (!frame || !frame->m_hWnd) return FALSE;
     if (document) document->AddView(this);
-    const char* cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
-                                          reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-    if (!CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame->m_hWnd,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)))) {
+    if (!CreateViewWindow(frame->m_hWnd, id)) {
         if (document) document->RemoveView(this);
         return FALSE;
     }
     frame->SetActiveView(this);
     frame->RecalcLayout();
     return TRUE;
+}
+
+BOOL CView::CreateViewWindow(HWND parent, UINT id) {
+    const char* cls = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
+                                          reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    return CreateEx(0, cls, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
+}
+
+CFrameWnd* CView::GetParentFrame() const {
+    return dynamic_cast<CFrameWnd*>(GetParent());
 }
 
 bool CView::OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) {

@@ -33,6 +33,12 @@ class CView : public CWnd {
     // The view's own handlers, then the document's.
     bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
 
+    // Once, after the document template made the document, frame and view; the base
+    // calls OnUpdate.
+    virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+    // The frame the view is in, or null.
+    CFrameWnd* GetParentFrame() const;
+
     // The document changed; the base repaints the whole view.
     virtual void OnUpdate(CView* sender, LPARAM hint, void* hintObject);
     // Sets up a device context before OnDraw (mapping, fonts); info is null on screen.
@@ -41,6 +47,8 @@ class CView : public CWnd {
     virtual void OnPrint(CDC& dc, CPrintInfo& info);
 
   protected:
+    // Makes the view's window as a child of parent (a form view makes its dialog).
+    virtual BOOL CreateViewWindow(HWND parent, UINT id);
     void OnDraw(CDC& dc) override = 0;
     void OnPaint() override;
     void OnDestroy() override;

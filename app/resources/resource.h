@@ -22,11 +22,13 @@
 /* String table. */
 #define IDS_PRODUCT_NAME 101
 #define IDS_CONTENT_VERSION 102
-#define IDS_APP_TITLE 0xE000         /* the framework's application title */
-#define IDS_INDICATOR_STATUS 59142   /* status-text pane, sized by its text */
-#define IDS_INDICATOR_ICON 59143     /* rate-warning icon pane */
+#define IDS_APP_TITLE 0xE000       /* the framework's application title */
+#define IDS_INDICATOR_STATUS 59142 /* status-text pane, sized by its text */
+#define IDS_INDICATOR_ICON 59143   /* rate-warning icon pane */
 #define IDS_LEGAL_NOTICE 59396
 
 #include "resource_about.h"
+/* Main window: menu commands, tool bar, main form. */
+#include "resource_shell.h"
 
 #endif

@@ -2,11 +2,15 @@
 
 #include <objbase.h>
 
+#include "control_host_win.h"
 #include "discovery_ui_win.h"
+#include "doc_template.h"
 #include "histogram.h"
+#include "library_instrument_api.h"
 #include "model_discovery.h"
 #include "model_services.h"
 #include "process_globals.h"
+#include "recent_file_list.h"
 #include "resource.h"
 #include "splash_thread.h"
 #include "ts770lib.h"
@@ -65,27 +69,24 @@ BOOL CTessarinApp::InitInstance() {
     if (!StartSplash(versionText)) return FALSE;
     SetSplashStatus("Opening the device...");
 
-    // The data model loads the settings and opens the instrument, reporting on the splash.
-    m_discoveryUi = std::make_unique<WindowsDiscoveryUi>(
-        [this](const std::string& text) { SetSplashStatus(text); });
-    SetModelDiscoveryUi(m_discoveryUi.get());
-    ModelServices services = DefaultModelServices();
-    services.programVersion = versionText;
-    services.openHardware = &OpenModelHardwareHook;
-    m_model = std::make_unique<CHistogram>(services);
-
+    // The document's data model loads the settings and opens the instrument, reporting
+    // on the splash; then the main window appears.
+    if (!CreateMainWindow(versionText)) {
+        CloseSplash();
+        return FALSE;
+    }
     CloseSplash();
-    // The texts of the About box, the support request and the update check.
+    // The texts of the About box, the support request and the update check (after the
+    // model has opened the device).
     m_info.BuildTexts();
-    // The main window is not part of the program yet: start-up ends here, cleanly.
-    return FALSE;
+    return TRUE;
 }
 
 int CTessarinApp::ExitInstance() {
     CloseSplash();
+    m_docTemplate.reset();  // view, frame, then the document (which closes the instrument)
     if (CurrentDeviceIndex >= 0) TS770_CloseDevice(CurrentDeviceIndex);
     SetModelDiscoveryUi(nullptr);
-    m_model.reset();
     m_discoveryUi.reset();
     if (m_comInitialised) ::CoUninitialize();
     m_comInitialised = false;

@@ -10,8 +10,12 @@
 #include "help_target.h"
 
 class CHistogram;
+class CSingleDocTemplate;
 class CSplashThread;
+class RecentFileList;
 class WindowsDiscoveryUi;
+class WindowsControlHost;
+class LibraryInstrumentApi;
 
 class CTessarinApp : public CWinApp, public CHelpTarget {
   public:
@@ -21,6 +25,8 @@ class CTessarinApp : public CWinApp, public CHelpTarget {
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    BOOL OnIdle(LONG count) override;
+
     // Status line of the splash screen while it exists; afterwards nothing.
     void SetSplashStatus(const std::string& text);
 
@@ -29,6 +35,16 @@ class CTessarinApp : public CWinApp, public CHelpTarget {
     // About box, help and maker services, and the texts they show.
     CAppInfo& Info() { return m_info; }
 
+    // The document, frame and view (tessarin_app_shell.cpp).
+    CSingleDocTemplate* DocTemplate() const { return m_docTemplate.get(); }
+    // A file named on the command line or dropped on the window (full path): opened,
+    // or, when it cannot be, a message and the data as they were (an empty document at
+    // start-up).
+    bool OpenDroppedFile(const std::string& path);
+    void AddToRecentFileList(const std::string& path) override;
+    // Opens recent-file entry index (0 newest).
+    void OpenRecentFile(size_t index);
+
     // How long start-up waits for the splash window before it goes on without it,
     // and for the splash thread to end after closing it.
     static constexpr DWORD kSplashWaitMs = 5000;
@@ -36,11 +52,18 @@ class CTessarinApp : public CWinApp, public CHelpTarget {
   private:
     bool StartSplash(const std::string& versionText);
     void CloseSplash();
+    // Steps of the start-up after the splash: template, command line, dropped files.
+    bool CreateMainWindow(const std::string& versionText);
+    std::unique_ptr<CHistogram> MakeModel(const std::string& versionText);
+    void UpdateRecentFileMenu();
 
     // The splash thread while start-up runs; none afterwards.
     std::unique_ptr<CSplashThread> m_pSplashThread;
     std::unique_ptr<WindowsDiscoveryUi> m_discoveryUi;
-    std::unique_ptr<CHistogram> m_model;
+    std::unique_ptr<WindowsControlHost> m_controlHost;
+    std::unique_ptr<LibraryInstrumentApi> m_instrumentApi;
+    std::unique_ptr<RecentFileList> m_recentFiles;
+    std::unique_ptr<CSingleDocTemplate> m_docTemplate;
     bool m_comInitialised = false;
     CAppInfo m_info;
 };

@@ -1,0 +1,96 @@
+/* Identifiers of the main window: menu commands, tool bar, form of the main view. */
+#ifndef TS770_RESOURCE_SHELL_H
+#define TS770_RESOURCE_SHELL_H
+
+/* File menu. */
+#define ID_FILE_NEW 57600
+#define ID_FILE_OPEN 57601
+#define ID_FILE_SAVE 57603
+#define ID_FILE_SAVE_AS 57604
+#define ID_FILE_PAGE_SETUP 1177
+#define ID_FILE_PRINT_SETUP 57606
+#define ID_FILE_PRINT 57607
+#define ID_FILE_PRINT_DIRECT 57608
+#define ID_FILE_PRINT_PREVIEW 57609
+#define ID_FILE_MRU_FILE1 57616
+#define ID_FILE_MRU_FILE4 57619
+#define ID_APP_EXIT 57665
+#define ID_EXPORT_ASCII 32814
+#define ID_FILE_COMMENT 32813
+
+/* Edit menu. */
+#define ID_EDIT_CLEAR 57632
+#define ID_EDIT_COPY 57634
+#define ID_EDIT_CUT 57635
+#define ID_EDIT_PASTE 57637
+#define ID_EDIT_UNDO 57643
+
+/* View menu. */
+#define ID_VIEW_TOOLBAR 59392
+#define ID_VIEW_STATUS_BAR 59393
+#define ID_AXIS_PANEL 32806
+#define ID_AXIS_PANEL_MENU 32807
+#define ID_DATA_CURSOR 32798
+#define ID_TRACE_MAP 32783
+#define ID_TRACE_MAP_MENU 32804
+
+/* Measurement menu. */
+#define ID_START_MEAS 32779
+#define ID_STOP_MEAS 32780
+#define ID_CLEAR_MEAS 32781
+#define ID_CONTROL_PANEL 32774
+#define ID_CONTROL_PANEL_MENU 32803
+#define ID_TTTR_MODE 32794
+#define ID_FILTERED_TTTR 32811
+#define ID_TTTR_CORRELATION 32810
+#define ID_SEQ_CONFIG 32799
+#define ID_GENERAL_SETTINGS 32792
+
+/* Help menu. */
+#define ID_HELP_INDEX 57666
+#define ID_HELP_FINDER 57667
+#define ID_HELP_USING 57668
+#define ID_CONTEXT_HELP 57669
+#define ID_HELP 57670
+#define ID_DEFAULT_HELP 57671
+#define ID_HELP_SEARCH 32812
+#define ID_VISIT_WEBSITE 32817
+#define ID_REQUEST_SUPPORT 32818
+#define ID_CHECK_UPDATES 32819
+#define ID_APP_ABOUT 57664
+
+/* Pane switching keys. */
+#define ID_NEXT_PANE 57680
+#define ID_PREV_PANE 57681
+
+/* Tool-bar slot of the mode label. */
+#define ID_MODE_LABEL_SLOT 32816
+
+/* Status-bar panes. */
+#define ID_INDICATOR_CAPS 59136
+#define ID_INDICATOR_NUM 59137
+#define ID_INDICATOR_SCRL 59138
+
+/* Message pane's idle text. */
+#define IDS_IDLE_MESSAGE 0xE001
+
+/* Form of the main view and its controls. */
+#define IDD_MAIN_FORM 101
+#define IDC_PLOT_FRAME 1017
+#define IDC_COMMENT 1041
+#define IDC_GROUP_SYNC 1107
+#define IDC_VALUE_SYNC 1038
+#define IDC_GROUP_INPUT 1146
+#define IDC_VALUE_INPUT 1036
+#define IDC_GROUP_HISTRATE 1147
+#define IDC_VALUE_HISTRATE 1032
+#define IDC_GROUP_TOTAL 1148
+#define IDC_VALUE_TOTAL 1037
+#define IDC_GROUP_MAXCOUNT 1149
+#define IDC_VALUE_MAXCOUNT 1033
+#define IDC_GROUP_ATTIME 1150
+#define IDC_VALUE_ATTIME 1034
+#define IDC_GROUP_FWHM 1151
+#define IDC_VALUE_FWHM 1035
+
+#endif

@@ -1,0 +1,93 @@
+#pragma once
+// CMainFrame: the program's main window. Tool bar with the mode label, status bar with
+// the warning icon, the saved window rectangle, the close sequence that records the
+// open panels and saves the settings, and the system's events: removal of the
+// instrument, suspend and resume, the end of the Windows session.
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "framework.h"
+
+class CHistogram;
+class CTessarinView;
+
+// True when no window position was saved (the view then sizes the frame to its form).
+extern bool MainWindowDefaultPlacement;
+// Set when a suspend stopped a measurement; the resume warns once.
+extern bool SuspendInterrupted;
+
+// The frame's texts.
+extern const char* const kModeLabelInitialText;  // "File Viewing Mode"
+extern const char* const kSettingsWriteFailedText;
+extern const char* const kDisconnectedStatusText;
+extern const char* const kDisconnectedMessage;
+extern const char* const kSleepWarning;
+
+class CMainFrame : public CFrameWnd {
+  public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Shows icon 229 in the icon pane for a non-empty text, none for an empty one;
+    // the text is kept for a click on the icon.
+    void SetWarningIcon(const std::string& warningsText);
+    const std::string& WarningsText() const { return m_warningsText; }
+    void SetModeLabel(const std::string& text);
+    std::string ModeLabel() const;
+    CStatusStatic& WarningIcon() { return m_warningIcon; }
+    CToolBar& ToolBar() { return m_wndToolBar; }
+    CStatusBar& StatusBar() { return m_wndStatusBar; }
+
+    // Sizes the window so that a view of this size fits between the bars, and the
+    // whole tool bar with its mode label shows.
+    void FitClientTo(SIZE viewSize);
+
+    CTessarinView* TessarinView() const;
+    CHistogram* Model() const;
+
+    // The system events (main_frame_system.cpp), public for in-process tests.
+    LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+    LRESULT OnPowerBroadcast(WPARAM event);
+    BOOL OnQueryEndSession();
+    void OnEndSession(BOOL ending);
+    // The close sequence up to the base's close: panels recorded, settings saved.
+    void RecordPanelsAndSaveSettings();
+    // Waits until a running time-tagged recording has closed its file; false on timeout.
+    bool WaitForRecordingEnd(DWORD timeoutMs);
+    void* NotificationHandle() const { return m_notificationHandle; }
+    void SetNotificationHandle(void* handle) { m_notificationHandle = handle; }
+
+    static constexpr DWORD kRecordingEndWaitMs = 10000;
+
+  protected:
+    void PreCreateFrame(RECT& rect) override;
+    int OnCreate(CREATESTRUCTA& cs) override;
+    void OnClose() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  private:
+    bool CreateBars();
+    void CreateModeLabel();
+    void OnStatusIcon();
+    void ToggleToolBar();
+    void ToggleStatusBar();
+    void OnDropFiles(HDROP drop);
+    void RegisterForDeviceChanges();
+
+    CToolBar m_wndToolBar;
+    CStatusBar m_wndStatusBar;
+    CStatic m_modeLabel;
+    CStatusStatic m_warningIcon;
+    std::string m_warningsText;
+    int m_toolBarShown = 1;
+    int m_statusBarShown = 1;
+    void* m_notificationHandle = nullptr;
+    HFONT m_labelFont = nullptr;
+};
+
+// Status pane 1 text with an immediate repaint, when the main window and its status
+// bar exist.
+void SetStatusPaneText(const std::string& text);

@@ -1,0 +1,149 @@
+// CMainFrame and the system: device removal, suspend and resume, the end of the
+// Windows session, and files dropped on the window.
+#include <windows.h>
+// (needs windows.h first)
+#include <dbt.h>
+#include <shellapi.h>
+
+#include "histogram.h"
+#include "main_frame.h"
+#include "process_globals.h"
+#include "resource.h"
+#include "stop_reason.h"
+#include "tessarin_app.h"
+#include "tessarin_view.h"
+#include "transport/transport_table.h"
+#include "ts770lib.h"
+
+const char* const kDisconnectedStatusText = "           USB device unexpectedly disconnected! ";
+const char* const kDisconnectedMessage =
+    "The Tessarin USB device was disconnected or turned off.\nYou should never disconnect or "
+    "power off your Tessarin \nwhile the software is using it!";
+const char* const kSleepWarning =
+    "The computer was unexpectedly put to sleep.\n\nYou should not put the computer to sleep "
+    "while the Tessarin software is running a measurement. \n\nThe measurement was stopped but "
+    "you may be able to continue normally. If the software hangs you will need to power-cycle "
+    "the Tessarin and restart the software.";
+
+namespace {
+constexpr int kStopReasonUser = 1;
+constexpr int kStopReasonPowerDown = -7;
+constexpr int kRunStateStopRequested = 2;
+}  // namespace
+
+void CMainFrame::RegisterForDeviceChanges() {
+    if (!g_transport.UsbRegisterNotification) return;
+    // Without an instrument the index is -1; the slot then registers nothing.
+    g_transport.UsbRegisterNotification(CurrentDeviceIndex, m_hWnd, &m_notificationHandle);
+}
+
+LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
+    if (event != DBT_DEVICEREMOVECOMPLETE || !data) return TRUE;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (header->dbch_devicetype != DBT_DEVTYP_HANDLE) return TRUE;
+    const auto* handle = reinterpret_cast<const DEV_BROADCAST_HANDLE*>(data);
+    if (!m_notificationHandle || handle->dbch_hdevnotify != m_notificationHandle) return TRUE;
+
+    // A running measurement ends through the run's own end first (the computer may
+    // sleep again), then the instrument is closed; the index itself is kept.
+    if (CTessarinView* view = TessarinView()) view->OnDeviceRemoved();
+    TS770_CloseDevice(CurrentDeviceIndex);
+    if (CHistogram* model = Model()) model->m_hardwareActive = 0;
+    SetStatusPaneText(kDisconnectedStatusText);
+    AfxMessageBox(kDisconnectedMessage, MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnPowerBroadcast(WPARAM event) {
+    CHistogram* model = Model();
+    CTessarinView* view = TessarinView();
+    switch (event) {
+        case 0x0000:  // PBT_APMQUERYSUSPEND
+            ShowWindow(SW_RESTORE);
+            return BROADCAST_QUERY_DENY;
+        case PBT_APMSUSPEND:
+            if (view && view->IsRunning()) {
+                SuspendInterrupted = true;
+                RouteCommand(ID_STOP_MEAS);
+            }
+            if (model && model->m_tttr.running) {
+                SuspendInterrupted = true;
+                model->m_tttr.runState = kRunStateStopRequested;
+                model->m_tttr.stopReason = kStopReasonPowerDown;
+            }
+            return TRUE;
+        case PBT_APMRESUMEAUTOMATIC:
+            if (CurrentDeviceIndex >= 0 && SuspendInterrupted) {
+                SuspendInterrupted = false;
+                AfxMessageBox(kSleepWarning, MB_OK | MB_ICONEXCLAMATION);
+            }
+            return TRUE;
+        default:
+            return TRUE;
+    }
+}
+
+bool CMainFrame::WaitForRecordingEnd(DWORD timeoutMs) {
+    CHistogram* model = Model();
+    if (!model) return true;
+    const DWORD start = ::GetTickCount();
+    while (model->m_tttr.running) {
+        if (::GetTickCount() - start >= timeoutMs) return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+BOOL CMainFrame::OnQueryEndSession() {
+    CDocument* doc = GetActiveDocument();
+    if (doc && !doc->SaveModified()) return FALSE;
+    CHistogram* model = Model();
+    if (model && model->m_tttr.running) {
+        model->m_tttr.runState = kRunStateStopRequested;
+        model->m_tttr.stopReason = kStopReasonUser;
+        // Until the recording's threads have closed its file, bounded.
+        WaitForRecordingEnd(kRecordingEndWaitMs);
+    }
+    return TRUE;
+}
+
+void CMainFrame::OnEndSession(BOOL ending) {
+    // The session ends without a close: the settings are saved as a close saves them.
+    if (ending) RecordPanelsAndSaveSettings();
+}
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    char path[MAX_PATH * 4] = {};
+    const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const bool got = count > 0 && ::DragQueryFileA(drop, 0, path, sizeof path) > 0;
+    ::DragFinish(drop);
+    if (!got) return;
+    ::SetForegroundWindow(m_hWnd);
+    CTessarinView* view = TessarinView();
+    if (view && !view->AcceptDroppedFile()) return;
+    if (auto* app = TessarinApp()) app->OpenDroppedFile(path);
+}
+
+bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (msg) {
+        case WM_DEVICECHANGE:
+            *result = OnDeviceChange(wParam, lParam);
+            return true;
+        case WM_POWERBROADCAST:
+            *result = OnPowerBroadcast(wParam);
+            return true;
+        case WM_QUERYENDSESSION:
+            *result = OnQueryEndSession();
+            return true;
+        case WM_ENDSESSION:
+            OnEndSession(static_cast<BOOL>(wParam));
+            *result = 0;
+            return true;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            *result = 0;
+            return true;
+        default:
+            return CFrameWnd::OnMessage(msg, wParam, lParam, result);
+    }
+}

@@ -1,0 +1,183 @@
+#include "tessarin_view.h"
+
+#include "file_dialog.h"
+#include "histogram.h"
+#include "main_frame.h"
+#include "process_globals.h"
+#include "profile_store.h"
+#include "resource.h"
+#include "tessarin_doc.h"
+#include "view_run_ui.h"
+
+const char* const kModeLabelNoDevice = "File Viewing Mode";
+
+namespace {
+// Once per program run.
+bool g_modeLabelSet = false;
+bool g_panelsReopened = false;
+bool g_firstOpen = true;
+
+const char* const kOpenFilter =
+    "All Loadable Files (*.bhu,*.btu)|*.bhu;*.btu|Histogram Data Files (*.bhu)|*.bhu|TTTR Mode "
+    "Data Files (*.btu)|*.btu|";
+}  // namespace
+
+CTessarinView::CTessarinView()
+    : CFormView(IDD_MAIN_FORM),
+      m_sequencer(std::make_unique<ShellSequencer>()),
+      m_runUi(std::make_unique<ViewRunUi>(*this)) {
+    m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
+    AddRunCommands();
+    AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    AddCommand(ID_CLEAR_MEAS, [] {});
+    AddUpdate(IDS_INDICATOR_STATUS, [this](CCmdUI& ui) {
+        if (const char* text = OnUpdateStatusReady()) ui.SetText(text);
+    });
+}
+
+CTessarinView::~CTessarinView() {
+    if (m_whiteBrush) ::DeleteObject(m_whiteBrush);
+}
+
+void CTessarinView::AddRunCommands() {
+    AddCommand(ID_START_MEAS, [this] {
+        if (m_run) m_run->OnStartMeasurement();
+    });
+    AddCommand(ID_STOP_MEAS, [this] {
+        if (m_run) m_run->OnStopMeasurement();
+    });
+    // The run control decides which commands a running measurement locks.
+    for (UINT id :
+         {ID_START_MEAS, ID_STOP_MEAS, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS}) {
+        AddUpdate(id, [this, id](CCmdUI& ui) {
+            CTessarinDoc* doc = GetDocument();
+            const bool hasData = doc && (doc->HasFile() || doc->IsModified());
+            ui.Enable(m_run && m_run->CommandEnabled(static_cast<int>(id), hasData) == 1);
+        });
+    }
+}
+
+CTessarinDoc* CTessarinView::GetDocument() const {
+    return dynamic_cast<CTessarinDoc*>(CView::GetDocument());
+}
+
+CHistogram* CTessarinView::Model() const {
+    CTessarinDoc* doc = GetDocument();
+    return doc ? &doc->Model() : nullptr;
+}
+
+CMainFrame* CTessarinView::MainFrame() const {
+    return dynamic_cast<CMainFrame*>(GetParentFrame());
+}
+
+void CTessarinView::OnInitialUpdate() {
+    CHistogram* model = Model();
+    if (model && !m_run) m_run = std::make_unique<RunControl>(*model, *m_runUi, *m_sequencer);
+    ShowComment();
+    CFormView::OnInitialUpdate();
+    CMainFrame* frame = MainFrame();
+    if (frame && MainWindowDefaultPlacement) {
+        // No stored rectangle: the frame fits the form and its bars.
+        frame->FitClientTo(GetFormSize());
+    }
+    if (m_run) m_run->StartTimer(kIdleTimer, m_run->DisplayPeriod());
+}
+
+void CTessarinView::ShowComment() {
+    CHistogram* model = Model();
+    if (m_hWnd && model) SetDlgItemText(IDC_COMMENT, model->m_header.comment);
+}
+
+void CTessarinView::UpdateTitleOnIdle() {
+    CHistogram* model = Model();
+    if (!model || !model->m_openAttemptFinished) return;
+    if (!g_modeLabelSet) {
+        g_modeLabelSet = true;
+        if (CMainFrame* frame = MainFrame()) {
+            frame->SetModeLabel(DeviceSerialText == "nodev" ? std::string(kModeLabelNoDevice)
+                                                            : "Device S/N " + DeviceSerialText);
+        }
+    }
+    if (!model->m_hardwareActive) model->m_profile.cPanOpen = 0;
+    if (!g_panelsReopened) {
+        // The control panel and the axis panel reopen here once their windows exist.
+        g_panelsReopened = true;
+    }
+}
+
+const char* CTessarinView::OnUpdateStatusReady() {
+    return m_run ? m_run->OnUpdateStatusReady() : nullptr;
+}
+
+void CTessarinView::SyncPanels() {
+    if (m_run) m_run->running = 0;
+}
+
+void CTessarinView::RefreshTraceMap() {
+    // Only while the trace map is open; it has no window yet.
+}
+
+void CTessarinView::TakeTraceMapFromDialog() {
+    if (CHistogram* model = Model()) model->m_profile.curveShow = 0;
+}
+
+int CTessarinView::IsRunning() const {
+    return m_run ? m_run->running : 0;
+}
+
+void CTessarinView::OnDeviceRemoved() {
+    if (m_run) m_run->OnDeviceRemoved();
+}
+
+bool CTessarinView::AcceptDroppedFile() {
+    return !m_run || m_run->AcceptDroppedFile();
+}
+
+void CTessarinView::RecordAndClosePanels() {
+    CHistogram* model = Model();
+    if (!model) return;
+    // No panel window exists yet: both are recorded as closed.
+    model->m_profile.cPanOpen = 0;
+    model->m_profile.axisPanOpen = 0;
+}
+
+void CTessarinView::OnFileOpen() {
+    CTessarinDoc* doc = GetDocument();
+    CHistogram* model = Model();
+    if (!doc || !model || !doc->SaveModified()) return;
+    ProfileStore* profile = model->Services().profile;
+    FileDialogRequest request;
+    request.filter = kOpenFilter;
+    request.filterIndex =
+        profile ? profile->GetProfileInt("FileLoadSave", "LastFilterIndex", 1) : 1;
+    if (request.filterIndex == 0) request.filterIndex = 1;
+    request.flags = OFN_HIDEREADONLY;
+    if (g_firstOpen) request.initialDir = model->m_profile.lastPath;
+    g_firstOpen = false;
+    FileDialogResult chosen = AfxRunFileDialog(request);
+    if (chosen.ok) {
+        m_openedPath = chosen.path;
+        // The path names the document only when the file was read.
+        if (doc->OnOpenDocument(chosen.path)) doc->SetPathName(chosen.path);
+        if (profile)
+            profile->WriteProfileInt("FileLoadSave", "LastFilterIndex", chosen.filterIndex);
+    }
+    Invalidate();
+}
+
+void CTessarinView::OnTimer(UINT_PTR id) {
+    if (m_run) m_run->OnTimer(static_cast<int>(id));
+}
+
+void CTessarinView::OnDestroy() {
+    if (m_run) m_run->OnClose();
+    CFormView::OnDestroy();
+}
+
+HBRUSH CTessarinView::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
+    if (::GetDlgCtrlID(control) == IDC_COMMENT) {
+        ::SetBkColor(dc, RGB(255, 255, 255));
+        return m_whiteBrush;
+    }
+    return CFormView::OnCtlColor(dc, control, ctlType);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// CTessarinView: the main view on form 101. This file holds its shell: the run control
+// with its timers and the Start and Stop commands, the status text, the mode label on
+// the first idle moments, Open, and the hooks that the document and the frame call.
+// The plot, the read-outs and the panels are added by the windows that own them.
+
+#include <memory>
+#include <string>
+
+#include "form_view.h"
+#include "run_control.h"
+
+class CHistogram;
+class CMainFrame;
+class CTessarinDoc;
+class ViewRunUi;
+class ShellSequencer;
+
+extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
+
+class CTessarinView : public CFormView {
+  public:
+    CTessarinView();
+    ~CTessarinView() override;
+
+    CTessarinDoc* GetDocument() const;
+    CHistogram* Model() const;
+    CMainFrame* MainFrame() const;
+    RunControl& Run() { return *m_run; }
+
+    void OnInitialUpdate() override;
+
+    // Called on every idle pass (the application's OnIdle): once the instrument's
+    // opening has finished, the mode label (once), CPanOpen cleared without hardware,
+    // and the panels reopened (once).
+    void UpdateTitleOnIdle();
+    // Text of status pane 59142 while not running; null while running.
+    const char* OnUpdateStatusReady();
+
+    // Document hooks after New and Open.
+    void SyncPanels();
+    void RefreshTraceMap();
+    void TakeTraceMapFromDialog();
+    void ShowComment();
+    void SetOpenedPath(const std::string& path) { m_openedPath = path; }
+
+    // Frame hooks.
+    int IsRunning() const;
+    void OnDeviceRemoved();
+    bool AcceptDroppedFile();
+    // Records CPanOpen and AxisPanOpen (1 when the panel is open, which it closes).
+    void RecordAndClosePanels();
+
+    void OnFileOpen();
+
+  protected:
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType) override;
+
+  private:
+    void AddRunCommands();
+
+    std::unique_ptr<ShellSequencer> m_sequencer;
+    std::unique_ptr<ViewRunUi> m_runUi;
+    std::unique_ptr<RunControl> m_run;
+    std::string m_openedPath;
+    HBRUSH m_whiteBrush = nullptr;
+};
