@@ -18,11 +18,27 @@ int PaneRectangle(CStatusBar* bar, UINT paneId, RECT* rect) {
     return 1;
 }
 
+namespace {
+// The status bar keeps the commands of its controls to itself; a click on a control in a
+// pane (SS_NOTIFY) reaches the bar's parent, the frame, as the command of the control's id.
+LRESULT CALLBACK ForwardCommands(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+    if (msg == WM_COMMAND && lParam) {
+        if (HWND parent = ::GetParent(bar)) return ::SendMessageA(parent, msg, wParam, lParam);
+    }
+    return ::DefSubclassProc(bar, msg, wParam, lParam);
+}
+constexpr UINT_PTR kForwardId = 0x7337;
+}  // namespace
+
 BOOL CStatusStatic::Create(CStatusBar* bar, UINT paneId, DWORD style) {
     RECT rect{};
     PaneRectangle(bar, paneId, &rect);
     BOOL created = CStatic::Create(nullptr, style | WS_CHILD, rect, bar, paneId);
-    if (created) SetFont(bar->GetFont(), TRUE);
+    if (created) {
+        SetFont(bar->GetFont(), TRUE);
+        ::SetWindowSubclass(bar->m_hWnd, ForwardCommands, kForwardId, 0);
+    }
     return created;
 }
 

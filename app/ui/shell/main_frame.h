@@ -4,6 +4,8 @@
 // open panels and saves the settings, and the system's events: removal of the
 // instrument, suspend and resume, the end of the Windows session.
 
+#include <windows.h>
+// (needs windows.h first)
 #include <shellapi.h>
 
 #include <string>

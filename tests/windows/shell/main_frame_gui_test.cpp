@@ -1,0 +1,198 @@
+// The main frame in-process, on a model without an instrument: device removal with the
+// frame's and another notification handle, a suspend during a time-tagged recording
+// (stop requested, reason "Power down", one warning after resume), the warning icon in
+// its pane after a resize, its click showing the text, an empty text showing nothing.
+#include <gtest/gtest.h>
+#include <windows.h>
+// (needs windows.h first)
+#include <dbt.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "doc_template.h"
+#include "framework.h"
+#include "gui_harness.h"
+#include "histogram.h"
+#include "main_frame.h"
+#include "memory_profile_store.h"
+#include "process_globals.h"
+#include "settings_environment.h"
+#include "tessarin_doc.h"
+#include "tessarin_view.h"
+
+namespace {
+
+// Answers the message boxes of this process on a thread of its own and keeps their texts.
+class BoxAnswerer {
+  public:
+    BoxAnswerer()
+        : m_thread([this] {
+              while (!m_stop) {
+                  gui::MessageBoxSeen box = gui::WaitForMessageBox(50, ::GetCurrentProcessId());
+                  if (!box.window) continue;
+                  {
+                      std::lock_guard<std::mutex> lock(m_lock);
+                      m_texts.push_back(box.text);
+                  }
+                  gui::AnswerMessageBox(box, IDOK);
+              }
+          }) {}
+    ~BoxAnswerer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::move(m_texts);
+    }
+
+  private:
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    std::thread m_thread;
+};
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AfxInitControls();
+        ModelServices services;
+        services.profile = &m_profile;
+        services.environment = &m_environment;
+        services.setUserLocale = false;
+        m_template = std::make_unique<CSingleDocTemplate>(
+            128,
+            [services]() -> std::unique_ptr<CDocument> {
+                return std::make_unique<CTessarinDoc>(std::make_unique<CHistogram>(services));
+            },
+            [] { return std::make_unique<CMainFrame>(); },
+            [] { return std::make_unique<CTessarinView>(); });
+        ASSERT_NE(m_template->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
+        m_frame = dynamic_cast<CMainFrame*>(m_template->GetFrame());
+        ASSERT_NE(m_frame, nullptr);
+        m_model = m_frame->Model();
+        ASSERT_NE(m_model, nullptr);
+    }
+    void TearDown() override {
+        m_template.reset();
+        CurrentDeviceIndex = -1;
+        SuspendInterrupted = false;
+    }
+    // Lets the frame's thread (this one) handle what is queued.
+    static void Pump() {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+    LRESULT RemovalOf(HANDLE notification) {
+        DEV_BROADCAST_HANDLE event{};
+        event.dbch_size = sizeof event;
+        event.dbch_devicetype = DBT_DEVTYP_HANDLE;
+        event.dbch_hdevnotify = static_cast<HDEVNOTIFY>(notification);
+        return ::SendMessageA(m_frame->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE,
+                              reinterpret_cast<LPARAM>(&event));
+    }
+    std::string StatusPane() { return m_frame->StatusBar().GetPaneText(1); }
+
+    CWinApp m_app{"Tessarin 770"};
+    MemoryProfileStore m_profile;
+    HeadlessSettingsEnvironment m_environment;
+    std::unique_ptr<CSingleDocTemplate> m_template;
+    CMainFrame* m_frame = nullptr;
+    CHistogram* m_model = nullptr;
+};
+
+TEST_F(MainFrameTest, RemovalOfTheInstrumentInUseOnly) {
+    void* const ours = reinterpret_cast<void*>(0x5150);
+    m_frame->SetNotificationHandle(ours);
+    m_model->m_hardwareActive = 1;
+    BoxAnswerer boxes;
+
+    // Another instrument's removal, another event, another broadcast kind: untouched.
+    EXPECT_EQ(RemovalOf(reinterpret_cast<HANDLE>(0x6160)), TRUE);
+    EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0), TRUE);
+    EXPECT_EQ(m_model->m_hardwareActive, 1);
+
+    EXPECT_EQ(RemovalOf(ours), TRUE);
+    EXPECT_EQ(m_model->m_hardwareActive, 0);
+    EXPECT_EQ(StatusPane(), "           USB device unexpectedly disconnected! ");
+    EXPECT_EQ(m_frame->TessarinView()->IsRunning(), 0);
+    const std::vector<std::string> seen = boxes.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], kDisconnectedMessage);
+}
+
+TEST_F(MainFrameTest, SuspendDuringRecordingStopsItAndWarnsOnceAfterResume) {
+    CurrentDeviceIndex = 0;
+    m_model->m_tttr.running = 1;
+    m_model->m_tttr.runState = 0;
+    BoxAnswerer boxes;
+
+    EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
+    EXPECT_EQ(m_model->m_tttr.runState.load(), 2);
+    EXPECT_EQ(m_model->m_tttr.stopReason.load(), -7);
+    m_model->m_tttr.running = 0;  // the recording's threads end it
+    ::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    ::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    const std::vector<std::string> seen = boxes.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], kSleepWarning);
+
+    // Nothing running: no warning after resume.
+    ::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    ::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    EXPECT_TRUE(boxes.Take().empty());
+    EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_POWERBROADCAST, 0 /*query suspend*/, 0),
+              BROADCAST_QUERY_DENY);
+}
+
+TEST_F(MainFrameTest, SessionEndAsksTheRecordingToStopAndWaitsForIt) {
+    m_model->m_tttr.running = 1;
+    std::thread recording([this] {
+        while (m_model->m_tttr.runState != 2) ::Sleep(1);
+        m_model->m_tttr.running = 0;  // its file is closed
+    });
+    EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    recording.join();
+    EXPECT_EQ(m_model->m_tttr.stopReason.load(), 1);
+    EXPECT_EQ(m_model->m_tttr.running.load(), 0);
+    ::SendMessageA(m_frame->m_hWnd, WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(m_profile.Contains("Display", "CPanOpen"));
+}
+
+TEST_F(MainFrameTest, WarningIconSitsInItsPaneAndShowsItsTextOnClick) {
+    CStatusStatic& icon = m_frame->WarningIcon();
+    CStatusBar& bar = m_frame->StatusBar();
+    m_frame->SetWarningIcon("Sync input rate too low.");
+    EXPECT_NE(icon.GetIcon(), nullptr);
+    m_frame->SetWindowPos(nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT pane{}, placed{};
+    bar.GetItemRect(bar.CommandToIndex(59143), &pane);
+    icon.GetWindowRect(&placed);
+    ::MapWindowPoints(nullptr, bar.m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, pane.left);
+    EXPECT_EQ(placed.right, pane.right);
+    gui::SaveScreenshot(m_frame->m_hWnd, gui::ArtifactPath("main_frame_warning_icon.png"));
+
+    BoxAnswerer boxes;
+    // A click on the icon: its notification reaches the frame through the bar.
+    ::SendMessageA(bar.m_hWnd, WM_COMMAND, MAKEWPARAM(59143, STN_CLICKED),
+                   reinterpret_cast<LPARAM>(icon.m_hWnd));
+    std::vector<std::string> seen = boxes.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "Sync input rate too low.");
+
+    m_frame->SetWarningIcon("");
+    EXPECT_EQ(icon.GetIcon(), nullptr);
+    ::SendMessageA(bar.m_hWnd, WM_COMMAND, MAKEWPARAM(59143, STN_CLICKED),
+                   reinterpret_cast<LPARAM>(icon.m_hWnd));
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
+}  // namespace
