@@ -6,6 +6,8 @@
 // next start restores it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "gui_harness.h"
 #include "program_main_window.h"
 #include "program_under_test.h"
@@ -20,8 +22,11 @@ struct RunningProgram {
 
     // Starts the program, answers the no-instrument box, waits for the main window
     // in its file viewing mode.
-    void Start(bool screenshots) {
-        ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
+    // expectedOpenBox: the start of a message the program shows next about the file
+    // named by arguments ("" for none).
+    void Start(bool screenshots, const std::string& arguments = "",
+               const std::string& expectedOpenBox = "") {
+        ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi, arguments));
         HWND splash = gui::WaitForWindow(
             [&](HWND w) {
                 DWORD pid = 0;
@@ -40,11 +45,22 @@ struct RunningProgram {
         }
         EXPECT_EQ(box.caption, "Tessarin 770");
         EXPECT_EQ(box.text.rfind("TS770_Init:    TS770_ERROR_DEVICE_OPEN_FAIL\n", 0), 0u)
-            << box.text;
+            << "[" << box.text << "]";
         EXPECT_TRUE(::IsWindow(splash));  // the splash stays while the box is up
         gui::AnswerMessageBox(box, IDOK);
+        if (!expectedOpenBox.empty()) {
+            gui::MessageBoxSeen open = gui::WaitForMessageBox(30000, pi.dwProcessId);
+            ASSERT_NE(open.window, nullptr);
+            EXPECT_EQ(open.text.rfind(expectedOpenBox, 0), 0u) << open.text;
+            gui::AnswerMessageBox(open, IDOK);
+        }
 
         window = gui::WaitForProgramMainWindow(pi.dwProcessId, 30000);
+        if (!window.frame) {
+            gui::MessageBoxSeen other = gui::WaitForMessageBox(0, pi.dwProcessId);
+            ADD_FAILURE() << "box instead of the main window: [" << other.text << "]";
+            if (other.window) gui::AnswerMessageBox(other, IDOK);
+        }
         ASSERT_NE(window.frame, nullptr);
         EXPECT_TRUE(gui::WaitForWindowGone(splash, 10000));  // closed after the main window
         ASSERT_NE(window.toolBar, nullptr);
@@ -154,19 +170,43 @@ TEST(ProgramStartGuiTest, FileViewingModeSystemEventsSaveAsAndRestoredWindow) {
     EXPECT_EQ(gui::ReadProfileString("Recent File List", "File1"), written);
 
     program.Close();
-    ::DeleteFileA(written.c_str());
 
-    // The next start restores the rectangle saved at close.
+    // The next start restores the rectangle saved at close, and opens the saved file
+    // named on the command line in upper case.
     DWORD closeX1 = 0, closeX2 = 0;
     EXPECT_TRUE(gui::ReadProfileInt("Display", "WindowX1", &closeX1));
     EXPECT_TRUE(gui::ReadProfileInt("Display", "WindowX2", &closeX2));
+    std::string upper = written;
+    for (char& c : upper) c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
     RunningProgram again;
-    ASSERT_NO_FATAL_FAILURE(again.Start(false));
+    // The reader reads it (its own message: an empty data set is no data), so the
+    // upper-case name matched; the document stays the empty one.
+    ASSERT_NO_FATAL_FAILURE(
+        again.Start(false, "\"" + upper + "\"", "This file cannot be opened as it carries no"));
     RECT r{};
     ::GetWindowRect(again.window.frame, &r);
     EXPECT_EQ(r.left, static_cast<LONG>(closeX1));
     EXPECT_EQ(r.right - r.left, static_cast<LONG>(closeX2));
+    EXPECT_EQ(gui::WindowText(again.window.frame), "Tessarin 770 - Tessarin 770");
     again.Close();
+    ::DeleteFileA(written.c_str());
+}
+
+TEST(ProgramStartGuiTest, UnopenableCommandLineFilesLeaveAMessageAndAnEmptyDocument) {
+    gui::StartWatchdog(100);
+    const struct {
+        const char* name;
+        const char* box;
+    } cases[] = {
+        {"Z:\\nonexistent\\run1.bhu", "Unable to open Z:\\nonexistent\\run1.bhu  "},
+        {"Z:\\nonexistent\\run1.dat", "Unable to open Z:\\nonexistent\\run1.dat\n"},
+    };
+    for (const auto& c : cases) {
+        RunningProgram program;
+        ASSERT_NO_FATAL_FAILURE(program.Start(false, c.name, c.box));
+        EXPECT_EQ(gui::WindowText(program.window.frame), "Tessarin 770 - Tessarin 770");
+        program.Close();
+    }
 }
 
 }  // namespace

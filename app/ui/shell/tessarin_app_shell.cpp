@@ -80,12 +80,15 @@ bool CTessarinApp::CreateMainWindow(const std::string& versionText) {
                     [this](UINT id) { OpenRecentFile(id - ID_FILE_MRU_FILE1); });
 
     // A file that cannot be opened leaves a message and an empty document.
-    if (!file.empty() && OpenDroppedFile(file)) {
+    const bool openable =
+        !file.empty() && document_rules::FileKindForOpen(file) != document_rules::kFileKindNone;
+    if (openable && m_docTemplate->OpenDocumentFile(file, m_nCmdShow)) {
         UpdateRecentFileMenu();
         return true;
     }
     if (!m_docTemplate->OpenDocumentFile("", m_nCmdShow)) return false;
     UpdateRecentFileMenu();
+    if (!file.empty() && !openable) OpenDroppedFile(file);  // its message
     return true;
 }
 

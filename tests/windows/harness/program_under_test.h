@@ -12,12 +12,13 @@ namespace gui {
 
 // Fatal test failure when the variable is unset or the program does not start (wrap the
 // call in ASSERT_NO_FATAL_FAILURE). The caller closes pi's handles.
-inline void StartProgramUnderTest(PROCESS_INFORMATION* pi) {
+inline void StartProgramUnderTest(PROCESS_INFORMATION* pi, const std::string& arguments = "") {
     const char* program = std::getenv("TS770_PROGRAM");
     ASSERT_NE(program, nullptr) << "TS770_PROGRAM names the program to start";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string commandLine = std::string("\"") + program + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
     ASSERT_TRUE(::CreateProcessA(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                  nullptr, &si, pi));
 }
