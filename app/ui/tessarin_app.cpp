@@ -25,7 +25,8 @@ CTessarinApp::CTessarinApp() {
 CTessarinApp::~CTessarinApp() = default;
 
 CTessarinApp* TessarinApp() {
-    return static_cast<CTessarinApp*>(AfxGetApp());
+    // dynamic_cast: test hosts run the program's windows under an application of their own.
+    return dynamic_cast<CTessarinApp*>(AfxGetApp());
 }
 
 void CTessarinApp::SetSplashStatus(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "histogram.h"
+#include "message_box_help.h"
 #include "process_globals.h"
 #include "resource.h"
 #include "settings_environment.h"
@@ -192,8 +193,7 @@ void CMainFrame::SetWarningIcon(const std::string& warningsText) {
 
 void CMainFrame::OnStatusIcon() {
     if (m_warningsText.empty()) return;
-    // TODO-lead: MessageBoxWithHelp(this, text, MB_ICONEXCLAMATION, 0x1E707) once it lands.
-    AfxMessageBox(m_warningsText, MB_OK | MB_ICONEXCLAMATION, 0x1E707);
+    MessageBoxWithHelp(m_hWnd, m_warningsText, MB_OK | MB_ICONEXCLAMATION, 0x1E707);
 }
 
 void CMainFrame::ToggleToolBar() {

@@ -6,6 +6,7 @@
 #include "process_globals.h"
 #include "profile_store.h"
 #include "resource.h"
+#include "tessarin_app.h"
 #include "tessarin_doc.h"
 #include "view_run_ui.h"
 
@@ -36,6 +37,7 @@ CTessarinView::CTessarinView()
 }
 
 CTessarinView::~CTessarinView() {
+    if (CTessarinApp* app = TessarinApp()) app->Info().measurementRunning = nullptr;
     if (m_whiteBrush) ::DeleteObject(m_whiteBrush);
 }
 
@@ -74,6 +76,9 @@ void CTessarinView::OnInitialUpdate() {
     CHistogram* model = Model();
     if (model && !m_run) m_run = std::make_unique<RunControl>(*model, *m_runUi, *m_sequencer);
     ShowComment();
+    // The About box disables its maker services while a measurement runs.
+    if (CTessarinApp* app = TessarinApp())
+        app->Info().measurementRunning = [this] { return IsRunning() != 0; };
     CFormView::OnInitialUpdate();
     CMainFrame* frame = MainFrame();
     if (frame && MainWindowDefaultPlacement) {
