@@ -19,6 +19,9 @@
 #define IDC_PROMPT_QUESTION 1231
 #define IDC_PROMPT_MESSAGE 1232
 
+/* Trace map dialog. */
+#include "resource_trace_map.h"
+
 /* String table. */
 #define IDS_PRODUCT_NAME 101
 #define IDS_CONTENT_VERSION 102

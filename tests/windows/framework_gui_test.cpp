@@ -63,7 +63,7 @@ TEST_F(FrameworkGuiTest, RangeCheckRefusesAndKeepsTheDialogOpen) {
     });
     INT_PTR rc = dialog.DoModal();
     std::vector<std::string> seen = driver.get();
-    EXPECT_EQ(seen, (std::vector<std::string>{"5", "Please enter an integer between 0 and 10.",
+    EXPECT_EQ(seen, (std::vector<std::string>{"5", "Enter an integer between 0 and 10.",
                                               "open", "Please enter an integer.", "", "closed"}));
     EXPECT_EQ(rc, IDOK);
     EXPECT_EQ(dialog.m_value, 7);

@@ -1,0 +1,14 @@
+/* Trace map dialog. */
+#ifndef TS770_RESOURCE_TRACE_MAP_H
+#define TS770_RESOURCE_TRACE_MAP_H
+
+#define IDD_TRACE_MAP 135
+#define IDI_CLEAR_BLOCK 217   /* the "Clear" buttons of its rows */
+#define IDC_TRACEMAP_ALL 1272
+#define IDC_TRACEMAP_NONE 1277
+#define IDC_TRACEMAP_PRESET0 1273
+#define IDC_TRACEMAP_PRESET16 1274
+#define IDC_TRACEMAP_PRESET32 1275
+#define IDC_TRACEMAP_PRESET48 1276
+
+#endif
