@@ -1,6 +1,7 @@
 #include "curve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -57,8 +58,11 @@ void CCurve::SetData(const std::vector<float>& xs, const std::vector<float>& ys)
 void CCurve::SortByX() {
     std::vector<size_t> order(m_x.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return m_x[a] < m_x[b]; });
+    // A value that is not a number sorts after all others, so the order stays strict.
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        if (std::isnan(m_x[a])) return false;
+        return std::isnan(m_x[b]) || m_x[a] < m_x[b];
+    });
     std::vector<float> xs(order.size());
     std::vector<float> ys(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

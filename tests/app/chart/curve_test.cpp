@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(CurveTest, InsertionKeepsXOrderAndPutsANewPointBeforeEqualX) {
@@ -21,6 +23,15 @@ TEST(CurveTest, SetDataSortsByXKeepingTheOrderOfEqualX) {
     c.SetData({3, 1, 3, 2}, {30, 10, 31, 20});
     EXPECT_EQ(c.m_x, (std::vector<float>{1, 2, 3, 3}));
     EXPECT_EQ(c.m_y, (std::vector<float>{10, 20, 30, 31}));
+}
+
+TEST(CurveTest, ValuesThatAreNotNumbersSortLast) {
+    CCurve c;
+    const float nan = std::nanf("");
+    c.SetData({3, nan, 1, 2, nan}, {30, 0, 10, 20, 1});
+    EXPECT_EQ(std::vector<float>(c.m_x.begin(), c.m_x.begin() + 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_TRUE(std::isnan(c.m_x[3]) && std::isnan(c.m_x[4]));
+    EXPECT_EQ(c.m_y[4], 1);
 }
 
 TEST(CurveTest, HitTestOfPointsAndSegments) {
