@@ -152,6 +152,10 @@ class CHistogram {
     bool WriteHistogramFile(std::FILE* file);
     bool WriteHardwareTags(std::FILE* file);
     bool WriteTTTRHeader();
+    // Time-tagged recording (app/tttr/recording): starts the two threads of a run
+    // whose data file is open and whose header is written; false, and nothing
+    // started, while the previous run's threads live or without the library calls.
+    bool StartTTTRWorkers();
     bool ReadFile(std::FILE* file);
     // Puts buffer in the block's place and hands back the block's previous one, so a
     // loaded file's counts move in without a copy.

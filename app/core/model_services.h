@@ -13,6 +13,7 @@ class ControlHost;
 class InstrumentApi;
 class ProfileStore;
 class SettingsEnvironment;
+class TTTRDevice;
 
 // The model's view of its owning document.
 class ModelDocument {
@@ -41,7 +42,8 @@ struct ModelServices {
     // them the model acts as without an instrument and shows nothing.
     InstrumentApi* instrument = nullptr;
     ControlHost* controlHost = nullptr;
-
+    // The library calls of a time-tagged recording (not owned); null: no run starts.
+    TTTRDevice* tttrDevice = nullptr;
 
     // Measurement files. The creator name is the product name of the program's
     // version resource, which the reader accepts as this program's own.

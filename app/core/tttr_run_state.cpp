@@ -3,20 +3,40 @@
 void TTTRRunState::ClearRun() {
     if (dataFile != nullptr) std::fclose(dataFile);
     dataFile = nullptr;
-    runState = 0;
+    dataFileTemporaryPath.clear();
+    dataFilePath.clear();
+    BeginRun(0);
     engineError = 0;
     recordCount = 0;
     elapsedTime = 0;
     syncRate = 0;
     for (auto& rate : channelRates) rate = 0;
-    stopReason = 0;
     resultRecordCount = 0;
     meanSyncRate = 0;
-    for (double& rate : meanChannelRates) rate = 0;
+    for (auto& rate : meanChannelRates) rate = 0;
     warningFlags = 0;
     running = 0;
     tagPositions = TTTRTagPositions{};
     workers.reset();
+}
+
+bool TTTRRunState::RequestStop(int reason) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    if (runState.load() != 0) return false;
+    if (reason != kKeepStopReason) stopReason = reason;
+    runState = 2;
+    return true;
+}
+
+void TTTRRunState::MarkLoopEnded() {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    runState = 3;
+}
+
+void TTTRRunState::BeginRun(int reason) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    stopReason = reason;
+    runState = 0;
 }
 
 void ContModeState::ClearRun() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "model_records.h"
 
@@ -27,6 +29,10 @@ struct TTTRRunState {
     int subMode = 0;
     int acquisitionTime = 0;  // ms
     std::FILE* dataFile = nullptr;
+    // The data file is written under a temporary name beside its target and renamed
+    // into place when the engine closes it ("" : it is closed where it stands).
+    std::string dataFileTemporaryPath;
+    std::string dataFilePath;
     std::atomic<int> runState{0};  // 0 running (also before any run), 2 stop requested, 3 ended
     std::atomic<int> engineError{0};
     std::atomic<uint64_t> recordCount{0};
@@ -35,9 +41,10 @@ struct TTTRRunState {
     std::atomic<int> channelRates[kModelInputChannels] = {};
     std::atomic<int> stopReason{0};
     int64_t resultRecordCount = 0;
-    double meanSyncRate = 0;
-    double meanChannelRates[kModelInputChannels] = {};
-    int warningFlags = 0;
+    // Written by the dialog's timer during the run, read by the engine at its end.
+    std::atomic<double> meanSyncRate{0};
+    std::atomic<double> meanChannelRates[kModelInputChannels] = {};
+    std::atomic<int> warningFlags{0};
     std::atomic<int> running{0};
     TTTRTagPositions tagPositions;
     int markerEdges[kMarkers] = {};
@@ -48,6 +55,24 @@ struct TTTRRunState {
     // The two worker-thread objects of the last run, owned by the recording engine
     // (type-erased so that the model does not depend on it).
     std::shared_ptr<void> workers;
+
+  private:
+    // Orders a stop request against the loop's end (see RequestStop).
+    std::mutex m_stopMutex;
+
+  public:
+    // The one way to ask a running recording to stop (STOP, EXIT, an engine error,
+    // a suspend, the end of the session). Only a run whose loop still runs (run state
+    // 0) is asked: its stop reason becomes reason (unless kKeepStopReason) and its run
+    // state 2, together, so the engine never sees the request without its reason. A
+    // request after the loop ended leaves the run as it ended. True when it asked.
+    static constexpr int kKeepStopReason = 0x7FFFFFFF;
+    bool RequestStop(int reason);
+    // The engine's end of the acquisition loop: run state 3. From here on the stop
+    // reason no longer changes by a request.
+    void MarkLoopEnded();
+    // Before the threads of a run start: run state 0 and the stop reason reason.
+    void BeginRun(int reason);
 
     // Back to the state before any run: no file (an open one is closed), no thread
     // objects, run state 0, no records, no results. The settings of the recording

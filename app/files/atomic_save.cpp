@@ -19,8 +19,9 @@ std::string TemporaryNameFor(const std::string& path, int attempt) {
     return path + suffix;
 }
 
-// Creates the temporary file exclusively, so an existing file is never reused.
-std::FILE* CreateTemporary(const std::string& path, std::string& tempPath) {
+}  // namespace
+
+std::FILE* CreateTemporaryFileFor(const std::string& path, std::string& tempPath) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         tempPath = TemporaryNameFor(path, attempt);
         std::FILE* probe = std::fopen(tempPath.c_str(), "rb");
@@ -33,6 +34,8 @@ std::FILE* CreateTemporary(const std::string& path, std::string& tempPath) {
     return nullptr;
 }
 
+namespace {
+
 AtomicSaveResult Failed(const std::string& what, const std::string& tempPath) {
     if (!tempPath.empty()) std::remove(tempPath.c_str());
     return AtomicSaveResult{false, !tempPath.empty(), what};
@@ -42,7 +45,7 @@ AtomicSaveResult Failed(const std::string& what, const std::string& tempPath) {
 
 AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write) {
     std::string tempPath;
-    std::FILE* file = CreateTemporary(path, tempPath);
+    std::FILE* file = CreateTemporaryFileFor(path, tempPath);
     if (file == nullptr) {
         return Failed(
             "Cannot create a file in the target folder: " + std::string(std::strerror(errno)), "");

@@ -15,12 +15,18 @@ using SaveWriter = std::function<bool(std::FILE* file)>;
 struct AtomicSaveResult {
     bool ok = false;
     bool created = false;  // the temporary file could be made (false: the folder refused it)
-    std::string error;  // what failed, in English, for the user's message; "" when ok
+    std::string error;     // what failed, in English, for the user's message; "" when ok
 };
 
 // Saves path through write. The writer's stream belongs to the helper (the writer
 // must not close it).
 AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write);
+
+// Creates a new temporary file beside path (same folder, a name no other file has),
+// opened for reading and writing ("wb+"); null when the folder refuses it. tempPath
+// receives its name. Files that are written for a long time (a recording) use it and
+// put the file in place with atomic_save_detail::ReplaceTarget at their end.
+std::FILE* CreateTemporaryFileFor(const std::string& path, std::string& tempPath);
 
 // Platform steps of the save (atomic_save_posix.cpp / atomic_save_win.cpp).
 namespace atomic_save_detail {

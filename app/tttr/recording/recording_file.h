@@ -1,0 +1,22 @@
+#pragma once
+// The data file of a recording: written under a temporary name in the target's
+// folder and renamed into place when the run ends, so that a refused start, a
+// failed header or a crash never leaves a truncated file under the user's name or
+// destroys the file that was there.
+
+#include <string>
+
+struct TTTRRunState;
+
+// Opens a new temporary file beside path for reading and writing as the run's data
+// file (run.dataFile, with its two names). False: the folder refused it.
+bool OpenRecordingFile(TTTRRunState& run, const std::string& path);
+// Closes and removes the data file of a start that did not happen; the target stays.
+void DiscardRecordingFile(TTTRRunState& run);
+// Puts the finished data file in place: its bytes down to the disk, closed, renamed
+// over the target. False when any step failed; a file that could not be renamed
+// keeps its temporary name (nothing recorded is removed).
+bool CommitRecordingFile(TTTRRunState& run);
+
+// True when something exists at path (also a file this user cannot read).
+bool FileExists(const std::string& path);

@@ -1,0 +1,124 @@
+// The measuring thread's acquisition loop: flags, a free block, one read into it,
+// the block committed; the end of the acquisition after 51 empty polls past the
+// acquisition time; and the ordered end on every path.
+#include <cmath>
+
+#include "control_host.h"
+#include "model_records.h"
+#include "ts770lib.h"
+#include "tttr_engine_error.h"
+#include "tttr_recorder.h"
+
+namespace {
+
+constexpr int kEmptyPollsAfterTimeOver = 50;  // the 51st empty poll ends the run
+constexpr int kPollSleepMs = 10;
+constexpr int kRatePassInterval = 20;
+
+// The engine error of an instrument flag word; the first match wins.
+int FlagError(int flags) {
+    if (flags & FLAG_REF_LOST) return kTTTRRefLost;
+    if (flags & FLAG_SYSERROR) return kTTTRSysError;
+    if (flags & FLAG_SYNC_LOST) return kTTTRSyncLost;
+    if (flags & FLAG_FIFOFULL) return kTTTRFifoOverrun;
+    return kTTTROk;
+}
+
+void ReadRates(RecorderContext& c) {
+    int sync = 0;
+    int rates[8] = {};
+    c.device.GetAllCountRates(&sync, rates);
+    c.run.syncRate = sync;
+    for (int i = 0; i < kModelInputChannels; ++i) c.run.channelRates[i] = rates[i];
+}
+
+// One pass of the loop; false ends it (the engine error tells why, 0: time over).
+bool MeasurePass(RecorderContext& c, int pass, int& emptyPolls) {
+    TTTRRunState& run = c.run;
+    int flags = 0;
+    const int flagResult = c.device.GetFlags(&flags);
+    if (flagResult != 0 && flagResult != TS770_ERROR_STATUS_FAIL) {
+        RaiseEngineError(run, kTTTRFlagsFailed);
+        return false;
+    }
+    if (int error = FlagError(flags)) {
+        RaiseEngineError(run, error);
+        return false;
+    }
+    uint32_t* block = c.ring.FreeBlock();
+    if (block == nullptr) {
+        RaiseEngineError(run, kTTTRQueueOverrun);
+        return false;
+    }
+    int n = 0;
+    // A count outside one block would be a broken transfer, never records.
+    if (c.device.ReadFiFo(block, &n) != 0 || n < 0 || n > kTTTRBlockRecords) {
+        RaiseEngineError(run, kTTTRTransferFailed);
+        return false;
+    }
+    if (n > 0) {
+        if (c.correlate) c.correlate(block, n);
+        c.ring.Commit(n);
+        run.recordCount += static_cast<uint64_t>(n);
+    } else {
+        int timeOver = 0;
+        if (c.device.CTCStatus(&timeOver) != 0) {
+            RaiseEngineError(run, kTTTRFlagsFailed);
+            return false;
+        }
+        if (timeOver) {
+            if (++emptyPolls > kEmptyPollsAfterTimeOver) return false;
+            c.sleep(RecorderThread::kMeasuring, kPollSleepMs);
+        }
+    }
+    if (pass % kRatePassInterval == 0) ReadRates(c);
+    return true;
+}
+
+// Starts the acquisition; false with the engine error set when it cannot run.
+bool BeginAcquisition(RecorderContext& c) {
+    TTTRRunState& run = c.run;
+    int channels = 0;
+    if (c.device.GetNumOfInputChannels(&channels) != 0) {
+        RaiseEngineError(run, kTTTRStartFailed);
+        return false;
+    }
+    c.channels =
+        channels < 0 ? 0 : (channels > kModelInputChannels ? kModelInputChannels : channels);
+    if (int error = c.ring.Init(c.platform)) {
+        RaiseEngineError(run, error);
+        return false;
+    }
+    run.recordCount = 0;
+    run.engineError = 0;
+    c.platform.SetExecutionState(kKeepAwakeWhileMeasuring);
+    if (c.device.StartMeas(run.acquisitionTime) != 0) {
+        RaiseEngineError(run, kTTTRStartFailed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TTTRMeasureLoop(RecorderContext& c) {
+    TTTRRunState& run = c.run;
+    if (BeginAcquisition(c)) {
+        int emptyPolls = 0;
+        for (int pass = 0; run.engineError == 0 && run.runState == 0; ++pass) {
+            if (!MeasurePass(c, pass, emptyPolls)) break;
+        }
+    }
+    // The end, on every path.
+    double elapsed = 0;
+    c.device.GetElapsedMeasTime(&elapsed);
+    run.elapsedTime = std::isfinite(elapsed) && elapsed > 0 && elapsed < 2147483647.0
+                          ? static_cast<int>(elapsed)
+                          : 0;
+    c.device.StopMeas();
+    ReadRates(c);
+    run.MarkLoopEnded();
+    c.ring.WaitWriterDone();
+    c.ring.Release();
+    c.platform.SetExecutionState(kExecutionContinuous);
+}

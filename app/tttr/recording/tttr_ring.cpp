@@ -1,0 +1,108 @@
+#include "tttr_ring.h"
+
+#include <atomic>
+
+#include "tttr_engine_error.h"
+
+TTTRRing::~TTTRRing() {
+    Release();
+}
+
+int TTTRRing::Init(RecorderPlatform& platform) {
+    Release();
+    ResetWriterDone();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_write = 1;
+    m_read = 0;
+    m_mostWaiting = 0;
+    for (int& length : m_lengths) length = 0;
+    m_platform = &platform;
+    void* memory = platform.AllocatePages(kTTTRRingBytes);
+    m_fromPages = memory != nullptr;
+    if (memory == nullptr) memory = platform.AllocateHeap(kTTTRRingBytes);
+    m_memory = static_cast<uint32_t*>(memory);
+    return m_memory != nullptr ? 0 : kTTTRNoQueueMemory;
+}
+
+void TTTRRing::Release() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_memory == nullptr) return;
+    if (m_fromPages) {
+        m_platform->FreePages(m_memory, kTTTRRingBytes);
+    } else {
+        m_platform->FreeHeap(m_memory);
+    }
+    m_memory = nullptr;
+}
+
+bool TTTRRing::HasMemory() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_memory != nullptr;
+}
+
+uint32_t* TTTRRing::FreeBlock() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_memory == nullptr || m_write == m_read) return nullptr;
+    return m_memory + static_cast<size_t>(m_write) * kTTTRBlockRecords;
+}
+
+void TTTRRing::Commit(int records) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_lengths[m_write] = records;
+    m_write = (m_write + 1) % kTTTRRingBlocks;
+    const int waiting = (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
+    if (waiting > m_mostWaiting) m_mostWaiting = waiting;
+}
+
+bool TTTRRing::Take(const uint32_t** records, int* count) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int next = (m_read + 1) % kTTTRRingBlocks;
+    if (m_memory == nullptr || next == m_write) return false;
+    m_read = next;
+    *records = m_memory + static_cast<size_t>(next) * kTTTRBlockRecords;
+    *count = m_lengths[next];
+    return true;
+}
+
+void TTTRRing::SignalWriterDone() {
+    std::lock_guard<std::mutex> lock(m_eventLock);
+    m_writerDone = true;
+    m_event.notify_all();
+}
+
+void TTTRRing::WaitWriterDone() {
+    std::unique_lock<std::mutex> lock(m_eventLock);
+    m_event.wait(lock, [this] { return m_writerDone; });
+    m_writerDone = false;  // auto-reset
+}
+
+void TTTRRing::ResetWriterDone() {
+    std::lock_guard<std::mutex> lock(m_eventLock);
+    m_writerDone = false;
+}
+
+int TTTRRing::MostWaitingBlocks() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_mostWaiting;
+}
+
+TTTRRing& ProcessTTTRRing() {
+    static TTTRRing ring;
+    return ring;
+}
+
+int InitTTTRRing() {
+    return ProcessTTTRRing().Init(SystemRecorderPlatform());
+}
+
+namespace {
+std::atomic<int> g_correlatorFeed{0};
+}  // namespace
+
+void SetCorrelatorFeed(int on) {
+    g_correlatorFeed = on;
+}
+
+int CorrelatorFeedOn() {
+    return g_correlatorFeed.load();
+}

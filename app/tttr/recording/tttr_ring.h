@@ -1,0 +1,76 @@
+#pragma once
+// The record ring of a time-tagged recording: 128 blocks of TTREADMAX records. The
+// measuring thread reads the instrument straight into the block at the write index
+// and commits it; the writing thread takes the block after the read index and writes
+// it to the file outside the lock. One lock guards the two indices and the block
+// lengths; the block contents need none, because a block belongs to one thread at a
+// time. So at most 127 filled blocks wait, and block 0 is not filled first.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "recorder_platform.h"
+
+constexpr int kTTTRRingBlocks = 128;
+constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
+constexpr size_t kTTTRRingBytes =
+    static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords * sizeof(uint32_t);
+
+class TTTRRing {
+  public:
+    TTTRRing() = default;
+    TTTRRing(const TTTRRing&) = delete;
+    TTTRRing& operator=(const TTTRRing&) = delete;
+    ~TTTRRing();
+
+    // Ready for a run: write index 1, read index 0, completion event reset, memory
+    // obtained (pages, else heap). 0, or 13 when no memory could be had.
+    int Init(RecorderPlatform& platform);
+    // Gives the memory back the way it was obtained.
+    void Release();
+    bool HasMemory();
+
+    // Measuring side: the block at the write index when it differs from the read
+    // index, else null; Commit gives it n records and moves the write index on.
+    uint32_t* FreeBlock();
+    void Commit(int records);
+
+    // Writing side: the block after the read index, when it differs from the write
+    // index (and memory exists); the read index moves onto it. False: none.
+    bool Take(const uint32_t** records, int* count);
+
+    // The completion event (auto-reset): set by the writing thread when it ends.
+    void SignalWriterDone();
+    void WaitWriterDone();
+    void ResetWriterDone();
+
+    // Most filled blocks that waited at once since Init (how close the run came to
+    // a storage queue overrun).
+    int MostWaitingBlocks();
+
+  private:
+    std::mutex m_lock;
+    uint32_t* m_memory = nullptr;
+    bool m_fromPages = false;
+    RecorderPlatform* m_platform = nullptr;
+    int m_lengths[kTTTRRingBlocks] = {};
+    int m_write = 1;
+    int m_read = 0;
+    int m_mostWaiting = 0;
+
+    std::mutex m_eventLock;
+    std::condition_variable m_event;
+    bool m_writerDone = false;
+};
+
+// The process's ring: one serves one run at a time.
+TTTRRing& ProcessTTTRRing();
+// Prepares the process's ring with the system's memory; 0 or 13.
+int InitTTTRRing();
+
+// When on, every filled block is handed to the correlator before it is committed.
+// The correlating dialog turns it on before its start, the others off.
+void SetCorrelatorFeed(int on);
+int CorrelatorFeedOn();

@@ -1,0 +1,125 @@
+#include "recorder_fixture.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <thread>
+
+#include "header_checksum.h"
+#include "recording_file.h"
+#include "tttr_run_texts.h"
+
+using measfile::TagInt;
+using measfile::TagOffset;
+
+void RecorderTest::SetUp() {
+    MeasFileTest::SetUp();
+    device.~FakeTTTRDevice();  // a fresh instrument for every run of a test
+    new (&device) FakeTTTRDevice();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/ts770recXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    folder = name.data();
+    model = FilledModel(2);
+    model->m_tttr.mode = MODE_T2;
+    model->m_tttr.acquisitionTime = 1000;
+    model->m_tttr.markerEdges[1] = 1;
+    model->m_tttr.markerHoldoff = 70;
+    SetCorrelatorFeed(0);
+}
+
+void RecorderTest::TearDown() {
+    if (model) {
+        if (TTTRRecorder* r = RunRecorder(model->m_tttr)) r->WaitEnded(std::chrono::hours(1));
+        model.reset();
+    }
+    for (const std::string& entry : FolderEntries()) std::remove((folder + "/" + entry).c_str());
+    rmdir(folder.c_str());
+}
+
+RecorderSetup RecorderTest::RunSetup() {
+    RecorderSetup setup;
+    setup.device = &device;
+    setup.sleep = [this](RecorderThread thread, int) {
+        if (thread == RecorderThread::kMeasuring) {
+            ++device.measureSleeps;
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    return setup;
+}
+
+void RecorderTest::Start(RecordSink* sink, RecorderPlatform* platform) {
+    TTTRRunState& run = model->m_tttr;
+    ASSERT_TRUE(OpenRecordingFile(run, path()));
+    ASSERT_TRUE(model->WriteTTTRHeader());
+    RecorderSetup setup = RunSetup();
+    setup.sink = sink;
+    setup.platform = platform;
+    ASSERT_TRUE(StartTTTRWorkers(run, setup));
+    recorder = RunRecorder(run);
+}
+
+void RecorderTest::WaitEnd() {
+    WaitRecorderExit(recorder, nullptr, nullptr);
+    EXPECT_FALSE(recorder->Running());
+}
+
+namespace {
+
+double TagDouble(const std::vector<uint8_t>& bytes, int64_t head) {
+    double value = -1;
+    if (head < 0 || static_cast<size_t>(head) + 48 > bytes.size()) return value;
+    std::memcpy(&value, &bytes[static_cast<size_t>(head) + 40], sizeof value);
+    return value;
+}
+
+int64_t IntTag(const std::vector<uint8_t>& bytes, const char* ident, int32_t index = -1) {
+    const int64_t head = TagOffset(bytes, ident, index);
+    return head < 0 ? -12345 : TagInt(bytes, head);
+}
+
+}  // namespace
+
+RecordedFile RecorderTest::ReadRecording() const {
+    RecordedFile f;
+    std::ifstream in(path(), std::ios::binary);
+    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f.headerLength = measfile::HeaderLengthOf(f.bytes);
+    if (f.headerLength < 8 || static_cast<size_t>(f.headerLength) > f.bytes.size()) return f;
+    const size_t p = static_cast<size_t>(f.headerLength);
+    uint32_t stored = 0;
+    std::memcpy(&stored, &f.bytes[p - 4], 4);
+    f.checksumValid = HeaderChecksum(f.bytes.data(), f.headerLength) == stored;
+    f.records.resize((f.bytes.size() - p) / 4);
+    if (!f.records.empty()) std::memcpy(f.records.data(), &f.bytes[p], f.records.size() * 4);
+    f.numberOfRecords = IntTag(f.bytes, "TTResult_NumberOfRecords");
+    f.stopReason = IntTag(f.bytes, "TTResult_StopReason");
+    f.stopAfter = IntTag(f.bytes, "TTResult_StopAfter");
+    f.warningFlags = IntTag(f.bytes, "TTResult_MDescWarningFlags");
+    f.syncRate = IntTag(f.bytes, "TTResult_SyncRate");
+    for (int i = 0; i < 2; ++i) f.inputRate[i] = IntTag(f.bytes, "TTResult_InputRate", i);
+    f.globalResolution = TagDouble(f.bytes, TagOffset(f.bytes, "MeasDesc_GlobalResolution", -1));
+    return f;
+}
+
+std::vector<std::string> RecorderTest::FolderEntries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Fixture of the recording engine's tests: a model with a written time-tagged
+// header in a fresh folder, a scripted instrument, runs started and awaited, and the
+// finished file read back tag by tag.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_tttr_device.h"
+#include "measfile_fixture.h"
+#include "tttr_recorder.h"
+
+// A finished recording as read back from its file.
+struct RecordedFile {
+    std::vector<uint8_t> bytes;
+    int64_t headerLength = 0;
+    std::vector<uint32_t> records;  // the data part
+    int64_t numberOfRecords = -1;
+    int64_t stopReason = 99;
+    int64_t stopAfter = -1;
+    int64_t warningFlags = -1;
+    int64_t syncRate = -1;  // the rate tags are integers
+    int64_t inputRate[2] = {-1, -1};
+    double globalResolution = -1;
+    bool checksumValid = false;
+};
+
+class RecorderTest : public measfile::MeasFileTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The run's setup: the fake device, sleeps that move the fake clock (measuring
+    // thread) or pause briefly (writing thread).
+    RecorderSetup RunSetup();
+    // Opens the data file at path(), writes the header (mode and acquisition time as
+    // set in model->m_tttr) and starts the threads.
+    void Start(RecordSink* sink = nullptr, RecorderPlatform* platform = nullptr);
+    // Waits for the run's threads to end.
+    void WaitEnd();
+    RecordedFile ReadRecording() const;
+    // Names in the folder (the recording and nothing else after a run).
+    std::vector<std::string> FolderEntries() const;
+    std::string path() const { return folder + "/run.btu"; }
+
+    std::string folder;
+    std::unique_ptr<CHistogram> model;
+    FakeTTTRDevice device;
+    TTTRRecorder* recorder = nullptr;
+};
