@@ -6,8 +6,14 @@
 
 namespace {
 
-void SleepFor(RecorderThread, int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+std::function<void(RecorderThread, int)> DefaultPauses(TTTRRing& ring) {
+    return [&ring](RecorderThread thread, int ms) {
+        if (thread == RecorderThread::kWriting) {
+            ring.WaitForBlock(ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    };
 }
 
 void FeedCorrelator(const uint32_t* records, int count) {
@@ -38,7 +44,9 @@ TTTRRecorder::TTTRRecorder(TTTRRunState& run, const RecorderSetup& setup)
                 setup.ring != nullptr ? *setup.ring : ProcessTTTRRing(),
                 SinkOf(setup, m_fileSink, run),
                 setup.platform != nullptr ? *setup.platform : SystemRecorderPlatform(),
-                setup.sleep ? setup.sleep : SleepFor,
+                setup.sleep
+                    ? setup.sleep
+                    : DefaultPauses(setup.ring != nullptr ? *setup.ring : ProcessTTTRRing()),
                 FeedOf(setup)} {}
 
 TTTRRecorder::~TTTRRecorder() {

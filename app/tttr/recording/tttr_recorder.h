@@ -30,7 +30,8 @@ struct RecorderSetup {
     RecordSink* sink = nullptr;            // null: the run's data file
     RecorderPlatform* platform = nullptr;  // null: the system's
     TTTRRing* ring = nullptr;              // null: the process's ring
-    // The loops' pauses (10 ms each); null: the thread sleeps.
+    // The loops' pauses (10 ms each); null: the measuring thread sleeps, the writing
+    // thread waits for the next committed block at most that long.
     std::function<void(RecorderThread thread, int ms)> sleep;
     // Takes each filled block while the correlator feed is on; null: the real-time
     // correlator (CorrFeedRecords), switched to never hold up the read-out.

@@ -1,6 +1,7 @@
 #include "tttr_ring.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "tttr_engine_error.h"
 
@@ -47,11 +48,21 @@ uint32_t* TTTRRing::FreeBlock() {
 }
 
 void TTTRRing::Commit(int records) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_lengths[m_write] = records;
-    m_write = (m_write + 1) % kTTTRRingBlocks;
-    const int waiting = (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
-    if (waiting > m_mostWaiting) m_mostWaiting = waiting;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lengths[m_write] = records;
+        m_write = (m_write + 1) % kTTTRRingBlocks;
+        const int waiting = (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
+        if (waiting > m_mostWaiting) m_mostWaiting = waiting;
+    }
+    m_committed.notify_one();
+}
+
+void TTTRRing::WaitForBlock(int ms) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_committed.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return m_memory != nullptr && (m_read + 1) % kTTTRRingBlocks != m_write;
+    });
 }
 
 bool TTTRRing::Take(const uint32_t** records, int* count) {
@@ -84,6 +95,11 @@ void TTTRRing::ResetWriterDone() {
 int TTTRRing::MostWaitingBlocks() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_mostWaiting;
+}
+
+int TTTRRing::WaitingBlocks() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
 }
 
 TTTRRing& ProcessTTTRRing() {

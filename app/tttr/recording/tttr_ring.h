@@ -40,6 +40,10 @@ class TTTRRing {
     // Writing side: the block after the read index, when it differs from the write
     // index (and memory exists); the read index moves onto it. False: none.
     bool Take(const uint32_t** records, int* count);
+    // The writing thread's pause when it found nothing: up to ms, but no longer than
+    // until the next block is committed (small reads come fast and the ring counts
+    // blocks, not bytes: a writer that slept its full pause could let it overrun).
+    void WaitForBlock(int ms);
 
     // The completion event (auto-reset): set by the writing thread when it ends.
     void SignalWriterDone();
@@ -49,6 +53,8 @@ class TTTRRing {
     // Most filled blocks that waited at once since Init (how close the run came to
     // a storage queue overrun).
     int MostWaitingBlocks();
+    // Filled blocks that wait for the writing thread now.
+    int WaitingBlocks();
 
   private:
     std::mutex m_lock;
@@ -59,6 +65,7 @@ class TTTRRing {
     int m_write = 1;
     int m_read = 0;
     int m_mostWaiting = 0;
+    std::condition_variable m_committed;
 
     std::mutex m_eventLock;
     std::condition_variable m_event;

@@ -170,7 +170,7 @@ struct ErrorCase {
 };
 
 TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
-    const int status = TS770_ERROR_STATUS_FAIL;
+    constexpr int kStatusFail = TS770_ERROR_STATUS_FAIL;
     const ErrorCase cases[] = {
         {"channels", [](FakeTTTRDevice& d, TTTRRunState&) { d.channelsResult = -1; }, 1,
          kStopApiError, true},
@@ -202,11 +202,11 @@ TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
          [](FakeTTTRDevice& d, TTTRRunState&) { d.flagsWord = FLAG_SYNC_LOST | FLAG_FIFOFULL; }, 11,
          kStopSyncLost, true},
         {"status fail alone does not stop",
-         [status](FakeTTTRDevice& d, TTTRRunState&) { d.flagsResult = status; }, 0, kStopTimeOver,
+         [](FakeTTTRDevice& d, TTTRRunState&) { d.flagsResult = kStatusFail; }, 0, kStopTimeOver,
          true},
         {"status fail: the flags decide",
-         [status](FakeTTTRDevice& d, TTTRRunState&) {
-             d.flagsResult = status;
+         [](FakeTTTRDevice& d, TTTRRunState&) {
+             d.flagsResult = kStatusFail;
              d.flagsWord = FLAG_FIFOFULL;
          },
          6, kStopFifoOverrun, true},
