@@ -1,11 +1,10 @@
 #include "recorder_fixture.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -18,16 +17,25 @@
 using measfile::TagInt;
 using measfile::TagOffset;
 
+std::string NewTestFolder(const char* stem) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code error;
+    const auto base = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+        const auto path = base / (std::string(stem) + std::to_string(ticks % 1000000007) + "_" +
+                                  std::to_string(counter++));
+        if (std::filesystem::create_directory(path, error)) return path.string();
+    }
+    return "";
+}
+
 void RecorderTest::SetUp() {
     MeasFileTest::SetUp();
     device.~FakeTTTRDevice();  // a fresh instrument for every run of a test
     new (&device) FakeTTTRDevice();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/ts770recXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    folder = name.data();
+    folder = NewTestFolder("ts770rec");
+    ASSERT_FALSE(folder.empty());
     model = FilledModel(2);
     model->m_tttr.mode = MODE_T2;
     model->m_tttr.acquisitionTime = 1000;
@@ -41,8 +49,8 @@ void RecorderTest::TearDown() {
         if (TTTRRecorder* r = RunRecorder(model->m_tttr)) r->WaitEnded(std::chrono::hours(1));
         model.reset();
     }
-    for (const std::string& entry : FolderEntries()) std::remove((folder + "/" + entry).c_str());
-    rmdir(folder.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 RecorderSetup RecorderTest::RunSetup() {
@@ -114,12 +122,9 @@ RecordedFile RecorderTest::ReadRecording() const {
 
 std::vector<std::string> RecorderTest::FolderEntries() const {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
     }
     return names;
 }

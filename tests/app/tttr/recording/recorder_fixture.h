@@ -29,6 +29,9 @@ struct RecordedFile {
     bool checksumValid = false;
 };
 
+// A new empty folder in the system's temporary folder; "" when none could be made.
+std::string NewTestFolder(const char* stem);
+
 class RecorderTest : public measfile::MeasFileTest {
   protected:
     void SetUp() override;

@@ -1,10 +1,10 @@
 // The portable texts and values of the time-tagged dialogs, the engine's error table,
 // the wait for a run's threads and the data file's temporary name.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -119,31 +119,31 @@ TEST(RecordingTexts, RateMeansStartFreshAndCountOnlyTicksWithRecords) {
 }
 
 TEST(RecordingFiles, ExistenceIsNotReadability) {
-    char folder[] = "/tmp/ts770existXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/locked.btu";
+    const std::string folder = NewTestFolder("ts770exist");
+    ASSERT_FALSE(folder.empty());
+    const std::string file = folder + "/locked.btu";
     EXPECT_FALSE(FileExists(file));
     std::FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    chmod(file.c_str(), 0);
+    std::filesystem::permissions(file, std::filesystem::perms::none);
     EXPECT_TRUE(FileExists(file));
     EXPECT_TRUE(FileExists(folder));
-    std::remove(file.c_str());
-    rmdir(folder);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RecordingFiles, RefusedOrAbandonedStartLeavesTheOldFileIntact) {
-    char folder[] = "/tmp/ts770keepXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string target = std::string(folder) + "/run.btu";
+    const std::string folder = NewTestFolder("ts770keep");
+    ASSERT_FALSE(folder.empty());
+    const std::string target = folder + "/run.btu";
     std::FILE* old = std::fopen(target.c_str(), "wb");
     ASSERT_NE(old, nullptr);
     std::fputs("old bytes", old);
     std::fclose(old);
 
     TTTRRunState run;
-    EXPECT_FALSE(OpenRecordingFile(run, std::string(folder) + "/missing/run.btu"));
+    EXPECT_FALSE(OpenRecordingFile(run, folder + "/missing/run.btu"));
     EXPECT_EQ(run.dataFile, nullptr);
     ASSERT_TRUE(OpenRecordingFile(run, target));
     std::fputs("a header that failed", run.dataFile);
@@ -157,7 +157,8 @@ TEST(RecordingFiles, RefusedOrAbandonedStartLeavesTheOldFileIntact) {
     std::fclose(check);
     EXPECT_STREQ(text, "old bytes");
     std::remove(target.c_str());
-    EXPECT_EQ(rmdir(folder), 0);  // no temporary file left behind
+    EXPECT_TRUE(std::filesystem::is_empty(folder));  // no temporary file left behind
+    std::filesystem::remove(folder);
 }
 
 class WaitForThreads : public RecorderTest {};
