@@ -35,7 +35,7 @@ bool NextNumberedTitle(const std::string& title, std::string* numbered) {
 
 std::string RecordingPath(const std::string& folder, const std::string& title,
                           const std::string& extension) {
-    return folder + "\\" + title + "." + extension;
+    return folder + kRecordingPathSeparator + title + "." + extension;
 }
 
 std::string FileNameLabelText(const std::string& path, size_t keep, size_t tail) {

@@ -49,8 +49,9 @@ TEST(RecordingTexts, FileNameLabels) {
         {"C:\\0123456789012345678901234567890123456789", "C:\\ ... 01234567890123456789"},
     };
     for (const auto& c : cases) EXPECT_EQ(FileNameLabelText(c.path), c.label) << c.path;
-    EXPECT_EQ(RecordingPath("C:\\data", "default", "btu"), "C:\\data\\default.btu");
-    EXPECT_EQ(RecordingPath("", "t", "btu"), "\\t.btu");
+    const std::string sep(1, kRecordingPathSeparator);
+    EXPECT_EQ(RecordingPath("C:", "default", "btu"), "C:" + sep + "default.btu");
+    EXPECT_EQ(RecordingPath("", "t", "btu"), sep + "t.btu");
 }
 
 TEST(RecordingTexts, ReadOuts) {

@@ -1,0 +1,236 @@
+// START, the ticks, STOP and EXIT of the time-tagged mode dialog.
+#include "tttr_run_session.h"
+
+#include <cmath>
+
+#include "control_access.h"
+#include "histogram.h"
+#include "recording_file.h"
+#include "shorten_exponent.h"
+#include "ts770lib.h"
+#include "tttr_engine_error.h"
+#include "tttr_recorder.h"
+
+const char kStatusReady[] = "ready to start";
+const char kStatusCollecting[] = "collecting data";
+const char kStatusDone[] = "done";
+const char kStatusStopped[] = "stopped";
+const char kStatusSyncMissing[] = "SYNC MISSING OR TOO SLOW!";
+const char kStatusCheckWarnings[] = "     CHECK WARNINGS    -->";
+const char kRefClockLostIdleText[] =
+    "The external reference clock was lost. \nThe software must be restarted \nwhen the clock "
+    "is restored.";
+
+TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui) : m_model(model), m_ui(ui) {}
+
+std::time_t TTTRRunSession::Now() const {
+    return clock != nullptr ? clock() : std::time(nullptr);
+}
+
+InstrumentApi* TTTRRunSession::Api() const {
+    return control::UsableApi(m_model);
+}
+
+void TTTRRunSession::MakeDefaultFileName(bool resetTitle) {
+    if (resetTitle) title = "default";
+    extension = "btu";
+    m_path = RecordingPath(folder, title, extension);
+    m_fileExists = FileExists(m_path);
+    m_ui.ShowFileLabel(FileNameLabelText(m_path), m_fileExists);
+}
+
+int TTTRRunSession::PrepareRun() {
+    SetCorrelatorFeed(0);
+    return 1;
+}
+
+void TTTRRunSession::EndStartEarly() {
+    // Nothing started: the settings are the user's again.
+    m_ui.EnableSettings(true);
+    m_ui.EnableStart(true);
+}
+
+void TTTRRunSession::OnStart() {
+    TTTRRunState& run = m_model.m_tttr;
+    if (appendNumbers && !NextNumberedTitle(title, &title)) {
+        m_ui.ShowMessage(kMaxNumberAppendixText);
+        return;
+    }
+    MakeDefaultFileName(false);
+    if (warnOverwrite) {
+        m_fileExists = FileExists(m_path);
+        if (m_fileExists &&
+            !m_ui.AskOkCancel("The file " + m_path + " already exists.\nOverwrite?")) {
+            return;
+        }
+    }
+    m_means.Reset(run);  // this run's means, never the last run's
+    m_ui.EnableSettings(false);
+    run.acquisitionTime = static_cast<int>(std::floor(acquisitionTime * 1000.0 + 0.5));
+    run.mode = mode;
+    m_model.m_profile.tttrTacq = run.acquisitionTime;
+    m_model.m_profile.tttrMeasMode = mode;
+    m_model.m_profile.lastPathTTTRMode = folder;
+    if (!PrepareRun()) return EndStartEarly();
+    if (!OpenRecordingFile(run, m_path)) {
+        m_ui.ShowMessage("Could not open '" + m_path + "' for writing.");
+        return EndStartEarly();
+    }
+    m_model.UpdateTriggerOutputFor(1);
+    if (!m_model.WriteTTTRHeader()) {
+        m_ui.ShowMessage("Error writing to data file!\nDisk full?");
+        DiscardRecordingFile(run);  // the old file stays as it was
+        m_model.UpdateTriggerOutputFor(0);
+        return EndStartEarly();
+    }
+    run.engineError = 0;
+    run.recordCount = 0;
+    run.warningFlags = 0;
+    m_ui.SetStatus(kStatusCollecting);
+    m_ui.EnableStop(true);
+    m_ui.EnableStart(false);
+    m_startTime = Now();
+    if (!m_model.StartTTTRWorkers()) {
+        DiscardRecordingFile(run);
+        m_model.UpdateTriggerOutputFor(0);
+        m_ui.EnableStop(false);
+        m_ui.SetStatus(kStatusReady);
+        return EndStartEarly();
+    }
+    OnRunStarted();
+    m_ticks = 0;
+    run.running = 1;
+}
+
+void TTTRRunSession::OnTimer() {
+    // A box of an earlier tick is still up (its loop runs this timer): no second one.
+    if (m_inTick) return;
+    m_inTick = true;
+    if (m_model.m_tttr.running) {
+        RunTick();
+    } else {
+        IdleTick();
+    }
+    m_inTick = false;
+}
+
+void TTTRRunSession::RunTick() {
+    TTTRRunState& run = m_model.m_tttr;
+    const int state = run.runState.load();
+    m_ui.ShowElapsed(ElapsedRunText(static_cast<int64_t>(Now() - m_startTime)));
+    OnRunTick(++m_ticks);
+    m_ui.ShowRecords(RecordCountText(run.recordCount.load()));
+    int channels[kModelInputChannels] = {};
+    const int n = m_model.m_numInputChannels;
+    m_ui.ShowRate(-1, FormatShortExponent(m_means.Sample(run, n, channels)));
+    for (int i = 0; i < n && i < kModelInputChannels; ++i) {
+        m_ui.ShowRate(i, FormatShortExponent(channels[i]));
+    }
+    if (state >= 2) return FinishRun();
+    // An engine error ends the run; it is told once the threads have ended, with
+    // whatever the end of the run added.
+    if (run.engineError.load() != 0) {
+        run.RequestStop(TTTRRunState::kKeepStopReason);
+        return;
+    }
+    UpdateWarnings();
+}
+
+void TTTRRunSession::FinishRun() {
+    TTTRRunState& run = m_model.m_tttr;
+    m_ui.SetStatus(kStatusDone);
+    WaitWorkerExit();
+    m_ui.MakeExitDefault();
+    m_idleTicks = 0;
+    run.running = 0;
+    const int error = run.engineError.load();
+    if (error != 0) return ReportEngineError(error);
+    UpdateWarnings();
+}
+
+void TTTRRunSession::ReportEngineError(int code) {
+    if (code == kTTTRSysError) {
+        m_ui.StopTimer();
+        m_model.ReportApiError(TS770_ERROR_STATUS_FAIL);
+        m_ui.CloseDialog();
+        return;
+    }
+    m_ui.SetStatus(TTTREngineErrorText(code, false));
+    m_ui.ShowMessage(TTTREngineErrorText(code, true));
+    UpdateWarnings();
+}
+
+void TTTRRunSession::IdleTick() {
+    InstrumentApi* api = Api();
+    int flags = 0;
+    const int rc = api != nullptr ? api->GetFlags(&flags) : 0;
+    if (rc != 0 || (flags & (FLAG_REF_LOST | FLAG_SYSERROR))) {
+        m_ui.StopTimer();
+        m_model.m_hardwareActive = 0;
+        if (rc == 0 && (flags & FLAG_REF_LOST)) {
+            m_ui.ShowMessage(kRefClockLostIdleText);
+        } else {
+            m_model.ReportApiError(rc != 0 ? rc : TS770_ERROR_STATUS_FAIL);
+        }
+        m_ui.CloseDialog();
+        return;
+    }
+    m_ui.SetStatus((flags & FLAG_SYNC_LOST) ? kStatusSyncMissing : kStatusReady);
+    int sync = 0;
+    int rates[8] = {};
+    if (api != nullptr) api->GetAllCountRates(&sync, rates);
+    m_idleSyncRate = m_idleTicks >= 2 ? sync : 0;
+    m_ui.ShowRate(-1, FormatShortExponent(sync));
+    for (int i = 0; i < kModelInputChannels; ++i) m_ui.ShowRate(i, FormatShortExponent(rates[i]));
+    OnIdleTick();
+    ++m_idleTicks;
+    UpdateWarnings();
+}
+
+int TTTRRunSession::UpdateWarnings() {
+    InstrumentApi* api = Api();
+    TTTRRunState& run = m_model.m_tttr;
+    int warnings = 0;
+    if (api != nullptr) api->GetWarnings(&warnings);
+    const bool running = run.running.load() != 0;
+    if (running) run.warningFlags |= warnings;
+    warnings &= static_cast<int>(m_model.m_profile.warningsMask);
+    if (warnings > 0) {
+        std::string text(16384, '\0');
+        if (api != nullptr) api->GetWarningsText(&text[0], warnings);
+        m_warningsText = text.c_str();
+        if (!running) m_ui.SetStatus(kStatusCheckWarnings);
+        m_ui.ShowWarningIcon(true);
+        return 1;
+    }
+    m_warningsText.clear();
+    if (!running) m_ui.SetStatus(kStatusReady);
+    m_ui.ShowWarningIcon(false);
+    return 0;
+}
+
+void TTTRRunSession::WaitWorkerExit() {
+    m_model.UpdateTriggerOutputFor(0);
+    WaitRecorderExit(
+        RunRecorder(m_model.m_tttr), [this] { m_ui.PumpMessages(); },
+        [this] { m_ui.ShowMessage(kThreadExitTimeoutText); });
+    m_ui.EnableStop(false);
+    m_ui.EnableStart(true);
+    m_ui.EnableSettings(true);
+    m_ui.FocusApply();
+    m_fileExists = true;
+    m_ui.ShowFileLabel(FileNameLabelText(m_path), true);
+    OnRunStopped();
+}
+
+void TTTRRunSession::OnStop() {
+    m_model.m_tttr.RequestStop(kStopUser);
+    m_ui.SetStatus(kStatusStopped);
+    WaitWorkerExit();
+}
+
+void TTTRRunSession::OnCancel() {
+    m_model.m_tttr.RequestStop(kStopUser);
+    WaitWorkerExit();
+    m_ui.CloseDialog();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The logic of the time-tagged mode dialog without its window: START with its checks
+// and the numbered file name, the 500 ms tick of a run and of the idle dialog, the
+// warnings, STOP, EXIT and the wait for the run's threads. The dialog passes its
+// controls and boxes as a TTTRRunUi; the filtered and correlating dialogs extend it
+// through the six hooks.
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "stop_reason.h"
+#include "tttr_run_texts.h"
+
+class CHistogram;
+class InstrumentApi;
+
+// What the session needs of the dialog's window.
+class TTTRRunUi {
+  public:
+    virtual ~TTTRRunUi() = default;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual bool AskOkCancel(const std::string& text) = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+    // Radios, acquisition time and its spin, Browse.
+    virtual void EnableSettings(bool on) = 0;
+    virtual void EnableStart(bool on) = 0;
+    virtual void EnableStop(bool on) = 0;
+    // The end of a run: EXIT becomes the default button, STOP loses that style.
+    virtual void MakeExitDefault() = 0;
+    virtual void FocusApply() = 0;
+    virtual void ShowFileLabel(const std::string& text, bool exists) = 0;
+    virtual void ShowRecords(const std::string& text) = 0;
+    virtual void ShowElapsed(const std::string& text) = 0;
+    // Rate read-outs; channel < 0 is the sync rate.
+    virtual void ShowRate(int channel, const std::string& text) = 0;
+    virtual void ShowWarningIcon(bool on) = 0;
+    virtual void StopTimer() = 0;
+    // Closes the dialog through its cancel path.
+    virtual void CloseDialog() = 0;
+    // Runs the window's pending messages (while the session waits for threads).
+    virtual void PumpMessages() = 0;
+};
+
+class TTTRRunSession {
+  public:
+    TTTRRunSession(CHistogram& model, TTTRRunUi& ui);
+    virtual ~TTTRRunSession() = default;
+
+    // Dialog values (set before START and by the controls).
+    float acquisitionTime = 10;  // s
+    int mode = 2;
+    std::string title = "default";
+    std::string folder;
+    std::string extension = "btu";
+    int warnOverwrite = 1;
+    int appendNumbers = 0;
+    // Wall clock (seconds); null: std::time.
+    std::time_t (*clock)() = nullptr;
+
+    // Path from folder, title and the extension "btu"; the label with its colour.
+    void MakeDefaultFileName(bool resetTitle);
+    const std::string& path() const { return m_path; }
+    bool fileExists() const { return m_fileExists; }
+    const std::string& warningsText() const { return m_warningsText; }
+
+    void OnStart();
+    void OnTimer();
+    void OnStop();
+    // EXIT, the close box and the error paths: the run ends first.
+    void OnCancel();
+    void WaitWorkerExit();
+    int UpdateWarnings();
+
+    // The hooks of the variants.
+    virtual int PrepareRun();
+    virtual void OnIdleTick() {}
+    virtual void OnRunStarted() {}
+    virtual void OnRunTick(unsigned) {}
+    virtual void OnRunStopped() {}
+
+  protected:
+    CHistogram& m_model;
+    TTTRRunUi& m_ui;
+
+  private:
+    void EndStartEarly();
+    void RunTick();
+    void IdleTick();
+    void FinishRun();
+    void ReportEngineError(int code);
+    std::time_t Now() const;
+    InstrumentApi* Api() const;
+
+    std::string m_path;
+    bool m_fileExists = false;
+    std::string m_warningsText;
+    unsigned m_ticks = 0;
+    int m_idleTicks = 0;
+    double m_idleSyncRate = 0;
+    std::time_t m_startTime = 0;
+    RunRateMeans m_means;
+    bool m_inTick = false;  // a box of this tick is up: later ticks wait
+};
+
+// The texts of the dialog.
+extern const char kStatusReady[];
+extern const char kStatusCollecting[];
+extern const char kStatusDone[];
+extern const char kStatusStopped[];
+extern const char kStatusSyncMissing[];
+extern const char kStatusCheckWarnings[];
+extern const char kRefClockLostIdleText[];

@@ -1,0 +1,218 @@
+// The time-tagged mode dialog's logic against a recording window stand-in: START's
+// checks and refusals, a whole run to its report, errors told once after the
+// threads ended, the idle ticks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "fake_instrument.h"
+#include "recorder_fixture.h"
+#include "recording_file.h"
+#include "stop_reason.h"
+#include "tttr_engine_error.h"
+#include "tttr_run_session.h"
+
+namespace {
+
+class FakeRunUi : public TTTRRunUi {
+  public:
+    std::vector<std::string> messages, asked, statuses;
+    bool answer = true;
+    bool settingsEnabled = true, startEnabled = true, stopEnabled = false;
+    bool exitDefault = false, icon = false, timerStopped = false, closed = false;
+    std::string label;
+    bool labelRed = false;
+    std::string records;
+    int pumps = 0;
+
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    bool AskOkCancel(const std::string& t) override {
+        asked.push_back(t);
+        return answer;
+    }
+    void SetStatus(const std::string& t) override { statuses.push_back(t); }
+    void EnableSettings(bool on) override { settingsEnabled = on; }
+    void EnableStart(bool on) override { startEnabled = on; }
+    void EnableStop(bool on) override { stopEnabled = on; }
+    void MakeExitDefault() override { exitDefault = true; }
+    void FocusApply() override {}
+    void ShowFileLabel(const std::string& t, bool exists) override {
+        label = t;
+        labelRed = exists;
+    }
+    void ShowRecords(const std::string& t) override { records = t; }
+    void ShowElapsed(const std::string&) override {}
+    void ShowRate(int, const std::string&) override {}
+    void ShowWarningIcon(bool on) override { icon = on; }
+    void StopTimer() override { timerStopped = true; }
+    void CloseDialog() override { closed = true; }
+    void PumpMessages() override { ++pumps; }
+};
+
+class RunSessionTest : public RecorderTest {
+  protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        ModelServices s = model->Services();
+        s.instrument = &instrument;
+        s.controlHost = &host;
+        s.tttrDevice = &device;
+        session_model = std::make_unique<CHistogram>(s);
+        session_model->ResetForNewDocument();
+        session_model->m_hardwareActive = 1;
+        session_model->m_numInputChannels = 2;
+        session_model->m_trigOutWhileMeasuring = 1;
+        session_model->m_hw.triggerOutputPeriod = 1000;
+        session_model->m_profile.warningsMask = 0xFFFF;
+        session = std::make_unique<TTTRRunSession>(*session_model, ui);
+        session->folder = folder;
+        session->MakeDefaultFileName(true);
+    }
+    void TearDown() override {
+        if (session_model) {
+            if (TTTRRecorder* r = RunRecorder(session_model->m_tttr))
+                r->WaitEnded(std::chrono::hours(1));
+        }
+        session.reset();
+        session_model.reset();
+        RecorderTest::TearDown();
+    }
+    // Ticks until the run is over (the tick that waits for the threads).
+    void TickToTheEnd() {
+        for (int i = 0; i < 100000 && session_model->m_tttr.running.load(); ++i) {
+            session->OnTimer();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ASSERT_EQ(session_model->m_tttr.running.load(), 0);
+    }
+    std::string Target(const std::string& title) const {
+        return RecordingPath(folder, title, "btu");
+    }
+
+    FakeInstrument instrument;
+    RecordingHost host;
+    FakeRunUi ui;
+    std::unique_ptr<CHistogram> session_model;
+    std::unique_ptr<TTTRRunSession> session;
+};
+
+TEST_F(RunSessionTest, NumberedRunRecordsAndTellsTheEnd) {
+    device.reads = {100, 200};
+    session->title = "run";
+    session->appendNumbers = 1;
+    session->acquisitionTime = 2.5f;
+    session_model->m_tttr.meanSyncRate = 777;  // a previous run's
+    session->OnStart();
+    EXPECT_FALSE(ui.settingsEnabled);
+    EXPECT_TRUE(ui.stopEnabled);
+    EXPECT_EQ(session->title, "run_000");
+    EXPECT_EQ(session_model->m_tttr.acquisitionTime, 2500);
+    EXPECT_EQ(session_model->m_profile.lastPathTTTRMode, folder);
+    EXPECT_EQ(instrument.Matching("SetTriggerOutput").front(), "SetTriggerOutput 10");
+    TickToTheEnd();
+    EXPECT_TRUE(ui.exitDefault);
+    EXPECT_TRUE(ui.settingsEnabled);
+    EXPECT_TRUE(ui.startEnabled);
+    EXPECT_FALSE(ui.stopEnabled);
+    EXPECT_TRUE(ui.labelRed);  // the file exists now
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(instrument.Matching("SetTriggerOutput").back(), "SetTriggerOutput 0");
+    EXPECT_TRUE(FileExists(Target("run_000")));
+    // The mean rates are this run's: the device's rate when a tick saw records, else
+    // 0; never the previous run's.
+    const double mean = session_model->m_tttr.meanSyncRate.load();
+    EXPECT_TRUE(mean == 0.0 || mean == 80000000.0) << mean;
+
+    device.~FakeTTTRDevice();
+    new (&device) FakeTTTRDevice();
+    device.reads = {5};
+    session->OnStart();
+    TickToTheEnd();
+    EXPECT_EQ(session->title, "run_001");
+    EXPECT_TRUE(FileExists(Target("run_001")));
+}
+
+TEST_F(RunSessionTest, RefusedStartsLeaveNoFileAndTheSettingsFree) {
+    session->title = "run_999";
+    session->appendNumbers = 1;
+    session->OnStart();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Max. number appendix _999 exceeded."});
+
+    // An existing file that the user keeps.
+    session->appendNumbers = 0;
+    session->title = "keep";
+    { std::ofstream(Target("keep")) << "old"; }
+    ui.answer = false;
+    session->OnStart();
+    ASSERT_EQ(ui.asked.size(), 1u);
+    EXPECT_EQ(ui.asked[0], "The file " + Target("keep") + " already exists.\nOverwrite?");
+
+    // A folder that cannot take the file.
+    session->folder = folder + "/missing";
+    session->title = "x";
+    session->OnStart();
+    EXPECT_EQ(
+        ui.messages.back(),
+        "Could not open '" + RecordingPath(folder + "/missing", "x", "btu") + "' for writing.");
+    EXPECT_TRUE(ui.settingsEnabled);
+    EXPECT_TRUE(ui.startEnabled);
+    EXPECT_EQ(session_model->m_tttr.running.load(), 0);
+    // Only the kept file: no temporary or truncated file of the refused starts.
+    EXPECT_EQ(FolderEntries().size(), 1u);
+    std::ifstream old(Target("keep"));
+    std::string text;
+    old >> text;
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(RunSessionTest, EngineErrorIsToldOnceAfterTheThreadsEnded) {
+    device.reads = {10, 10, 10};
+    device.readFailAt = 1;
+    session->OnStart();
+    TickToTheEnd();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"USB data transfer error. Stopped."});
+    EXPECT_EQ(ui.statuses.back(), "ready to start");
+    EXPECT_EQ(session_model->m_tttr.stopReason.load(), kStopXferFail);
+    EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
+}
+
+TEST_F(RunSessionTest, StopAndExitEndTheRunAsUserStop) {
+    device.endlessRead = 50;
+    session->OnStart();
+    session->OnStop();
+    EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
+    EXPECT_EQ(session_model->m_tttr.stopReason.load(), kStopUser);
+    TickToTheEnd();
+    EXPECT_TRUE(ui.messages.empty());
+
+    device.~FakeTTTRDevice();
+    new (&device) FakeTTTRDevice();
+    device.endlessRead = 50;
+    session->OnStart();
+    session->OnCancel();
+    EXPECT_TRUE(ui.closed);
+    EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
+    EXPECT_EQ(session_model->m_tttr.stopReason.load(), kStopUser);
+}
+
+TEST_F(RunSessionTest, IdleTicksWatchFlagsRatesAndWarnings) {
+    session->OnTimer();
+    EXPECT_EQ(ui.statuses.back(), "ready to start");
+    instrument.flags = FLAG_SYNC_LOST;
+    instrument.warnings = 0x10;
+    instrument.warningsText = "sync rate too low";
+    session->OnTimer();
+    EXPECT_EQ(ui.statuses.back(), "     CHECK WARNINGS    -->");
+    EXPECT_TRUE(ui.icon);
+    EXPECT_EQ(session->warningsText(), "sync rate too low");
+    instrument.flags = FLAG_REF_LOST;
+    session->OnTimer();
+    EXPECT_TRUE(ui.timerStopped);
+    EXPECT_TRUE(ui.closed);
+    EXPECT_EQ(session_model->m_hardwareActive, 0);
+    EXPECT_EQ(ui.messages.back(), kRefClockLostIdleText);
+}
+
+}  // namespace
