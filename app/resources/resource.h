@@ -21,6 +21,7 @@
 
 /* Trace map dialog. */
 #include "resource_trace_map.h"
+#include "resource_tttr.h"
 
 /* String table. */
 #define IDS_PRODUCT_NAME 101

@@ -103,7 +103,8 @@ void TTTRRunSession::OnStart() {
 }
 
 void TTTRRunSession::OnTimer() {
-    // A box of an earlier tick is still up (its loop runs this timer): no second one.
+    // A box of an earlier tick is still up, or a wait for the threads pumps messages:
+    // this tick waits.
     if (m_inTick) return;
     m_inTick = true;
     if (m_model.m_tttr.running) {
@@ -211,15 +212,19 @@ int TTTRRunSession::UpdateWarnings() {
 
 void TTTRRunSession::WaitWorkerExit() {
     m_model.UpdateTriggerOutputFor(0);
+    // The window's messages run while it waits; its ticks wait too.
+    const bool wasInTick = m_inTick;
+    m_inTick = true;
     WaitRecorderExit(
         RunRecorder(m_model.m_tttr), [this] { m_ui.PumpMessages(); },
         [this] { m_ui.ShowMessage(kThreadExitTimeoutText); });
+    m_inTick = wasInTick;
     m_ui.EnableStop(false);
-    m_ui.EnableStart(true);
     m_ui.EnableSettings(true);
-    m_ui.FocusApply();
     m_fileExists = true;
     m_ui.ShowFileLabel(FileNameLabelText(m_path), true);
+    m_ui.EnableStart(true);
+    m_ui.FocusApply();
     OnRunStopped();
 }
 

@@ -1,0 +1,189 @@
+// The time-tagged mode dialog in a test host: a model over a scripted instrument,
+// the real dialog under Wine. START records run_000 and run_001, STOP ends a running
+// recording as "User stop", EXIT closes; the files carry their records.
+#include <gtest/gtest.h>
+#include <windows.h>
+// The profile store's names, not the Windows profile functions of the same names.
+#undef GetProfileInt
+#undef WriteProfileString
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_instrument.h"
+#include "fake_tttr_device.h"
+#include "gui_harness.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "resource.h"
+#include "settings_environment.h"
+#include "stop_reason.h"
+#include "tttr_run_dlg.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+
+// Removes every file of the folder, then the folder.
+void RemoveFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileA((folder + "\\" + found.cFileName).c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// A new empty folder of this test (what an earlier, stopped run left is removed).
+std::string NewFolder() {
+    static int counter = 0;
+    char base[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, base);
+    std::string folder = std::string(base) + "ts770tttr" + std::to_string(GetCurrentProcessId()) +
+                         "_" + std::to_string(counter++);
+    RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+int64_t FileBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool WaitForEnabled(HWND dialog, int id, bool enabled, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if ((IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE) == enabled) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+bool WaitForStatus(HWND dialog, const std::string& status, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if (gui::ControlText(dialog, IDC_TTTR_STATUS) == status) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+class TTTRRunGuiTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::StartWatchdog(110);
+        AfxInitControls();
+    }
+    void SetUp() override {
+        ModelServices s;
+        s.profile = &profile;
+        s.environment = &environment;
+        s.setUserLocale = false;
+        s.instrument = &instrument;
+        s.controlHost = &host;
+        s.tttrDevice = &device;
+        model = std::make_unique<CHistogram>(s);
+        model->ResetForNewDocument();
+        model->m_hardwareActive = 1;
+        model->m_numInputChannels = 2;
+        model->m_hw.numInputChannels = 2;
+        model->m_hw.baseResolution = 5;
+        model->m_profile.warningsMask = 0xFFFF;
+        instrument.syncRate = 80000000;
+        folder = NewFolder();
+    }
+    void TearDown() override { RemoveFolder(folder); }
+
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    FakeInstrument instrument;
+    RecordingHost host;
+    FakeTTTRDevice device;
+    std::unique_ptr<CHistogram> model;
+    std::string folder;
+};
+
+TEST_F(TTTRRunGuiTest, RecordsNumberedFilesStopsAndExits) {
+    device.reads = {1000, 0, 2500};
+    auto driver = std::async(std::launch::async, [this] {
+        HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
+        if (!dialog) return std::string("dialog did not appear");
+        std::string problems;
+        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "idle status; ";
+        if (gui::ControlText(dialog, IDC_TTTR_FILENAME).find("default.btu") == std::string::npos)
+            problems += "default file name; ";
+        SendMessageA(GetDlgItem(dialog, IDC_TTTR_APPENDNUMBERS), BM_SETCHECK, BST_CHECKED, 0);
+        gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "1");
+        // The title "default" is numbered: default_000, then default_001.
+        for (int run = 0; run < 2; ++run) {
+            gui::ClickButton(dialog, IDC_TTTR_START);
+            // START is off while the run lives; the tick after its end frees it again.
+            if (!WaitForEnabled(dialog, IDC_TTTR_START, false, kWaitMs)) problems += "no start; ";
+            if (!WaitForEnabled(dialog, IDC_TTTR_START, true, kWaitMs)) problems += "no end; ";
+            if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "no idle status; ";
+            if (run == 0) gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_run_after_run.png"));
+        }
+        gui::ClickButton(dialog, IDCANCEL);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        return problems;
+    });
+    CTTTRRun dialog(nullptr);
+    dialog.m_pModel = model.get();
+    dialog.m_acquisitionTime = 1;
+    dialog.m_mode = 2;
+    dialog.m_folder = folder;
+    dialog.DoModal();
+    EXPECT_EQ(driver.get(), "");
+    // The second run's device gave no more records: both files hold a header, the
+    // first one also the 3500 records.
+    const int64_t first = FileBytes(folder + "\\default_000.btu");
+    const int64_t second = FileBytes(folder + "\\default_001.btu");
+    EXPECT_GT(first, 3500 * 4);
+    EXPECT_GT(second, 0);
+    EXPECT_EQ(first - second, 3500 * 4);
+    EXPECT_EQ(profile.GetProfileInt("TTTRMode", "AppendNumbers", 0), 1);
+}
+
+TEST_F(TTTRRunGuiTest, StopEndsARunningRecordingAsUserStop) {
+    device.endlessRead = 100;
+    // A read waits for its transfer, as the instrument's does (the measuring thread
+    // never sleeps while the acquisition time runs).
+    device.onRead = [](int) { Sleep(1); };
+    auto driver = std::async(std::launch::async, [this] {
+        HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
+        if (!dialog) return std::string("dialog did not appear");
+        std::string problems;
+        gui::ClickButton(dialog, IDC_TTTR_START);
+        if (!WaitForStatus(dialog, "collecting data", kWaitMs)) problems += "not collecting; ";
+        Sleep(600);  // a tick shows the records
+        gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_run_collecting.png"));
+        gui::ClickButton(dialog, IDC_TTTR_STOP);
+        // STOP waits for the threads and frees START; the next tick finishes the run.
+        if (!WaitForEnabled(dialog, IDC_TTTR_START, true, kWaitMs)) problems += "no end; ";
+        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "no idle status; ";
+        gui::ClickButton(dialog, IDCANCEL);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        return problems;
+    });
+    CTTTRRun dialog(nullptr);
+    dialog.m_pModel = model.get();
+    dialog.m_acquisitionTime = 100;
+    dialog.m_folder = folder;
+    dialog.DoModal();
+    EXPECT_EQ(driver.get(), "");
+    EXPECT_EQ(model->m_tttr.stopReason.load(), kStopUser);
+    EXPECT_EQ(model->m_tttr.engineError.load(), 0);
+    const int64_t bytes = FileBytes(folder + "\\default.btu");
+    EXPECT_GT(bytes, 0);
+}
+
+}  // namespace
