@@ -13,10 +13,11 @@
 //
 // Timed (Generate) and streamed (Stream) the records follow the counting time exactly:
 // one stream per run, reproducible from the seed, made a bounded slice of time at a
-// time (sources into time-sorted lanes, merged into the record path), fast enough for
-// the instrument's top rate on one core. At full speed (Fill) records are copied from
-// one precomputed block per run, a whole number of overflow periods long, so that the
-// block repeated is still a valid, ever-growing stream.
+// time straight into the caller's buffer (tttr_sources.h makes the events in time
+// order, tttr_pipeline.h turns them into records), fast enough for the instrument's top
+// rate on one core. At full speed (Fill) records are copied from one precomputed block
+// per run, a whole number of overflow periods long, so that the block repeated is still
+// a valid, ever-growing stream.
 
 #include <cstdint>
 #include <memory>
@@ -25,15 +26,12 @@
 
 #include "fast_random.h"
 #include "measurement_engine.h"
+#include "raw_buffer.h"
 #include "tttr_control.h"
 #include "tttr_pipeline.h"
+#include "tttr_sources.h"
 
 namespace sim {
-
-struct MarkerPulse {
-    int line = 0;       // marker input 0..3 (marker 1..4)
-    double timeNs = 0;  // rising edge, counting time since the run began
-};
 
 struct TttrGeneratorOptions {
     double syncHz = 10e6;
@@ -70,42 +68,25 @@ class TttrGenerator : public EventSource {
     FilterCounts Counts() const;
 
   private:
-    // Pulses wait in lanes, each sorted by time: the sync, each input, the markers.
-    enum Lane { kLaneSync, kLanePhoton0, kLanePhoton1, kLaneMarker, kLanes };
-    // How an input's photons follow the laser pulses: on every pulse, on each pulse by a
-    // coin toss (likely photons), or after a geometric number of pulses (rare ones).
-    enum class PhotonDraw { kEveryPulse, kCoin, kSkip, kPoisson };
     struct RunState {
         TttrPipeline pipe;
-        // One random stream per source: what a source draws does not depend on how the
-        // time is cut into slices.
-        FastRandom photonRng[2];
-        FastRandom markerRng;
-        double nowPs = 0;        // timed: counting time generated so far
-        uint64_t doneUnits = 0;  // every pulse before this time has passed the pipeline
-        uint64_t records = 0;    // records written
-        uint64_t nextSync = 0;   // number of the next (divided) sync
-        uint64_t nextPhotonPulse[2] = {0, 0};
-        double nextPoissonPs[2] = {0, 0};  // photons without a sync
-        double nextMarkerPs[4] = {0, 0, 0, 0};
-        size_t scriptedPos = 0;
-        uint64_t lastMarkerT[4] = {0, 0, 0, 0};
-        bool markerSeen[4] = {false, false, false, false};
-        std::vector<Pulse> lane[kLanes];
-        std::vector<Pulse> merged;  // a slice's pulses in time order
+        TttrSources sources;
+        double nowPs = 0;          // timed: counting time generated so far
+        uint64_t doneUnits = 0;    // every event before this time has passed the pipeline
+        uint64_t records = 0;      // records written
+        RawBuffer<uint64_t> work;  // events made and not yet due, in time order
     };
 
     bool Active() const { return mode_ == 2 || mode_ == 3; }
     void Derive();
     void StartState(RunState& s) const;
-    uint64_t FirstPhotonPulse(FastRandom& rng, int c, uint64_t from) const;
+    // The events of the next slice up to endUnits at most; returns how many are due,
+    // from the start of s.work.
+    size_t MakeSlice(RunState& s, uint64_t endUnits) const;
+    // Their records into `out`, which has room for s.pipe.Bound(due, endUnits); the
+    // slice is done. Returns how many records.
+    size_t WriteSlice(RunState& s, size_t due, uint64_t endUnits, uint32_t* out) const;
     void RunUntil(RunState& s, uint64_t endUnits, std::vector<uint32_t>& out) const;
-    void RunSlice(RunState& s, uint64_t endUnits, std::vector<uint32_t>& out) const;
-    void ProduceOrigins(RunState& s, uint64_t endUnits) const;
-    void ProducePhotons(RunState& s, int c, double endPs) const;
-    void ProduceMarkers(RunState& s, double endPs) const;
-    void Merge(RunState& s, uint64_t endUnits, std::vector<uint32_t>& out) const;
-    void AddMarker(RunState& s, int line, double risePs) const;
     uint64_t Units(double ps) const;
     void BuildBlockLocked();
     FilterCounts WithSyncCount(FilterCounts counts, double countedNs) const;
@@ -123,21 +104,16 @@ class TttrGenerator : public EventSource {
     bool syncNeeded_ = false;
     PipelineConfig config_;
     TttrSettings settings_;
-    // Derived from the options and the run.
-    double periodPs_ = 0;  // laser pulse period; 0: no sync
-    PhotonDraw draw_[2] = {PhotonDraw::kPoisson, PhotonDraw::kPoisson};
-    double photonP_[2] = {0, 0};
-    double skipScale_[2] = {0, 0};    // kSkip: pulses per unit exponential
-    uint64_t coinBelow_[2] = {0, 0};  // kCoin: a draw below this is a photon
+    SourcePlan plan_;
     double unitsPerPs_ = 0.2;
-    uint64_t sliceUnits_ = 1;  // pulses are made and merged this much time at a time
+    uint64_t sliceUnits_ = 1;  // events are made and encoded this much time at a time
     RunState run_;
     std::vector<uint32_t> block_;
     bool blockBuilt_ = false;
     size_t blockPos_ = 0;
     FilterCounts blockCounts_;
     // The streamed run: records made and not yet handed out.
-    std::vector<uint32_t> streamBuffer_;
+    RawBuffer<uint32_t> streamBuffer_;
     size_t streamPos_ = 0;
 };
 

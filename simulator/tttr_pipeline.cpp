@@ -7,250 +7,345 @@ namespace sim {
 
 namespace {
 
+using event_key::Code;
+using event_key::Time;
+
 constexpr uint64_t kT2Period = 1ull << 25;
 constexpr uint32_t kT2TagMask = 0x1FFFFFF;
 constexpr uint64_t kT3Period = 1024;
 constexpr uint32_t kT3NsyncMask = 0x3FF;
 constexpr uint64_t kT3DtimeMax = 0x7FFF;
+constexpr size_t kCompactFrom = 4096;  // filter arrays drop their decided head from here
+
+// The filter channel of an event: 8 the sync, 0-1 the inputs; -1 (markers) always passes.
+int FilterBit(unsigned code) {
+    if (code == event_key::kSync) return 8;
+    if (code < event_key::kMarker) return static_cast<int>(code - event_key::kInput0);
+    return -1;
+}
 
 }  // namespace
 
 void TttrPipeline::Begin(const PipelineConfig& config) {
     config_ = config;
     syncUnits_ = config_.baseResPs > 0 ? config_.syncPeriodPs / config_.baseResPs : 0;
+    unitsToSync_ = syncUnits_ > 0 ? 1.0 / syncUnits_ : 0;
     if (config_.t3) {  // no sync events in T3: the filter never sees the sync bit
         config_.filter.useMask &= 0xFF;
         config_.filter.passMask &= 0xFF;
     }
     held_.clear();
+    heldHead_ = 0;
     useTimes_.clear();
+    useHead_ = useLo_ = useHi_ = 0;
     counts_ = FilterCounts{};
     boundaries_ = 0;
     nextBoundary_ = NextBoundaryTime();
     pending_ = 0;
     firstPending_ = 0;
-    lastMarkerOut_ = nullptr;
-    syncIndex_ = syncFrom_ = syncTo_ = 0;
+    syncIndex_ = syncFrom_ = 0;
+    syncTo_ = syncUnits_ > 0 ? SyncTime(1) : UINT64_MAX;
+    Settle();
 }
 
 void TttrPipeline::SkipTo(uint64_t t) {
     held_.clear();
+    heldHead_ = 0;
     useTimes_.clear();
+    useHead_ = useLo_ = useHi_ = 0;
     pending_ = 0;
-    lastMarkerOut_ = nullptr;
     while (nextBoundary_ <= t) {
         ++boundaries_;
         nextBoundary_ = NextBoundaryTime();
     }
+    if (syncUnits_ > 0) JumpToSync(t);
+    Settle();
 }
 
 uint64_t TttrPipeline::SyncTime(uint64_t index) const {
-    return static_cast<uint64_t>(static_cast<double>(index) * syncUnits_);
+    return static_cast<uint64_t>(
+        static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(index)) * syncUnits_));
 }
 
-// The number of the last sync at or before t. Events come in time order, so most fall
-// into the interval of the one before.
-uint64_t TttrPipeline::SyncIndexAt(uint64_t t) {
-    if (t >= syncFrom_ && t < syncTo_) return syncIndex_;
-    if (t >= syncTo_ && syncTo_ > 0) {  // most often the next interval
-        const uint64_t next = SyncTime(syncIndex_ + 2);
-        if (t < next) {
-            ++syncIndex_;
-            syncFrom_ = syncTo_;
-            syncTo_ = next;
-            return syncIndex_;
-        }
-    }
-    uint64_t i = static_cast<uint64_t>(static_cast<double>(t) / syncUnits_);
+// The sync interval of t, for events in time order: most fall into the interval of the
+// one before or the next one.
+inline void TttrPipeline::LocateSync(uint64_t t) {
+    if (t < syncTo_) return;
+    ++syncIndex_;
+    syncFrom_ = syncTo_;
+    syncTo_ = SyncTime(syncIndex_ + 1);
+    if (t >= syncTo_) JumpToSync(t);
+}
+
+void TttrPipeline::JumpToSync(uint64_t t) {
+    uint64_t i = static_cast<uint64_t>(static_cast<double>(t) * unitsToSync_);
     while (i > 0 && SyncTime(i) > t) --i;
     while (SyncTime(i + 1) <= t) ++i;
     syncIndex_ = i;
     syncFrom_ = SyncTime(i);
     syncTo_ = SyncTime(i + 1);
-    return i;
 }
 
 uint64_t TttrPipeline::NextBoundaryTime() const {
     if (!config_.t3) return (boundaries_ + 1) * kT2Period;
-    if (config_.syncPeriodPs <= 0) return UINT64_MAX;
+    if (syncUnits_ <= 0) return UINT64_MAX;
     return SyncTime((boundaries_ + 1) * kT3Period);
 }
 
-// --- filter --------------------------------------------------------------------------
-
-int TttrPipeline::FilterBit(const Pulse& p) const {
-    switch (p.kind) {
-        case PulseKind::kSync:
-            return 8;
-        case PulseKind::kPhoton:
-            return p.channel;
-        default:
-            return -1;
+size_t TttrPipeline::Bound(size_t count, uint64_t safeTime) const {
+    uint64_t boundaries = 0;
+    if (safeTime >= nextBoundary_) {
+        if (!config_.t3) {
+            boundaries = (safeTime - nextBoundary_) / kT2Period + 1;
+        } else {
+            const double syncs = static_cast<double>(safeTime) * unitsToSync_;
+            boundaries = static_cast<uint64_t>(syncs / kT3Period) + 2 - boundaries_;
+        }
     }
+    return count + (held_.size() - heldHead_) + static_cast<size_t>(boundaries) + 2;
 }
 
-void TttrPipeline::CountIn(int bit) {
-    if (bit == 8) ++counts_.in[0];
-    if (bit >= 0 && bit < 2) ++counts_.in[bit + 1];
-}
-
-void TttrPipeline::CountOut(int bit) {
-    if (bit == 8) ++counts_.out[0];
-    if (bit >= 0 && bit < 2) ++counts_.out[bit + 1];
-}
-
-bool TttrPipeline::Decide(const Held& h) const {
-    if (h.bit < 0) return true;
-    const FilterSettings& f = config_.filter;
-    const uint32_t mask = 1u << h.bit;
-    if ((f.useMask & mask) != 0) {
-        const uint64_t t = h.pulse.t;
-        const uint64_t lo = t > f.timeRange ? t - f.timeRange : 0;
-        const auto first = std::lower_bound(useTimes_.begin(), useTimes_.end(), lo);
-        const auto last = std::upper_bound(first, useTimes_.end(), t + f.timeRange);
-        const long n = last - first;
-        return (n > f.matchValue) != f.inverse;
-    }
-    return (f.passMask & mask) != 0;
-}
-
-void TttrPipeline::Push(const Pulse& pulse, std::vector<uint32_t>& out) {
-    const int bit = FilterBit(pulse);
-    CountIn(bit);
-    if (!Filtering()) {
-        CountOut(bit);
-        Encode(pulse, out);
-        return;
-    }
-    if (bit >= 0 && (config_.filter.useMask & (1u << bit)) != 0) useTimes_.push_back(pulse.t);
-    held_.push_back({pulse, bit});
-    Release(pulse.t, out);
-}
-
-void TttrPipeline::PushAll(const Pulse* pulses, size_t count, std::vector<uint32_t>& out) {
+size_t TttrPipeline::Push(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* out) {
+    uint32_t* w = out;
     if (Filtering()) {
-        for (size_t i = 0; i < count; ++i) Push(pulses[i], out);
-        return;
+        w = FilterAndEncode(keys, count, safeTime, w);
+    } else {
+        w = config_.t3 ? EncodeT3(keys, count, w) : EncodeT2(keys, count, w);
     }
-    for (size_t i = 0; i < count; ++i) {
-        const Pulse& p = pulses[i];
-        const int bit = FilterBit(p);
-        CountIn(bit);
-        CountOut(bit);
-        Encode(p, out);
-    }
+    const uint64_t until = heldHead_ < held_.size() ? Time(held_[heldHead_]) : safeTime;
+    w = AdvanceTo(until, w);
+    Settle();
+    return static_cast<size_t>(w - out);
 }
 
-// Decides every held event whose whole window lies before `horizon`.
-void TttrPipeline::Release(uint64_t horizon, std::vector<uint32_t>& out) {
-    const uint64_t range = config_.filter.timeRange;
-    while (!held_.empty() && held_.front().pulse.t + range < horizon) {
-        const Held h = held_.front();
-        const bool pass = Decide(h);
-        held_.pop_front();
-        if (pass) CountOut(h.bit);
-        if (pass || config_.testMode) Encode(h.pulse, out);
-        const uint64_t keepFrom = held_.empty() ? horizon : held_.front().pulse.t;
-        while (!useTimes_.empty() && useTimes_.front() + range < keepFrom) useTimes_.pop_front();
-    }
-}
-
-void TttrPipeline::Flush(uint64_t safeTime, std::vector<uint32_t>& out) {
-    if (Filtering()) Release(safeTime, out);
-    AdvanceTo(held_.empty() ? safeTime : held_.front().pulse.t, out);
-    lastMarkerOut_ = nullptr;  // the caller may reuse `out` for other records
-}
-
-void TttrPipeline::EndBlock(uint64_t end, std::vector<uint32_t>& out) {
+size_t TttrPipeline::EndBlock(uint64_t end, uint32_t* out) {
     held_.clear();
+    heldHead_ = 0;
     useTimes_.clear();
-    AdvanceTo(end, out);
-    if (pending_ > 0) EmitOverflow(out);
+    useHead_ = useLo_ = useHi_ = 0;
+    uint32_t* w = AdvanceTo(end, out);
+    if (pending_ > 0) w = EmitOverflow(w);
+    Settle();
+    return static_cast<size_t>(w - out);
 }
 
 // --- encoder -------------------------------------------------------------------------
 
-void TttrPipeline::AdvanceTo(uint64_t t, std::vector<uint32_t>& out) {
+// T2 without the filter: a time tag per event; overflow boundaries, held overflows and
+// markers take the general path.
+uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w) {
+    const uint32_t high[3] = {config_.recordSync ? kSpecial : 0u, 0u, 1u << 25};
+    uint64_t n[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = keys[i];
+        const uint64_t t = Time(key);
+        const unsigned code = Code(key);
+        if (t >= slowFrom_ || code >= event_key::kMarker ||
+            (code == event_key::kSync && !config_.recordSync)) {
+            CountIn(code);
+            CountOut(code);
+            w = EncodeOne(key, w);
+            continue;
+        }
+        ++n[code];
+        *w++ = high[code] | static_cast<uint32_t>(t & kT2TagMask);
+    }
+    for (int c = 0; c < 3; ++c) {
+        counts_.in[c] += n[c];
+        counts_.out[c] += n[c];
+    }
+    return w;
+}
+
+// T3 without the filter: sync number and dtime per event. The sync number comes from
+// the time by one multiply, checked against the sync times around it (which only
+// rarely corrects it), so that no branch depends on how the events fall into syncs.
+uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w) {
+    if (syncUnits_ <= 0) {  // no sync, no records; the inputs are counted
+        for (size_t i = 0; i < count; ++i) {
+            CountIn(Code(keys[i]));
+            CountOut(Code(keys[i]));
+        }
+        return w;
+    }
+    const unsigned shift = config_.dtimeShift;
+    const double inverse = unitsToSync_;
+    const double period = syncUnits_;
+    const uint64_t nearEnd = static_cast<uint64_t>(period) - 1;  // from here check the next sync
+    uint64_t events = 0, second = 0;  // photons, and those of input 1 (counted in registers)
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = keys[i];
+        const uint64_t t = Time(key);
+        const unsigned code = Code(key);
+        if (t >= slowFrom_ || code - event_key::kInput0 > 1u) {
+            CountIn(code);
+            CountOut(code);
+            w = EncodeOne(key, w);
+            continue;
+        }
+        ++events;
+        second += code - event_key::kInput0;
+        const double estimate = static_cast<double>(static_cast<int64_t>(t)) * inverse;
+        uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(estimate));
+        uint64_t from = static_cast<uint64_t>(
+            static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(index)) * period));
+        if (__builtin_expect(from > t || t - from >= nearEnd, 0)) {
+            JumpToSync(t);
+            index = syncIndex_;
+            from = syncFrom_;
+        }
+        const uint64_t dtime = (t - from) >> shift;
+        *w = static_cast<uint32_t>(code - event_key::kInput0) << 25 |
+             static_cast<uint32_t>(dtime) << 10 | static_cast<uint32_t>(index & kT3NsyncMask);
+        w += dtime <= kT3DtimeMax ? 1 : 0;  // beyond the dtime range: not recorded
+    }
+    counts_.in[1] += events - second;
+    counts_.out[1] += events - second;
+    counts_.in[2] += second;
+    counts_.out[2] += second;
+    return w;
+}
+
+// Any event, with the overflows due before it.
+uint32_t* TttrPipeline::EncodeOne(uint64_t key, uint32_t* w) {
+    const uint64_t t = Time(key);
+    const unsigned code = Code(key);
+    w = AdvanceTo(t, w);
+    if (!config_.t3) {
+        const uint32_t tag = static_cast<uint32_t>(t & kT2TagMask);
+        if (code == event_key::kSync) {
+            if (config_.recordSync) w = Write(kSpecial | tag, w);
+        } else if (code < event_key::kMarker) {
+            w = Write((code - event_key::kInput0) << 25 | tag, w);
+        } else {
+            w = Write(kSpecial | (code & 0xFu) << 25 | tag, w);
+        }
+    } else if (code != event_key::kSync && syncUnits_ > 0) {  // no events without sync
+        LocateSync(t);
+        const uint64_t dtime = (t - syncFrom_) >> config_.dtimeShift;
+        const uint32_t nsync = static_cast<uint32_t>(syncIndex_ & kT3NsyncMask);
+        if (code < event_key::kMarker) {
+            if (dtime <= kT3DtimeMax) {  // beyond the dtime range: not recorded
+                w = Write(
+                    (code - event_key::kInput0) << 25 | static_cast<uint32_t>(dtime) << 10 | nsync,
+                    w);
+            }
+        } else {
+            const uint32_t d = static_cast<uint32_t>(std::min(dtime, kT3DtimeMax));
+            w = Write(kSpecial | (code & 0xFu) << 25 | d << 10 | nsync, w);
+        }
+    }
+    Settle();
+    return w;
+}
+
+uint32_t* TttrPipeline::AdvanceTo(uint64_t t, uint32_t* w) {
     while (nextBoundary_ <= t) {
-        Boundary(nextBoundary_, out);
+        w = Boundary(nextBoundary_, w);
         ++boundaries_;
         nextBoundary_ = NextBoundaryTime();
     }
-    Tick(t, out);
+    if (pending_ > 0 && t - firstPending_ >= config_.holdUnits) w = EmitOverflow(w);
+    return w;
 }
 
 // One more overflow period has passed at `at`. Overflows are held and written as one
 // record once the hold time since the first of them is over, when an event must be
 // written, or when the count field is full.
-void TttrPipeline::Boundary(uint64_t at, std::vector<uint32_t>& out) {
-    if (pending_ > 0 && at - firstPending_ >= config_.holdUnits) EmitOverflow(out);
+uint32_t* TttrPipeline::Boundary(uint64_t at, uint32_t* w) {
+    if (pending_ > 0 && at - firstPending_ >= config_.holdUnits) w = EmitOverflow(w);
     if (pending_ == 0) firstPending_ = at;
     ++pending_;
-    if (pending_ >= (config_.t3 ? kT3NsyncMask : kT2TagMask)) EmitOverflow(out);
+    if (pending_ >= (config_.t3 ? kT3NsyncMask : kT2TagMask)) w = EmitOverflow(w);
+    return w;
 }
 
-void TttrPipeline::Tick(uint64_t now, std::vector<uint32_t>& out) {
-    if (pending_ > 0 && now - firstPending_ >= config_.holdUnits) EmitOverflow(out);
-}
-
-void TttrPipeline::EmitOverflow(std::vector<uint32_t>& out) {
+uint32_t* TttrPipeline::EmitOverflow(uint32_t* w) {
     const uint32_t field =
         pending_ == 1 && config_.oneOverflowAsZero ? 0u : static_cast<uint32_t>(pending_);
     pending_ = 0;
-    out.push_back(kOverflowRecord | field);
-    lastMarkerOut_ = nullptr;
+    *w++ = kOverflowRecord | field;
+    return w;
 }
 
-void TttrPipeline::Write(uint32_t record, std::vector<uint32_t>& out) {
-    if (pending_ > 0) EmitOverflow(out);
-    out.push_back(record);
-    lastMarkerOut_ = nullptr;
+uint32_t* TttrPipeline::Write(uint32_t record, uint32_t* w) {
+    if (pending_ > 0) w = EmitOverflow(w);
+    *w++ = record;
+    return w;
 }
 
-// Markers at the same time come out as one record with their bits together.
-void TttrPipeline::WriteMarker(uint32_t record, uint32_t bits, uint64_t t,
-                               std::vector<uint32_t>& out) {
-    if (pending_ == 0 && lastMarkerOut_ == &out && lastMarkerPos_ + 1 == out.size() &&
-        lastMarkerT_ == t) {
-        out.back() |= bits << 25;
-        return;
-    }
-    Write(record | bits << 25, out);
-    lastMarkerOut_ = &out;
-    lastMarkerPos_ = out.size() - 1;
-    lastMarkerT_ = t;
+// --- filter --------------------------------------------------------------------------
+
+void TttrPipeline::CountIn(unsigned code) {
+    if (code < event_key::kMarker) ++counts_.in[code];
 }
 
-void TttrPipeline::Encode(const Pulse& p, std::vector<uint32_t>& out) {
-    if (!config_.t3) {
-        AdvanceTo(p.t, out);
-        const uint32_t tag = static_cast<uint32_t>(p.t & kT2TagMask);
-        switch (p.kind) {
-            case PulseKind::kSync:
-                if (config_.recordSync) Write(kSpecial | tag, out);
-                return;
-            case PulseKind::kPhoton:
-                Write(static_cast<uint32_t>(p.channel) << 25 | tag, out);
-                return;
-            case PulseKind::kMarker:
-                WriteMarker(kSpecial | tag, p.channel & 0xFu, p.t, out);
-                return;
-        }
-        return;
+void TttrPipeline::CountOut(unsigned code) {
+    if (code < event_key::kMarker) ++counts_.out[code];
+}
+
+// Whether a held event passes; events are decided in time order, so the window of
+// use-channel times only moves on.
+bool TttrPipeline::Decide(uint64_t key) {
+    const int bit = FilterBit(Code(key));
+    if (bit < 0) return true;
+    const FilterSettings& f = config_.filter;
+    const uint32_t mask = 1u << bit;
+    if ((f.useMask & mask) == 0) return (f.passMask & mask) != 0;
+    const uint64_t t = Time(key);
+    const uint64_t lo = t > f.timeRange ? t - f.timeRange : 0;
+    const uint64_t hi = t + f.timeRange;
+    const size_t end = useTimes_.size();
+    useLo_ = std::max(useLo_, useHead_);
+    while (useLo_ < end && useTimes_[useLo_] < lo) ++useLo_;
+    useHi_ = std::max(useHi_, useLo_);
+    while (useHi_ < end && useTimes_[useHi_] <= hi) ++useHi_;
+    const long n = static_cast<long>(useHi_ - useLo_);
+    return (n > f.matchValue) != f.inverse;
+}
+
+uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime,
+                                        uint32_t* w) {
+    const FilterSettings& f = config_.filter;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned code = Code(keys[i]);
+        CountIn(code);
+        const int bit = FilterBit(code);
+        if (bit >= 0 && (f.useMask & (1u << bit)) != 0) useTimes_.push_back(Time(keys[i]));
+        held_.push_back(keys[i]);
     }
-    AdvanceTo(p.t, out);
-    if (p.kind == PulseKind::kSync || config_.syncPeriodPs <= 0) return;  // no events without sync
-    const uint64_t index = SyncIndexAt(p.t);
-    uint64_t dtime = (p.t - syncFrom_) >> config_.dtimeShift;
-    const uint32_t nsync = static_cast<uint32_t>(index & kT3NsyncMask);
-    if (p.kind == PulseKind::kPhoton) {
-        if (dtime > kT3DtimeMax) return;  // beyond the dtime range: not recorded
-        Write(static_cast<uint32_t>(p.channel) << 25 | static_cast<uint32_t>(dtime) << 10 | nsync,
-              out);
-        return;
+    // Every held event whose whole window lies before the safe time is decided.
+    while (heldHead_ < held_.size() && Time(held_[heldHead_]) + f.timeRange < safeTime) {
+        const uint64_t key = held_[heldHead_++];
+        const bool pass = Decide(key);
+        if (pass) CountOut(Code(key));
+        if (pass || config_.testMode) w = EncodeOne(key, w);
     }
-    dtime = std::min(dtime, kT3DtimeMax);
-    WriteMarker(kSpecial | static_cast<uint32_t>(dtime) << 10 | nsync, p.channel & 0xFu, p.t, out);
+    TrimFilter();
+    return w;
+}
+
+// Drops the decided events and the use-channel times no held event can see any more.
+void TttrPipeline::TrimFilter() {
+    const uint64_t range = config_.filter.timeRange;
+    if (heldHead_ < held_.size()) {
+        const uint64_t first = Time(held_[heldHead_]);
+        const uint64_t keepFrom = first > range ? first - range : 0;
+        while (useHead_ < useTimes_.size() && useTimes_[useHead_] < keepFrom) ++useHead_;
+    } else {
+        useHead_ = useTimes_.size();
+    }
+    if (heldHead_ >= kCompactFrom || heldHead_ == held_.size()) {
+        held_.erase(held_.begin(), held_.begin() + static_cast<long>(heldHead_));
+        heldHead_ = 0;
+    }
+    if (useHead_ >= kCompactFrom || useHead_ == useTimes_.size()) {
+        const size_t drop = useHead_;
+        useTimes_.erase(useTimes_.begin(), useTimes_.begin() + static_cast<long>(drop));
+        useHead_ = 0;
+        useLo_ = useLo_ > drop ? useLo_ - drop : 0;
+        useHi_ = useHi_ > drop ? useHi_ - drop : 0;
+    }
 }
 
 }  // namespace sim

@@ -4,8 +4,10 @@
 // known) and the record encoder (T2 time tags, T3 dtime and sync counter, markers,
 // overflow records compressed over the hold time).
 //
-// Pulses go in strictly in time order; Flush(t) says that no pulse earlier than t will
-// come, so that held events can be decided and held overflows written.
+// Events come in as sortable words (event_key) strictly in time order, a run of them at
+// a time, each run with the time before which every event is known ("safe time"), so
+// that held events can be decided and held overflows written. Records go straight into
+// the caller's buffer; Bound() says how much room a run may take.
 //
 // Filter rule (ours): an event on a "use" channel counts the use-channel events within
 // +-time range of it, itself included (n); it passes when n > match value, or, with
@@ -17,21 +19,36 @@
 // the time since the last sync of every event are worked out from its time (sync i lies
 // at floor(i x period / base resolution)), and so are the sync-counter overflows.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "tttr_control.h"
 
 namespace sim {
 
-enum class PulseKind : uint8_t { kSync, kPhoton, kMarker };
-
-struct Pulse {
-    uint64_t t = 0;  // base-resolution units since the run began
-    PulseKind kind = PulseKind::kPhoton;
-    uint8_t channel = 0;  // photon: input channel 0 or 1; marker: marker bits 1..15
-};
+// An event as one word: the time in base-resolution units above the low kBits bits,
+// what the event is below them. At equal times the order is sync, input 0, input 1,
+// markers. Markers at the same time share one word (their bits together).
+namespace event_key {
+constexpr unsigned kBits = 5;
+constexpr uint64_t kCodeMask = (1u << kBits) - 1;
+constexpr unsigned kSync = 0;
+constexpr unsigned kInput0 = 1;   // input c is kInput0 + c
+constexpr unsigned kMarker = 16;  // kMarker | marker bits 1..15
+// The latest time a run reaches (about 16 days at 5 ps); events made up to then stay
+// below 2^59 whatever their delay and decay.
+constexpr uint64_t kLastTime = 1ull << 58;
+constexpr uint64_t Make(uint64_t t, unsigned code) {
+    return t << kBits | code;
+}
+constexpr uint64_t Time(uint64_t key) {
+    return key >> kBits;
+}
+constexpr unsigned Code(uint64_t key) {
+    return static_cast<unsigned>(key & kCodeMask);
+}
+}  // namespace event_key
 
 struct PipelineConfig {
     bool t3 = false;
@@ -52,58 +69,61 @@ class TttrPipeline {
     static constexpr uint32_t kSpecial = 0x80000000u;
 
     void Begin(const PipelineConfig& config);
-    void Push(const Pulse& pulse, std::vector<uint32_t>& out);
-    // The same for a run of pulses in time order.
-    void PushAll(const Pulse* pulses, size_t count, std::vector<uint32_t>& out);
-    void Flush(uint64_t safeTime, std::vector<uint32_t>& out);
+    // The most records Push may write for `count` more events up to `safeTime`.
+    size_t Bound(size_t count, uint64_t safeTime) const;
+    // Takes `count` events in time order (none earlier than one before) and says that no
+    // event earlier than `safeTime` will come. Writes the records that are due to `out`
+    // (room for Bound) and returns how many.
+    size_t Push(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* out);
     // Closes a block at a period boundary `end` (T2: a multiple of 2^25 units; T3: the
     // time of the sync whose number is a multiple of 1024): held events are dropped, the
-    // boundary is counted and every held overflow is written.
-    void EndBlock(uint64_t end, std::vector<uint32_t>& out);
-    // Goes on at `t` as if nothing had come before it since the last pulse: held events
+    // boundary is counted and every held overflow is written. At most 2 records.
+    size_t EndBlock(uint64_t end, uint32_t* out);
+    // Goes on at `t` as if nothing had come before it since the last event: held events
     // and held overflows are dropped (records lost in a FIFO overflow).
     void SkipTo(uint64_t t);
     const FilterCounts& Counts() const { return counts_; }
 
   private:
-    struct Held {
-        Pulse pulse;
-        int bit;  // filter channel bit (8 sync, 0-3 inputs), -1: always passes
-    };
-
     bool Filtering() const { return config_.filterEnabled || config_.testMode; }
-    int FilterBit(const Pulse& p) const;
-    void Release(uint64_t horizon, std::vector<uint32_t>& out);
-    bool Decide(const Held& h) const;
-    void CountIn(int bit);
-    void CountOut(int bit);
+    uint32_t* EncodeT2(const uint64_t* keys, size_t count, uint32_t* w);
+    uint32_t* EncodeT3(const uint64_t* keys, size_t count, uint32_t* w);
+    uint32_t* EncodeOne(uint64_t key, uint32_t* w);
+    uint32_t* FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* w);
+    bool Decide(uint64_t key);
+    void TrimFilter();
+    void CountIn(unsigned code);
+    void CountOut(unsigned code);
 
-    void Encode(const Pulse& p, std::vector<uint32_t>& out);
-    void AdvanceTo(uint64_t t, std::vector<uint32_t>& out);
-    void Boundary(uint64_t at, std::vector<uint32_t>& out);
-    void Tick(uint64_t now, std::vector<uint32_t>& out);
-    void EmitOverflow(std::vector<uint32_t>& out);
-    void Write(uint32_t record, std::vector<uint32_t>& out);
-    void WriteMarker(uint32_t record, uint32_t bits, uint64_t t, std::vector<uint32_t>& out);
+    uint32_t* AdvanceTo(uint64_t t, uint32_t* w);
+    uint32_t* Boundary(uint64_t at, uint32_t* w);
+    uint32_t* EmitOverflow(uint32_t* w);
+    uint32_t* Write(uint32_t record, uint32_t* w);
+    void Settle() { slowFrom_ = pending_ > 0 ? 0 : nextBoundary_; }
     uint64_t SyncTime(uint64_t index) const;
-    uint64_t SyncIndexAt(uint64_t t);
+    void LocateSync(uint64_t t);
+    void JumpToSync(uint64_t t);
     uint64_t NextBoundaryTime() const;
 
     PipelineConfig config_;
-    std::deque<Held> held_;
-    std::deque<uint64_t> useTimes_;
     FilterCounts counts_;
+    // Filter: events not yet decided, and the use-channel times around them (both from
+    // their head index on).
+    std::vector<uint64_t> held_;
+    size_t heldHead_ = 0;
+    std::vector<uint64_t> useTimes_;
+    size_t useHead_ = 0;
+    size_t useLo_ = 0, useHi_ = 0;  // the window of the last decided use-channel event
     // Encoder.
-    uint64_t nextBoundary_ = 0;                             // time of the next overflow boundary
-    uint64_t boundaries_ = 0;                               // overflow boundaries passed
-    uint64_t pending_ = 0;                                  // overflows held
-    uint64_t firstPending_ = 0;                             // time of the first held overflow
-    const std::vector<uint32_t>* lastMarkerOut_ = nullptr;  // for merging coincident markers
-    size_t lastMarkerPos_ = 0;
-    uint64_t lastMarkerT_ = 0;
+    uint64_t nextBoundary_ = 0;  // time of the next overflow boundary
+    uint64_t slowFrom_ = 0;      // events from this time on take the general path
+    uint64_t boundaries_ = 0;    // overflow boundaries passed
+    uint64_t pending_ = 0;       // overflows held
+    uint64_t firstPending_ = 0;  // time of the first held overflow
     // The sync interval of the last T3 event: [syncFrom_, syncTo_) belongs to syncIndex_.
     uint64_t syncIndex_ = 0, syncFrom_ = 0, syncTo_ = 0;
-    double syncUnits_ = 0;  // T3: sync period in base-resolution units
+    double syncUnits_ = 0;    // T3: sync period in base-resolution units
+    double unitsToSync_ = 0;  // its inverse
 };
 
 }  // namespace sim

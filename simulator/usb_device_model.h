@@ -17,7 +17,7 @@ constexpr uint8_t kBulkInEndpoint = 0x81;   // endpoint index 1
 struct UsbIdentity {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
-    uint16_t bcdDevice = 0;      // device release: major in the high byte, minor in the low
+    uint16_t bcdDevice = 0;         // device release: major in the high byte, minor in the low
     uint16_t bulkMaxPacket = 1024;  // 1024 SuperSpeed, 512 High Speed, 64 Full Speed
     std::string manufacturer;
     std::string product;
@@ -25,7 +25,7 @@ struct UsbIdentity {
 };
 
 class UsbDeviceModel {
-public:
+  public:
     virtual ~UsbDeviceModel() = default;
 
     virtual UsbIdentity Identity() const = 0;
