@@ -32,6 +32,12 @@ TttrGeneratorOptions TttrOptionsFor(const SignalOptions& signals) {
     return o;
 }
 
+namespace {
+
+constexpr size_t kHostClockFifoRecords = 64u << 20;
+
+}  // namespace
+
 CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
     : inst_(std::make_shared<Instrument>()),
       device_(std::make_unique<Tessarin770>(*inst_, options.device)) {
@@ -47,6 +53,10 @@ CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
     if (options.hostClock) {
         measurement_.engine->SetWallClock(true);
         measurement_.engine->SetStreaming(true);
+        // A deep FIFO (256 MiB; the level register counts up to 1 GiB): a client that
+        // keeps up rides out a pause of its host of 0.8 s at the top rate, 6 s at 10 M
+        // records/s. The streamed FIFO is counting time, so its depth costs no memory.
+        measurement_.engine->SetFifoCapacity(kHostClockFifoRecords);
     }
 }
 

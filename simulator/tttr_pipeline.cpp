@@ -276,17 +276,17 @@ uint32_t* TttrPipeline::Write(uint32_t record, uint32_t* w) {
 
 // --- filter --------------------------------------------------------------------------
 
-void TttrPipeline::CountIn(unsigned code) {
+inline void TttrPipeline::CountIn(unsigned code) {
     if (code < event_key::kMarker) ++counts_.in[code];
 }
 
-void TttrPipeline::CountOut(unsigned code) {
+inline void TttrPipeline::CountOut(unsigned code) {
     if (code < event_key::kMarker) ++counts_.out[code];
 }
 
 // Whether a held event passes; events are decided in time order, so the window of
 // use-channel times only moves on.
-bool TttrPipeline::Decide(uint64_t key) {
+inline bool TttrPipeline::Decide(uint64_t key) {
     const int bit = FilterBit(Code(key));
     if (bit < 0) return true;
     const FilterSettings& f = config_.filter;

@@ -1,7 +1,7 @@
 // The simulated instrument's time-tagged stream at full speed: records copied from the
 // precomputed block, alone and through TS770_ReadFiFo with the in-process transport.
 // The counter "x85M" is the rate as a multiple of the instrument's top rate of 85
-// million records per second (at least 1 is needed).
+// million records per second (at least 1 is needed); items are records written.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +96,12 @@ void BM_GeneratorStream(benchmark::State& state) {
     state.SetItemsProcessed(records);
     state.counters["x85M"] =
         benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
+    // Events that reached the record path (the filter's input), whether or not they
+    // became records.
+    const sim::FilterCounts counts = gen.Counts();
+    state.counters["events_in"] = benchmark::Counter(
+        static_cast<double>(counts.in[0] * (c.mode == 2) + counts.in[1] + counts.in[2]),
+        benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

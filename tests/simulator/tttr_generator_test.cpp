@@ -430,6 +430,100 @@ TEST_F(TttrGeneratorTest, RateRegistersCountPer100Milliseconds) {
     EXPECT_LT(word(out, 1), word(in, 1));
 }
 
+// --- photon draws ------------------------------------------------------------------------
+
+// Each way photons are drawn: every pulse tossed for (one or both inputs), the rare
+// pulses after geometric gaps, every pulse a photon, and Poisson photons without a sync.
+struct DrawCase {
+    const char* name;
+    int modeCode;
+    double syncHz, hz0, hz1;
+    bool syncRecorded;
+};
+
+class TttrDraws : public TttrGeneratorTest, public ::testing::WithParamInterface<DrawCase> {};
+
+TEST_P(TttrDraws, RatesOrderAndStreamingAgree) {
+    const DrawCase& c = GetParam();
+    if (c.syncRecorded) {
+        const uint8_t word[4] = {0, 1, 0, 0};  // channel enable, selector 0 (sync), on
+        inst.ControlOut(0xE3, 0x25C, 0, word, 4);
+    }
+    sim::TttrGeneratorOptions o;
+    o.syncHz = c.syncHz;
+    o.channelHz[0] = c.hz0;
+    o.channelHz[1] = c.hz1;
+    o.delayPs[0] = o.delayPs[1] = 2000;
+    o.tauPs[0] = 1000;
+    o.tauPs[1] = 2000;
+    o.seed = 99;
+    sim::TttrGenerator gen(control, o);
+    const sim::RunContext run = Run(c.modeCode);
+    const double ns = 2e6;  // 2 ms
+    const std::vector<uint32_t> records = Generate(gen, run, ns);
+    const EventFormat format = c.modeCode == 2 ? EventFormat::kT2 : EventFormat::kT3;
+    const auto events = DecodeEvents(format, records);
+
+    // Photons per input as the rates say (within 6 standard deviations).
+    const double hz[2] = {c.hz0, c.hz1};
+    size_t count[2] = {0, 0};
+    for (const Decoded& e : events) ++count[e.channel & 1];
+    for (int ch = 0; ch < 2; ++ch) {
+        const double p = c.syncHz > 0 ? std::min(1.0, hz[ch] / c.syncHz) : 0;
+        const double expected = (c.syncHz > 0 ? p * c.syncHz : hz[ch]) * ns * 1e-9;
+        const double sigma = std::sqrt(std::max(expected * (c.syncHz > 0 ? 1 - p : 1), 1.0));
+        EXPECT_NEAR(expected, static_cast<double>(count[ch]), 6 * sigma) << "input " << ch;
+    }
+    // In time order; in T3 every photon after its sync by at least the delay.
+    double dtimeSum = 0;
+    for (size_t i = 1; i < events.size(); ++i) {
+        const Decoded& a = events[i - 1];
+        const Decoded& b = events[i];
+        if (format == EventFormat::kT2) {
+            ASSERT_LE(a.time, b.time) << i;
+        } else {
+            ASSERT_TRUE(a.time < b.time || (a.time == b.time && a.dtime <= b.dtime)) << i;
+        }
+    }
+    if (format == EventFormat::kT3 && !events.empty()) {
+        for (const Decoded& e : events) dtimeSum += e.dtime * kBasePs;
+        const double mean = dtimeSum / static_cast<double>(events.size());
+        const double share0 = static_cast<double>(count[0]) / static_cast<double>(events.size());
+        EXPECT_NEAR(2000 + share0 * 1000 + (1 - share0) * 2000, mean, 100);  // delay + tau
+    }
+    // T2 with the sync recorded: one sync record per pulse.
+    if (c.syncRecorded) {
+        size_t syncs = 0;
+        for (uint32_t r : records) syncs += (r & 0xFE000000u) == 0x80000000u ? 1 : 0;
+        EXPECT_EQ(static_cast<size_t>(c.syncHz * ns * 1e-9), syncs);
+    }
+
+    // Streamed in pieces of any size, the same records.
+    gen.BeginRun(run);
+    std::mt19937 rng(3);
+    std::vector<uint32_t> streamed;
+    std::vector<uint32_t> piece(5000);
+    for (double until = 0; until < ns;) {
+        until = std::min(ns, until + static_cast<double>(rng() % 300000));
+        for (;;) {
+            const size_t n = gen.Stream(until, piece.data(), 1 + rng() % piece.size());
+            if (n == 0) break;
+            streamed.insert(streamed.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        }
+    }
+    EXPECT_EQ(records, streamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TttrDraws,
+                         ::testing::Values(DrawCase{"T3CoinBothInputs", 3, 20e6, 8e6, 12e6, false},
+                                           DrawCase{"T3CoinInput0Only", 3, 20e6, 15e6, 0, false},
+                                           DrawCase{"T3CoinInput1Only", 3, 20e6, 0, 15e6, false},
+                                           DrawCase{"T2RareWithSyncRecorded", 2, 20e6, 1e6, 500e3,
+                                                    true},
+                                           DrawCase{"T3EveryPulse", 3, 5e6, 9e6, 5e6, false},
+                                           DrawCase{"T2PoissonWithoutSync", 2, 0, 5e6, 2e6, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- full speed -----------------------------------------------------------------------------
 
 class TttrBlocks : public TttrGeneratorTest, public ::testing::WithParamInterface<int> {};
