@@ -41,8 +41,10 @@ uint64_t Draw64(double p) {
 }
 
 // Events after `from` that are earlier than the one before them move back into place;
-// they are few and near.
+// they are few and near. Decays far longer than the pulse period move them far: past a
+// budget of moves the whole array is sorted instead.
 void SortFrom(uint64_t* a, size_t from, size_t n) {
+    size_t budget = 64 * (n - std::min(from, n)) + 1024;
     for (size_t i = std::max<size_t>(from, 1); i < n; ++i) {
         const uint64_t key = a[i];
         if (__builtin_expect(key >= a[i - 1], 1)) continue;
@@ -52,6 +54,12 @@ void SortFrom(uint64_t* a, size_t from, size_t n) {
             --j;
         } while (j > 0 && a[j - 1] > key);
         a[j] = key;
+        const size_t moved = i - j;
+        if (moved >= budget) {
+            std::sort(a, a + n);
+            return;
+        }
+        budget -= moved;
     }
 }
 

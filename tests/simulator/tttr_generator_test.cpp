@@ -439,6 +439,7 @@ struct DrawCase {
     int modeCode;
     double syncHz, hz0, hz1;
     bool syncRecorded;
+    double tauPs = 0;  // both inputs; 0: 1 ns and 2 ns
 };
 
 class TttrDraws : public TttrGeneratorTest, public ::testing::WithParamInterface<DrawCase> {};
@@ -454,8 +455,8 @@ TEST_P(TttrDraws, RatesOrderAndStreamingAgree) {
     o.channelHz[0] = c.hz0;
     o.channelHz[1] = c.hz1;
     o.delayPs[0] = o.delayPs[1] = 2000;
-    o.tauPs[0] = 1000;
-    o.tauPs[1] = 2000;
+    o.tauPs[0] = c.tauPs > 0 ? c.tauPs : 1000;
+    o.tauPs[1] = c.tauPs > 0 ? c.tauPs : 2000;
     o.seed = 99;
     sim::TttrGenerator gen(control, o);
     const sim::RunContext run = Run(c.modeCode);
@@ -485,7 +486,7 @@ TEST_P(TttrDraws, RatesOrderAndStreamingAgree) {
             ASSERT_TRUE(a.time < b.time || (a.time == b.time && a.dtime <= b.dtime)) << i;
         }
     }
-    if (format == EventFormat::kT3 && !events.empty()) {
+    if (format == EventFormat::kT3 && c.tauPs == 0 && !events.empty()) {
         for (const Decoded& e : events) dtimeSum += e.dtime * kBasePs;
         const double mean = dtimeSum / static_cast<double>(events.size());
         const double share0 = static_cast<double>(count[0]) / static_cast<double>(events.size());
@@ -514,15 +515,17 @@ TEST_P(TttrDraws, RatesOrderAndStreamingAgree) {
     EXPECT_EQ(records, streamed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TttrDraws,
-                         ::testing::Values(DrawCase{"T3CoinBothInputs", 3, 20e6, 8e6, 12e6, false},
-                                           DrawCase{"T3CoinInput0Only", 3, 20e6, 15e6, 0, false},
-                                           DrawCase{"T3CoinInput1Only", 3, 20e6, 0, 15e6, false},
-                                           DrawCase{"T2RareWithSyncRecorded", 2, 20e6, 1e6, 500e3,
-                                                    true},
-                                           DrawCase{"T3EveryPulse", 3, 5e6, 9e6, 5e6, false},
-                                           DrawCase{"T2PoissonWithoutSync", 2, 0, 5e6, 2e6, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TttrDraws,
+    ::testing::Values(DrawCase{"T3CoinBothInputs", 3, 20e6, 8e6, 12e6, false},
+                      DrawCase{"T3CoinInput0Only", 3, 20e6, 15e6, 0, false},
+                      DrawCase{"T3CoinInput1Only", 3, 20e6, 0, 15e6, false},
+                      DrawCase{"T2RareWithSyncRecorded", 2, 20e6, 1e6, 500e3, true},
+                      DrawCase{"T3EveryPulse", 3, 5e6, 9e6, 5e6, false},
+                      DrawCase{"T2PoissonWithoutSync", 2, 0, 5e6, 2e6, false},
+                      // photons land a hundred pulses after their own
+                      DrawCase{"T2DecayFarBeyondThePeriod", 2, 20e6, 10e6, 10e6, false, 5e6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- full speed -----------------------------------------------------------------------------
 
