@@ -18,6 +18,7 @@ constexpr double kCoinScale = 0x1p24;  // coins are 24-bit draws
 constexpr size_t kChunk = 256;         // pulses written between two checks of the room
 constexpr double kLastUnit = static_cast<double>(event_key::kLastTime);
 constexpr double kMaxShiftU = 1e15;  // delays and decay times in units, at most
+constexpr double kMaxSkip = 1e18;    // pulses to the next photon, at most
 
 // Conversions through the signed type: one instruction each way.
 inline double ToDouble(uint64_t x) {
@@ -131,8 +132,9 @@ double EventsPerUnit(const SourcePlan& plan) {
     return perPs * plan.baseResPs;
 }
 
+// The first pulse from `from` on with a photon (kSkip; SkipPulses draws the same way).
 uint64_t TttrSources::NextPhotonPulse(uint64_t from) {
-    return from + ToUnits(std::min(photonRng_[0].Exponential() * skipScale_, 1e18));
+    return from + ToUnits(std::min(photonRng_[0].Exponential() * skipScale_, kMaxSkip));
 }
 
 void TttrSources::DrawPoisson(double fromU) {
@@ -240,7 +242,7 @@ void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
 // which inputs it has.
 template <bool kSyncEvents>
 void TttrSources::SkipPulses(RawBuffer<uint64_t>& w, double endU) {
-    FastRandom& rng = photonRng_[0];
+    FastRandom rng = photonRng_[0];  // a local copy stays in registers
     uint64_t k = nextPulse_;
     for (;;) {
         const double origin = ToDouble(k) * periodU_;
@@ -260,8 +262,9 @@ void TttrSources::SkipPulses(RawBuffer<uint64_t>& w, double endU) {
             p += 2;
         }
         w.CommitTo(p);
-        k = NextPhotonPulse(k + 1);
+        k += 1 + ToUnits(std::min(rng.Exponential() * skipScale_, kMaxSkip));
     }
+    photonRng_[0] = rng;
     nextPulse_ = k;
     if (kSyncEvents) SyncsBefore(w, endU, UINT64_MAX);
 }
