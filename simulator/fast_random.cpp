@@ -6,7 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr int kLayers = ExponentialZiggurat::kLayers;
 constexpr double kR = ExponentialZiggurat::kTailStart;
 constexpr double kArea = 3.949659822581572e-3;  // area of every layer
 constexpr double kScale = 4294967296.0;         // 2^32: the draw's 32 value bits
