@@ -41,6 +41,7 @@ class RawBuffer {
     // Drops the first n words.
     void EraseFront(size_t n) {
         n = std::min(n, size_);
+        if (n == 0) return;  // also before the first word: no buffer yet
         std::memmove(data_.get(), data_.get() + n, (size_ - n) * sizeof(T));
         size_ -= n;
     }
