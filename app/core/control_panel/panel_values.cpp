@@ -1,0 +1,62 @@
+#include "panel_values.h"
+
+#include "histogram.h"
+#include "panel_apply.h"
+
+namespace {
+PanelChannel RowFromModel(const InputChannelSettings& s) {
+    PanelChannel row;
+    row.trigMode = s.trigMode;
+    row.cfdZeroCross = s.cfdZeroCross;
+    row.cfdLevel = s.cfdLevel;
+    row.trigEdge = s.trigEdge;
+    row.trigLevel = s.trigLevel;
+    row.offset = s.offset;
+    row.deadTime = s.deadTime;
+    return row;
+}
+}  // namespace
+
+void FillPanelFromModel(ControlPanelValues& values, const CHistogram& model) {
+    values.subMode = model.m_subMode;
+    values.rows[0] = RowFromModel(model.m_hw.sync.input);
+    for (int r = 1; r < kPanelRows; ++r) values.rows[r] = RowFromModel(model.m_inputs[r - 1]);
+    values.acqTime = static_cast<float>(model.m_acqTime / 1000.0);
+    values.binning = model.m_binning;
+    values.resolution = ResolutionForBinning(model, model.m_binning);
+    values.offset = model.m_offset;
+    values.stopCount = model.m_stopCount;
+    values.stopAt = model.m_stopOnOverflow;
+    values.restart = model.m_restart;
+    values.block = model.m_curBlock;
+    values.syncDivider = model.m_hw.sync.divider;
+    values.trigOutPeriod = static_cast<float>(model.m_hw.triggerOutputPeriod / 1000.0);
+    values.trigOutAlways = model.m_trigOutAlways;
+    values.trigOutWhileMeasuring = model.m_trigOutWhileMeasuring;
+}
+
+int ModeIndexForSubMode(int subMode) {
+    if (subMode == 2 || subMode == 3) return 2;
+    return subMode;
+}
+
+int SubModeForModeIndex(int index) {
+    return index == 2 ? 3 : index;
+}
+
+int DividerIndex(int divider) {
+    switch (divider) {
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+int DividerForIndex(int index) {
+    return index >= 1 && index <= 3 ? 1 << index : 1;
+}
