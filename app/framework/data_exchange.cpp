@@ -26,13 +26,15 @@ void CDataExchange::Fail(const std::string& text) {
 
 std::string RangeMessageInt(long long minValue, long long maxValue) {
     char text[96];
-    std::snprintf(text, sizeof text, "Enter an integer between %lld and %lld.", minValue, maxValue);
+    std::snprintf(text, sizeof text, "Enter an integer between %lld and %lld.", minValue,
+                  maxValue);
     return text;
 }
 
 std::string RangeMessageDouble(double minValue, double maxValue) {
     char text[96];
-    std::snprintf(text, sizeof text, "Enter a number between %.15g and %.15g.", minValue, maxValue);
+    std::snprintf(text, sizeof text, "Enter a number between %.15g and %.15g.", minValue,
+                  maxValue);
     return text;
 }
 

@@ -34,5 +34,6 @@
 #include "resource_about.h"
 /* Main window: menu commands, tool bar, main form. */
 #include "resource_shell.h"
+#include "resource_panels.h"
 
 #endif

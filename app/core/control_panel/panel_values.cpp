@@ -60,3 +60,13 @@ int DividerIndex(int divider) {
 int DividerForIndex(int index) {
     return index >= 1 && index <= 3 ? 1 << index : 1;
 }
+
+std::string ControlPanelCaption(bool hardwareActive, const std::string& serial) {
+    const std::string title = "Tessarin 770 Control Panel  (";
+    if (!hardwareActive) return title + "hardware not active)";
+    return title + "Device S/N " + serial + ")";
+}
+
+bool ControlPanelSettingsEnabled(int running, int subMode) {
+    return !(running && subMode == 3);
+}

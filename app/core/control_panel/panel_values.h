@@ -5,6 +5,7 @@
 // back to the model and the instrument (panel_apply.h).
 
 #include <cstdint>
+#include <string>
 
 class CHistogram;
 
@@ -47,3 +48,10 @@ int SubModeForModeIndex(int index);
 // The divider combo box: "None", "2", "4", "8".
 int DividerIndex(int divider);
 int DividerForIndex(int index);
+
+// The panel's caption: "Tessarin 770 Control Panel  (Device S/N <serial>)", or
+// "(hardware not active)" in place of the device.
+std::string ControlPanelCaption(bool hardwareActive, const std::string& serial);
+// Whether the view enables the panel's setting controls: not during a SEQ run (also
+// between its steps, so no setting change restarts a finished step's block).
+bool ControlPanelSettingsEnabled(int running, int subMode);

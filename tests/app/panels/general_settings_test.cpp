@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_comment.h"
+#include "comment_text.h"
 #include "model_fixture.h"
 
 namespace {

@@ -211,3 +211,15 @@ TEST_F(PanelApply, TraceStatusColoursTheBlockLabels) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PanelCaption, NamesTheDeviceOrItsAbsence) {
+    EXPECT_EQ("Tessarin 770 Control Panel  (Device S/N 1000001)",
+              ControlPanelCaption(true, "1000001"));
+    EXPECT_EQ("Tessarin 770 Control Panel  (hardware not active)",
+              ControlPanelCaption(false, "nodev"));
+    EXPECT_TRUE(ControlPanelSettingsEnabled(1, 1));
+    EXPECT_FALSE(ControlPanelSettingsEnabled(1, 3));
+    EXPECT_TRUE(ControlPanelSettingsEnabled(0, 3));
+}
+}  // namespace

@@ -1,4 +1,4 @@
-#include "edit_comment.h"
+#include "comment_text.h"
 
 #include <cstring>
 

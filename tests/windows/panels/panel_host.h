@@ -1,0 +1,70 @@
+#pragma once
+// A test host for the panels: a data model over a scripted instrument, the owner a
+// control panel needs, and a message pump that runs posted messages through the
+// dialogs' keyboard handling (as the program's loop does).
+
+#include <windows.h>
+// The profile store's members share names with macros of windows.h.
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
+
+#include <memory>
+
+#include "app_object.h"
+#include "control_panel_owner.h"
+#include "fake_environment.h"
+#include "fake_instrument.h"
+#include "histogram.h"
+#include "wnd.h"
+
+class PanelHost : public ControlPanelOwner {
+  public:
+    explicit PanelHost(int channels) {
+        CHistogram::SetFirstResetPending(false);
+        ModelServices services = TestServices(profile, environment);
+        services.instrument = &lib;
+        services.controlHost = &host;
+        model = std::make_unique<CHistogram>(services);
+        model->ResetForNewDocument();
+        model->m_hardwareActive = 1;
+        model->m_numInputChannels = channels;
+        model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
+        model->m_histLen = 65536;
+        model->m_acqTime = 1000;
+        model->m_subMode = 1;
+        model->m_stopCount = 100;
+        model->m_hw.sync.divider = 1;
+        model->m_hw.triggerOutputPeriod = 700;
+        model->m_numBinningSteps = 20;
+        for (int k = 0; k < kResolutionSteps; ++k) model->m_resolutionTable[k] = 5.0 * (1 << k);
+        model->m_hw.sync.input = InputChannelSettings{TRGMODE_ETR, -50, -10, -100, 0, 0, 0};
+        for (InputChannelSettings& in : model->m_inputs)
+            in = InputChannelSettings{TRGMODE_ETR, -60, -12, -80, 0, 0, 0};
+    }
+
+    CHistogram& Model() override { return *model; }
+    bool MeasurementRunning() const override { return running; }
+    void ControlPanelClosed() override { closed = true; }
+    void OnTraceMap() override { ++traceMapOpened; }
+    void OnStatusWindow() override {}
+
+    MemoryProfileStore profile;
+    FakeEnvironment environment;
+    FakeInstrument lib;
+    RecordingHost host;
+    std::unique_ptr<CHistogram> model;
+    bool running = false;
+    bool closed = false;
+    int traceMapOpened = 0;
+};
+
+// Runs every message waiting for this thread, keys through the dialogs first.
+inline void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (AfxPreTranslateWindows(&msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
