@@ -107,8 +107,8 @@ TEST_F(SeqEngineTest, FailuresAreReportedAfterTheStepWithTheirExactTexts) {
     };
     const char* const texts[] = {
         "No error.",
-        " Calling SEQ exe failed at index  1 with error: CreateProcess failed with error 2: File "
-        "not found.\r\n\n",
+        (" Calling SEQ exe failed at index  1 with error: CreateProcess failed with error 2: "
+         "File not found.\r\n\n"),
         " SEQ exe failed at index  2 with retcode -1",
     };
     for (int step = 0; step < 3; ++step) {
