@@ -1,5 +1,6 @@
 #include "header_checksum.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -74,12 +75,29 @@ int VerifyFileChecksum(FILE* file, int64_t headerEndValue) {
     int64_t headerLength = FileTell64(file);
     if (headerLength < 0) return TFF_ERR_READ;
     if (headerLength < kMinHeaderLength || headerLength > kMaxHeaderLength) return 0;
-    std::vector<uint8_t> buffer;
-    if (!AllocateBuffer(&buffer, headerLength)) return TFF_ERR_MEMORY;
+    // Summed in pieces: a header of 512 curves is over a megabyte, read on every load.
+    constexpr size_t kPiece = size_t{64} << 10;
+    std::vector<uint8_t> piece;
+    if (!AllocateBuffer(&piece, static_cast<int64_t>(kPiece))) return TFF_ERR_MEMORY;
     if (!FileSeek64(file, 0)) return TFF_ERR_READ;
-    size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    const int64_t covered = headerLength - 4;
+    uint32_t crc = kCrc32Start;
+    bool complete = true;
+    for (int64_t done = 0; done < covered;) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(covered - done, kPiece));
+        if (std::fread(piece.data(), 1, n, file) != n) {
+            complete = false;
+            break;
+        }
+        if (done == 0) {
+            piece[0] = static_cast<uint8_t>(kChecksumOrigin);
+            piece[1] = static_cast<uint8_t>(kChecksumOrigin >> 8);
+        }
+        crc = Crc32Update(crc, piece.data(), static_cast<unsigned>(n));
+        done += static_cast<int64_t>(n);
+    }
     if (!FileSeek64(file, headerLength)) return TFF_ERR_READ;
-    if (got != buffer.size()) return 0;
+    if (!complete) return 0;
     uint32_t stored = static_cast<uint32_t>(static_cast<uint64_t>(headerEndValue) >> 32);
-    return ChecksumInPlace(buffer.data(), headerLength) == stored ? 1 : 0;
+    return Crc32Finish(crc) == stored ? 1 : 0;
 }

@@ -32,6 +32,37 @@ void Check(bool plausible) {
     if (!plausible) Refuse(kFileBrokenText);
 }
 
+// The tag list of a load, kept between the loads of a thread: a header of 512 curves
+// needs megabytes of records, whose fresh pages would cost a load more than its
+// reading. A nested load (none is known) gets a list of its own.
+class TagListLease {
+  public:
+    TagListLease() {
+        if (t_inUse) {
+            m_list = &m_own;
+        } else {
+            t_inUse = true;
+            m_list = &t_list;
+        }
+        m_list->clear();
+    }
+    ~TagListLease() {
+        m_list->clear();  // keeps the room, frees the tags' data
+        if (m_list == &t_list) t_inUse = false;
+    }
+    TagListLease(const TagListLease&) = delete;
+    TagListLease& operator=(const TagListLease&) = delete;
+    std::vector<TagReadRecord>& list() { return *m_list; }
+
+  private:
+    static thread_local std::vector<TagReadRecord> t_list;
+    static thread_local bool t_inUse;
+    std::vector<TagReadRecord> m_own;
+    std::vector<TagReadRecord>* m_list;
+};
+thread_local std::vector<TagReadRecord> TagListLease::t_list;
+thread_local bool TagListLease::t_inUse = false;
+
 // Reads every tag up to Header_End; returns whether the header checksum matched.
 bool ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& list) {
     // Room for every tag the file can hold (48 bytes each), up to the limit.
@@ -295,7 +326,8 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage
             "of a newer format version that this software does not support. Check for "
             "updates. ");
     }
-    std::vector<TagReadRecord> list;
+    TagListLease lease;
+    std::vector<TagReadRecord>& list = lease.list();
     const bool checksumOk = ReadHeader(file, kind, list);
     FileTagLookup lookup(list, kind);
     FileTagGetters getters(lookup);

@@ -2,8 +2,10 @@
 // list of read tags. Files come from disk and may be cut, corrupted or hostile:
 // every length is checked against the file's real size before anything is
 // allocated or skipped, and idents are bounded.
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "file_pos.h"
 #include "le_codec.h"
@@ -80,23 +82,69 @@ bool RowAdmits(const TagDictRow& r, uint32_t type, uint32_t kindMask, int versio
            version <= r.LastVersion;
 }
 
+// The rows a read tag can match, built once: the plain rows by ident hash (in row
+// order within a hash) and the rows of extended idents (in row order). A header of
+// 512 curves has some 26,000 tags; a walk over the whole dictionary for each was
+// most of the time a load took.
+struct RowIndex {
+    struct Plain {
+        uint32_t hash;
+        int row;
+        bool operator<(const Plain& o) const {
+            return hash != o.hash ? hash < o.hash : row < o.row;
+        }
+    };
+    std::vector<Plain> plain;
+    std::vector<int> extended;
+};
+
+const RowIndex& Rows() {
+    static const RowIndex index = [] {
+        RowIndex built;
+        for (int row = TAGROW_NoTag + 1; row <= TAGROW_Header_End; ++row) {
+            const TagDictRow& r = g_TagDictionary[row];
+            if (r.IdentExtension == 0) {
+                built.plain.push_back({r.Hash, row});
+            } else {
+                built.extended.push_back(row);
+            }
+        }
+        std::sort(built.plain.begin(), built.plain.end());
+        return built;
+    }();
+    return index;
+}
+
 // Finds the first row that accepts the read tag; 0 when none. knownNotFitting is
 // set when a plain row's ident matched but type, kind, version or index did not.
+// Rows are tried in dictionary order: the plain rows of the tag's hash merged with
+// the extended rows (no other row can match).
 int MatchRow(const TagReadRecord& rec, uint32_t kindMask, int version, ParsedExtension* ext,
              bool* knownNotFitting) {
     const TagHeader& h = rec.Head;
-    for (int row = TAGROW_NoTag + 1; row <= TAGROW_Header_End; ++row) {
-        const TagDictRow& r = g_TagDictionary[row];
-        bool admits = RowAdmits(r, h.Typ, kindMask, version);
-        if (r.IdentExtension == 0) {
-            if (r.Hash != rec.Hash || std::strcmp(r.Ident, h.Ident) != 0) continue;
-            if (admits && IndexFits(r, h.Idx)) return row;
+    const RowIndex& index = Rows();
+    auto plain = std::lower_bound(index.plain.begin(), index.plain.end(),
+                                  RowIndex::Plain{rec.Hash, TAGROW_NoTag});
+    size_t extended = 0;
+    for (;;) {
+        const bool plainLeft = plain != index.plain.end() && plain->hash == rec.Hash;
+        const bool extendedLeft = extended < index.extended.size();
+        if (!plainLeft && !extendedLeft) return TAGROW_NoTag;
+        if (plainLeft && (!extendedLeft || plain->row < index.extended[extended])) {
+            const int row = (plain++)->row;
+            const TagDictRow& r = g_TagDictionary[row];
+            if (std::strcmp(r.Ident, h.Ident) != 0) continue;
+            if (RowAdmits(r, h.Typ, kindMask, version) && IndexFits(r, h.Idx)) return row;
             *knownNotFitting = true;
-        } else if (admits && IndexFits(r, h.Idx) && ScanIdent(r.ScanFormat, h.Ident, ext)) {
-            return row;
+        } else {
+            const int row = index.extended[extended++];
+            const TagDictRow& r = g_TagDictionary[row];
+            if (RowAdmits(r, h.Typ, kindMask, version) && IndexFits(r, h.Idx) &&
+                ScanIdent(r.ScanFormat, h.Ident, ext)) {
+                return row;
+            }
         }
     }
-    return TAGROW_NoTag;
 }
 
 int ReadExactly(FILE* file, void* bytes, size_t n) {

@@ -22,6 +22,8 @@
 /* Trace map dialog. */
 #include "resource_trace_map.h"
 #include "resource_tttr.h"
+/* Firmware update, service tests, T3 record range. */
+#include "resource_service.h"
 
 /* String table. */
 #define IDS_PRODUCT_NAME 101

@@ -34,13 +34,17 @@ int FirmwareUpdateLog::AppendLog(const std::string& text) {
 }
 
 int FirmwareUpdateLog::LogPrintf(const char* format, ...) {
-    if (format == nullptr) return 0;
-    char line[kLogLineLimit];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line, format, args);
+    const int lines = LogVPrintf(format, args);
     va_end(args);
-    if (n < 0) return 0;
+    return lines;
+}
+
+int FirmwareUpdateLog::LogVPrintf(const char* format, va_list args) {
+    if (format == nullptr) return 0;
+    char line[kLogLineLimit];
+    if (std::vsnprintf(line, sizeof line, format, args) < 0) return 0;
     return AppendLog(line);
 }
 

@@ -2,6 +2,7 @@
 // What the firmware update dialog decides, apart from its window: the offer check, the
 // texts, the closing rule and the log it keeps. This system has no update procedure.
 
+#include <cstdarg>
 #include <string>
 
 namespace service {
@@ -37,6 +38,7 @@ class FirmwareUpdateLog {
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
+    int LogVPrintf(const char* format, va_list args);
     const std::string& Text() const {
         return text_;
     }

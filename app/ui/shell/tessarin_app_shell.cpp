@@ -5,6 +5,7 @@
 #include "control_host_win.h"
 #include "discovery_ui_win.h"
 #include "doc_template.h"
+#include "hist_t3r.h"
 #include "document_rules.h"
 #include "histogram.h"
 #include "library_instrument_api.h"
@@ -56,6 +57,7 @@ std::unique_ptr<CHistogram> CTessarinApp::MakeModel(const std::string& versionTe
     ModelServices services = DefaultModelServices();
     services.programVersion = versionText;
     services.openHardware = &OpenModelHardwareHook;
+    services.chooseT3Range = &ChooseT3RangeWithDialog;
     services.instrument = m_instrumentApi.get();
     services.controlHost = m_controlHost.get();
     services.showStatus = [](const char* text) { SetStatusPaneText(text); };

@@ -33,6 +33,7 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
     s.applySettingsToHardware = [](CHistogram&) { ++g_current->applyCalls; };
     s.chooseT3Range = [this](double records, double& from, double& to) {
         rangeOffered = records;
+        if (rangeDialog) return rangeDialog(records, from, to);
         if (rangeFrom >= 0) from = rangeFrom;
         if (rangeTo >= 0) to = rangeTo;
         return rangeAnswer;

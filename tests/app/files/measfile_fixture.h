@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class MeasFileTest : public ::testing::Test {
     bool rangeAnswer = true;
     double rangeFrom = -1, rangeTo = -1;
     double rangeOffered = -1;
+    // When set, asked in place of the answer above (a real dialog, say).
+    std::function<bool(double records, double& from, double& to)> rangeDialog;
 };
 
 // Every header and data byte of the model that a file stores, as a text for

@@ -4,53 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "device_record.h"
-#include "fresh_records.h"
-#include "histo_generator.h"
-#include "instrument.h"
-#include "library_hooks.h"
-#include "measurement_engine.h"
-#include "tessarin770.h"
-#include "transport_adapter.h"
-#include "ts770lib.h"
-#include "tttr_control.h"
-#include "tttr_generator.h"
+#include "service_run_fixture.h"
 
 namespace {
 
-constexpr int kDev = 0;
-
-void NoSleep(int) {}
-
-class MarkerTestRun : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        EnsureRecordsValid();
-        ResetAllRecordsForTests();
-        SetSleepFunctionForTests(&NoSleep);
-        measurement.engine->SetTimePerLevelRead(1e6);  // every fill level read: 1 ms
-        adapter.Attach(kDev, &inst);
-        char serial[8];
-        ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(kDev, serial));
-        ASSERT_EQ(TS770_ERROR_NONE, TS770_Initialize(kDev, MODE_T2, REFSRC_INTERNAL));
-    }
-    void TearDown() override {
-        SetSleepFunctionForTests(nullptr);
-        ResetAllRecordsForTests();
-    }
-    void UseGenerator(const sim::TttrGeneratorOptions& options) {
-        measurement.engine->SetSource(std::make_shared<sim::TttrGenerator>(tttr, options));
-    }
-    bool Measuring() { return measurement.engine->Active(); }
-
-    sim::Instrument inst;
-    sim::Tessarin770 device{inst};
-    sim::MeasurementParts measurement = sim::InstallMeasurement(inst, device.Module());
-    std::shared_ptr<sim::TttrControl> tttr = sim::InstallTttr(inst);
-    sim::TransportAdapter adapter;
-};
+using service_test::kDev;
+using MarkerTestRun = service_test::ServiceRun;
 
 TEST_F(MarkerTestRun, CountsTheGeneratedMarkers) {
     sim::TttrGeneratorOptions options;
