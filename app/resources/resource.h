@@ -24,6 +24,8 @@
 #include "resource_tttr.h"
 /* Firmware update, service tests, T3 record range. */
 #include "resource_service.h"
+#include "resource_support.h"
+#include "resource_printing.h"
 
 /* String table. */
 #define IDS_PRODUCT_NAME 101

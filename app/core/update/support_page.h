@@ -6,8 +6,8 @@
 
 namespace support {
 
-inline constexpr const char kSupportSite[] = "www.brondvale.com/support";
-inline constexpr const char kSupportPageUrl[] = "https://www.brondvale.com/support";
+inline constexpr const char kSupportSite[] = "www.brondvale.example/support";
+inline constexpr const char kSupportPageUrl[] = "https://www.brondvale.example/support";
 
 // The dialog's two notices; the first names the site.
 std::string ClipboardNotice();

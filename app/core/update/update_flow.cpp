@@ -73,6 +73,11 @@ DownloadResult ReceiveAll(DownloadStream& stream, ZipDownload& download,
         if (text != nullptr) return EndedFrom(download, text);
         if (hooks.showProgress) hooks.showProgress(download.Progress());
         if (hooks.pumpMessages) hooks.pumpMessages();
+        // A Cancel the pump just let through stops the download now, not after the
+        // next block, which on a slow line may take long to come.
+        if (hooks.abortRequested != nullptr && hooks.abortRequested->load()) {
+            return EndedFrom(download, download.Abort());
+        }
     }
 }
 

@@ -13,7 +13,7 @@
 namespace update {
 
 // The update server built into the program.
-inline constexpr const char kDefaultUpdateServer[] = "https://update.brondvale.com";
+inline constexpr const char kDefaultUpdateServer[] = "https://update.brondvale.example";
 
 struct ParsedUrl {
     bool secure = false;  // https

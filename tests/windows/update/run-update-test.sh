@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the WinINet update test under Wine against its own loopback update server:
 #   run-update-test.sh <http|https> <seconds> <ts770-update-server> <test.exe> [gtest arguments...]
+# With TS770_UPDATE_GUI set the test drives windows and runs through run-gui-test.sh.
 # Starts the server (127.0.0.1, ports of the system's choice, bounded in requests and
 # lifetime; TS770_UPDATE_ZIP_SIZE sets the size of its archive), hands the test the server's port file (TS770_UPDATE_INFO), and stops the
 # server when the test ends. For https it first makes a test certificate authority and
@@ -44,7 +45,13 @@ done
 
 export TS770_UPDATE_INFO="Z:${work//\//\\}\\ports"
 rc=0
-timeout --kill-after=10 "$seconds" "$TS770_WINE" "$test_exe" "$@" || rc=$?
+if [ -n "${TS770_UPDATE_GUI:-}" ]; then
+  # A window test: on a private X display of its own (run-gui-test.sh bounds it too).
+  timeout --kill-after=10 $((seconds + 30)) bash "$here/../run-gui-test.sh" "$seconds" \
+    "$test_exe" "$@" || rc=$?
+else
+  timeout --kill-after=10 "$seconds" "$TS770_WINE" "$test_exe" "$@" || rc=$?
+fi
 kill "$server_pid" 2>/dev/null || true
 wait "$server_pid" 2>/dev/null || true
 server_pid=""

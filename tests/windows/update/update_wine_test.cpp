@@ -10,48 +10,27 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
 #include "test_zip_bytes.h"
 #include "update_download.h"
 #include "update_flow.h"
+#include "update_test_client.h"
 #include "update_url.h"
 #include "wininet_transport_win.h"
 
 namespace {
 
-constexpr uint32_t kTimeoutMs = 2000;
-
-std::map<std::string, int> ReadPorts() {
-    std::map<std::string, int> ports;
-    const char* info = std::getenv("TS770_UPDATE_INFO");
-    if (info == nullptr) return ports;
-    std::ifstream in(info);
-    std::string name;
-    int port = 0;
-    while (in >> name >> port) ports[name] = port;
-    return ports;
-}
-
-std::string Base(bool secure, int port) {
-    return std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using updatetest::Base;
+using updatetest::Exists;
+using updatetest::kTimeoutMs;
+using updatetest::ReadFile;
 
 class UpdateOverWinInet : public ::testing::Test {
   protected:
     void SetUp() override {
-        ports = ReadPorts();
+        ports = updatetest::ReadPorts();
         ASSERT_TRUE(ports.count("main")) << "TS770_UPDATE_INFO names no running server";
-        secure = std::getenv("TS770_UPDATE_TLS") != nullptr;
+        secure = updatetest::ServerIsSecure();
         base = Base(secure, ports["main"]);
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
@@ -65,17 +44,8 @@ class UpdateOverWinInet : public ::testing::Test {
         RemoveDirectoryA(folder.c_str());
     }
 
-    // Asks the server (a test-only address) to switch what it answers.
-    void Scenario(const char* name) {
-        update::WinInetTransport control(base, kTimeoutMs);
-        ASSERT_TRUE(control.Open());
-        ASSERT_EQ(control.Get(base + "/scenario/" + name, 100).status, 200) << name;
-    }
-    std::string ServerText(const char* what) {
-        update::WinInetTransport control(base, kTimeoutMs);
-        EXPECT_TRUE(control.Open());
-        return control.Get(base + what, 1 << 20).body;
-    }
+    void Scenario(const char* name) { updatetest::Scenario(base, name); }
+    std::string ServerText(const char* what) { return updatetest::ServerText(base, what); }
     update::CheckResult Check(const std::string& server) {
         update::WinInetTransport transport(server, kTimeoutMs);
         return update::RunUpdateCheck(

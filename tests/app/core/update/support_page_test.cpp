@@ -13,7 +13,7 @@ TEST(SupportPage, BuiltInHttpsAddressAndNotices) {
         support::ClipboardNotice(),
         "The information above is required for all support enquiries. It has been copied to the "
         "clipboard.  You can immediately paste it (Ctrl-V) into the support form at "
-        "www.brondvale.com/support .  ");
+        "www.brondvale.example/support .  ");
     EXPECT_STREQ(support::kButtonNotice,
                  "The button on the right will  open the support page in your browser. ");
 }

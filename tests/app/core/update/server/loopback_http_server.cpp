@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstring>
 
 namespace testserver {
@@ -140,6 +141,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 
 bool LoopbackHttpServer::Start(const TlsFiles* tls) {
     if (tls != nullptr) {
+        // SSL_write has no MSG_NOSIGNAL: a client that hangs up in the middle of a
+        // body (a cancelled download) must not end the whole server.
+        std::signal(SIGPIPE, SIG_IGN);
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
         m_tls = context;
         if (context == nullptr ||

@@ -53,6 +53,8 @@ std::string UpdateTestSite::Reply(const std::string& target) {
     if (scenario == "equal") version = QueryValue(target, "over");
     if (scenario == "bigzip") zip = base + "/big/TS770-9.9.zip";
     if (scenario == "slowzip") zip = base + "/slow/TS770-9.9.zip";
+    if (scenario == "missingzip") zip = base + "/missing/TS770-9.9.zip";
+    if (scenario == "tricklezip") zip = base + "/trickle/TS770-9.9.zip";
     if (scenario == "redirect") zip = base + "/redirect/TS770-9.9.zip";
     if (scenario == "foreign")
         zip = "http://127.0.0.1:" + std::to_string(m_config.foreignPort) + "/TS770-9.9.zip";
@@ -63,7 +65,8 @@ std::string UpdateTestSite::Reply(const std::string& target) {
     return update::ScrambleReply(plain, target);
 }
 
-void UpdateTestSite::ServeZip(const Request& request, Response& response, uint64_t stallAfter) {
+void UpdateTestSite::ServeZip(const Request& request, Response& response, uint64_t stallAfter,
+                              uint64_t trickleAfter) {
     const uint64_t size = m_config.zipSize;
     if (!response.SendHead(200, size, "Content-Type: application/zip\r\n") ||
         request.method == "HEAD")
@@ -74,8 +77,12 @@ void UpdateTestSite::ServeZip(const Request& request, Response& response, uint64
             response.Wait(std::chrono::seconds(30));
             return;
         }
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<uint64_t>(sizeof(block), size - offset));
+        // Past trickleAfter the archive comes in small blocks, 40 KB/s: a download
+        // that a client can stop half-way.
+        const bool trickle = offset >= trickleAfter;
+        if (trickle && !response.Wait(std::chrono::milliseconds(50))) return;
+        const std::size_t chunk = trickle ? 2048 : sizeof(block);
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(chunk, size - offset));
         testzip::Fill(offset, block, n);
         if (!response.SendBody(block, n)) return;
         offset += n;
@@ -100,9 +107,11 @@ void UpdateTestSite::Handle(const Request& request, Response& response) {
     } else if (target == "/dl/notes.txt") {
         response.Send(200, "Release notes of 9.9.9.9\nFaster downloads.\n");
     } else if (target == "/dl/TS770-9.9.zip") {
-        ServeZip(request, response, UINT64_MAX);
+        ServeZip(request, response, UINT64_MAX, UINT64_MAX);
     } else if (target == "/slow/TS770-9.9.zip") {
-        ServeZip(request, response, request.method == "HEAD" ? UINT64_MAX : 65536);
+        ServeZip(request, response, request.method == "HEAD" ? UINT64_MAX : 65536, UINT64_MAX);
+    } else if (target == "/trickle/TS770-9.9.zip") {
+        ServeZip(request, response, UINT64_MAX, 65536);
     } else if (target == "/big/TS770-9.9.zip") {
         response.SendHead(200, 1000000001);
     } else if (target == "/redirect/TS770-9.9.zip") {

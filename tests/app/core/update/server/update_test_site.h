@@ -1,6 +1,7 @@
 #pragma once
 // The update server's side of the update check, as the tests need it: the scrambled
-// reply for each scenario, the archive, the release notes, a redirect, and stalls.
+// reply for each scenario, the archive, the release notes, a redirect, stalls and a
+// slow trickle.
 // Every request is logged (method, target, user agent).
 
 #include <cstdint>
@@ -30,7 +31,8 @@ class UpdateTestSite {
 
   private:
     std::string Reply(const std::string& target);
-    void ServeZip(const Request& request, Response& response, uint64_t stallAfter);
+    void ServeZip(const Request& request, Response& response, uint64_t stallAfter,
+                  uint64_t trickleAfter);
 
     std::mutex m_mutex;
     SiteConfig m_config;
