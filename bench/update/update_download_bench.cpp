@@ -2,8 +2,10 @@
 // from the loopback update server, in one run (Windows build, under Wine):
 //   run-update-test.sh http 600 ts770-update-server update_download_bench.exe
 // with TS770_UPDATE_ZIP_SIZE=100000000. Reports MB/s of both and the ratio
-// download loop / plain read (goal: at least 0.8). Each side runs five times in turn;
-// the best of each counts. Only bytes actually received count.
+// download loop / plain read (goal: at least 0.8). The plain read runs with a buffer of
+// one block and with one of the loop's read size; the faster is the reference. Each
+// side runs five times in turn; the best of each counts. Only bytes actually received
+// count.
 
 #include <windows.h>
 #include <wininet.h>
@@ -34,13 +36,13 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }
 
 // InternetOpenUrl and InternetReadFile into one buffer, nothing else.
-uint64_t PlainRead(const std::string& url) {
+uint64_t PlainRead(const std::string& url, std::size_t bufferBytes) {
     uint64_t total = 0;
     HINTERNET session =
         InternetOpenA("Tessarin-770-Software", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
-    std::vector<char> buffer(update::kDownloadBlockBytes);
+    std::vector<char> buffer(bufferBytes);
     DWORD read = 0;
     while (request != nullptr &&
            InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read) &&
@@ -98,42 +100,47 @@ int main() {
     const std::string destination =
         std::string(temp) + "ts770-bench-" + std::to_string(GetCurrentProcessId()) + ".zip";
 
-    double bestPlain = 0;
+    // Three sides per run: the plain read with a buffer of one block and with one of the
+    // loop's read size (the faster of the two is the reference), and the loop.
+    const std::size_t plainBuffers[2] = {update::kDownloadBlockBytes, update::kDownloadReadBytes};
+    double bestPlain[2] = {0, 0};
     double bestLoop = 0;
     uint64_t bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
-        // The order alternates, so neither side always runs on a warm connection cache.
-        LARGE_INTEGER p0, p1, l0, l1;
-        uint64_t plain = 0;
-        uint64_t loop = 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side + run) % 2 == 0) {
-                QueryPerformanceCounter(&p0);
-                plain = PlainRead(url);
-                QueryPerformanceCounter(&p1);
-            } else {
-                QueryPerformanceCounter(&l0);
-                loop = DialogLoop(base, url, destination);
-                QueryPerformanceCounter(&l1);
-            }
+        // The order rotates, so no side always runs on a warm connection cache.
+        double rate[3] = {0, 0, 0};
+        uint64_t got[3] = {0, 0, 0};
+        for (int step = 0; step < 3; ++step) {
+            const int side = (step + run) % 3;
+            LARGE_INTEGER t0, t1;
+            QueryPerformanceCounter(&t0);
+            got[side] =
+                side < 2 ? PlainRead(url, plainBuffers[side]) : DialogLoop(base, url, destination);
+            QueryPerformanceCounter(&t1);
+            rate[side] = got[side] / Seconds(t0, t1) / 1e6;
         }
         DeleteFileA(destination.c_str());
-        if (plain == 0 || loop != plain) {
-            std::fprintf(stderr, "run %d: plain read %llu bytes, download loop %llu bytes\n", run,
-                         static_cast<unsigned long long>(plain),
-                         static_cast<unsigned long long>(loop));
+        if (got[0] == 0 || got[1] != got[0] || got[2] != got[0]) {
+            std::fprintf(stderr, "run %d: plain reads %llu and %llu bytes, download loop %llu\n",
+                         run, static_cast<unsigned long long>(got[0]),
+                         static_cast<unsigned long long>(got[1]),
+                         static_cast<unsigned long long>(got[2]));
             return 1;
         }
-        bytes = plain;
-        bestPlain = std::max(bestPlain, plain / Seconds(p0, p1) / 1e6);
-        bestLoop = std::max(bestLoop, loop / Seconds(l0, l1) / 1e6);
-        std::printf("run %d: plain read %.1f MB/s, download loop %.1f MB/s\n", run,
-                    plain / Seconds(p0, p1) / 1e6, loop / Seconds(l0, l1) / 1e6);
+        bytes = got[0];
+        bestPlain[0] = std::max(bestPlain[0], rate[0]);
+        bestPlain[1] = std::max(bestPlain[1], rate[1]);
+        bestLoop = std::max(bestLoop, rate[2]);
+        std::printf(
+            "run %d: plain read %.1f MB/s (%zu-byte buffer), %.1f MB/s (%zu), download loop "
+            "%.1f MB/s\n",
+            run, rate[0], plainBuffers[0], rate[1], plainBuffers[1], rate[2]);
     }
+    const double reference = std::max(bestPlain[0], bestPlain[1]);
     std::printf(
         "archive %llu bytes; best plain WinINet read (reference) %.1f MB/s; best download loop "
         "%.1f MB/s\n",
-        static_cast<unsigned long long>(bytes), bestPlain, bestLoop);
-    std::printf("ratio download loop / plain read: %.2f (goal >= 0.8)\n", bestLoop / bestPlain);
+        static_cast<unsigned long long>(bytes), reference, bestLoop);
+    std::printf("ratio download loop / plain read: %.2f (goal >= 0.8)\n", bestLoop / reference);
     return 0;
 }
