@@ -5,38 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "print_abort.h"
+
 namespace {
-
-// Process-wide: the abort procedure gets only the printer context.
-bool g_userAbort = false;
-HWND g_abortDialog = nullptr;
-
-INT_PTR CALLBACK PrintDlgProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            ::EnableMenuItem(::GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_GRAYED);
-            return TRUE;
-        case WM_COMMAND:
-            g_userAbort = true;
-            ::EnableWindow(::GetParent(dialog), TRUE);
-            ::DestroyWindow(dialog);
-            g_abortDialog = nullptr;
-            return TRUE;
-        default:
-            return FALSE;
-    }
-}
-
-BOOL CALLBACK PrintAbortProc(HDC, int) {
-    MSG msg;
-    while (!g_userAbort && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (g_abortDialog == nullptr || !::IsDialogMessageA(g_abortDialog, &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
-    return g_userAbort ? FALSE : TRUE;
-}
 
 constexpr int kMargin = 250;  // device pixels left of and above the text
 
@@ -107,38 +78,32 @@ BOOL PrintEditText(HWND owner, HWND edit) {
     // The size word of EM_GETLINE needs two bytes even for a one-character line.
     std::vector<char> line(static_cast<std::size_t>(layout.charsPerLine) + 2);
 
-    ::EnableWindow(owner, FALSE);
-    g_userAbort = false;
-    g_abortDialog =
-        ::CreateDialogParamA(::GetModuleHandleA(nullptr), "PrintDlgBox", owner, PrintDlgProc, 0);
-    ::SetAbortProc(printer, PrintAbortProc);
+    bool ok = false;
+    {
+        PrintAbortBox abortBox(owner, printer);
+        char title[kPrintDocumentNameChars + 1] = {};
+        ::GetWindowTextA(owner, title, sizeof title);  // bounded and terminated
+        DOCINFOA doc{};
+        doc.cbSize = sizeof doc;
+        doc.lpszDocName = title;
 
-    char title[kPrintDocumentNameChars + 1] = {};
-    ::GetWindowTextA(owner, title, sizeof title);  // bounded and terminated
-    DOCINFOA doc{};
-    doc.cbSize = sizeof doc;
-    doc.lpszDocName = title;
-
-    bool ok = ::StartDoc(printer, &doc) > 0;
-    const bool collate = (pd.Flags & PD_COLLATE) != 0;
-    const int collatedCopies = collate ? pd.nCopies : 1;
-    const int uncollatedCopies = collate ? 1 : pd.nCopies;
-    for (int copy = 0; ok && copy < collatedCopies && !g_userAbort; ++copy) {
-        for (int page = 0; ok && page < pages && !g_userAbort; ++page) {
-            for (int again = 0; again < uncollatedCopies && !g_userAbort; ++again) {
-                if (!PrintPage(printer, edit, layout, page, lineCount, line)) {
-                    ok = false;
-                    break;
+        ok = ::StartDoc(printer, &doc) > 0;
+        const bool collate = (pd.Flags & PD_COLLATE) != 0;
+        const int collatedCopies = collate ? pd.nCopies : 1;
+        const int uncollatedCopies = collate ? 1 : pd.nCopies;
+        for (int copy = 0; ok && copy < collatedCopies && !PrintAbortBox::UserAborted(); ++copy) {
+            for (int page = 0; ok && page < pages && !PrintAbortBox::UserAborted(); ++page) {
+                for (int again = 0; again < uncollatedCopies && !PrintAbortBox::UserAborted();
+                     ++again) {
+                    if (!PrintPage(printer, edit, layout, page, lineCount, line)) {
+                        ok = false;
+                        break;
+                    }
                 }
             }
         }
-    }
-    if (ok) ::EndDoc(printer);
-    if (!g_userAbort) {
-        ::EnableWindow(owner, TRUE);
-        if (g_abortDialog != nullptr) ::DestroyWindow(g_abortDialog);
-        g_abortDialog = nullptr;
+        if (ok) ::EndDoc(printer);
     }
     ::DeleteDC(printer);
-    return ok && !g_userAbort ? TRUE : FALSE;
+    return ok && !PrintAbortBox::UserAborted() ? TRUE : FALSE;
 }

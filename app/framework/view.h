@@ -6,6 +6,7 @@
 // context, so there is one drawing path; CDC::IsPrinting() tells the two apart.
 // Commands the view does not handle go on to its document.
 
+#include "print_info.h"
 #include "wnd.h"
 
 class CDC;
@@ -13,13 +14,6 @@ class CDocument;
 class CFrameWnd;
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
-
-// What a printed or previewed page is.
-struct CPrintInfo {
-    BOOL m_bPreview = FALSE;
-    UINT m_nCurPage = 1;
-    RECT m_rectDraw{};  // the printable area in device units
-};
 
 class CView : public CWnd {
   public:
@@ -45,6 +39,21 @@ class CView : public CWnd {
     virtual void OnPrepareDC(CDC& /*dc*/, CPrintInfo* /*info*/) {}
     // One printed or previewed page: OnPrepareDC, then OnDraw.
     virtual void OnPrint(CDC& dc, CPrintInfo& info);
+
+    // Printing (print_loop.cpp). OnPreparePrinting sets the page range and gets the
+    // printer (the base: DoPreparePrinting); FALSE cancels the job. OnBeginPrinting and
+    // OnEndPrinting bracket the job with the printer's context; OnPrepareDC may end it
+    // early by clearing m_bContinuePrinting.
+    virtual BOOL OnPreparePrinting(CPrintInfo* info) { return DoPreparePrinting(info); }
+    virtual void OnBeginPrinting(CDC& /*dc*/, CPrintInfo& /*info*/) {}
+    virtual void OnEndPrinting(CDC& /*dc*/, CPrintInfo& /*info*/) {}
+    // The print dialog (or, for a direct job, the default printer) into info->m_pd;
+    // FALSE when cancelled or no printer could be had.
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    // The print command: direct prints on the default printer without a dialog.
+    void OnFilePrint(bool direct = false);
+    // Registers the print commands (57607 with the dialog, 57608 direct).
+    void AddPrintCommands();
 
   protected:
     // Makes the view's window as a child of parent (a form view makes its dialog).

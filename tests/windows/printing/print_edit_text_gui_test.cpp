@@ -84,7 +84,7 @@ TEST(PrintEditTextGuiTest, TwoHundredLinesPrintOnTheExpectedPages) {
     ASSERT_NE(result, nullptr);
     FILE* out = std::fopen(result, "w");
     ASSERT_NE(out, nullptr);
-    std::fprintf(out, "%s %d %d\n", title.c_str(), pages, kLines);
+    std::fprintf(out, "%s %d %d Line [0-9]\n", title.c_str(), pages, kLines);
     std::fclose(out);
     owner.DestroyWindow();
 }

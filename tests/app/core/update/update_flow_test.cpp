@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "update_download.h"
@@ -170,4 +171,32 @@ TEST(UpdateDownloadFlow, Outcomes) {
         EXPECT_TRUE(r.enableDownloadAgain);
         EXPECT_EQ(sink.discarded, "/x/TS770-9.0.zip.part");
     }
+}
+
+TEST(UpdateDownloadFlow, CancelLetThroughByThePumpStopsBeforeTheNextRead) {
+    std::string zip(5000, 'd');
+    zip[0] = 'P';
+    zip[1] = 'K';
+    FakeTransport net;  // serves 1000 bytes per read
+    net.headLength = "5000";
+    net.download = zip;
+    MemorySink sink;
+    std::atomic<bool> abort{false};
+    int pumps = 0;
+    update::DownloadHooks hooks;
+    hooks.chooseDestination = [](const std::string& proposed, std::string& dest) {
+        dest = "/x/" + proposed;
+        return true;
+    };
+    hooks.abortRequested = &abort;
+    hooks.pumpMessages = [&] {
+        // The second pump is the one after the first block: the user's Cancel arrives.
+        if (++pumps == 2) abort = true;
+    };
+    const auto r = update::RunDownload(net, sink, kZipUrl, kBase, hooks);
+    EXPECT_EQ(r.end, update::DownloadEnd::kAborted);
+    EXPECT_STREQ(r.statusText, "Download aborted.");
+    EXPECT_EQ(sink.bytes.size(), 1000u);  // no further read after the Cancel
+    EXPECT_EQ(sink.discarded, "/x/TS770-9.0.zip.part");
+    EXPECT_TRUE(sink.committed.empty());
 }
