@@ -31,6 +31,12 @@ bool IsAcceptableContentLength(const std::string& text, uint64_t& value) {
 
 // ---- file sink
 
+namespace {
+// Blocks of 64 KiB would otherwise be cut into writes of the C library's small
+// buffer size, one system call each.
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+}  // namespace
+
 FileDownloadSink::~FileDownloadSink() {
     CloseFile();
 }
@@ -47,9 +53,7 @@ bool FileDownloadSink::Create(const std::string& partPath) {
     CloseFile();
     m_file = std::fopen(partPath.c_str(), "wb");
     if (m_file == nullptr) return false;
-    // The download hands over reads of up to a megabyte: each goes to the file in one
-    // write, not copied through the C library's buffer first.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    std::setvbuf(m_file, nullptr, _IOFBF, kWriteBufferBytes);
     return true;
 }
 

@@ -16,11 +16,6 @@ namespace update {
 inline constexpr uint64_t kMinContentLength = 100;
 inline constexpr uint64_t kMaxContentLength = 1000000000;
 inline constexpr std::size_t kDownloadBlockBytes = 65534;
-// What the download loop asks of the transport per read: a megabyte. Per read the
-// loop checks the abort flag, updates the progress and lets messages through; with
-// fewer, larger reads that work and the file writes stop costing the download its
-// speed (a slow line still returns what it has, so Cancel stays as quick).
-inline constexpr std::size_t kDownloadReadBytes = 1 << 20;
 
 // A Content-Length header value: decimal digits only (surrounding blanks allowed),
 // no sign, no exponent, at most 19 digits.

@@ -55,7 +55,7 @@ void Notify(const std::function<void(const char*)>& hook, const char* text) {
 
 DownloadResult ReceiveAll(DownloadStream& stream, ZipDownload& download,
                           const DownloadHooks& hooks) {
-    std::vector<char> block(kDownloadReadBytes);
+    std::vector<char> block(kDownloadBlockBytes);
     while (true) {
         std::size_t got = 0;
         const char* text = nullptr;

@@ -92,6 +92,10 @@ class SwurqGuiTest : public ::testing::Test {
         folder = std::string(temp) + "ts770-swurq-" + std::to_string(::GetCurrentProcessId());
         ::CreateDirectoryA(folder.c_str(), nullptr);
         destination = folder + "\\TS770-9.9.zip";
+        // Wine reuses process ids: a run that was killed may have left its file here,
+        // and the save dialog would then ask whether to replace it.
+        ::DeleteFileA(destination.c_str());
+        ::DeleteFileA((destination + ".part").c_str());
         ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "Update test owner",
                                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 400, 300, nullptr,
                                    nullptr));
@@ -275,8 +279,18 @@ TEST_F(SwurqGuiTest, CancelDuringADownloadAbortsItAndLeavesNoFile) {
         }
         if (gui::ControlText(d, IDC_SWURQ_STATUS) != "Downloading...") p += "not downloading; ";
         gui::ClickButton(d, IDCANCEL);
-        if (!WaitForControlText(d, IDC_SWURQ_STATUS, "Download aborted.", kWaitMs))
-            p += "status '" + gui::ControlText(d, IDC_SWURQ_STATUS) + "'; ";
+        // The status must turn to "Download aborted."; a completion box instead means the
+        // download ended before it saw the Cancel (answered, so the test cannot hang).
+        const DWORD clicked = ::GetTickCount();
+        while (gui::ControlText(d, IDC_SWURQ_STATUS) != "Download aborted.") {
+            const gui::MessageBoxSeen box = gui::WaitForMessageBox(10);
+            if (box.window != nullptr) {
+                gui::AnswerMessageBox(box, IDOK);
+                return p + "the download completed despite Cancel; ";
+            }
+            if (::GetTickCount() - clicked > kWaitMs)
+                return p + "status '" + gui::ControlText(d, IDC_SWURQ_STATUS) + "'; ";
+        }
         if (!::IsWindow(d)) return p + "Cancel closed the dialog during the download; ";
         if (!IsEnabled(d, IDC_SWURQ_DOWNLOAD)) p += "Download not enabled again; ";
         if (updatetest::Exists(destination) || updatetest::Exists(destination + ".part"))
