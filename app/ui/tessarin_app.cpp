@@ -6,6 +6,7 @@
 #include "discovery_ui_win.h"
 #include "doc_template.h"
 #include "histogram.h"
+#include "maker_services.h"
 #include "library_instrument_api.h"
 #include "model_discovery.h"
 #include "model_services.h"
@@ -20,6 +21,7 @@ CTessarinApp::CTessarinApp() {
     RegisterAppInfoCommands(
         m_info, [this](UINT id, std::function<void()> run) { AddCommand(id, std::move(run)); },
         [this](UINT id, std::function<void(CCmdUI&)> update) { AddUpdate(id, std::move(update)); });
+    PlugMakerServices(m_info);
 }
 
 CTessarinApp::~CTessarinApp() = default;
