@@ -108,7 +108,7 @@ TEST_F(HistT3RGuiTest, SpinsStopAtTheirLimitsAndTheChosenRangeIsLoaded) {
         gui::ClickButton(dialog, IDOK);
         gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs, ::GetCurrentProcessId());
         if (!box.window) return problems + "no range message; ";
-        if (box.text != "Please enter a number between 2 and 5.") problems += box.text + "; ";
+        if (box.text != "Enter a number between 2 and 5.") problems += box.text + "; ";
         service_gui::Screenshot(box.window, "hist_t3r_range_message.png");
         gui::AnswerMessageBox(box, IDOK);
         if (!::IsWindowVisible(dialog)) return problems + "closed on a refused range; ";
