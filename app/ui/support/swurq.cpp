@@ -150,6 +150,12 @@ void CSwurq::OnDownload() {
     m_abort = false;
     if (result.statusText != nullptr) ShowStatus(result.statusText);
     if (result.enableDownloadAgain) ::EnableWindow(button, TRUE);
+    // A disabled Download button leaves the focus to the notes, which would show their
+    // text selected: Cancel (or Exit) takes it.
+    if (!::IsWindowEnabled(button)) {
+        ::SetFocus(::GetDlgItem(m_hWnd, IDCANCEL));
+        ::SendDlgItemMessageA(m_hWnd, IDC_SWURQ_NOTES, EM_SETSEL, 0, 0);
+    }
     if (result.end == update::DownloadEnd::kCompleted) {
         ShowProgress(100);
         SetDlgItemText(IDCANCEL, update_text::kExitCaption);
