@@ -7,6 +7,7 @@
 
 #include "data_exchange.h"
 #include "histogram.h"
+#include "message_box_help.h"
 #include "profile_store.h"
 #include "resource.h"
 
@@ -192,15 +193,7 @@ void CTTTRRun::OnModeRadio(int mode) {
 void CTTTRRun::OnWarningIcon() {
     const std::string& text = m_session->warningsText();
     if (text.empty()) return;
-    MSGBOXPARAMSA box;
-    std::memset(&box, 0, sizeof box);
-    box.cbSize = sizeof box;
-    box.hwndOwner = m_hWnd;
-    box.lpszText = text.c_str();
-    box.lpszCaption = kBoxCaption;
-    box.dwStyle = MB_OK | MB_ICONEXCLAMATION;
-    box.dwContextHelpId = 0x1E707;
-    MessageBoxIndirectA(&box);
+    MessageBoxWithHelp(m_hWnd, text, MB_OK | MB_ICONEXCLAMATION, 0x1E707);
 }
 
 void CTTTRRun::ShowMessage(const std::string& text) {
