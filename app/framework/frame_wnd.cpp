@@ -35,6 +35,7 @@ void CFrameWnd::RecalcLayout() {
     if (m_pToolBar && m_pToolBar->m_hWnd && m_pToolBar->IsWindowVisible()) {
         client.top += m_pToolBar->RecalcLayout();
     }
+    client.top += PreviewBarHeight(client);
     if (m_pStatusBar && m_pStatusBar->m_hWnd && m_pStatusBar->IsWindowVisible()) {
         m_pStatusBar->RecalcLayout();
         RECT bar{};
@@ -60,6 +61,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 void CFrameWnd::OnIdleUpdateCmdUI() {
     if (m_pToolBar && m_pToolBar->m_hWnd) m_pToolBar->OnUpdateCmdUI(this, true);
     if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->OnUpdateCmdUI(this, true);
+    UpdatePreviewBar();
 }
 
 void CFrameWnd::OnSize(UINT type, int cx, int cy) {

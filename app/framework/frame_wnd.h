@@ -8,15 +8,31 @@
 // handlers, which run when a menu pops up and, for the tool bar and the status panes,
 // when the program becomes idle. A command nobody handles shows disabled.
 
+#include <functional>
+#include <memory>
+
 #include "controls.h"
 #include "tool_bar.h"
 #include "wnd.h"
 
+class CDialogBar;
 class CDocument;
+class CPreviewView;
 class CView;
+
+// What the frame's preview mode changed and gives back when the preview ends.
+struct CPrintPreviewState {
+    HMENU menu = nullptr;
+    HACCEL accelerators = nullptr;
+    bool toolBarShown = false;
+    CView* viewActive = nullptr;  // the view that was active when the preview began
+};
 
 class CFrameWnd : public CWnd {
   public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
     // Creates the frame (menuId 0: no menu); the class is registered on demand.
     BOOL Create(const char* title, DWORD style = WS_OVERLAPPEDWINDOW,
                 const RECT& rect = RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, UINT menuId = 0);
@@ -46,6 +62,17 @@ class CFrameWnd : public CWnd {
     // Update handlers of the tool bar and the status panes.
     void OnIdleUpdateCmdUI() override;
 
+    // Print preview (frame_preview.cpp). BeginPrintPreview puts the preview that
+    // makePreview makes in place of printView, with the dialog bar of template barId at
+    // the top; the menu, the accelerators and the tool bar go while it shows. FALSE, and
+    // nothing changed, when the preview cannot start (no printer, say).
+    using PreviewFactory = std::function<std::unique_ptr<CPreviewView>()>;
+    BOOL BeginPrintPreview(UINT barId, CView* printView, const PreviewFactory& makePreview);
+    // Ends the preview (the preview's own Close command may call it).
+    void ClosePrintPreview();
+    BOOL IsInPrintPreview() const { return m_preview != nullptr; }
+    CPreviewView* GetPreview() const;
+
     CToolBar* GetToolBar() const { return m_pToolBar; }
     CStatusBar* GetStatusBar() const { return m_pStatusBar; }
 
@@ -62,6 +89,9 @@ class CFrameWnd : public CWnd {
     void OnSize(UINT type, int cx, int cy) override;
     void OnInitMenuPopup(HMENU menu, UINT index, BOOL isSystemMenu) override;
     void OnDestroy() override;
+    // Entering (preview TRUE) or leaving preview: the base hides and gives back the
+    // menu, the accelerators, the tool bar and the previewed view.
+    virtual void OnSetPreviewMode(BOOL preview, CPrintPreviewState* state);
 
     HACCEL m_hAccelTable = nullptr;
     std::string m_strTitle;  // the application part of the caption
@@ -71,4 +101,13 @@ class CFrameWnd : public CWnd {
     CToolBar* m_pToolBar = nullptr;
     CStatusBar* m_pStatusBar = nullptr;
     std::string m_tipText;  // the tool tip being shown
+
+    static constexpr UINT kPreviewEndedMessage = WM_APP + 0x3F10;
+    struct PreviewSession;
+    std::unique_ptr<PreviewSession> m_preview;
+    // An ended preview, deleted once the message that may have ended it is done.
+    std::unique_ptr<PreviewSession> m_endedPreview;
+    void DeleteEndedPreview();
+    int PreviewBarHeight(const RECT& client);
+    void UpdatePreviewBar();
 };

@@ -39,6 +39,10 @@ bool CFrameWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         case WM_EXITMENULOOP:
             SetMessageText(AfxLoadString(kIdleMessage));
             break;
+        case kPreviewEndedMessage:
+            DeleteEndedPreview();
+            *result = 0;
+            return true;
         default:
             break;
     }

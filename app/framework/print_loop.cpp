@@ -35,19 +35,22 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = ::GetAncestor(m_hWnd, GA_ROOT);
     pd.Flags |= PD_RETURNDC | PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE;
-    if (info->m_bDirect) pd.Flags |= PD_RETURNDEFAULT;
+    // A direct job and the preview take the default printer without asking.
+    if (info->m_bDirect || info->m_bPreview) pd.Flags |= PD_RETURNDEFAULT;
+    // The preview reports its own failure once.
+    const bool report = !info->m_bPreview;
     if (pd.nMaxPage < pd.nMinPage) pd.nMaxPage = pd.nMinPage;
     pd.nFromPage = pd.nMinPage;
     pd.nToPage = pd.nMaxPage;
     if (!::PrintDlgA(&pd)) {
         // Zero: the user cancelled; anything else: no printer or no memory.
-        if (::CommDlgExtendedError() != 0) ReportCommandFailed();
+        if (report && ::CommDlgExtendedError() != 0) ReportCommandFailed();
         FreeDeviceSettings(pd);
         return FALSE;
     }
     FreeDeviceSettings(pd);
     if (pd.hDC == nullptr) {
-        ReportCommandFailed();
+        if (report) ReportCommandFailed();
         return FALSE;
     }
     return TRUE;

@@ -6,12 +6,16 @@
 // context, so there is one drawing path; CDC::IsPrinting() tells the two apart.
 // Commands the view does not handle go on to its document.
 
+#include <functional>
+#include <memory>
+
 #include "print_info.h"
 #include "wnd.h"
 
 class CDC;
 class CDocument;
 class CFrameWnd;
+class CPreviewView;
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
@@ -54,6 +58,10 @@ class CView : public CWnd {
     void OnFilePrint(bool direct = false);
     // Registers the print commands (57607 with the dialog, 57608 direct).
     void AddPrintCommands();
+    // Shows this view's pages in the preview that makePreview makes, with the dialog
+    // bar of template barId (frame_preview.cpp); "Command failed." when it cannot.
+    BOOL DoPrintPreview(UINT barId,
+                        const std::function<std::unique_ptr<CPreviewView>()>& makePreview);
 
   protected:
     // Makes the view's window as a child of parent (a form view makes its dialog).

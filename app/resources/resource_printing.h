@@ -12,4 +12,15 @@
 #define IDC_PRINT_CURVE_DETAILS 1181
 #define IDC_EDIT_COMMENT 1208
 
+/* Print preview: its bar (buttons 58112-58118 and Page Setup 1177) and the page's logo. */
+#define IDD_PREVIEW_BAR 103
+#define IDB_PRINT_LOGO 188
+#define IDC_PREVIEW_CLOSE 58112
+#define IDC_PREVIEW_NUMPAGE 58113
+#define IDC_PREVIEW_NEXT 58114
+#define IDC_PREVIEW_PREV 58115
+#define IDC_PREVIEW_PRINT 58116
+#define IDC_PREVIEW_ZOOMIN 58117
+#define IDC_PREVIEW_ZOOMOUT 58118
+
 #endif

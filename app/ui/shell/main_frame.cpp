@@ -221,7 +221,19 @@ void CMainFrame::RecordPanelsAndSaveSettings() {
     if (!model->SaveSettings()) AfxMessageBox(kSettingsWriteFailedText, MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CMainFrame::OnSetPreviewMode(BOOL preview, CPrintPreviewState* state) {
+    m_previewState = preview ? state : nullptr;
+    m_previewFlag = preview ? 1 : 0;
+    if (preview) m_previewActiveView = GetActiveView();
+    CFrameWnd::OnSetPreviewMode(preview, state);
+}
+
 void CMainFrame::OnClose() {
+    // In print preview a close only ends the preview.
+    if (IsInPrintPreview()) {
+        ClosePrintPreview();
+        return;
+    }
     RecordPanelsAndSaveSettings();
     CDocument* doc = GetActiveDocument();
     if (doc && !doc->SaveModified()) return;

@@ -63,12 +63,18 @@ class CMainFrame : public CFrameWnd {
 
     static constexpr DWORD kRecordingEndWaitMs = 10000;
 
+    // Print preview: its state while it shows, the flag, the view active before it.
+    const CPrintPreviewState* PreviewState() const { return m_previewState; }
+    int PreviewFlag() const { return m_previewFlag; }
+    CView* PreviewActiveView() const { return m_previewActiveView; }
+
   protected:
     void PreCreateFrame(RECT& rect) override;
     int OnCreate(CREATESTRUCTA& cs) override;
     void OnClose() override;
     void OnSize(UINT type, int cx, int cy) override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnSetPreviewMode(BOOL preview, CPrintPreviewState* state) override;
 
   private:
     bool CreateBars();
@@ -88,6 +94,9 @@ class CMainFrame : public CFrameWnd {
     int m_statusBarShown = 1;
     void* m_notificationHandle = nullptr;
     HFONT m_labelFont = nullptr;
+    CPrintPreviewState* m_previewState = nullptr;
+    int m_previewFlag = 0;
+    CView* m_previewActiveView = nullptr;
 };
 
 // Status pane 1 text with an immediate repaint, when the main window and its status

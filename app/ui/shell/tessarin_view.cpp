@@ -29,6 +29,7 @@ CTessarinView::CTessarinView()
       m_runUi(std::make_unique<ViewRunUi>(*this)) {
     m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
     AddRunCommands();
+    AddPrintingCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddUpdate(IDS_INDICATOR_STATUS, [this](CCmdUI& ui) {

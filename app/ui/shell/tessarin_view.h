@@ -8,6 +8,7 @@
 #include <string>
 
 #include "form_view.h"
+#include "new_preview.h"
 #include "run_control.h"
 
 class CHistogram;
@@ -18,7 +19,9 @@ class ShellSequencer;
 
 extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
 
-class CTessarinView : public CFormView {
+class CTessarinView : public CFormView,
+                      public PageSetupOwner,
+                      public PrintOptionsView {
   public:
     CTessarinView();
     ~CTessarinView() override;
@@ -53,6 +56,24 @@ class CTessarinView : public CFormView {
 
     void OnFileOpen();
 
+    // Printing.
+    PrintOptions m_print;  // printDate ... printCurveDetails
+    int GetPrintPageCount() const;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC& dc, CPrintInfo& info) override;
+    void OnEndPrinting(CDC& dc, CPrintInfo& info) override;
+    void OnPrint(CDC& dc, CPrintInfo& info) override;
+    std::string FormatCollectionDetails(int block) const;
+    // Width and height of bitmap resource id, with a palette of its colours; 0, 0 when
+    // it cannot be loaded.
+    static SIZE LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette);
+    void OnPageSetup();
+    void OnFilePrintPreview();
+    PrintOptions GetPageSetupOptions() const override { return m_print; }
+    void EditDocumentComment() override;
+    PrintOptions GetPrintOptions() const override { return m_print; }
+    void SetPrintOptions(const PrintOptions& options) override { m_print = options; }
+
   protected:
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
@@ -60,6 +81,10 @@ class CTessarinView : public CFormView {
 
   private:
     void AddRunCommands();
+    void AddPrintingCommands();
+    void PrintHeader(CDC& dc, const PageGeometry& g);
+    void PrintPlot(CDC& dc, const PageGeometry& g);
+    void PrintCurveDetails(CDC& dc, const PageGeometry& g, int page);
 
     std::unique_ptr<ShellSequencer> m_sequencer;
     std::unique_ptr<ViewRunUi> m_runUi;

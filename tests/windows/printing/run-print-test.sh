@@ -3,7 +3,8 @@
 #   run-print-test.sh <seconds> <test.exe>
 # Makes the CUPS-PDF queue the default printer (scripts/cups-pdf-queue.sh), runs the
 # test on a private X display, then reads lines "<job title> <pages> <count> <pattern>"
-# from the result file the test wrote; for each it waits for the PDF of that job and
+# from the result file the test wrote; for each it waits for the PDF whose name holds
+# the title (cups-pdf makes the name from the whole job title) and
 # compares its page count (pdfinfo) and the number of its text lines holding the
 # pattern (pdftotext).
 # The first page of each is kept as a PNG beside the screenshots.
@@ -20,7 +21,7 @@ status=0
 while read -r title pages count pattern; do
   pdf=""
   for _ in $(seq 1 300); do  # at most 30 s for the spooler
-    pdf=$(ls "$out/$title"*.pdf 2>/dev/null | head -n 1 || true)
+    pdf=$(ls "$out/"*"$title"*.pdf 2>/dev/null | head -n 1 || true)
     [ -n "$pdf" ] && [ -z "$(lpstat -o TS770-PDF 2>/dev/null)" ] && break
     sleep 0.1
   done

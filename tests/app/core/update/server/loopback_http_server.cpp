@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -200,6 +201,13 @@ void LoopbackHttpServer::AcceptLoop() {
 }
 
 void LoopbackHttpServer::Serve(int fd) {
+    // Every blocking call on the connection (the TLS handshake after its first bytes,
+    // a TLS record read in parts, a write to a client that stopped reading) gives up
+    // after the I/O time-out, so a stalled client never holds a worker, and with it
+    // Stop, for ever.
+    const timeval limit{kIoTimeoutMs / 1000, (kIoTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     SSL* ssl = nullptr;
     if (m_tls != nullptr) {
         ssl = SSL_new(static_cast<SSL_CTX*>(m_tls));

@@ -1,0 +1,331 @@
+// The main window in-process, on a histogram file with five shown traces: printed onto
+// the CUPS-PDF printer directly (one page: header, comment, plot) and through the
+// answered print dialog with curve details (three pages, five detail blocks), and shown
+// in the print preview: its bar, paging, Page Setup from the preview (OK changes the
+// view's options and the page count, Cancel nothing), and the frame's close ending only
+// the preview. Neither paper nor preview touches the screen's display buffers.
+// run-print-test.sh finds the PDFs by job title and checks them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "doc_template.h"
+#include "framework.h"
+#include "gui_harness.h"
+#include "histogram.h"
+#include "main_frame.h"
+#include "measfile_fixture.h"
+#include "new_preview.h"
+#include "process_globals.h"
+#include "resource.h"
+#include "tessarin_doc.h"
+#include "tessarin_view.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+constexpr int kShownTraces = 5;
+
+// Answers the message boxes of this process and keeps their texts.
+class BoxAnswerer {
+  public:
+    BoxAnswerer()
+        : m_thread([this] {
+              while (!m_stop) {
+                  gui::MessageBoxSeen box = gui::WaitForMessageBox(50, ::GetCurrentProcessId());
+                  if (!box.window) continue;
+                  {
+                      std::lock_guard<std::mutex> lock(m_lock);
+                      m_texts.push_back(box.text);
+                  }
+                  gui::AnswerMessageBox(box, IDOK);
+              }
+          }) {}
+    ~BoxAnswerer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::move(m_texts);
+    }
+
+  private:
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    std::thread m_thread;
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+std::string TempFolder() {
+    char path[MAX_PATH] = {};
+    ::GetTempPathA(sizeof path, path);
+    return path;
+}
+
+// The window of the open dialog with this caption owned by the frame, or null.
+HWND WaitForOwnedDialog(HWND frame) {
+    return gui::WaitForWindow(
+        [frame](HWND w) {
+            return ::GetWindow(w, GW_OWNER) == frame && gui::ClassName(w) == "#32770" &&
+                   ::IsWindowVisible(w);
+        },
+        kWaitMs);
+}
+
+bool Checked(HWND dialog, int id) {
+    return ::SendMessageA(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+class MainViewPrintTest : public measfile::MeasFileTest {
+  protected:
+    static void SetUpTestSuite() {
+        gui::StartWatchdog(300);
+        AfxInitControls();
+    }
+    void SetUp() override {
+        MeasFileTest::SetUp();
+        ModelServices services;
+        services.profile = &profile;
+        services.environment = &environment;
+        services.setUserLocale = false;
+        m_template = std::make_unique<CSingleDocTemplate>(
+            128,
+            [services]() -> std::unique_ptr<CDocument> {
+                return std::make_unique<CTessarinDoc>(std::make_unique<CHistogram>(services));
+            },
+            [] { return std::make_unique<CMainFrame>(); },
+            [] { return std::make_unique<CTessarinView>(); });
+        ASSERT_NE(m_template->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
+        m_frame = dynamic_cast<CMainFrame*>(m_template->GetFrame());
+        ASSERT_NE(m_frame, nullptr);
+        m_app.m_pMainWnd = m_frame;
+        m_view = m_frame->TessarinView();
+        ASSERT_NE(m_view, nullptr);
+        m_doc = m_view->GetDocument();
+        ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    }
+    void TearDown() override {
+        m_app.m_pMainWnd = nullptr;
+        m_template.reset();
+        if (!m_path.empty()) ::DeleteFileA(m_path.c_str());
+    }
+
+    // A file of five valid curves, each shown in its own display trace.
+    void OpenFixture() {
+        auto m = FilledModel();
+        for (int b = 0; b < kShownTraces; ++b) ASSERT_NO_FATAL_FAILURE(AddCurve(*m, b, 800, b + 1));
+        CopyFixedText(m->m_header.comment, "Printed-page comment of the fixture");
+        const std::vector<uint8_t> bytes = Save(*m);
+        // The job title is the file's path, so the PDF is found by this name; cups-pdf
+        // keeps only the first 64 characters of a title.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_name = "ts770-" + test.substr(0, 10) + "-" + std::to_string(::GetTickCount());
+        m_path = TempFolder() + m_name + ".bhu";
+        FILE* f = std::fopen(m_path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        ASSERT_TRUE(m_doc->OnOpenDocument(m_path));
+        m_doc->SetPathName(m_path, FALSE);
+        CHistogram& model = m_doc->Model();
+        for (int k = 0; k < kDisplayTraces; ++k) {
+            model.m_traceMap[k] = TraceMapEntry{k < kShownTraces ? k : 100 + k, k < kShownTraces};
+            model.m_blockValid[100 + k] = 0;
+        }
+        ASSERT_EQ(model.CountVisibleCurves(), kShownTraces);
+        // The curves fill the plot (800 bins of 20 ps).
+        model.m_timeAxisFrom = 0;
+        model.m_timeAxisTo = 16;
+        // What the screen drew last: paper must leave it as it is.
+        for (int k = 0; k < kDisplayTraces; ++k) {
+            model.DisplayBuffer(k).first = 1000 + k;
+            model.DisplayBuffer(k).count = 7 + k;
+        }
+        model.m_plotRefresh = 1;
+    }
+    void ExpectScreenStateKept() {
+        CHistogram& model = m_doc->Model();
+        for (int k = 0; k < kDisplayTraces; ++k) {
+            EXPECT_EQ(model.DisplayBuffer(k).first, 1000 + k) << "trace " << k;
+            EXPECT_EQ(model.DisplayBuffer(k).count, 7 + k) << "trace " << k;
+        }
+        EXPECT_EQ(model.m_plotRefresh, 1);
+    }
+    void Command(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
+    // Clicks a button of the preview bar as the user would (on this thread).
+    void ClickBar(UINT id) {
+        CDialogBar* bar = m_frame->GetPreview()->GetToolBar();
+        HWND button = ::GetDlgItem(bar->m_hWnd, static_cast<int>(id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(::IsWindowEnabled(button)) << id;
+        ::SendMessageA(button, BM_CLICK, 0, 0);
+    }
+    std::string BarText(UINT id) {
+        return gui::ControlText(m_frame->GetPreview()->GetToolBar()->m_hWnd, static_cast<int>(id));
+    }
+    bool BarEnabled(UINT id) {
+        return ::IsWindowEnabled(::GetDlgItem(m_frame->GetPreview()->GetToolBar()->m_hWnd,
+                                              static_cast<int>(id))) != FALSE;
+    }
+    void Screenshot(const std::string& name) {
+        ::RedrawWindow(m_frame->m_hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        gui::SaveScreenshot(m_frame->m_hWnd, gui::ArtifactPath(name));
+    }
+    // Runs Page Setup from the preview; the driver clicks Curve Details, then OK or Cancel.
+    std::string PageSetupFromPreview(bool ok, bool* detailsWasChecked) {
+        auto driver = std::async(std::launch::async, [this, ok, detailsWasChecked] {
+            HWND d = gui::WaitForCaption("Page Setup", kWaitMs);
+            if (d == nullptr) return std::string("no Page Setup");
+            *detailsWasChecked = Checked(d, IDC_PRINT_CURVE_DETAILS);
+            ::SendMessageA(::GetDlgItem(d, IDC_PRINT_CURVE_DETAILS), BM_CLICK, 0, 0);
+            gui::ClickButton(d, ok ? IDOK : IDCANCEL);
+            return gui::WaitForWindowGone(d, kWaitMs) ? std::string() : "Page Setup stayed";
+        });
+        ClickBar(ID_FILE_PAGE_SETUP);
+        return driver.get();
+    }
+
+    CWinApp m_app{"Tessarin 770"};
+    std::unique_ptr<CSingleDocTemplate> m_template;
+    CMainFrame* m_frame = nullptr;
+    CTessarinView* m_view = nullptr;
+    CTessarinDoc* m_doc = nullptr;
+    std::string m_name;
+    std::string m_path;
+};
+
+void AppendResult(const std::string& line) {
+    const char* result = std::getenv("TS770_PRINT_RESULT");
+    ASSERT_NE(result, nullptr);
+    FILE* out = std::fopen(result, "a");
+    ASSERT_NE(out, nullptr);
+    std::fputs((line + "\n").c_str(), out);
+    std::fclose(out);
+}
+
+TEST_F(MainViewPrintTest, DirectPrintIsOnePageWithHeaderAndPlot) {
+    BoxAnswerer boxes;
+    EXPECT_EQ(m_view->GetPrintPageCount(), 1);  // details off after start-up
+    Command(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    EXPECT_TRUE(::IsWindowEnabled(m_frame->m_hWnd));
+    ExpectScreenStateKept();
+    AppendResult(m_name + " 1 1 Brondvale - Tessarin 770");
+}
+
+TEST_F(MainViewPrintTest, DialogPrintWithCurveDetailsHasThreePages) {
+    BoxAnswerer boxes;
+    m_view->m_print.printCurveDetails = 1;
+    m_view->m_print.printLegend = 1;
+    EXPECT_EQ(m_view->GetPrintPageCount(), 3);
+    const HWND frame = m_frame->m_hWnd;
+    auto driver = std::async(std::launch::async, [frame] {
+        HWND dialog = WaitForOwnedDialog(frame);
+        if (dialog == nullptr) return std::string("no print dialog");
+        gui::ClickButton(dialog, IDOK);
+        return gui::WaitForWindowGone(dialog, kWaitMs) ? std::string() : "dialog stayed";
+    });
+    Command(ID_FILE_PRINT);
+    EXPECT_EQ(driver.get(), "");
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    ExpectScreenStateKept();
+    // The text of two slots side by side is one line: traces 0 and 1, 2 and 3, then 4.
+    AppendResult(m_name + " 3 3 Display Trace");
+}
+
+TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
+    BoxAnswerer boxes;
+    m_view->m_print.printCurveDetails = 1;
+    HMENU menu = ::GetMenu(m_frame->m_hWnd);
+    ASSERT_NE(menu, nullptr);
+    Command(ID_FILE_PRINT_PREVIEW);
+    ASSERT_TRUE(m_frame->IsInPrintPreview()) << ::testing::PrintToString(boxes.Take());
+    CPreviewView* preview = m_frame->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(dynamic_cast<CNewPreview*>(preview), nullptr);
+    EXPECT_EQ(m_frame->PreviewFlag(), 1);
+    EXPECT_EQ(m_frame->PreviewActiveView(), m_view);
+    EXPECT_EQ(::GetMenu(m_frame->m_hWnd), nullptr);
+    EXPECT_FALSE(m_frame->ToolBar().IsWindowVisible());
+    EXPECT_FALSE(m_view->IsWindowVisible());
+    EXPECT_EQ(preview->GetPageCount(), 3u);
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+
+    // The bar as the user sees it: page 1 of 3.
+    EXPECT_EQ(BarText(IDC_PREVIEW_NUMPAGE), "&Two Page");
+    EXPECT_EQ(BarText(ID_FILE_PAGE_SETUP), "Page Set&up");
+    EXPECT_FALSE(BarEnabled(IDC_PREVIEW_PREV));
+    EXPECT_TRUE(BarEnabled(IDC_PREVIEW_NEXT));
+    EXPECT_FALSE(BarEnabled(IDC_PREVIEW_ZOOMOUT));
+    Screenshot("preview_page1.png");
+    ClickBar(IDC_PREVIEW_NEXT);
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    Screenshot("preview_page2.png");
+    ClickBar(IDC_PREVIEW_NEXT);
+    EXPECT_EQ(preview->GetCurrentPage(), 3u);
+    EXPECT_FALSE(BarEnabled(IDC_PREVIEW_NEXT));
+    ClickBar(IDC_PREVIEW_PREV);
+    ClickBar(IDC_PREVIEW_NUMPAGE);
+    EXPECT_EQ(preview->GetPagesShown(), 2);
+    EXPECT_EQ(BarText(IDC_PREVIEW_NUMPAGE), "&One Page");
+    EXPECT_FALSE(BarEnabled(IDC_PREVIEW_NEXT));  // pages 2 and 3 show
+    Screenshot("preview_two_pages.png");
+    ClickBar(IDC_PREVIEW_NUMPAGE);
+    ClickBar(IDC_PREVIEW_ZOOMIN);
+    EXPECT_EQ(preview->GetZoom(), 1);
+    ClickBar(IDC_PREVIEW_ZOOMOUT);
+    EXPECT_EQ(preview->GetZoom(), 0);
+
+    // Page Setup from the preview: Cancel changes nothing.
+    bool detailsWasChecked = false;
+    EXPECT_EQ(PageSetupFromPreview(false, &detailsWasChecked), "");
+    EXPECT_TRUE(detailsWasChecked);
+    EXPECT_EQ(m_view->m_print.printCurveDetails, 1);
+    EXPECT_EQ(preview->GetPageCount(), 3u);
+    EXPECT_EQ(preview->GetCurrentPage(), 2u);
+    // OK without Curve Details: the view's option changes and the preview has one page.
+    EXPECT_EQ(PageSetupFromPreview(true, &detailsWasChecked), "");
+    EXPECT_TRUE(detailsWasChecked);
+    EXPECT_EQ(m_view->m_print.printCurveDetails, 0);
+    EXPECT_EQ(m_view->GetPrintPageCount(), 1);
+    EXPECT_EQ(preview->GetPageCount(), 1u);
+    EXPECT_EQ(preview->GetCurrentPage(), 1u);
+    EXPECT_FALSE(BarEnabled(IDC_PREVIEW_NEXT));
+    Screenshot("preview_after_page_setup.png");
+    ExpectScreenStateKept();
+
+    // Closing the frame in preview only ends the preview.
+    m_frame->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_TRUE(::IsWindow(m_frame->m_hWnd));
+    EXPECT_FALSE(m_frame->IsInPrintPreview());
+    EXPECT_EQ(m_frame->PreviewFlag(), 0);
+    EXPECT_EQ(m_frame->GetActiveView(), m_view);
+    EXPECT_EQ(::GetMenu(m_frame->m_hWnd), menu);
+    EXPECT_TRUE(m_frame->ToolBar().IsWindowVisible());
+    EXPECT_TRUE(m_view->IsWindowVisible());
+    EXPECT_EQ(m_doc->GetViews(), std::vector<CView*>{m_view});
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    Screenshot("preview_closed.png");
+}
+
+}  // namespace
