@@ -3,7 +3,8 @@
 // answered print dialog with curve details (three pages, five detail blocks), and shown
 // in the print preview: its bar, paging, Page Setup from the preview (OK changes the
 // view's options and the page count, Cancel nothing), and the frame's close ending only
-// the preview. Neither paper nor preview touches the screen's display buffers.
+// the preview; its Print button ends the preview and prints through the dialog.
+// Neither paper nor preview touches the screen's display buffers.
 // run-print-test.sh finds the PDFs by job title and checks them.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -326,6 +327,26 @@ TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     EXPECT_EQ(m_doc->GetViews(), std::vector<CView*>{m_view});
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
     Screenshot("preview_closed.png");
+}
+
+TEST_F(MainViewPrintTest, PrintFromThePreviewEndsItAndPrintsThroughTheDialog) {
+    BoxAnswerer boxes;
+    Command(ID_FILE_PRINT_PREVIEW);
+    ASSERT_TRUE(m_frame->IsInPrintPreview()) << ::testing::PrintToString(boxes.Take());
+    const HWND frame = m_frame->m_hWnd;
+    auto driver = std::async(std::launch::async, [frame] {
+        HWND dialog = WaitForOwnedDialog(frame);
+        if (dialog == nullptr) return std::string("no print dialog");
+        gui::ClickButton(dialog, IDOK);
+        return gui::WaitForWindowGone(dialog, kWaitMs) ? std::string() : "dialog stayed";
+    });
+    ClickBar(IDC_PREVIEW_PRINT);
+    EXPECT_FALSE(m_frame->IsInPrintPreview());
+    Pump();  // the print command reaches the view
+    EXPECT_EQ(driver.get(), "");
+    EXPECT_EQ(m_frame->GetActiveView(), m_view);
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    AppendResult(m_name + " 1 1 Printed-page comment of the fixture");
 }
 
 }  // namespace
