@@ -44,6 +44,7 @@ class CTessarinApp : public CWinApp, public CHelpTarget {
     void AddToRecentFileList(const std::string& path) override;
     // Opens recent-file entry index (0 newest).
     void OpenRecentFile(size_t index);
+    size_t RecentFileCount() const;
 
     // How long start-up waits for the splash window before it goes on without it,
     // and for the splash thread to end after closing it.

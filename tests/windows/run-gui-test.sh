@@ -5,7 +5,7 @@
 # the test its artifact folder (TS770_ARTIFACTS_DIR) and the program it may start
 # (TS770_PROGRAM_PATH) as Windows paths. With TS770_EMULATE_PATH set the test runs
 # inside that launcher of emulated instruments (its environment reaches every Wine
-# process the test starts).
+# process the test starts), with the launcher options TS770_EMULATE_ARGS holds.
 #
 # GUI runs use a Wine prefix of their own: Wine binds its desktop to the X display of
 # the first process of a prefix, so a prefix shared with other runs may point at a
@@ -33,7 +33,10 @@ fi
 
 # Inside the X session: the bounded test run, then the end of this prefix's Wine processes.
 launcher=()
-if [ -n "${TS770_EMULATE_PATH:-}" ]; then launcher=("$TS770_EMULATE_PATH" --); fi
+if [ -n "${TS770_EMULATE_PATH:-}" ]; then
+  read -r -a emulate_args <<<"${TS770_EMULATE_ARGS:-}"
+  launcher=("$TS770_EMULATE_PATH" "${emulate_args[@]}" --)
+fi
 inner='rc=0; timeout --kill-after=10 "$0" "$@" || rc=$?; "$TS770_WINESERVER" -k 2>/dev/null; exit $rc'
 export TS770_WINESERVER=$wineserver_bin
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "$inner" "$seconds" "${launcher[@]}" "$TS770_WINE" "$@"

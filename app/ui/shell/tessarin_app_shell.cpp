@@ -57,6 +57,8 @@ std::unique_ptr<CHistogram> CTessarinApp::MakeModel(const std::string& versionTe
     ModelServices services = DefaultModelServices();
     services.programVersion = versionText;
     services.openHardware = &OpenModelHardwareHook;
+    // The first reset and every loaded file push the settings to the instrument.
+    services.applySettingsToHardware = [](CHistogram& model) { model.ApplySettingsToHardware(); };
     services.chooseT3Range = &ChooseT3RangeWithDialog;
     services.instrument = m_instrumentApi.get();
     services.controlHost = m_controlHost.get();
@@ -124,6 +126,8 @@ void CTessarinApp::AddToRecentFileList(const std::string& path) {
 
 void CTessarinApp::OpenRecentFile(size_t index) {
     if (!m_recentFiles || index >= m_recentFiles->Entries().size()) return;
+    auto* view = dynamic_cast<CTessarinView*>(m_docTemplate->GetView());
+    if (view && view->IsRunning()) return;  // as Open, nothing is opened while measuring
     const std::string path = m_recentFiles->Entries()[index];
     if (!m_docTemplate->OpenDocumentFile(path)) {
         // A file that is gone leaves the list.
@@ -135,6 +139,10 @@ void CTessarinApp::OpenRecentFile(size_t index) {
             UpdateRecentFileMenu();
         }
     }
+}
+
+size_t CTessarinApp::RecentFileCount() const {
+    return m_recentFiles ? m_recentFiles->Entries().size() : 0;
 }
 
 void CTessarinApp::UpdateRecentFileMenu() {

@@ -32,6 +32,7 @@ CTessarinView::CTessarinView()
     AddPrintingCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
+    AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     AddUpdate(IDS_INDICATOR_STATUS, [this](CCmdUI& ui) {
         if (const char* text = OnUpdateStatusReady()) ui.SetText(text);
     });
@@ -58,6 +59,13 @@ void CTessarinView::AddRunCommands() {
             ui.Enable(m_run && m_run->CommandEnabled(static_cast<int>(id), hasData) == 1);
         });
     }
+    AddUpdate(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(IsRunning() == 0); });
+    // Recent files open nothing while a measurement runs, as Open does.
+    AddUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI& ui) {
+        const CTessarinApp* app = TessarinApp();
+        const size_t entries = app ? app->RecentFileCount() : 0;
+        ui.Enable(IsRunning() == 0 && ui.m_nID - ID_FILE_MRU_FILE1 < entries);
+    });
 }
 
 CTessarinDoc* CTessarinView::GetDocument() const {
@@ -81,11 +89,18 @@ void CTessarinView::OnInitialUpdate() {
     if (CTessarinApp* app = TessarinApp())
         app->Info().measurementRunning = [this] { return IsRunning() != 0; };
     CFormView::OnInitialUpdate();
-    CMainFrame* frame = MainFrame();
-    if (frame && MainWindowDefaultPlacement) {
-        // No stored rectangle: the frame fits the form and its bars.
-        frame->FitClientTo(GetFormSize());
+    if (!m_layoutCaptured) {
+        CMainFrame* frame = MainFrame();
+        if (frame && MainWindowDefaultPlacement) {
+            // No stored rectangle: the frame fits the form and its bars.
+            frame->FitClientTo(GetFormSize());
+        }
+        CaptureLayout();
+        RECT client{};
+        GetClientRect(&client);
+        ApplyLayout(client.right, client.bottom);  // a stored rectangle may be larger
     }
+    CreateToolTips();
     if (m_run) m_run->StartTimer(kIdleTimer, m_run->DisplayPeriod());
 }
 
@@ -181,6 +196,9 @@ void CTessarinView::OnDestroy() {
 }
 
 HBRUSH CTessarinView::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
+    // The plot frame's static only draws its edge; the plot under it shows through.
+    if (::GetDlgCtrlID(control) == IDC_PLOT_FRAME)
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     if (::GetDlgCtrlID(control) == IDC_COMMENT) {
         ::SetBkColor(dc, RGB(255, 255, 255));
         return m_whiteBrush;

@@ -10,6 +10,8 @@
 #include "form_view.h"
 #include "new_preview.h"
 #include "run_control.h"
+#include "tool_tip.h"
+#include "view_layout.h"
 
 class CHistogram;
 class CMainFrame;
@@ -91,4 +93,32 @@ class CTessarinView : public CFormView,
     std::unique_ptr<RunControl> m_run;
     std::string m_openedPath;
     HBRUSH m_whiteBrush = nullptr;
+
+    // Plot, layout and read-outs.
+  public:
+    // OnUpdate's hint when hintObject is a RECT* (client coordinates) to redraw alone.
+    static constexpr LPARAM kHintRect = 1;
+    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
+    // Redraws the curves' frame only (the measurement ticks).
+    void InvalidatePlotArea();
+    void UpdateStatistics();
+    void OnEditCopy();
+    const ViewLayoutNow& Layout() const { return m_layout; }
+
+  protected:
+    void OnDraw(CDC& dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  private:
+    void CaptureLayout();
+    void ApplyLayout(int width, int height);
+    void CreateToolTips();
+    RECT ChildRect(int id);
+    void MoveChild(int id, const ViewRect& rect, bool resize);
+
+    bool m_layoutCaptured = false;
+    ViewTemplateLayout m_initialLayout{};
+    ViewLayoutNow m_layout{};
+    CToolTipCtrl m_tooltip;
 };

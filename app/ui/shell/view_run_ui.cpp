@@ -58,7 +58,7 @@ void ViewRunUi::EnableReadout(int controlId, bool enable) {
 }
 
 void ViewRunUi::RedrawPlotArea() {
-    if (m_view.m_hWnd) m_view.Invalidate(FALSE);
+    m_view.InvalidatePlotArea();
 }
 
 void ViewRunUi::RedrawView() {

@@ -104,4 +104,17 @@ HWND FindChildWithId(HWND parent, int id) {
     return search.found;
 }
 
+RECT ToolBarButtonScreenRect(HWND bar, int id) {
+    RECT r{};
+    RemoteBuffer buffer(bar, sizeof r);
+    if (!buffer.Address() ||
+        !Send(bar, TB_GETRECT, static_cast<WPARAM>(id),
+              reinterpret_cast<LPARAM>(buffer.Address())) ||
+        !buffer.Read(&r, sizeof r)) {
+        return RECT{};
+    }
+    ::MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 }  // namespace gui

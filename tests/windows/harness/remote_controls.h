@@ -13,6 +13,8 @@ namespace gui {
 std::string StatusPaneText(HWND bar, int index);
 // Command ids of a tool bar's buttons in order (0 for a plain gap).
 std::vector<int> ToolBarIds(HWND bar);
+// The screen rectangle of the tool-bar button of command id; empty when none.
+RECT ToolBarButtonScreenRect(HWND bar, int id);
 // The first child (any depth) of this class name; null when none.
 HWND FindChildOfClass(HWND parent, const std::string& className);
 // The first child (any depth) with this control id; null when none.

@@ -1,0 +1,82 @@
+// CTessarinView: the plot and the read-outs under it. The plot is drawn off screen
+// and copied in one step, so the measurement ticks repaint it without flicker.
+#include <array>
+
+#include "gdi.h"
+#include "gdi_canvas_win.h"
+#include "histogram.h"
+#include "memory_dc.h"
+#include "readout_texts.h"
+#include "tessarin_view.h"
+
+namespace {
+CanvasRect ToCanvas(const ViewRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+}  // namespace
+
+void CTessarinView::OnDraw(CDC& dc) {
+    CHistogram* model = Model();
+    RECT client{};
+    GetClientRect(&client);
+    {
+        CMemoryDC memory(dc, client);
+        memory.FillSolidRect(client, ::GetSysColor(COLOR_BTNFACE));
+        if (m_layoutCaptured && model) {
+            const ViewRect& frame = m_layout.plotFrame;
+            memory.FillSolidRect(RECT{frame.left, frame.top, frame.right, frame.bottom},
+                                 RGB(255, 255, 255));
+            HGDIOBJ oldFont = memory.SelectObject(::GetStockObject(ANSI_VAR_FONT));
+            {
+                GdiCanvas canvas(memory);
+                model->DrawPlot(canvas, ToCanvas(frame), ToCanvas(m_layout.plotArea), 1, 0, 0);
+            }
+            memory.SelectObject(oldFont);
+        }
+    }  // copied to the screen here
+    UpdateStatistics();
+    // The data cursor's crosses go on top of the copied plot.
+    // DATA CURSOR: DrawCursorCross(dc) calls go here.
+}
+
+void CTessarinView::OnUpdate(CView* /*sender*/, LPARAM hint, void* hintObject) {
+    if (!m_hWnd) return;
+    if (hint == kHintRect && hintObject) {
+        RECT r = *static_cast<const RECT*>(hintObject);
+        ::LPtoDP(CClientDC(this), reinterpret_cast<POINT*>(&r), 2);
+        ::InvalidateRect(m_hWnd, &r, TRUE);
+        return;
+    }
+    Invalidate();
+}
+
+void CTessarinView::InvalidatePlotArea() {
+    if (!m_layoutCaptured) {
+        OnUpdate(nullptr, 0, nullptr);
+        return;
+    }
+    const ViewRect& a = m_layout.plotArea;
+    RECT r{a.left, a.top, a.right, a.bottom};
+    OnUpdate(nullptr, kHintRect, &r);
+}
+
+void CTessarinView::UpdateStatistics() {
+    CHistogram* model = Model();
+    if (!m_hWnd || !model) return;
+    const auto texts = ReadoutTexts(model->m_live, model->m_resolution);
+    for (int i = 0; i < kViewReadouts; ++i) {
+        // Only a changed text is set: setting one repaints the control.
+        if (GetDlgItemText(kReadoutValueIds[i]) != texts[i])
+            SetDlgItemText(kReadoutValueIds[i], texts[i]);
+    }
+    // BIG READ-OUTS: the open ones are repainted here.
+}
+
+bool CTessarinView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_ERASEBKGND) {
+        // OnDraw covers every pixel; erasing first would only flicker.
+        *result = 1;
+        return true;
+    }
+    return CFormView::OnMessage(msg, wParam, lParam, result);
+}
