@@ -16,6 +16,8 @@ CanvasRect ToCanvas(const ViewRect& r) {
 }  // namespace
 
 void CTessarinView::OnDraw(CDC& dc) {
+    // PRINTED PAGE: the printer's and the preview's drawing goes here.
+    if (dc.IsPrinting()) return;
     CHistogram* model = Model();
     RECT client{};
     GetClientRect(&client);

@@ -251,6 +251,16 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     EXPECT_TRUE(p.Enabled(32779));
     EXPECT_FALSE(p.Enabled(32780));
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_idle.png"));
+    // The view's tips: comment, read-outs 0 to 4 and both axis strips.
+    EXPECT_TRUE(gui::WaitForWindow(
+                    [&](HWND w) {
+                        DWORD owner = 0;
+                        ::GetWindowThreadProcessId(w, &owner);
+                        return owner == p.pi.dwProcessId &&
+                               gui::ClassName(w) == "tooltips_class32" &&
+                               ::SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0) == 8;
+                    },
+                    0) != nullptr);
 
     // Integration of 2 s from the tool bar: counts down, then ends itself.
     ASSERT_NO_FATAL_FAILURE(StartFromToolBar(p));

@@ -1,6 +1,7 @@
 // The real Tessarin770 on an emulated instrument whose inputs see no photons (launcher
-// options in CMakeLists.txt): the warning icon with "CHECK WARNINGS" and its box, and
-// the oscilloscope mode started by Alt+G and by the tool bar, ended by Alt+S.
+// options in CMakeLists.txt): the warning icon with "CHECK WARNINGS" and its box, the
+// oscilloscope mode started by Alt+G and by the tool bar, ended by Alt+S, and a run
+// stopped by the system's sleep with one warning at the wake-up.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -65,6 +66,23 @@ TEST(ViewOscilloscopeGuiTest, WarningsAndOscilloscopeByKeysAndToolBar) {
     ExpectRunning(p, "tool bar");
     StopByAltS(p);
     EXPECT_EQ(p.Box(0).window, nullptr);
+
+    // The system going to sleep stops a run; waking up warns once.
+    view_probe::PressAltKey(p.window.frame, 'G');
+    ExpectRunning(p, "before the suspend");
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutA(p.window.frame, WM_POWERBROADCAST, PBT_APMSUSPEND, 0, SMTO_ABORTIFHUNG,
+                          5000, &answer);
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Enabled(32779) && !p.Enabled(32780); }, 5000));
+    ::PostMessageA(p.window.frame, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    gui::MessageBoxSeen warning = p.Box(5000);
+    ASSERT_NE(warning.window, nullptr) << "no warning after the resume";
+    EXPECT_EQ(warning.text.rfind("The computer was unexpectedly put to sleep.", 0), 0u)
+        << warning.text;
+    gui::AnswerMessageBox(warning, IDOK);
+    ::PostMessageA(p.window.frame, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    p.Settle();
+    EXPECT_EQ(p.Box(1000).window, nullptr) << "a second warning";
     p.Close();
 }
 
