@@ -16,7 +16,7 @@ CanvasRect ToCanvas(const ViewRect& r) {
 }  // namespace
 
 void CTessarinView::OnDraw(CDC& dc) {
-    // PRINTED PAGE: the printer's and the preview's drawing goes here.
+    // The printed page and the preview are drawn by OnPrint.
     if (dc.IsPrinting()) return;
     CHistogram* model = Model();
     RECT client{};
