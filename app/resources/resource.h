@@ -22,6 +22,7 @@
 /* Trace map dialog. */
 #include "resource_trace_map.h"
 #include "resource_tttr.h"
+#include "resource_tttr_variants.h"
 /* Firmware update, service tests, T3 record range. */
 #include "resource_service.h"
 #include "resource_support.h"

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "filter_device_api.h"
+
 namespace ts770 {
 namespace {
 
@@ -56,6 +58,12 @@ int FilterMatchCountSpin(int count, int delta, bool* beep) {
         return kFilterMatchCountMin;
     }
     return static_cast<int>(next);
+}
+
+long long FilterTestTotal(int syncRate, const int* channelRates, int inputChannels, bool t2) {
+    long long total = t2 ? syncRate : 0;
+    for (int i = 0; i < inputChannels && i < 8; ++i) total += channelRates[i];
+    return total;
 }
 
 }  // namespace ts770

@@ -63,6 +63,8 @@ class TTTRRunSession {
     const std::string& path() const { return m_path; }
     bool fileExists() const { return m_fileExists; }
     const std::string& warningsText() const { return m_warningsText; }
+    // The sync rate of the idle ticks, 0 until two of them have run.
+    double idleSyncRate() const { return m_idleSyncRate; }
 
     void OnStart();
     void OnTimer();

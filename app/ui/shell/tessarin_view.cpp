@@ -30,6 +30,7 @@ CTessarinView::CTessarinView()
     m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
     AddRunCommands();
     AddPrintingCommands();
+    AddTTTRVariantCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });

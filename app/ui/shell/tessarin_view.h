@@ -14,6 +14,7 @@
 #include "view_layout.h"
 
 class CHistogram;
+class CTTTRRun;
 class CMainFrame;
 class CTessarinDoc;
 class ViewRunUi;
@@ -87,6 +88,12 @@ class CTessarinView : public CFormView,
     void PrintHeader(CDC& dc, const PageGeometry& g);
     void PrintPlot(CDC& dc, const PageGeometry& g);
     void PrintCurveDetails(CDC& dc, const PageGeometry& g, int page);
+
+    // Filtered and correlating time-tagged modes.
+    void AddTTTRVariantCommands();
+    void OnTTTRCorrelation();
+    void OnFilteredTTTR();
+    void RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusText);
 
     std::unique_ptr<ShellSequencer> m_sequencer;
     std::unique_ptr<ViewRunUi> m_runUi;

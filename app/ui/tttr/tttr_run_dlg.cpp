@@ -25,7 +25,25 @@ ProfileStore* Profile(CHistogram* model) {
 
 }  // namespace
 
-CTTTRRun::CTTTRRun(CWnd* parent) : CDialog(IDD_TTTR_RUN, parent) {
+// The session whose hooks are the dialog's virtual functions.
+class CTTTRRun::HookedSession : public TTTRRunSession {
+  public:
+    HookedSession(CHistogram& model, CTTTRRun& dialog)
+        : TTTRRunSession(model, dialog), m_dialog(dialog) {}
+    int BasePrepareRun() { return TTTRRunSession::PrepareRun(); }
+    int PrepareRun() override { return m_dialog.PrepareRun(); }
+    void OnIdleTick() override { m_dialog.OnIdleTick(); }
+    void OnRunStarted() override { m_dialog.OnRunStarted(); }
+    void OnRunTick(unsigned ticks) override { m_dialog.OnRunTick(ticks); }
+    void OnRunStopped() override { m_dialog.OnRunStopped(); }
+
+  private:
+    CTTTRRun& m_dialog;
+};
+
+CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(parent, IDD_TTTR_RUN) {}
+
+CTTTRRun::CTTTRRun(CWnd* parent, UINT templateId) : CDialog(templateId, parent) {
     AddCommand(IDC_TTTR_START, [this] { OnStart(); });
     AddCommand(IDC_TTTR_STOP, [this] {
         if (m_session) m_session->OnStop();
@@ -46,7 +64,7 @@ BOOL CTTTRRun::OnInitDialog() {
         m_warnOverwrite = profile->GetProfileInt(kSection, "WarnOverwrite", 1) ? 1 : 0;
     }
     CDialog::OnInitDialog();
-    m_session = std::make_unique<TTTRRunSession>(*m_pModel, static_cast<TTTRRunUi&>(*this));
+    m_session = std::make_unique<HookedSession>(*m_pModel, *this);
     m_session->folder = m_folder;
     m_session->mode = m_mode;
 
@@ -75,6 +93,14 @@ BOOL CTTTRRun::OnInitDialog() {
     SetTimer(kTimerId, kTimerMs);
     FocusApply();
     return FALSE;  // the focus is set
+}
+
+int CTTTRRun::PrepareRun() {
+    return static_cast<HookedSession&>(*m_session).BasePrepareRun();
+}
+
+bool CTTTRRun::Running() const {
+    return m_pModel != nullptr && m_pModel->m_tttr.running.load() != 0;
 }
 
 void CTTTRRun::DoDataExchange(CDataExchange* dx) {
@@ -141,6 +167,7 @@ bool CTTTRRun::OnNotify(const NMHDR& header, LRESULT* result) {
 }
 
 HBRUSH CTTTRRun::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
+    if (HBRUSH brush = CtlColorHook(dc, control)) return brush;
     if (::GetDlgCtrlID(control) != IDC_TTTR_FILENAME)
         return CDialog::OnCtlColor(dc, control, ctlType);
     // The name of a file that exists is red. The colours are ours only when the brush

@@ -14,6 +14,8 @@ class CHistogram;
 class CTTTRRun : public CDialog, private TTTRRunUi {
   public:
     explicit CTTTRRun(CWnd* parent);
+    // The filtered and correlating variants: their own template.
+    CTTTRRun(CWnd* parent, UINT templateId);
     ~CTTTRRun() override;
 
     CHistogram* m_pModel = nullptr;
@@ -30,15 +32,31 @@ class CTTTRRun : public CDialog, private TTTRRunUi {
     bool OnNotify(const NMHDR& header, LRESULT* result) override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType) override;
 
+    // The hooks through which the variants extend the dialog. PrepareRun runs at START
+    // before the file opens (0 refuses the start); the ticks come every 500 ms.
+    virtual int PrepareRun();
+    virtual void OnIdleTick() {}
+    virtual void OnRunStarted() {}
+    virtual void OnRunTick(unsigned /*ticks*/) {}
+    virtual void OnRunStopped() {}
+    // A brush for a control of the variant, or null for the dialog's own colours.
+    virtual HBRUSH CtlColorHook(HDC /*dc*/, HWND /*control*/) { return nullptr; }
+
+    TTTRRunSession& Session() { return *m_session; }
+    // T2/T3 radio: the instrument set up again in the new mode.
+    void OnModeRadio(int mode);
+    bool Running() const;
+    // Shows an error box of the dialog.
+    void ShowMessage(const std::string& text) override;
+
   private:
+    class HookedSession;
     void OnStart();
     void OnBrowse();
-    void OnModeRadio(int mode);
     void OnWarningIcon();
     void ShowValues();
 
     // TTTRRunUi
-    void ShowMessage(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     void SetStatus(const std::string& text) override;
     void EnableSettings(bool on) override;

@@ -1,4 +1,5 @@
 #include "filter_apply.h"
+#include "filter_device_api.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,15 @@ TEST(FilterApply, SpinsStepAndStopAtTheLimits) {
     EXPECT_TRUE(beep);
     EXPECT_EQ(FilterMatchCountSpin(3, 1, &beep), 4);
     EXPECT_FALSE(beep);
+}
+
+TEST(FilterApply, TestTotalsCountSyncOnlyInT2AndOnlyExistingInputs) {
+    const int rates[8] = {2000, 3000, 1 << 30, 7, 7, 7, 7, 7};
+    EXPECT_EQ(FilterTestTotal(1000, rates, 2, true), 6000);
+    EXPECT_EQ(FilterTestTotal(1000, rates, 2, false), 5000);
+    EXPECT_EQ(FilterTestTotal(1000, rates, 1, true), 3000);
+    // Large rates add up without overflowing an int.
+    EXPECT_EQ(FilterTestTotal(1 << 30, rates, 3, true), (1LL << 31) + 5000);
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "tttr_variant_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "framework.h"
+
+namespace variants {
+
+void RemoveFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileA((folder + "\\" + found.cFileName).c_str());
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string NewFolder() {
+    static int counter = 0;
+    char base[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, base);
+    std::string folder = std::string(base) + "ts770var" + std::to_string(GetCurrentProcessId()) +
+                         "_" + std::to_string(counter++);
+    RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool WaitForEnabled(HWND dialog, int id, bool enabled, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if (IsEnabled(dialog, id) == enabled) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+bool WaitForText(HWND dialog, int id, const std::string& text, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if (gui::ControlText(dialog, id) == text) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+bool IsEnabled(HWND dialog, int id) {
+    return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
+}
+
+bool IsChecked(HWND dialog, int id) {
+    return ::SendMessageA(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetCheck(HWND dialog, int id, bool on) {
+    if (IsChecked(dialog, id) != on) gui::ClickButton(dialog, id);
+}
+
+std::string AnswerFileDialog(HWND owner, const std::string& path) {
+    HWND box = gui::WaitForWindow(
+        [owner](HWND w) {
+            return ::GetWindow(w, GW_OWNER) == owner && gui::ClassName(w) == "#32770" &&
+                   ::IsWindowVisible(w) && !gui::IsMessageBox(w);
+        },
+        kWaitMs);
+    if (box == nullptr) return "no file dialog; ";
+    int field = 0;
+    for (int id : {0x480 /* edt1 */, 0x47c /* cmb13 */}) {
+        if (::GetDlgItem(box, id) != nullptr) field = id;
+    }
+    if (field == 0) return "file dialog has no name field; ";
+    gui::SetControlText(box, field, path);
+    gui::ClickButton(box, IDOK);
+    if (!gui::WaitForWindowGone(box, kWaitMs)) return "file dialog stayed open; ";
+    return "";
+}
+
+void VariantDialogTest::SetUpTestSuite() {
+    gui::StartWatchdog(300);
+    AfxInitControls();
+}
+
+void VariantDialogTest::SetUp() {
+    MakeModel(2);
+    folder = NewFolder();
+}
+
+void VariantDialogTest::MakeModel(int inputChannels) {
+    ModelServices s;
+    s.profile = &profile;
+    s.environment = &environment;
+    s.setUserLocale = false;
+    s.instrument = &instrument;
+    s.controlHost = &host;
+    s.tttrDevice = device.get();
+    model = std::make_unique<CHistogram>(s);
+    model->ResetForNewDocument();
+    model->m_hardwareActive = 1;
+    model->m_numInputChannels = inputChannels;
+    model->m_hw.numInputChannels = inputChannels;
+    model->m_hw.baseResolution = 5;
+    model->m_profile.warningsMask = 0;
+    device->channels = inputChannels;
+    instrument.syncRate = 20000000;
+}
+
+void VariantDialogTest::TearDown() {
+    RemoveFolder(folder);
+}
+
+}  // namespace variants
