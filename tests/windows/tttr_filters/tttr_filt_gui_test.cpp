@@ -226,4 +226,31 @@ TEST_F(TTTRFiltGuiTest, OneChannelInstrumentKeepsChannelTwoBoxesOff) {
     EXPECT_EQ(problems, "");
 }
 
+TEST_F(TTTRFiltGuiTest, ARecordingAppliesTheFilterAndItsHeaderCarriesTheFilterRows) {
+    device->reads = {1000};
+    ts770::FilterModelSettings settings;
+    settings.timeRangePs = 2000;
+    settings.matchCount = 1;
+    settings.enable = 1;
+    const std::string problems = Run(
+        [](HWND dialog) {
+            std::string p;
+            gui::ClickButton(dialog, IDC_TTTR_START);
+            if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, false)) p += "no start; ";
+            if (variants::IsEnabled(dialog, IDC_FILT_TEST_RUN)) p += "test run on in a run; ";
+            if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, true)) p += "no end; ";
+            if (!variants::WaitForEnabled(dialog, IDC_FILT_TEST_RUN, true)) p += "test run off; ";
+            if (!variants::IsEnabled(dialog, IDC_FILT_LOAD)) p += "filter controls off; ";
+            return p;
+        },
+        settings);
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(api.calls.front(), "params 2000 1 0");
+    const std::string file = variants::ReadFileBytes(folder + "\\default.btu");
+    for (const char* row : {"HW_MainFilt_Enabled", "HW_MainFilt_TimeRange", "HW_MainFiltSync_Used",
+                            "HW_MainFiltChan_Pass"}) {
+        EXPECT_NE(file.find(row), std::string::npos) << row;
+    }
+}
+
 }  // namespace

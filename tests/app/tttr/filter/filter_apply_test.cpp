@@ -1,10 +1,11 @@
 #include "filter_apply.h"
-#include "filter_device_api.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "filter_device_api.h"
 
 namespace ts770 {
 namespace {
