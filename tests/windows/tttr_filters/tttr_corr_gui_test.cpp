@@ -145,8 +145,7 @@ TEST_F(TTTRCorrGuiTest, UncorrelatedPhotonsCorrelateToZeroAndExportWithDecimalPo
     const std::string problems = Run([&cor](HWND dialog) {
         std::string p;
         if (!variants::WaitForText(dialog, IDC_TTTR_STATUS, "ready to start")) p += "not idle; ";
-        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_corr_idle.png"));
+        variants::Snapshot(dialog, "tttr_corr_idle.png");
         if (variants::IsEnabled(dialog, IDC_CORR_SAVE)) p += "save on before a run; ";
         gui::ClickButton(dialog, IDC_TTTR_START);
         if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, false)) p += "no start; ";
@@ -154,7 +153,7 @@ TEST_F(TTTRCorrGuiTest, UncorrelatedPhotonsCorrelateToZeroAndExportWithDecimalPo
         if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, true, 60000)) p += "no end; ";
         // The last interval's results are shown by Apply.
         gui::ClickButton(dialog, IDOK);
-        gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_corr_results.png"));
+        variants::Snapshot(dialog, "tttr_corr_results.png");
         gui::ClickButton(dialog, IDC_CORR_SAVE);
         p += variants::AnswerFileDialog(dialog, cor);
         p += Exit(dialog, false);  // saved: no prompt

@@ -112,7 +112,7 @@ TEST_F(TTTRFiltGuiTest, FilterTestShowsTotalsBeforeAndAfterTheFilterAndStops) {
             for (int id : {IDC_TTTR_START, IDC_TTTR_T2, IDC_TTTR_T3, IDC_FILT_TEST_RUN}) {
                 if (variants::IsEnabled(dialog, id)) p += "control " + std::to_string(id) + " on; ";
             }
-            gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_filt_test_running.png"));
+            variants::Snapshot(dialog, "tttr_filt_test_running.png");
             gui::ClickButton(dialog, IDC_FILT_TEST_STOP);
             if (!variants::WaitForText(dialog, IDC_FILT_INPUT_RATE, "")) p += "not cleared; ";
             if (!variants::IsEnabled(dialog, IDC_TTTR_START)) p += "start off after test; ";
@@ -165,7 +165,7 @@ TEST_F(TTTRFiltGuiTest, SettingsFileSavedAndLoadedBack) {
         if (gui::ControlText(dialog, IDC_FILT_MATCH) != "3") p += "match not loaded; ";
         if (!variants::IsChecked(dialog, IDC_FILT_USE_CH2)) p += "use 2 not loaded; ";
         if (!variants::IsChecked(dialog, IDC_FILT_INVERSE)) p += "inverse not loaded; ";
-        gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_filt_loaded.png"));
+        variants::Snapshot(dialog, "tttr_filt_loaded.png");
         return p;
     });
     EXPECT_EQ(problems, "");
@@ -219,7 +219,7 @@ TEST_F(TTTRFiltGuiTest, OneChannelInstrumentKeepsChannelTwoBoxesOff) {
             // T3: no sync boxes.
             gui::ClickButton(dialog, IDC_TTTR_T3);
             if (!variants::WaitForEnabled(dialog, IDC_FILT_USE_SYNC, false)) p += "sync on in T3; ";
-            gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_filt_one_channel_t3.png"));
+            variants::Snapshot(dialog, "tttr_filt_one_channel_t3.png");
             return p;
         },
         settings);

@@ -67,6 +67,13 @@ void SetCheck(HWND dialog, int id, bool on) {
     if (IsChecked(dialog, id) != on) gui::ClickButton(dialog, id);
 }
 
+void Snapshot(HWND dialog, const std::string& fileName) {
+    // Sent to the dialog's thread: the paint is done when it returns.
+    RedrawWindow(dialog, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    gui::SaveScreenshot(dialog, gui::ArtifactPath(fileName));
+}
+
 std::string AnswerFileDialog(HWND owner, const std::string& path) {
     HWND box = gui::WaitForWindow(
         [owner](HWND w) {

@@ -29,6 +29,8 @@ bool WaitForText(HWND dialog, int id, const std::string& text, DWORD timeoutMs =
 bool IsEnabled(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
 void SetCheck(HWND dialog, int id, bool on);
+// Repaints the dialog and all its controls, then saves what the screen shows of it.
+void Snapshot(HWND dialog, const std::string& fileName);
 // Answers the system's open or save dialog owned by owner with path; the problems seen.
 std::string AnswerFileDialog(HWND owner, const std::string& path);
 
