@@ -40,5 +40,6 @@
 /* Main window: menu commands, tool bar, main form. */
 #include "resource_shell.h"
 #include "resource_panels.h"
+#include "resource_readouts.h"
 
 #endif

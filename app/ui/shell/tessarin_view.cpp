@@ -31,6 +31,7 @@ CTessarinView::CTessarinView()
     AddRunCommands();
     AddPrintingCommands();
     AddTTTRVariantCommands();
+    AddReadoutCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
@@ -124,6 +125,7 @@ void CTessarinView::UpdateTitleOnIdle() {
     if (!g_panelsReopened) {
         // The control panel and the axis panel reopen here once their windows exist.
         g_panelsReopened = true;
+        ReopenAxisPanel();
     }
 }
 
@@ -133,6 +135,7 @@ const char* CTessarinView::OnUpdateStatusReady() {
 
 void CTessarinView::SyncPanels() {
     if (m_run) m_run->running = 0;
+    SyncAxisPanel();
 }
 
 void CTessarinView::RefreshTraceMap() {
@@ -158,9 +161,9 @@ bool CTessarinView::AcceptDroppedFile() {
 void CTessarinView::RecordAndClosePanels() {
     CHistogram* model = Model();
     if (!model) return;
-    // No panel window exists yet: both are recorded as closed.
+    // The control panel has no window yet: it is recorded as closed.
     model->m_profile.cPanOpen = 0;
-    model->m_profile.axisPanOpen = 0;
+    model->m_profile.axisPanOpen = CloseAxisPanelForExit();
 }
 
 void CTessarinView::OnFileOpen() {
@@ -192,6 +195,7 @@ void CTessarinView::OnTimer(UINT_PTR id) {
 }
 
 void CTessarinView::OnDestroy() {
+    CloseReadoutWindows();
     if (m_run) m_run->OnClose();
     CFormView::OnDestroy();
 }
@@ -205,4 +209,14 @@ HBRUSH CTessarinView::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
         return m_whiteBrush;
     }
     return CFormView::OnCtlColor(dc, control, ctlType);
+}
+
+bool CTessarinView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    OnReadoutMouse(msg, lParam);
+    return CFormView::OnMessage(msg, wParam, lParam, result);
+}
+
+BOOL CTessarinView::PreTranslateMessage(MSG* msg) {
+    if (TranslateCursorKey(*msg)) return TRUE;
+    return CFormView::PreTranslateMessage(msg);
 }

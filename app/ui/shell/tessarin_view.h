@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "data_cursor.h"
 #include "form_view.h"
 #include "new_preview.h"
+#include "readout_owner.h"
 #include "run_control.h"
 #include "tool_tip.h"
 #include "view_layout.h"
@@ -19,12 +21,16 @@ class CMainFrame;
 class CTessarinDoc;
 class ViewRunUi;
 class ShellSequencer;
+class CAxisPan;
+class CBigMeter;
+class CDataPointer;
 
 extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
 
 class CTessarinView : public CFormView,
                       public PageSetupOwner,
-                      public PrintOptionsView {
+                      public PrintOptionsView,
+                      public ReadoutOwner {
   public:
     CTessarinView();
     ~CTessarinView() override;
@@ -81,6 +87,57 @@ class CTessarinView : public CFormView,
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType) override;
+
+    // Axis panel, big read-outs and data cursor.
+  public:
+    void OnAxisPanel();
+    void SyncAxisPanel();
+    void OpenBigMeter(int index);
+    void RepaintBigMeters();
+    void OnDataCursor();
+    void UpdateCursorColor() override;
+    void SetHold();
+    void ClearHold();
+    void SetHoldLock();
+    void ClearHoldLock();
+    int IsHoldLocked() const;
+    int QueryHold();
+    // The data-cursor crosses over the plot (after the plot is drawn).
+    void DrawCursorCross(CDC& dc);
+    // An arrow key's step of the cursor (+1 right, -1 left).
+    void StepCursor(int direction);
+    CAxisPan* AxisPanel() const { return m_axisPan; }
+    CBigMeter* BigMeter(int index) const { return m_bigMeters[index]; }
+    CDataPointer* DataCursor() const { return m_dataCursor; }
+    const DataCursorState& Cursor() const { return m_cursor; }
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+  private:
+    void AddReadoutCommands();
+    void ReopenAxisPanel();
+    int CloseAxisPanelForExit();
+    void CloseReadoutWindows();
+    void OnReadoutMouse(UINT msg, LPARAM lParam);
+    bool TranslateCursorKey(const MSG& msg);
+    void OnCursorClick(POINT at);
+    RECT PlotFrameNow() const;
+    RECT PlotAreaNow() const;
+    void DrawCrossAt(CDC& dc, const RECT& plotArea, DisplayPoint at, COLORREF colour);
+    CHistogram& ReadoutModel() override { return *Model(); }
+    HWND ReadoutWindow() override { return m_hWnd; }
+    void RedrawPlot() override;
+    void AxisPanelClosed() override { m_axisPan = nullptr; }
+    void BigMeterClosed(int index) override;
+    bool HoldActive() override { return m_cursor.Hold(); }
+    void RedrawAllViews() override { Invalidate(); }
+    void CursorKey(WPARAM virtualKey, bool down) override;
+    void DataCursorClosed() override { m_dataCursor = nullptr; }
+    CAxisPan* m_axisPan = nullptr;
+    CBigMeter* m_bigMeters[7] = {};
+    CDataPointer* m_dataCursor = nullptr;
+    std::unique_ptr<HoldSink> m_holdSink;
+    DataCursorState m_cursor;
 
   private:
     void AddRunCommands();

@@ -1,0 +1,43 @@
+#pragma once
+// CBigMeter: a resizable window without controls (template 152) that repeats one
+// read-out of the main view in a large bold font, to be read from a distance. Each
+// paint copies the read-out's text and enabled state; the window deletes itself once
+// it is gone.
+
+#include <string>
+
+#include "dialog.h"
+
+class ReadoutOwner;
+
+// Group boxes and value statics of the read-outs 0..6.
+extern const int kReadoutGroupIds[7];
+extern const int kReadoutValueIds[7];
+
+class CBigMeter : public CDialog {
+  public:
+    CBigMeter(ReadoutOwner& owner, int index);
+
+    BOOL Create();
+    int Index() const { return m_index; }
+    // What the last paint showed, and in which colour.
+    const std::string& ShownText() const { return m_shownText; }
+    COLORREF ShownColour() const { return m_shownColour; }
+
+  protected:
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnCancel() override;
+    void PostNcDestroy() override;
+
+  private:
+    void Place();
+
+    ReadoutOwner& m_owner;
+    int m_index;
+    HICON m_icon = nullptr;
+    std::string m_shownText;
+    COLORREF m_shownColour = 0;
+};

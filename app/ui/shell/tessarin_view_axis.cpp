@@ -1,0 +1,141 @@
+// The main view's axis panel and big read-outs: their commands, the double clicks on
+// the plot's axis strips and on the read-out group boxes, the axis panel's reopening
+// after start-up and its record at exit.
+#include "axis_pan.h"
+#include "big_meter.h"
+#include "data_exchange.h"
+#include "data_pointer.h"
+#include "frame_wnd.h"
+#include "histogram.h"
+#include "resource.h"
+#include "tessarin_view.h"
+
+namespace {
+
+constexpr int kAxisStrip = 50;  // pixels of the plot frame's left and bottom edge
+
+RECT ControlRect(HWND view, int id) {
+    RECT r{};
+    HWND control = ::GetDlgItem(view, id);
+    if (control == nullptr) return r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+void CTessarinView::AddReadoutCommands() {
+    AddCommand(ID_AXIS_PANEL, [this] { OnAxisPanel(); });
+    AddCommand(ID_AXIS_PANEL_MENU, [this] { OnAxisPanel(); });
+    AddCommand(ID_DATA_CURSOR, [this] { OnDataCursor(); });
+}
+
+RECT CTessarinView::PlotFrameNow() const {
+    RECT r = ControlRect(m_hWnd, IDC_PLOT_FRAME);
+    ::InflateRect(&r, -2, -2);
+    return r;
+}
+
+RECT CTessarinView::PlotAreaNow() const {
+    const RECT f = PlotFrameNow();
+    return RECT{f.left + 50, f.top + 30, f.right - 30, f.bottom - 50};
+}
+
+void CTessarinView::OnAxisPanel() {
+    if (m_axisPan) {
+        ::SetActiveWindow(m_axisPan->m_hWnd);
+        return;
+    }
+    if (!Model()) return;
+    m_axisPan = new CAxisPan(*this, GetParentFrame());
+    SyncAxisPanel();
+    if (!m_axisPan->Create()) {
+        delete m_axisPan;
+        m_axisPan = nullptr;
+    }
+}
+
+void CTessarinView::SyncAxisPanel() {
+    CHistogram* model = Model();
+    if (!m_axisPan || !model) return;
+    m_axisPan->m_values = AxisValuesOf(*model);
+    if (m_axisPan->m_hWnd) m_axisPan->UpdateData(FALSE);
+}
+
+void CTessarinView::RedrawPlot() {
+    const RECT frame = PlotFrameNow();
+    ::InvalidateRect(m_hWnd, &frame, TRUE);
+}
+
+void CTessarinView::ReopenAxisPanel() {
+    CHistogram* model = Model();
+    if (!model || !model->m_profile.axisPanOpen) return;
+    HWND previous = ::GetActiveWindow();
+    OnAxisPanel();
+    if (previous) ::SetActiveWindow(previous);
+}
+
+int CTessarinView::CloseAxisPanelForExit() {
+    if (!m_axisPan) return 0;
+    m_axisPan->OnCancel();  // keeps its position; clears m_axisPan
+    return 1;
+}
+
+void CTessarinView::OpenBigMeter(int index) {
+    if (index < 0 || index >= 7) return;
+    if (m_bigMeters[index]) {
+        ::SetActiveWindow(m_bigMeters[index]->m_hWnd);
+        return;
+    }
+    auto* meter = new CBigMeter(*this, index);
+    if (!meter->Create()) {
+        delete meter;
+        return;
+    }
+    m_bigMeters[index] = meter;
+}
+
+void CTessarinView::BigMeterClosed(int index) {
+    if (index >= 0 && index < 7) m_bigMeters[index] = nullptr;
+}
+
+void CTessarinView::RepaintBigMeters() {
+    for (CBigMeter* meter : m_bigMeters) {
+        if (meter && meter->m_hWnd) ::InvalidateRect(meter->m_hWnd, nullptr, FALSE);
+    }
+}
+
+void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
+    const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (msg == WM_LBUTTONDOWN) {
+        OnCursorClick(at);
+        return;
+    }
+    if (msg != WM_LBUTTONDBLCLK) return;
+    for (int i = 0; i < 7; ++i) {
+        const RECT box = ControlRect(m_hWnd, kReadoutGroupIds[i]);
+        if (::PtInRect(&box, at)) {
+            OpenBigMeter(i);
+            return;
+        }
+    }
+    const RECT f = PlotFrameNow();
+    const RECT countStrip{f.left, f.top, f.left + kAxisStrip, f.bottom};
+    const RECT timeStrip{f.left, f.bottom - kAxisStrip, f.right, f.bottom};
+    if (::PtInRect(&countStrip, at) || ::PtInRect(&timeStrip, at)) OnAxisPanel();
+}
+
+void CTessarinView::CloseReadoutWindows() {
+    // The windows refer to this view: none may outlive it.
+    if (m_axisPan) m_axisPan->OnCancel();
+    for (CBigMeter*& meter : m_bigMeters) {
+        if (meter) ::DestroyWindow(meter->m_hWnd);
+        meter = nullptr;
+    }
+    if (m_dataCursor) {
+        CDataPointer* cursor = m_dataCursor;
+        m_dataCursor = nullptr;
+        ::DestroyWindow(cursor->m_hWnd);
+    }
+}
