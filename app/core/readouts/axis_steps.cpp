@@ -136,7 +136,9 @@ AxisValues AxisValuesOf(const CHistogram& model) {
 
 bool ApplyAxisValues(const AxisValues& values, CHistogram& model) {
     bool redraw = false;
-    if (values.logarithmic != model.m_countAxisLog) {
+    // The radio group reads -1 when no button is checked: the scale then stays.
+    const bool scaleKnown = values.logarithmic == 0 || values.logarithmic == 1;
+    if (scaleKnown && values.logarithmic != model.m_countAxisLog) {
         model.m_countAxisLog = values.logarithmic;
         redraw = true;
     }

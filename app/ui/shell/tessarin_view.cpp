@@ -144,6 +144,7 @@ void CTessarinView::RefreshTraceMap() {
 
 void CTessarinView::TakeTraceMapFromDialog() {
     if (CHistogram* model = Model()) model->m_profile.curveShow = 0;
+    UpdateCursorColor();
 }
 
 int CTessarinView::IsRunning() const {

@@ -111,6 +111,10 @@ TEST(AxisApply, ScaleAloneRedrawsAndInvertedRangesNeverReachTheModel) {
     v.countMax = 4294967295u;
     ApplyAxisValues(v, model);
     EXPECT_EQ(model.m_countAxisTo, 4294967295u);
+    // No button of the scale checked: the scale stays.
+    v.logarithmic = -1;
+    ApplyAxisValues(v, model);
+    EXPECT_EQ(model.m_countAxisLog, 1);
 }
 
 }  // namespace
