@@ -212,11 +212,6 @@ HBRUSH CTessarinView::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
     return CFormView::OnCtlColor(dc, control, ctlType);
 }
 
-bool CTessarinView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    OnReadoutMouse(msg, lParam);
-    return CFormView::OnMessage(msg, wParam, lParam, result);
-}
-
 BOOL CTessarinView::PreTranslateMessage(MSG* msg) {
     if (TranslateCursorKey(*msg)) return TRUE;
     return CFormView::PreTranslateMessage(msg);

@@ -110,7 +110,6 @@ class CTessarinView : public CFormView,
     CBigMeter* BigMeter(int index) const { return m_bigMeters[index]; }
     CDataPointer* DataCursor() const { return m_dataCursor; }
     const DataCursorState& Cursor() const { return m_cursor; }
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
   private:

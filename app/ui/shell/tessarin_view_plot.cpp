@@ -38,7 +38,7 @@ void CTessarinView::OnDraw(CDC& dc) {
     }  // copied to the screen here
     UpdateStatistics();
     // The data cursor's crosses go on top of the copied plot.
-    // DATA CURSOR: DrawCursorCross(dc) calls go here.
+    DrawCursorCross(dc);
 }
 
 void CTessarinView::OnUpdate(CView* /*sender*/, LPARAM hint, void* hintObject) {
@@ -71,10 +71,11 @@ void CTessarinView::UpdateStatistics() {
         if (GetDlgItemText(kReadoutValueIds[i]) != texts[i])
             SetDlgItemText(kReadoutValueIds[i], texts[i]);
     }
-    // BIG READ-OUTS: the open ones are repainted here.
+    RepaintBigMeters();
 }
 
 bool CTessarinView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    OnReadoutMouse(msg, lParam);
     if (msg == WM_ERASEBKGND) {
         // OnDraw covers every pixel; erasing first would only flicker.
         *result = 1;
