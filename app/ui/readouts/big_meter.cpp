@@ -5,14 +5,9 @@
 
 #include "big_meter_layout.h"
 #include "readout_owner.h"
+#include "readout_texts.h"
 #include "resource.h"
 
-const int kReadoutGroupIds[7] = {IDC_GROUP_SYNC,  IDC_GROUP_INPUT,    IDC_GROUP_HISTRATE,
-                                 IDC_GROUP_TOTAL, IDC_GROUP_MAXCOUNT, IDC_GROUP_ATTIME,
-                                 IDC_GROUP_FWHM};
-const int kReadoutValueIds[7] = {IDC_VALUE_SYNC,  IDC_VALUE_INPUT,    IDC_VALUE_HISTRATE,
-                                 IDC_VALUE_TOTAL, IDC_VALUE_MAXCOUNT, IDC_VALUE_ATTIME,
-                                 IDC_VALUE_FWHM};
 
 namespace {
 
@@ -94,7 +89,7 @@ void CBigMeter::OnPaint() {
     ::DeleteObject(grey);
 
     HWND source = m_owner.ReadoutWindow();
-    const std::string label = ItemText(source, kReadoutGroupIds[m_index]);
+    const std::string label = ItemText(source, kReadoutBoxIds[m_index]);
     if (GetWindowText() != label) SetWindowText(label);
     const std::string text = ItemText(source, kReadoutValueIds[m_index]);
     HWND value = ::GetDlgItem(source, kReadoutValueIds[m_index]);

@@ -10,10 +10,6 @@
 
 class ReadoutOwner;
 
-// Group boxes and value statics of the read-outs 0..6.
-extern const int kReadoutGroupIds[7];
-extern const int kReadoutValueIds[7];
-
 class CBigMeter : public CDialog {
   public:
     CBigMeter(ReadoutOwner& owner, int index);

@@ -7,6 +7,7 @@
 #include "data_pointer.h"
 #include "frame_wnd.h"
 #include "histogram.h"
+#include "readout_texts.h"
 #include "resource.h"
 #include "tessarin_view.h"
 
@@ -114,7 +115,7 @@ void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
     }
     if (msg != WM_LBUTTONDBLCLK) return;
     for (int i = 0; i < 7; ++i) {
-        const RECT box = ControlRect(m_hWnd, kReadoutGroupIds[i]);
+        const RECT box = ControlRect(m_hWnd, kReadoutBoxIds[i]);
         if (::PtInRect(&box, at)) {
             OpenBigMeter(i);
             return;
@@ -123,7 +124,12 @@ void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
     const RECT f = PlotFrameNow();
     const RECT countStrip{f.left, f.top, f.left + kAxisStrip, f.bottom};
     const RECT timeStrip{f.left, f.bottom - kAxisStrip, f.right, f.bottom};
-    if (::PtInRect(&countStrip, at) || ::PtInRect(&timeStrip, at)) OnAxisPanel();
+    if (::PtInRect(&countStrip, at) || ::PtInRect(&timeStrip, at)) {
+        OnAxisPanel();
+        return;
+    }
+    // A quick second click on the plot arrives as a double click: it picks too.
+    OnCursorClick(at);
 }
 
 void CTessarinView::CloseReadoutWindows() {

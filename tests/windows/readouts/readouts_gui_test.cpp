@@ -8,6 +8,7 @@
 
 #include "axis_pan.h"
 #include "big_meter.h"
+#include "readout_texts.h"
 #include "big_meter_layout.h"
 #include "data_pointer.h"
 #include "mouse_input.h"
@@ -254,7 +255,7 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
     m_view->SetDlgItemText(IDC_VALUE_SYNC, sync);
     m_view->SetDlgItemText(IDC_VALUE_FWHM, fwhm);  // disabled: no data yet
     for (int index : {0, 6}) {
-        const RECT box = ControlRectInView(kReadoutGroupIds[index]);
+        const RECT box = ControlRectInView(kReadoutBoxIds[index]);
         DoubleClickAt(ViewToScreen({(box.left + box.right) / 2, box.top + 4}));
         ASSERT_TRUE(PumpProgram([&] {
             return m_view->BigMeter(index) && !m_view->BigMeter(index)->ShownText().empty();
@@ -309,16 +310,18 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
     EXPECT_TRUE(PumpProgram([&] { return m_view->BigMeter(6) == nullptr; }));
 }
 
-// A trace of 100 points on a falling line, 3 pixels apart.
-void FillTrace(CHistogram& model, int trace) {
-    DisplayCurveBuffer& b = model.DisplayBuffer(trace);
-    b.first = 0;
-    b.count = 100;
-    for (int i = 0; i < 100; ++i) {
-        b.points[i] = DisplayPoint{i * 3, 100 - i};
-        b.counts[i] = i * 10;
-        b.times[i] = 0.025f * (static_cast<float>(i) + 0.5f);
-    }
+// Block 0 holds 100 bins of 25 ps counting up by 10 per bin, on axes of 0..3 ns and
+// 0..1000 counts, so the plot spreads them about 5 pixels apart.
+void FillTrace(CHistogram& model, int block) {
+    uint32_t* counts = model.AllocateCountBuffer(block);
+    for (int i = 0; i < 100; ++i) counts[i] = static_cast<uint32_t>(i * 10);
+    model.m_curves[block].numberOfBins = 100;
+    model.m_curves[block].resolution = 25;
+    model.m_timeAxisFrom = 0;
+    model.m_timeAxisTo = 3;
+    model.m_countAxisFrom = 0;
+    model.m_countAxisTo = 1000;
+    model.m_countAxisLog = 0;
 }
 
 std::string TimeText(float ns) {
@@ -333,6 +336,9 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     m_model->m_curBlock = 0;
     m_model->m_curves[0].resolution = 25;
     FillTrace(*m_model, 0);
+    // The plot's drawing fills the display buffer the cursor picks from.
+    ::InvalidateRect(m_view->m_hWnd, nullptr, FALSE);
+    ASSERT_TRUE(PumpProgram([&] { return m_model->DisplayBuffer(0).count == 100; }));
     ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
     ASSERT_NE(m_view->DataCursor(), nullptr);
     CDataPointer* cursor = m_view->DataCursor();
@@ -352,10 +358,12 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     ::ReleaseDC(dialog, dc);
     const DisplayCurveBuffer& b = m_model->DisplayBuffer(0);
 
-    // A click picks the nearest point: (30, 90) is point 10.
+    // A click one pixel right of point 10 picks it.
     const RECT frame = ControlRectInView(IDC_PLOT_FRAME);
     const POINT area{frame.left + 2 + 50, frame.top + 2 + 30};
-    ClickAt(ViewToScreen({area.x + 31, area.y + 90}));
+    const DisplayPoint p10 = b.points[10];
+    ASSERT_GE(b.points[11].x - p10.x, 3);
+    ClickAt(ViewToScreen({area.x + p10.x + 1, area.y + p10.y}));
     ASSERT_TRUE(PumpProgram([&] { return Text(dialog, IDC_DP_Y1) == "100"; }));
     EXPECT_EQ(Text(dialog, IDC_DP_X1), TimeText(b.times[10]));
     EXPECT_EQ(m_view->Cursor().currentIndex, 10);
@@ -402,7 +410,7 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     ASSERT_TRUE(PumpProgram([&] { return cursor->AppliedTrace() == 15; }));
     EXPECT_EQ(Text(dialog, IDC_DP_TRACE), "15");
     // A click on trace 15, which is not shown: its message, the point stays.
-    ClickAt(ViewToScreen({area.x + 31, area.y + 90}));
+    ClickAt(ViewToScreen({area.x + p10.x + 1, area.y + p10.y}));
     ASSERT_TRUE(PumpProgram([&] { return boxes.Count() == 2; }));
     const std::vector<std::string> seen = boxes.Take();
     EXPECT_EQ(seen[0], "Enter an integer between 0 and 15.");
