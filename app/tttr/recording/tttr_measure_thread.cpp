@@ -2,6 +2,7 @@
 // the header (each result tag written again in its place), the header checksum and
 // the file closed and put in place.
 #include <cmath>
+#include <cstdio>
 
 #include "file_pos.h"
 #include "file_tag_writer.h"
@@ -22,7 +23,11 @@ void PatchTag(TTTRRunState& run, int64_t position, int row, double value, int32_
         return;
     }
     FileTagWriter writer(file);
-    if (!writer.Value(row, value, index)) run.engineError = kTTTRWriteFailed;
+    // Flushed here: a write the disk refuses shows as this tag's failure, not as the
+    // next tag's seek.
+    if (!writer.Value(row, value, index) || std::fflush(file) != 0) {
+        run.engineError = kTTTRWriteFailed;
+    }
 }
 
 void PatchHeader(RecorderContext& c) {

@@ -211,7 +211,6 @@ int TTTRRunSession::UpdateWarnings() {
 }
 
 void TTTRRunSession::WaitWorkerExit() {
-    m_model.UpdateTriggerOutputFor(0);
     // The window's messages run while it waits; its ticks wait too.
     const bool wasInTick = m_inTick;
     m_inTick = true;
@@ -219,6 +218,10 @@ void TTTRRunSession::WaitWorkerExit() {
         RunRecorder(m_model.m_tttr), [this] { m_ui.PumpMessages(); },
         [this] { m_ui.ShowMessage(kThreadExitTimeoutText); });
     m_inTick = wasInTick;
+    // Only once the measuring thread is done with the instrument: a library call of
+    // this thread while it reads would find the device locked and fail one of the two
+    // (a STOP would end as an instrument error).
+    m_model.UpdateTriggerOutputFor(0);
     m_ui.EnableStop(false);
     m_ui.EnableSettings(true);
     m_fileExists = true;

@@ -9,6 +9,7 @@
 #include "document_rules.h"
 #include "histogram.h"
 #include "library_instrument_api.h"
+#include "library_tttr_device.h"
 #include "main_frame.h"
 #include "model_discovery.h"
 #include "model_services.h"
@@ -62,6 +63,7 @@ std::unique_ptr<CHistogram> CTessarinApp::MakeModel(const std::string& versionTe
     services.chooseT3Range = &ChooseT3RangeWithDialog;
     services.instrument = m_instrumentApi.get();
     services.controlHost = m_controlHost.get();
+    services.tttrDevice = &ProgramTTTRDevice();
     services.showStatus = [](const char* text) { SetStatusPaneText(text); };
     services.showMessage = [](const char* text) { AfxMessageBox(text); };
     return std::make_unique<CHistogram>(services);

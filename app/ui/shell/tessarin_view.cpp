@@ -32,6 +32,7 @@ CTessarinView::CTessarinView()
     AddPrintingCommands();
     AddTTTRVariantCommands();
     AddReadoutCommands();
+    AddTTTRCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });

@@ -83,6 +83,11 @@ class CTessarinView : public CFormView,
     PrintOptions GetPrintOptions() const override { return m_print; }
     void SetPrintOptions(const PrintOptions& options) override { m_print = options; }
 
+    // Time-tagged recording (tessarin_view_tttr.cpp).
+    void AddTTTRCommands();
+    bool TTTRCommandEnabled() const;
+    void OnTTTRMode();
+
   protected:
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;

@@ -56,6 +56,7 @@ CTTTRRun::CTTTRRun(CWnd* parent, UINT templateId) : CDialog(templateId, parent) 
 
 CTTTRRun::~CTTTRRun() {
     if (m_warningIcon != nullptr) DestroyIcon(m_warningIcon);
+    if (m_browseIcon != nullptr) DestroyIcon(m_browseIcon);
 }
 
 BOOL CTTTRRun::OnInitDialog() {
@@ -74,6 +75,11 @@ BOOL CTTTRRun::OnInitDialog() {
     HWND icon = ::GetDlgItem(m_hWnd, IDC_TTTR_WARNICON);
     ::SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(m_warningIcon), 0);
     ::ShowWindow(icon, SW_HIDE);
+    m_browseIcon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
+                                                 MAKEINTRESOURCEA(IDI_BROWSE_FOLDER), IMAGE_ICON,
+                                                 16, 16, LR_DEFAULTCOLOR));
+    ::SendDlgItemMessageA(m_hWnd, IDC_TTTR_BROWSE, BM_SETIMAGE, IMAGE_ICON,
+                          reinterpret_cast<LPARAM>(m_browseIcon));
 
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     m_pModel->SetupTTTRMode(m_mode);

@@ -78,4 +78,5 @@ class CTTTRRun : public CDialog, private TTTRRunUi {
     int m_appendNumbers = 0;
     bool m_fileExists = false;
     HICON m_warningIcon = nullptr;
+    HICON m_browseIcon = nullptr;
 };

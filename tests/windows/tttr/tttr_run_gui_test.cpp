@@ -121,6 +121,8 @@ TEST_F(TTTRRunGuiTest, RecordsNumberedFilesStopsAndExits) {
         if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "idle status; ";
         if (gui::ControlText(dialog, IDC_TTTR_FILENAME).find("default.btu") == std::string::npos)
             problems += "default file name; ";
+        if (SendDlgItemMessageA(dialog, IDC_TTTR_BROWSE, BM_GETIMAGE, IMAGE_ICON, 0) == 0)
+            problems += "no folder icon on Browse; ";
         SendMessageA(GetDlgItem(dialog, IDC_TTTR_APPENDNUMBERS), BM_SETCHECK, BST_CHECKED, 0);
         gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "1");
         // The title "default" is numbered: default_000, then default_001.

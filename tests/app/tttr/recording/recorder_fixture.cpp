@@ -99,8 +99,12 @@ int64_t IntTag(const std::vector<uint8_t>& bytes, const char* ident, int32_t ind
 }  // namespace
 
 RecordedFile RecorderTest::ReadRecording() const {
+    return ReadRecordedFile(path());
+}
+
+RecordedFile ReadRecordedFile(const std::string& path) {
     RecordedFile f;
-    std::ifstream in(path(), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     f.headerLength = measfile::HeaderLengthOf(f.bytes);
     if (f.headerLength < 8 || static_cast<size_t>(f.headerLength) > f.bytes.size()) return f;

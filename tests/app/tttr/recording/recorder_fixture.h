@@ -29,6 +29,9 @@ struct RecordedFile {
     bool checksumValid = false;
 };
 
+// A finished recording read back from the file at path.
+RecordedFile ReadRecordedFile(const std::string& path);
+
 // A new empty folder in the system's temporary folder; "" when none could be made.
 std::string NewTestFolder(const char* stem);
 

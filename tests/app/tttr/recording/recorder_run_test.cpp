@@ -3,7 +3,9 @@
 // acquisition; every engine error; a stalled disk.
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "recorder_fixture.h"
@@ -158,6 +160,30 @@ class FailingSink : public RecordSink {
     int m_blocks = 0;
 };
 
+// Appends each block to the recording's file through a handle of its own, so that
+// the run's own handle can be one the header cannot be written through.
+class AppendingSink : public RecordSink {
+  public:
+    explicit AppendingSink(const std::string* path) : m_path(path) {}
+    size_t Write(const uint32_t* records, size_t count) override {
+        std::FILE* file = std::fopen(m_path->c_str(), "ab");
+        if (file == nullptr) return 0;
+        const size_t written = std::fwrite(records, sizeof(uint32_t), count, file);
+        return std::fclose(file) == 0 ? written : 0;
+    }
+
+  private:
+    const std::string* m_path;
+};
+
+// The run's file handle becomes a read-only one: every patch write (and the checksum)
+// fails while the blocks still reach the file.
+void MakeHeaderUnwritable(TTTRRunState& run) {
+    ASSERT_EQ(std::fclose(run.dataFile), 0);
+    run.dataFile = std::fopen(run.dataFileTemporaryPath.c_str(), "rb");
+    ASSERT_NE(run.dataFile, nullptr);
+}
+
 struct ErrorCase {
     const char* name;
     std::function<void(FakeTTTRDevice&, TTTRRunState&)> arrange;
@@ -167,6 +193,7 @@ struct ErrorCase {
     bool noMemory = false;
     int failingBlock = -1;
     int patchPositionBroken = 0;
+    bool headerUnwritable = false;
 };
 
 TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
@@ -215,6 +242,8 @@ TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
          false, 2},
         // Patch failures come after the stop reason was fixed: it stays.
         {"patch seek", [](FakeTTTRDevice&, TTTRRunState&) {}, 4, kStopTimeOver, true, false, -1, 1},
+        {"patch write", [](FakeTTTRDevice&, TTTRRunState&) {}, 5, kStopTimeOver, true, false, -1, 0,
+         true},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,22 +261,34 @@ TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
         RecorderSetup setup = RunSetup();
         if (c.noMemory) setup.platform = &noMemory;
         if (c.failingBlock >= 0) setup.sink = &failing;
+        AppendingSink appending(&run.dataFileTemporaryPath);
+        if (c.headerUnwritable) {
+            ASSERT_NO_FATAL_FAILURE(MakeHeaderUnwritable(run));
+            setup.sink = &appending;
+        }
         ASSERT_TRUE(StartTTTRWorkers(run, setup));
         recorder = RunRecorder(run);
         WaitEnd();
 
         EXPECT_EQ(run.engineError.load(), c.engineError);
         EXPECT_EQ(run.stopReason.load(), c.stopReason);
-        EXPECT_EQ(recorder->MeasureResult(), 0);
+        // Without a writable header the checksum cannot be written either.
+        EXPECT_EQ(recorder->MeasureResult(), c.headerUnwritable ? -5 : 0);
         EXPECT_EQ(device.stopCalls, 1);  // the measurement is always stopped
         if (c.noMemory) {
             EXPECT_EQ(device.readCalls, 0);
             EXPECT_EQ(noMemory.states, std::vector<uint32_t>{0x80000000u});
         }
         RecordedFile f = ReadRecording();
-        EXPECT_TRUE(f.checksumValid);
-        EXPECT_EQ(f.stopReason, c.stopReason);
-        EXPECT_EQ(f.numberOfRecords, static_cast<int64_t>(device.delivered.size()));
+        if (c.headerUnwritable) {
+            // The placeholders stayed, the records are all there, under the file's name.
+            EXPECT_FALSE(f.checksumValid);
+            EXPECT_EQ(f.numberOfRecords, 0);
+        } else {
+            EXPECT_TRUE(f.checksumValid);
+            EXPECT_EQ(f.stopReason, c.stopReason);
+            EXPECT_EQ(f.numberOfRecords, static_cast<int64_t>(device.delivered.size()));
+        }
         if (c.allRecordsInFile) {
             EXPECT_EQ(f.records, device.delivered);
         } else {

@@ -51,6 +51,19 @@ class FakeRunUi : public TTTRRunUi {
     void PumpMessages() override { ++pumps; }
 };
 
+// Counts the trigger-output calls made while a run's threads still lived (they use
+// the instrument then: such a call would find it locked).
+class TriggerWatchingInstrument : public FakeInstrument {
+  public:
+    int SetTriggerOutput(int period) override {
+        TTTRRecorder* recorder = run != nullptr ? RunRecorder(*run) : nullptr;
+        if (recorder != nullptr && recorder->Running()) ++callsWhileThreadsLive;
+        return FakeInstrument::SetTriggerOutput(period);
+    }
+    TTTRRunState* run = nullptr;
+    int callsWhileThreadsLive = 0;
+};
+
 class RunSessionTest : public RecorderTest {
   protected:
     void SetUp() override {
@@ -91,7 +104,7 @@ class RunSessionTest : public RecorderTest {
         return RecordingPath(folder, title, "btu");
     }
 
-    FakeInstrument instrument;
+    TriggerWatchingInstrument instrument;
     RecordingHost host;
     FakeRunUi ui;
     std::unique_ptr<CHistogram> session_model;
@@ -179,6 +192,7 @@ TEST_F(RunSessionTest, EngineErrorIsToldOnceAfterTheThreadsEnded) {
 }
 
 TEST_F(RunSessionTest, StopAndExitEndTheRunAsUserStop) {
+    instrument.run = &session_model->m_tttr;
     device.endlessRead = 50;
     session->OnStart();
     session->OnStop();
@@ -195,6 +209,9 @@ TEST_F(RunSessionTest, StopAndExitEndTheRunAsUserStop) {
     EXPECT_TRUE(ui.closed);
     EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
     EXPECT_EQ(session_model->m_tttr.stopReason.load(), kStopUser);
+    // The trigger output goes off once the threads are done with the instrument.
+    EXPECT_EQ(instrument.callsWhileThreadsLive, 0);
+    EXPECT_EQ(instrument.Matching("SetTriggerOutput").back(), "SetTriggerOutput 0");
 }
 
 TEST_F(RunSessionTest, IdleTicksWatchFlagsRatesAndWarnings) {

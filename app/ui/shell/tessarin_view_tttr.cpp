@@ -1,0 +1,47 @@
+// The main view's time-tagged recording command: the TTTR mode dialog runs modally
+// with the view's idle timer stopped and its rate read-outs off, and afterwards the
+// instrument goes back to histogramming mode.
+#include "histogram.h"
+#include "main_frame.h"
+#include "resource.h"
+#include "run_control.h"
+#include "tessarin_view.h"
+#include "tttr_run_dlg.h"
+#include "view_run_ui.h"
+
+namespace {
+const char kTTTRModeStatus[] = "                          TTTR MODE   ";
+}  // namespace
+
+void CTessarinView::AddTTTRCommands() {
+    AddCommand(ID_TTTR_MODE, [this] { OnTTTRMode(); });
+    AddUpdate(ID_TTTR_MODE, [this](CCmdUI& ui) { ui.Enable(TTTRCommandEnabled()); });
+}
+
+bool CTessarinView::TTTRCommandEnabled() const {
+    return m_run && m_run->CommandEnabled(kCmdTTTRMode, false) == 1;
+}
+
+void CTessarinView::OnTTTRMode() {
+    CHistogram* model = Model();
+    // A histogram measurement owns the instrument: the command waits for its end.
+    if (model == nullptr || !TTTRCommandEnabled()) return;
+    m_runUi->CloseDataCursor();
+    CTTTRRun dialog(this);
+    model->m_tttr.subMode = 0;
+    model->m_profile.tttrSubMode = 0;
+
+    m_runUi->KillTimer(kIdleTimer);
+    m_runUi->EnableReadout(kSyncReadout, false);
+    m_runUi->EnableReadout(kInputReadout, false);
+    if (CMainFrame* frame = MainFrame()) frame->SetWarningIcon("");
+    SetStatusPaneText(kTTTRModeStatus);
+
+    dialog.m_pModel = model;
+    // Seconds with their fraction: a time of 1500 ms stays 1.5 s (START rounds back).
+    dialog.m_acquisitionTime = model->m_tttr.acquisitionTime / 1000.0;
+    dialog.m_mode = model->m_tttr.mode == 3 ? 3 : 2;
+    dialog.m_folder = model->m_profile.lastPathTTTRMode;
+    dialog.DoModal();
+    m_run->ReconfigureHardware();
+}

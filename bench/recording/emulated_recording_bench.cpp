@@ -1,0 +1,186 @@
+// (d) A whole time-tagged recording on libts770 through the real libusb from an
+// emulated instrument whose counting time follows the host's clock: an unlimited link
+// and the T2 generator offering 85 million records per second (both inputs at
+// 42.5 MHz). The run lasts TS770_BENCH_SECONDS (default 30) and its records go to a
+// sink that counts them (a disk of 340 MB/s is not what is measured here).
+//
+//   BM_PlainReadFiFo:      the reference, measured first in the same run: a bare
+//                          TS770_ReadFiFo loop on the same instrument for 5 s.
+//   BM_RecordingOnLibts770: the recorder's two threads, ring and header patch on
+//                          the same instrument. Prints records_per_s, x85M (and the
+//                          85 M reference), vs_plain_read (ratio to the reference),
+//                          engine_error (6: the instrument's FIFO overflowed, 7: the
+//                          ring did) and fewest_free_blocks. The goal is no overrun.
+//
+// Runs in-process with umockdev's preload library; started without it, the program
+// starts itself again with it.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "complete_instrument.h"
+#include "emulated_usb_bus.h"
+#include "histogram.h"
+#include "library_tttr_device.h"
+#include "memory_profile_store.h"
+#include "process_globals.h"
+#include "recording_file.h"
+#include "settings_environment.h"
+#include "ts770lib.h"
+#include "tttr_recorder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTopRate = 85e6;
+constexpr int kDev = 0;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+int RunSeconds() {
+    const char* v = std::getenv("TS770_BENCH_SECONDS");
+    const int s = v != nullptr ? std::atoi(v) : 30;
+    return s > 0 ? s : 30;
+}
+
+// The instrument on the bus, opened in T2 mode (once per process).
+bool InstrumentReady() {
+    static const bool ready = [] {
+        static sim::CompleteInstrumentOptions options = [] {
+            sim::CompleteInstrumentOptions o;
+            o.signals.channelHz[0] = o.signals.channelHz[1] = kTopRate / 2;
+            o.signals.seed = 85;
+            o.hostClock = true;
+            return o;
+        }();
+        static sim::CompleteInstrument unit(options);
+        static sim::EmulatedUsbBus bus;
+        bus.AddInstrument(unit.Shared());  // unlimited link rate, in-process copies
+        char serial[8] = {};
+        CurrentDeviceIndex = kDev;
+        return TS770_OpenDevice(kDev, serial) == TS770_ERROR_NONE &&
+               TS770_Initialize(kDev, MODE_T2, REFSRC_INTERNAL) == TS770_ERROR_NONE &&
+               TS770_SetOflCompression(kDev, 2) == TS770_ERROR_NONE;
+    }();
+    return ready;
+}
+
+double g_plainRate = 0;
+
+void BM_PlainReadFiFo(benchmark::State& state) {
+    if (!InstrumentReady()) {
+        state.SkipWithError("the emulated instrument did not open");
+        return;
+    }
+    std::vector<unsigned> buffer(TTREADMAX);
+    for (auto _ : state) {
+        if (TS770_StartMeas(kDev, 360000) != TS770_ERROR_NONE) {
+            state.SkipWithError("StartMeas failed");
+            return;
+        }
+        uint64_t records = 0;
+        int flags = 0;
+        const auto start = Clock::now();
+        while (Seconds(start) < 5) {
+            int n = 0;
+            if (TS770_ReadFiFo(kDev, buffer.data(), &n) != TS770_ERROR_NONE) break;
+            records += static_cast<uint64_t>(n);
+        }
+        const double seconds = Seconds(start);
+        TS770_GetFlags(kDev, &flags);
+        TS770_StopMeas(kDev);
+        g_plainRate = static_cast<double>(records) / seconds;
+        state.counters["records_per_s"] = g_plainRate;
+        state.counters["x85M"] = g_plainRate / kTopRate;
+        state.counters["fifo_full"] = (flags & FLAG_FIFOFULL) != 0;
+    }
+}
+BENCHMARK(BM_PlainReadFiFo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+class CountingSink : public RecordSink {
+  public:
+    size_t Write(const uint32_t*, size_t count) override {
+        records += count;
+        return count;
+    }
+    uint64_t records = 0;  // the writing thread's alone until the run ended
+};
+
+std::unique_ptr<CHistogram> NewModel(int seconds) {
+    static MemoryProfileStore profile;
+    static HeadlessSettingsEnvironment environment;
+    ModelServices s;
+    s.profile = &profile;
+    s.environment = &environment;
+    s.setUserLocale = false;
+    auto m = std::make_unique<CHistogram>(s);
+    m->ResetForNewDocument();
+    m->m_hw.baseResolution = 5;
+    m->m_numInputChannels = 2;
+    m->m_hw.numInputChannels = 2;
+    m->m_tttr.mode = 2;
+    m->m_tttr.acquisitionTime = seconds * 1000;
+    return m;
+}
+
+void BM_RecordingOnLibts770(benchmark::State& state) {
+    if (!InstrumentReady()) {
+        state.SkipWithError("the emulated instrument did not open");
+        return;
+    }
+    const int seconds = RunSeconds();
+    const std::string path = "/tmp/ts770_bench_emulated_" + std::to_string(getpid()) + ".btu";
+    for (auto _ : state) {
+        auto model = NewModel(seconds);
+        TTTRRunState& run = model->m_tttr;
+        if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+            state.SkipWithError("no header");
+            return;
+        }
+        LibraryTTTRDevice device;
+        CountingSink sink;
+        RecorderSetup setup;
+        setup.device = &device;
+        setup.sink = &sink;
+        const auto start = Clock::now();
+        if (!StartTTTRWorkers(run, setup)) {
+            state.SkipWithError("the run did not start");
+            return;
+        }
+        RunRecorder(run)->WaitEnded(std::chrono::hours(1));
+        const double elapsed = Seconds(start);
+        const double rate = static_cast<double>(run.recordCount.load()) / elapsed;
+        state.counters["records_per_s"] = rate;
+        state.counters["x85M"] = rate / kTopRate;
+        state.counters["reference_85M"] = kTopRate;
+        state.counters["vs_plain_read"] = g_plainRate > 0 ? rate / g_plainRate : 0;
+        state.counters["plain_read_per_s"] = g_plainRate;
+        state.counters["written_equals_read"] = sink.records == run.recordCount.load();
+        state.counters["engine_error"] = run.engineError.load();
+        state.counters["fewest_free_blocks"] =
+            kTTTRRingBlocks - 1 - ProcessTTTRRing().MostWaitingBlocks();
+        state.counters["seconds"] = elapsed;
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_RecordingOnLibts770)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::EmulatedUsbBus::EnsurePreload(argv);  // starts again under the preload library
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TS770_CloseDevice(kDev);
+    return 0;
+}

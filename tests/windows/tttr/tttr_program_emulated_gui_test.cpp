@@ -1,0 +1,352 @@
+// The real program on an emulated instrument (ts770-emulate, the Wine host module and
+// the real libusb): the TTTR mode command of the main window opens the dialog, which
+// records a T3 file that the program's reader loads to the generated decay, two T2
+// files (one to the end of its time, one ended by STOP), and a T2 file whose
+// instrument is unplugged mid-run: one "USB data transfer error" box, stop reason
+// "Data xfer fail" in the file, no hang. Every file carries a valid checksum, the
+// header's record count and the records of the whole run (the photon count fits the
+// emulator's input rates over the counting time the records cover).
+#include <gtest/gtest.h>
+#include <windows.h>
+// (needs windows.h first)
+#include <commctrl.h>
+// The profile store's names, not the Windows profile functions of the same names.
+#undef GetProfileInt
+#undef WriteProfileString
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui_harness.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "program_main_window.h"
+#include "program_under_test.h"
+#include "recorder_fixture.h"
+#include "resource.h"
+#include "settings_environment.h"
+#include "stop_reason.h"
+
+namespace {
+
+// The launcher's signals (TS770_EMULATE_ARGS in the test's CMakeLists.txt).
+constexpr double kSyncHz = 10e6;
+constexpr double kInputHz[2] = {200e3, 100e3};
+constexpr DWORD kWaitMs = 30000;
+constexpr const char* kReadyText = "                                   READY";
+constexpr const char* kTTTRModeText = "                          TTTR MODE   ";
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+// Writes one command line into the launcher's control pipe.
+bool SendLauncherCommand(const std::string& command) {
+    const char* pipe = std::getenv("TS770_CONTROL_PIPE");
+    if (pipe == nullptr) return false;
+    HANDLE h = ::CreateFileA(WindowsPath(pipe).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const std::string line = command + "\n";
+    DWORD written = 0;
+    const bool ok =
+        ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size();
+    ::CloseHandle(h);
+    return ok;
+}
+
+// What a recording's records say: photons per input, and the counting time they span.
+struct StreamSummary {
+    uint64_t photons = 0;
+    uint64_t other = 0;  // markers and any record neither photon nor overflow
+    double spanSeconds = 0;
+};
+
+StreamSummary Summarise(const std::vector<uint32_t>& records, int mode, double resolutionS) {
+    StreamSummary s;
+    const uint32_t wrap = mode == 3 ? 1024u : 1u << 25;
+    const uint32_t mask = wrap - 1;
+    uint64_t base = 0;
+    uint64_t last = 0;
+    for (uint32_t r : records) {
+        const uint32_t channel = (r >> 25) & 0x3Fu;
+        if ((r & 0x80000000u) != 0) {
+            if (channel == 63) {
+                const uint32_t count = r & mask;
+                base += uint64_t{wrap} * (count == 0 ? 1 : count);
+            } else {
+                ++s.other;
+            }
+            continue;
+        }
+        ++s.photons;
+        last = base + (r & mask);
+    }
+    // T3 counts sync periods, T2 base-resolution units.
+    s.spanSeconds =
+        mode == 3 ? static_cast<double>(last) / kSyncHz : static_cast<double>(last) * resolutionS;
+    return s;
+}
+
+// A finished file: complete, and none of the run's records missing.
+void CheckRecording(const std::string& path, int mode, int stopReason, double seconds) {
+    SCOPED_TRACE(path);
+    const RecordedFile f = ReadRecordedFile(path);
+    ASSERT_GT(f.headerLength, 0);
+    EXPECT_TRUE(f.checksumValid);
+    EXPECT_EQ(f.stopReason, stopReason);
+    EXPECT_EQ(f.numberOfRecords, static_cast<int64_t>(f.records.size()));
+    ASSERT_GT(f.records.size(), 1000u);
+    // T2 keeps the base resolution as its global resolution; T3 gets the sync period.
+    const double resolution = f.globalResolution;
+    if (mode == 3) {
+        EXPECT_NEAR(resolution, 1 / kSyncHz, 1e-10);
+    } else {
+        EXPECT_GT(resolution, 0);
+        EXPECT_LT(resolution, 1e-10);
+    }
+    const StreamSummary s = Summarise(f.records, mode, resolution);
+    EXPECT_EQ(s.other, 0u);
+    // The records cover the time the instrument counted: a lost block would leave a gap.
+    if (seconds > 0) {
+        EXPECT_NEAR(s.spanSeconds, seconds, 0.05);
+    }
+    // An unplugged instrument cannot tell how long it counted.
+    if (stopReason != kStopXferFail) {
+        EXPECT_NEAR(s.spanSeconds, f.stopAfter / 1000.0, 0.6);
+    }
+    const double expected = (kInputHz[0] + kInputHz[1]) * s.spanSeconds;
+    EXPECT_NEAR(static_cast<double>(s.photons), expected, 6 * std::sqrt(expected) + 10);
+}
+
+// The T3 file through the program's reader: one curve per input holding every photon,
+// a decay that falls from its peak.
+void CheckT3Loads(const std::string& path) {
+    SCOPED_TRACE(path);
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    ModelServices services;
+    services.profile = &profile;
+    services.environment = &environment;
+    services.setUserLocale = false;
+    std::string messages;
+    services.showMessage = [&messages](const char* text) { messages += std::string(text) + "|"; };
+    CHistogram model(services);
+    model.ResetForNewDocument();
+    model.m_fileKind = 1;  // time-tagged, as the document takes it from ".btu"
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const bool read = model.ReadFile(file);
+    std::fclose(file);
+    ASSERT_TRUE(read) << messages;
+    EXPECT_EQ(messages, "");
+    const RecordedFile f = ReadRecordedFile(path);
+    const StreamSummary s = Summarise(f.records, 3, f.globalResolution);
+    ASSERT_EQ(model.m_blockValid[0] + model.m_blockValid[1], 2);
+    EXPECT_EQ(
+        static_cast<uint64_t>(model.m_curves[0].integralCount + model.m_curves[1].integralCount),
+        s.photons);
+    for (int block = 0; block < 2; ++block) {
+        const uint32_t* counts = model.CountBuffer(block);
+        ASSERT_NE(counts, nullptr);
+        int peak = 0;
+        for (int i = 1; i < 65536; ++i) {
+            if (counts[i] > counts[peak]) peak = i;
+        }
+        // Ten decay times (at most 30 ns) after the peak the curve is near zero.
+        const int later = peak + static_cast<int>(30000 / model.m_curves[block].resolution);
+        ASSERT_LT(later, 65536);
+        EXPECT_GT(counts[peak], 50u) << "block " << block;
+        EXPECT_LT(counts[later] * 20, counts[peak]) << "block " << block;
+    }
+}
+
+// Removes every file of the folder, then the folder.
+void RemoveFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            ::DeleteFileA((folder + "\\" + found.cFileName).c_str());
+        } while (::FindNextFileA(find, &found));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(folder.c_str());
+}
+
+class TTTRProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gui::StartWatchdog(400);
+        char base[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, base);
+        folder = std::string(base) + "ts770tttre2e" + std::to_string(::GetCurrentProcessId());
+        RemoveFolder(folder);
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        // The dialog records into the last TTTR folder of the profile.
+        ::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Brondvale\\Tessarin 770\\FileLoadSave",
+                          "LastPathTTTRMode", REG_SZ, folder.c_str(),
+                          static_cast<DWORD>(folder.size() + 1));
+    }
+    void TearDown() override {
+        if (pi.hProcess != nullptr) {
+            if (::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(pi.hProcess, 1);
+            }
+            ::CloseHandle(pi.hThread);
+            ::CloseHandle(pi.hProcess);
+        }
+        RemoveFolder(folder);
+    }
+
+    // Any box of the program: its text, answered with its default button.
+    std::vector<std::string> AnswerBoxes(DWORD firstWaitMs, int most) {
+        std::vector<std::string> texts;
+        DWORD wait = firstWaitMs;
+        while (static_cast<int>(texts.size()) < most) {
+            gui::MessageBoxSeen box = gui::WaitForMessageBox(wait, pi.dwProcessId);
+            if (!box.window) break;
+            texts.push_back(box.text);
+            if (texts.size() == 1) {
+                gui::SaveScreenshot(box.window, gui::ArtifactPath("tttr_program_unplug_box.png"));
+            }
+            gui::AnswerMessageBox(box, IDOK);
+            wait = 3000;
+        }
+        return texts;
+    }
+
+    HWND OpenDialog(const gui::ProgramMainWindow& window) {
+        ::PostMessageA(window.frame, WM_COMMAND, MAKEWPARAM(ID_TTTR_MODE, 0), 0);
+        const DWORD pid = pi.dwProcessId;
+        return gui::WaitForWindow(
+            [pid](HWND h) {
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(h, &owner);
+                return owner == pid && ::IsWindowVisible(h) &&
+                       gui::WindowText(h) == "Tessarin 770 TTTR Mode";
+            },
+            kWaitMs);
+    }
+
+    // START; stop() runs once the run's first records show (the read-out holds the
+    // last run's count until the run's first tick).
+    template <class Stop>
+    void Record(HWND dialog, Stop stop) {
+        const std::string before = gui::ControlText(dialog, IDC_TTTR_RECORDS);
+        gui::ClickButton(dialog, IDC_TTTR_START);
+        ASSERT_TRUE(gui::WaitUntil(
+            [&] { return !::IsWindowEnabled(::GetDlgItem(dialog, IDC_TTTR_START)); }, kWaitMs));
+        ASSERT_TRUE(gui::WaitUntil(
+            [&] {
+                const std::string n = gui::ControlText(dialog, IDC_TTTR_RECORDS);
+                return !n.empty() && n != "0" && n != before;
+            },
+            kWaitMs));
+        stop();
+    }
+    void WaitRunEnd(HWND dialog) {
+        ASSERT_TRUE(gui::WaitUntil(
+            [&] { return ::IsWindowEnabled(::GetDlgItem(dialog, IDC_TTTR_START)) != FALSE; },
+            kWaitMs));
+    }
+    void SetMode(HWND dialog, int mode) {
+        const int on = mode == 3 ? IDC_TTTR_T3 : IDC_TTTR_T2;
+        const int off = mode == 3 ? IDC_TTTR_T2 : IDC_TTTR_T3;
+        ::SendDlgItemMessageA(dialog, off, BM_SETCHECK, BST_UNCHECKED, 0);
+        ::SendDlgItemMessageA(dialog, on, BM_SETCHECK, BST_CHECKED, 0);
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(on, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, on)));
+    }
+    std::string File(const char* name) const { return folder + "\\" + name; }
+
+    PROCESS_INFORMATION pi{};
+    std::string folder;
+};
+
+TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
+    ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
+    gui::ProgramMainWindow window = gui::WaitForProgramMainWindow(pi.dwProcessId, 90000);
+    ASSERT_NE(window.frame, nullptr);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::StatusPaneText(window.statusBar, 1) == kReadyText; }, kWaitMs))
+        << "[" << gui::StatusPaneText(window.statusBar, 1) << "]";
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return ::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0) != 0; },
+        kWaitMs));
+
+    HWND dialog = OpenDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gui::StatusPaneText(window.statusBar, 1), kTTTRModeText);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::ControlText(dialog, IDC_TTTR_STATUS) == "ready to start"; }, kWaitMs));
+    gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "2");
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_WARNOVERWRITE, BM_SETCHECK, BST_CHECKED, 0);
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_APPENDNUMBERS, BM_SETCHECK, BST_UNCHECKED, 0);
+
+    // T3 to the end of its time: default.btu.
+    SetMode(dialog, 3);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] {
+            return gui::ControlText(dialog, IDC_TTTR_FILENAME).find("default.btu") !=
+                   std::string::npos;
+        },
+        kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Record(dialog, [] {}));
+    ASSERT_NO_FATAL_FAILURE(WaitRunEnd(dialog));
+    gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_program_after_t3.png"));
+    CheckRecording(File("default.btu"), 3, kStopTimeOver, 2);
+    CheckT3Loads(File("default.btu"));
+
+    // T2, numbered: default_000 to the end, default_001 ended by STOP.
+    SetMode(dialog, 2);
+    ::Sleep(0);
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_APPENDNUMBERS, BM_SETCHECK, BST_CHECKED, 0);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::ControlText(dialog, IDC_TTTR_STATUS) == "ready to start"; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Record(dialog, [] {}));
+    ASSERT_NO_FATAL_FAILURE(WaitRunEnd(dialog));
+    CheckRecording(File("default_000.btu"), 2, kStopTimeOver, 2);
+    ASSERT_NO_FATAL_FAILURE(Record(dialog, [&] { gui::ClickButton(dialog, IDC_TTTR_STOP); }));
+    ASSERT_NO_FATAL_FAILURE(WaitRunEnd(dialog));
+    gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_program_after_stop.png"));
+    CheckRecording(File("default_001.btu"), 2, kStopUser, 0);
+
+    // T2 with the plug pulled mid-run: default_002 ends with the transfer error, shown
+    // once; the dialog then finds no instrument and closes.
+    gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "30");
+    ASSERT_NO_FATAL_FAILURE(Record(dialog, [&] { ASSERT_TRUE(SendLauncherCommand("unplug 0")); }));
+    const std::vector<std::string> boxes = AnswerBoxes(kWaitMs, 8);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "USB data transfer error. Stopped.");
+    int transferBoxes = 0;
+    for (const std::string& text : boxes) {
+        transferBoxes += text.find("USB data transfer error") != std::string::npos;
+    }
+    EXPECT_EQ(transferBoxes, 1);
+    EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
+    CheckRecording(File("default_002.btu"), 2, kStopXferFail, 0);
+
+    // The main window answers and closes.
+    AnswerBoxes(2000, 8);
+    DWORD_PTR ignored = 0;
+    EXPECT_NE(::SendMessageTimeoutA(window.frame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored),
+              0);
+    gui::SaveScreenshot(window.frame, gui::ArtifactPath("tttr_program_after_unplug.png"));
+    SendLauncherCommand("replug 0");
+    ::PostMessageA(window.frame, WM_CLOSE, 0, 0);
+    AnswerBoxes(3000, 4);
+    ASSERT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
