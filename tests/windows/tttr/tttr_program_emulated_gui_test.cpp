@@ -2,8 +2,8 @@
 // the real libusb): the TTTR mode command of the main window opens the dialog, which
 // records a T3 file that the program's reader loads to the generated decay, two T2
 // files (one to the end of its time, one ended by STOP), and a T2 file whose
-// instrument is unplugged mid-run: one "USB data transfer error" box, stop reason
-// "Data xfer fail" in the file, no hang. Every file carries a valid checksum, the
+// instrument is unplugged mid-run: one engine-error box, its stop reason in the file,
+// no hang. Every file carries a valid checksum, the
 // header's record count and the records of the whole run (the photon count fits the
 // emulator's input rates over the counting time the records cover).
 #include <gtest/gtest.h>
@@ -96,7 +96,8 @@ StreamSummary Summarise(const std::vector<uint32_t>& records, int mode, double r
 }
 
 // A finished file: complete, and none of the run's records missing.
-void CheckRecording(const std::string& path, int mode, int stopReason, double seconds) {
+void CheckRecording(const std::string& path, int mode, int stopReason, double seconds,
+                    bool instrumentLost = false) {
     SCOPED_TRACE(path);
     const RecordedFile f = ReadRecordedFile(path);
     ASSERT_GT(f.headerLength, 0);
@@ -119,7 +120,7 @@ void CheckRecording(const std::string& path, int mode, int stopReason, double se
         EXPECT_NEAR(s.spanSeconds, seconds, 0.05);
     }
     // An unplugged instrument cannot tell how long it counted.
-    if (stopReason != kStopXferFail) {
+    if (!instrumentLost) {
         EXPECT_NEAR(s.spanSeconds, f.stopAfter / 1000.0, 0.6);
     }
     const double expected = (kInputHz[0] + kInputHz[1]) * s.spanSeconds;
@@ -253,9 +254,12 @@ class TTTRProgramTest : public ::testing::Test {
         stop();
     }
     void WaitRunEnd(HWND dialog) {
+        const DWORD start = ::GetTickCount();
         ASSERT_TRUE(gui::WaitUntil(
             [&] { return ::IsWindowEnabled(::GetDlgItem(dialog, IDC_TTTR_START)) != FALSE; },
             kWaitMs));
+        std::printf("run ended %lu ms after the records showed; elapsed read-out %s\n",
+                    ::GetTickCount() - start, gui::ControlText(dialog, IDC_TTTR_ELAPSED).c_str());
     }
     void SetMode(HWND dialog, int mode) {
         const int on = mode == 3 ? IDC_TTTR_T3 : IDC_TTTR_T2;
@@ -324,15 +328,22 @@ TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
     gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "30");
     ASSERT_NO_FATAL_FAILURE(Record(dialog, [&] { ASSERT_TRUE(SendLauncherCommand("unplug 0")); }));
     const std::vector<std::string> boxes = AnswerBoxes(kWaitMs, 8);
+    for (const std::string& text : boxes) std::printf("box after the unplug: %s\n", text.c_str());
+    // Where the loop is when the cable goes decides which call fails first: mostly
+    // the read (error 3, "Data xfer fail"), else the flags (error 2, "API ret error").
+    // Either is told once; afterwards the dialog finds no instrument and closes.
+    const std::string transferError = "USB data transfer error. Stopped.";
+    const std::string flagsError = "Error getting flags in TTTR mode. Stopped.";
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], "USB data transfer error. Stopped.");
-    int transferBoxes = 0;
+    ASSERT_TRUE(boxes[0] == transferError || boxes[0] == flagsError) << boxes[0];
+    int engineBoxes = 0;
     for (const std::string& text : boxes) {
-        transferBoxes += text.find("USB data transfer error") != std::string::npos;
+        engineBoxes += text == transferError || text == flagsError;
     }
-    EXPECT_EQ(transferBoxes, 1);
+    EXPECT_EQ(engineBoxes, 1);
     EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
-    CheckRecording(File("default_002.btu"), 2, kStopXferFail, 0);
+    CheckRecording(File("default_002.btu"), 2,
+                   boxes[0] == transferError ? kStopXferFail : kStopApiError, 0, true);
 
     // The main window answers and closes.
     AnswerBoxes(2000, 8);
