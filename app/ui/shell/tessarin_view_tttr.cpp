@@ -26,6 +26,10 @@ void CTessarinView::OnTTTRMode() {
     CHistogram* model = Model();
     // A histogram measurement owns the instrument: the command waits for its end.
     if (model == nullptr || !TTTRCommandEnabled()) return;
+    // A histogram run stopped by Stop ends at the measurement timer's next tick: it
+    // ends here, before the dialog takes the instrument (that tick would otherwise
+    // come inside the dialog and stop the instrument under the recording).
+    if (m_runUi->MeasurementTimerSet()) m_run->OnTimer(kMeasurementTimer);
     m_runUi->CloseDataCursor();
     CTTTRRun dialog(this);
     model->m_tttr.subMode = 0;

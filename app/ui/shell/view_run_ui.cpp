@@ -9,11 +9,15 @@ const int kRateFields[] = {1032, 1033, 1034, 1035, 1037};
 }
 
 bool ViewRunUi::SetTimer(int id, int periodMs) {
-    return m_view.m_hWnd && m_view.SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs));
+    const bool set =
+        m_view.m_hWnd && m_view.SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs));
+    if (set && id == kMeasurementTimer) m_measurementTimerSet = true;
+    return set;
 }
 
 void ViewRunUi::KillTimer(int id) {
     if (m_view.m_hWnd) m_view.KillTimer(static_cast<UINT_PTR>(id));
+    if (id == kMeasurementTimer) m_measurementTimerSet = false;
 }
 
 void ViewRunUi::ShowMessage(const std::string& text) {

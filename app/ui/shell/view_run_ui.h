@@ -3,6 +3,7 @@
 // read-outs, the main frame's status pane and warning icon, message boxes. Panels that
 // do not exist yet take the calls as closed panels do.
 
+#include "run_control.h"
 #include "run_control_ui.h"
 #include "sequencer.h"
 
@@ -39,8 +40,13 @@ class ViewRunUi : public RunControlUi {
     void TraceMapReset(int) override {}
     void TraceMapTickRefresh() override {}
 
+    // The measurement timer is set: a run goes on, or a stopped one awaits the tick
+    // that ends it.
+    bool MeasurementTimerSet() const { return m_measurementTimerSet; }
+
   private:
     CTessarinView& m_view;
+    bool m_measurementTimerSet = false;
 };
 
 // The sequencer until its own window exists: never configured, so a SEQ run does not

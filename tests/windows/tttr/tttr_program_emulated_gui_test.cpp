@@ -207,8 +207,8 @@ class TTTRProgramTest : public ::testing::Test {
         RemoveFolder(folder);
     }
 
-    // Any box of the program: its text, answered with its default button.
-    std::vector<std::string> AnswerBoxes(DWORD firstWaitMs, int most) {
+    // The boxes the program shows: their texts, each answered with the button given.
+    std::vector<std::string> AnswerBoxes(DWORD firstWaitMs, int most, int button = IDOK) {
         std::vector<std::string> texts;
         DWORD wait = firstWaitMs;
         while (static_cast<int>(texts.size()) < most) {
@@ -218,13 +218,13 @@ class TTTRProgramTest : public ::testing::Test {
             if (texts.size() == 1) {
                 gui::SaveScreenshot(box.window, gui::ArtifactPath("tttr_program_unplug_box.png"));
             }
-            gui::AnswerMessageBox(box, IDOK);
+            gui::AnswerMessageBox(box, button);
             wait = 3000;
         }
         return texts;
     }
 
-    HWND OpenDialog(const gui::ProgramMainWindow& window) {
+    HWND OpenDialog(const gui::ProgramMainWindow& window, DWORD timeoutMs = kWaitMs) {
         ::PostMessageA(window.frame, WM_COMMAND, MAKEWPARAM(ID_TTTR_MODE, 0), 0);
         const DWORD pid = pi.dwProcessId;
         return gui::WaitForWindow(
@@ -234,7 +234,7 @@ class TTTRProgramTest : public ::testing::Test {
                 return owner == pid && ::IsWindowVisible(h) &&
                        gui::WindowText(h) == "Tessarin 770 TTTR Mode";
             },
-            kWaitMs);
+            timeoutMs);
     }
 
     // START; stop() runs once the run's first records show (the read-out holds the
@@ -282,6 +282,18 @@ TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
     ASSERT_TRUE(gui::WaitUntil(
         [&] { return gui::StatusPaneText(window.statusBar, 1) == kReadyText; }, kWaitMs))
         << "[" << gui::StatusPaneText(window.statusBar, 1) << "]";
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return ::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0) != 0; },
+        kWaitMs));
+
+    // While a histogram measurement runs the command is refused.
+    ::PostMessageA(window.frame, WM_COMMAND, MAKEWPARAM(ID_START_MEAS, 0), 0);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return ::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_STOP_MEAS, 0) != 0; },
+        kWaitMs));
+    EXPECT_EQ(::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0), 0);
+    EXPECT_EQ(OpenDialog(window, 1500), nullptr);
+    ::PostMessageA(window.frame, WM_COMMAND, MAKEWPARAM(ID_STOP_MEAS, 0), 0);
     ASSERT_TRUE(gui::WaitUntil(
         [&] { return ::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0) != 0; },
         kWaitMs));
@@ -353,7 +365,8 @@ TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
     gui::SaveScreenshot(window.frame, gui::ArtifactPath("tttr_program_after_unplug.png"));
     SendLauncherCommand("replug 0");
     ::PostMessageA(window.frame, WM_CLOSE, 0, 0);
-    AnswerBoxes(3000, 4);
+    // The histogram measurement left unsaved data: not saved.
+    AnswerBoxes(5000, 1, IDNO);
     ASSERT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 1;
     ::GetExitCodeProcess(pi.hProcess, &code);
