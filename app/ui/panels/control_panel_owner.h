@@ -6,7 +6,7 @@ class CHistogram;
 class ControlPanelOwner {
   public:
     virtual ~ControlPanelOwner() = default;
-    virtual CHistogram& Model() = 0;
+    virtual CHistogram& PanelModel() = 0;
     // A histogram measurement runs in the view.
     virtual bool MeasurementRunning() const = 0;
     // The panel goes: the view clears its pointer to it.

@@ -35,7 +35,7 @@ void FillCombo(HWND combo, const char* const* texts, int count, const int* itemD
 }  // namespace
 
 CCtrlPan::CCtrlPan(ControlPanelOwner& owner, CWnd* ownerWindow)
-    : CDialog(IDD_CTRL_PAN, ownerWindow),
+    : CPersPosDialog("ControlPanel", ownerWindow),
       m_owner(owner),
       m_whiteBrush(::CreateSolidBrush(RGB(255, 255, 255))) {
     m_traceStatus = TraceStatus{"    ", kWhite, 0, 0};
@@ -53,16 +53,16 @@ BOOL CCtrlPan::Create() {
 }
 
 double CCtrlPan::ResolutionForBinning(int code) const {
-    return ::ResolutionForBinning(m_owner.Model(), code);
+    return ::ResolutionForBinning(m_owner.PanelModel(), code);
 }
 
 bool CCtrlPan::RowUsable(int row) const {
-    return m_enabled && RowPresent(m_owner.Model(), row);
+    return m_enabled && RowPresent(m_owner.PanelModel(), row);
 }
 
 void CCtrlPan::ExchangeRow(CDataExchange* dx, int row) {
     // A channel the instrument lacks keeps what the model holds.
-    if (dx->m_bSaveAndValidate && !RowPresent(m_owner.Model(), row)) return;
+    if (dx->m_bSaveAndValidate && !RowPresent(m_owner.PanelModel(), row)) return;
     PanelChannel& r = m_values.rows[row];
     const PanelRowIds& ids = kPanelRowIds[row];
     if (r.trigMode == TRGMODE_CFD) {
@@ -83,7 +83,7 @@ void CCtrlPan::ExchangeRow(CDataExchange* dx, int row) {
 }
 
 void CCtrlPan::DoDataExchange(CDataExchange* dx) {
-    CHistogram& model = m_owner.Model();
+    CHistogram& model = m_owner.PanelModel();
     DDX_Text(dx, IDC_CP_TRIG_PERIOD, m_values.trigOutPeriod);
     DDV_MinMaxFloat(dx, m_values.trigOutPeriod, 0.1f, 1600000.0f);
     DDX_Check(dx, IDC_CP_TRIG_FORCE_ON, m_values.trigOutAlways);
@@ -119,7 +119,7 @@ void CCtrlPan::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CCtrlPan::OnInitDialog() {
-    CHistogram& model = m_owner.Model();
+    CHistogram& model = m_owner.PanelModel();
     static const char* const kModes[] = {"OSC", "INT", "SEQ"};
     static const int kModeData[] = {0, 1, 3};
     FillCombo(::GetDlgItem(m_hWnd, IDC_CP_MODE), kModes, 3, kModeData);
@@ -128,7 +128,7 @@ BOOL CCtrlPan::OnInitDialog() {
     m_values.restart = model.m_restart;
     m_values.stopAt = model.m_stopOnOverflow;
     m_values.subMode = model.m_subMode;
-    CDialog::OnInitDialog();  // the members into the controls
+    CPersPosDialog::OnInitDialog();  // the members into the controls, the stored position
     for (int row = 0; row < kPanelRows; ++row) SetTriggerMode(row, m_values.rows[row].trigMode);
     // The spins only report the direction of a click; they keep their position.
     auto setRange = [this](int id) {
@@ -168,14 +168,14 @@ void CCtrlPan::SetTriggerMode(int row, int mode) {
     if (row < 0 || row >= kPanelRows) return;
     m_values.rows[row].trigMode = mode == TRGMODE_CFD ? TRGMODE_CFD : TRGMODE_ETR;
     if (m_hWnd) ShowRowMode(row);
-    CHistogram& model = m_owner.Model();
+    CHistogram& model = m_owner.PanelModel();
     model.ReportApiError(ApplyTriggerRow(m_values, model, row));
 }
 
 void CCtrlPan::EnableControls(bool enable) {
     m_enabled = enable;
     if (!m_hWnd) return;
-    const int channels = m_owner.Model().m_numInputChannels;
+    const int channels = m_owner.PanelModel().m_numInputChannels;
     for (int row = 0; row < kPanelRows; ++row) {
         const PanelRowIds& ids = kPanelRowIds[row];
         const bool on = enable && channels >= row;
@@ -192,6 +192,12 @@ void CCtrlPan::EnableControls(bool enable) {
     }
 }
 
+void CCtrlPan::ShowValues() {
+    if (!m_hWnd) return;
+    UpdateData(FALSE);
+    for (int row = 0; row < kPanelRows; ++row) ShowRowMode(row);
+}
+
 void CCtrlPan::EnableModeCombo(bool enable) {
     if (m_hWnd) EnableItem(*this, IDC_CP_MODE, enable);
 }
@@ -205,7 +211,7 @@ void CCtrlPan::ShowBlock(int block) {
 }
 
 void CCtrlPan::UpdateTraceStatus() {
-    CHistogram& model = m_owner.Model();
+    CHistogram& model = m_owner.PanelModel();
     m_values.resolution = ResolutionForBinning(m_values.binning);
     if (!m_hWnd) return;
     m_traceStatus = ComputeTraceStatus(model, m_values.block,
@@ -233,23 +239,25 @@ HBRUSH CCtrlPan::OnCtlColor(HDC dc, HWND control, UINT type) {
                              AsColorRef(m_traceStatus.blockBackground),
                              m_blockBrush ? m_blockBrush : m_whiteBrush);
     }
-    return CDialog::OnCtlColor(dc, control, type);
+    return CPersPosDialog::OnCtlColor(dc, control, type);
 }
 
 void CCtrlPan::OnOK() {
     if (!UpdateData(TRUE)) return;  // the range message was shown; nothing applied
-    ApplyPanel(m_values, m_owner.Model(), m_owner.MeasurementRunning());
+    ApplyPanel(m_values, m_owner.PanelModel(), m_owner.MeasurementRunning());
     UpdateTraceStatus();
     UpdateData(FALSE);
 }
 
 void CCtrlPan::OnCancel() {
-    // (the position-remembering base saves the window position here)
+    SaveWindowPos();
     m_owner.ControlPanelClosed();
     DestroyWindow();
 }
 
 void CCtrlPan::PostNcDestroy() {
+    // Also when the window went with its owner, not through OnCancel.
+    m_owner.ControlPanelClosed();
     delete this;
 }
 
@@ -285,5 +293,5 @@ bool CCtrlPan::OnCommand(int id, int code, HWND control) {
                 break;
         }
     }
-    return CDialog::OnCommand(id, code, control);
+    return CPersPosDialog::OnCommand(id, code, control);
 }

@@ -8,15 +8,14 @@
 #include <windows.h>
 
 #include "control_panel_owner.h"
-#include "dialog.h"
 #include "panel_values.h"
+#include "pers_pos_dialog.h"
 #include "trace_status.h"
 
 class CHistogram;
 
-// The base becomes the position-remembering dialog (section "ControlPanel") once the
-// program has it.
-class CCtrlPan : public CDialog {
+// It reopens where it was closed (profile section "ControlPanel").
+class CCtrlPan : public CPersPosDialog {
   public:
     explicit CCtrlPan(ControlPanelOwner& owner, CWnd* ownerWindow = nullptr);
     ~CCtrlPan() override;
@@ -34,6 +33,9 @@ class CCtrlPan : public CDialog {
     // The block a SEQ step measures, into the value and its edit box.
     void ShowBlock(int block);
     void EnableModeCombo(bool enable);
+    // The values into the controls, each row in its trigger mode (after the view
+    // refilled them from the model).
+    void ShowValues();
 
     // Applies the panel (OK, Enter, "Apply", every spin, check box and selection).
     void OnOK() override;

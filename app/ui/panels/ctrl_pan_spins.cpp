@@ -10,7 +10,7 @@
 
 bool CCtrlPan::OnNotify(const NMHDR& header, LRESULT* result) {
     SpinClick click{};
-    if (!ReadSpinClick(header, &click)) return CDialog::OnNotify(header, result);
+    if (!ReadSpinClick(header, &click)) return CPersPosDialog::OnNotify(header, result);
     *result = 1;  // the spin keeps its position; the value is stepped here
     OnSpin(click.id, click.delta);
     return true;
@@ -18,7 +18,7 @@ bool CCtrlPan::OnNotify(const NMHDR& header, LRESULT* result) {
 
 void CCtrlPan::OnSpin(int id, int delta) {
     if (delta == 0) return;
-    CHistogram& model = m_owner.Model();
+    CHistogram& model = m_owner.PanelModel();
     bool beep = false;
     auto take = [&beep](auto step, auto& value) {
         value = step.value;
@@ -77,7 +77,7 @@ bool CCtrlPan::StepRowSpin(int id, int delta, bool* beep) {
             s = cfd ? StepWithin(*value, delta, -1500, 0) : StepWithin(*value, delta, -1500, 1500);
         } else if (id == ids.offsetSpin) {
             value = &r.offset;
-            s = StepChannelOffset(r.offset, delta, m_owner.Model().m_resolutionTable[0]);
+            s = StepChannelOffset(r.offset, delta, m_owner.PanelModel().m_resolutionTable[0]);
         } else {
             value = &r.deadTime;
             s = StepWithin(r.deadTime, delta, 0, 160);

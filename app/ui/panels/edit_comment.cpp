@@ -10,6 +10,13 @@ CEditComment::CEditComment(CWnd* parent) : CDialog(IDD_EDIT_COMMENT, parent) {}
 void CEditComment::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, IDC_COMMENT_TEXT, m_comment);
     DDV_MaxChars(dx, m_comment, kMaxCommentChars);
+    if (dx->m_bSaveAndValidate && !dx->Failed()) {
+        // The text as it stands, also when it was set without an edit notification.
+        m_length = static_cast<int>(m_comment.size());
+        if (m_comment != m_shown) m_modified = 1;
+    } else {
+        m_shown = m_comment;
+    }
 }
 
 bool CEditComment::LimitedEdit::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -29,6 +29,7 @@ class CEditComment : public CDialog {
     };
     void TakeText();
     LimitedEdit m_edit;
+    std::string m_shown;  // the text the dialog opened with
 };
 
 // The document's File Comment command: runs the dialog on the model's comment and on

@@ -25,7 +25,7 @@ constexpr COLORREF kMissingColour = RGB(230, 0, 0);
 }  // namespace
 
 CSeqMode::CSeqMode(CWnd* owner, std::shared_ptr<ProcessRunner> runner)
-    : CDialog(IDD_SEQ_MODE, owner),
+    : CPersPosDialog("SeqMode", IDD_SEQ_MODE, owner),
       m_engine(runner ? std::move(runner) : MakeWindowsProcessRunner()) {}
 
 void CSeqMode::EnableProgramGroup() {
@@ -39,7 +39,7 @@ void CSeqMode::RefreshPathLabel() {
 }
 
 BOOL CSeqMode::OnInitDialog() {
-    CDialog::OnInitDialog();  // (the position restore of the base comes first)
+    CPersPosDialog::OnInitDialog();  // the stored position, the values into the controls
     EnableProgramGroup();
     return TRUE;
 }
@@ -73,7 +73,7 @@ void CSeqMode::OnOK() {
 }
 
 void CSeqMode::OnCancel() {
-    // (the position-remembering base saves the window position here)
+    SaveWindowPos();
     EndDialog(IDCANCEL);
 }
 
@@ -102,7 +102,7 @@ bool CSeqMode::OnCommand(int id, int code, HWND control) {
         Browse();
         return true;
     }
-    return CDialog::OnCommand(id, code, control);
+    return CPersPosDialog::OnCommand(id, code, control);
 }
 
 HBRUSH CSeqMode::OnCtlColor(HDC dc, HWND control, UINT type) {
@@ -110,7 +110,7 @@ HBRUSH CSeqMode::OnCtlColor(HDC dc, HWND control, UINT type) {
         !m_engine.ProgramUsable(m_engine.dialog.executablePath)) {
         return ColourControlText(dc, kMissingColour);
     }
-    return CDialog::OnCtlColor(dc, control, type);
+    return CPersPosDialog::OnCtlColor(dc, control, type);
 }
 
 void RunSeqConfig(CSeqMode& seqMode, CHistogram& model) {

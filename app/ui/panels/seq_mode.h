@@ -5,14 +5,13 @@
 
 #include <memory>
 
-#include "dialog.h"
+#include "pers_pos_dialog.h"
 #include "seq_engine.h"
 
 class CHistogram;
 
-// The base becomes the position-remembering dialog (section "SeqMode") once the
-// program has it.
-class CSeqMode : public CDialog {
+// It reopens where it was closed (profile section "SeqMode").
+class CSeqMode : public CPersPosDialog {
   public:
     // runner: the operating system's threads and processes (null: the Windows one).
     explicit CSeqMode(CWnd* owner, std::shared_ptr<ProcessRunner> runner = nullptr);

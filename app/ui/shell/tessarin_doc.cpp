@@ -33,8 +33,7 @@ CTessarinDoc::CTessarinDoc(std::unique_ptr<CHistogram> model) : m_model(std::mov
     AddCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
     AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(""); });
     AddCommand(ID_EXPORT_ASCII, [this] { OnExportAscii(); });
-    // File Comment (32813) gets its dialog with the comment dialogs; until then it has no
-    // handler here and stays disabled.
+    AddCommand(ID_FILE_COMMENT, [this] { OnFileComment(); });
 }
 
 CTessarinDoc::~CTessarinDoc() {

@@ -37,6 +37,8 @@ class CTessarinDoc : public CDocument, public ModelDocument {
 
     void OnFileSave();
     void OnExportAscii();
+    // The comment dialog on the model's comment (tessarin_doc_comment.cpp).
+    void OnFileComment();
 
     // The folder itself when it can be made the working directory (it stays so), else
     // the user's documents folder, else "".

@@ -6,6 +6,7 @@
 #include "process_globals.h"
 #include "profile_store.h"
 #include "resource.h"
+#include "seq_mode.h"
 #include "tessarin_app.h"
 #include "tessarin_doc.h"
 #include "view_run_ui.h"
@@ -25,7 +26,7 @@ const char* const kOpenFilter =
 
 CTessarinView::CTessarinView()
     : CFormView(IDD_MAIN_FORM),
-      m_sequencer(std::make_unique<ShellSequencer>()),
+      m_seqMode(std::make_unique<CSeqMode>(this)),
       m_runUi(std::make_unique<ViewRunUi>(*this)) {
     m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
     AddRunCommands();
@@ -33,6 +34,7 @@ CTessarinView::CTessarinView()
     AddTTTRVariantCommands();
     AddReadoutCommands();
     AddTTTRCommands();
+    AddPanelCommands();
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
@@ -86,7 +88,8 @@ CMainFrame* CTessarinView::MainFrame() const {
 
 void CTessarinView::OnInitialUpdate() {
     CHistogram* model = Model();
-    if (model && !m_run) m_run = std::make_unique<RunControl>(*model, *m_runUi, *m_sequencer);
+    if (model && !m_run)
+        m_run = std::make_unique<RunControl>(*model, *m_runUi, m_seqMode->Engine());
     ShowComment();
     // The About box disables its maker services while a measurement runs.
     if (CTessarinApp* app = TessarinApp())
@@ -127,6 +130,7 @@ void CTessarinView::UpdateTitleOnIdle() {
         // The control panel and the axis panel reopen here once their windows exist.
         g_panelsReopened = true;
         ReopenAxisPanel();
+        ReopenControlPanel();
     }
 }
 
@@ -137,15 +141,7 @@ const char* CTessarinView::OnUpdateStatusReady() {
 void CTessarinView::SyncPanels() {
     if (m_run) m_run->running = 0;
     SyncAxisPanel();
-}
-
-void CTessarinView::RefreshTraceMap() {
-    // Only while the trace map is open; it has no window yet.
-}
-
-void CTessarinView::TakeTraceMapFromDialog() {
-    if (CHistogram* model = Model()) model->m_profile.curveShow = 0;
-    UpdateCursorColor();
+    SyncOpenControlPanel();
 }
 
 int CTessarinView::IsRunning() const {
@@ -163,8 +159,8 @@ bool CTessarinView::AcceptDroppedFile() {
 void CTessarinView::RecordAndClosePanels() {
     CHistogram* model = Model();
     if (!model) return;
-    // The control panel has no window yet: it is recorded as closed.
-    model->m_profile.cPanOpen = 0;
+    CloseTraceMap();
+    model->m_profile.cPanOpen = CloseControlPanelForExit();
     model->m_profile.axisPanOpen = CloseAxisPanelForExit();
 }
 

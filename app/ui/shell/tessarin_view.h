@@ -7,20 +7,24 @@
 #include <memory>
 #include <string>
 
+#include "control_panel_owner.h"
 #include "data_cursor.h"
 #include "form_view.h"
 #include "new_preview.h"
 #include "readout_owner.h"
 #include "run_control.h"
 #include "tool_tip.h"
+#include "trace_map_owner.h"
 #include "view_layout.h"
 
+class CCtrlPan;
 class CHistogram;
 class CTTTRRun;
 class CMainFrame;
+class CSeqMode;
 class CTessarinDoc;
+class CTraceMap;
 class ViewRunUi;
-class ShellSequencer;
 class CAxisPan;
 class CBigMeter;
 class CDataPointer;
@@ -30,7 +34,9 @@ extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
 class CTessarinView : public CFormView,
                       public PageSetupOwner,
                       public PrintOptionsView,
-                      public ReadoutOwner {
+                      public ReadoutOwner,
+                      public ControlPanelOwner,
+                      public TraceMapOwner {
   public:
     CTessarinView();
     ~CTessarinView() override;
@@ -51,8 +57,8 @@ class CTessarinView : public CFormView,
 
     // Document hooks after New and Open.
     void SyncPanels();
-    void RefreshTraceMap();
-    void TakeTraceMapFromDialog();
+    void RefreshTraceMap() override;
+    void TakeTraceMapFromDialog() override;
     void ShowComment();
     void SetOpenedPath(const std::string& path) { m_openedPath = path; }
 
@@ -87,6 +93,30 @@ class CTessarinView : public CFormView,
     void AddTTTRCommands();
     bool TTTRCommandEnabled() const;
     void OnTTTRMode();
+
+    // Control panel, General Settings, SEQ configuration (tessarin_view_panels.cpp).
+    void OnControlPanel();
+    void SyncControlPanel();
+    void UpdateControlPanelCaption();
+    void OnGeneralSettings();
+    void OnSeqConfig();
+    CCtrlPan* ControlPanel() const { return m_controlPanel; }
+    CSeqMode& SeqMode() { return *m_seqMode; }
+    CHistogram& PanelModel() override { return *Model(); }
+    bool MeasurementRunning() const override { return IsRunning() != 0; }
+    void ControlPanelClosed() override { m_controlPanel = nullptr; }
+    void OnStatusWindow() override;
+
+    // Trace map (tessarin_view_trace_map.cpp).
+    void OnTraceMap() override;
+    CTraceMap* TraceMap() const { return m_traceMap; }
+    CHistogram& TraceMapModel() override { return *Model(); }
+    bool IsMeasuring() const override { return IsRunning() != 0; }
+    void UpdateControlPanelTraceStatus() override;
+    void RedrawAllViews() override;
+    void RepaintPlotArea() override;
+    void OpenCurveDetails(int trace, int block) override;
+    void TraceMapClosed() override { m_traceMap = nullptr; }
 
   protected:
     void OnTimer(UINT_PTR id) override;
@@ -134,7 +164,6 @@ class CTessarinView : public CFormView,
     void AxisPanelClosed() override { m_axisPan = nullptr; }
     void BigMeterClosed(int index) override;
     bool HoldActive() override { return m_cursor.Hold(); }
-    void RedrawAllViews() override { Invalidate(); }
     void CursorKey(WPARAM virtualKey, bool down) override;
     void DataCursorClosed() override { m_dataCursor = nullptr; }
     CAxisPan* m_axisPan = nullptr;
@@ -156,7 +185,20 @@ class CTessarinView : public CFormView,
     void OnFilteredTTTR();
     void RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusText);
 
-    std::unique_ptr<ShellSequencer> m_sequencer;
+    // Control panel, General Settings, SEQ configuration.
+    void AddPanelCommands();
+    void ReopenControlPanel();
+    void SyncOpenControlPanel();
+    // 1 when the panel was open (it is closed now), else 0.
+    int CloseControlPanelForExit();
+    CCtrlPan* m_controlPanel = nullptr;
+
+    // Trace map.
+    void CloseTraceMap();
+    CTraceMap* m_traceMap = nullptr;
+    TraceMapReadouts m_traceStats;  // the five texts per display trace
+
+    std::unique_ptr<CSeqMode> m_seqMode;
     std::unique_ptr<ViewRunUi> m_runUi;
     std::unique_ptr<RunControl> m_run;
     std::string m_openedPath;

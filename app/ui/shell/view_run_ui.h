@@ -1,11 +1,10 @@
 #pragma once
 // The run control's way to the windows around the main view: the view's timers and
-// read-outs, the main frame's status pane and warning icon, message boxes. Panels that
-// do not exist yet take the calls as closed panels do.
+// read-outs, the main frame's status pane and warning icon, message boxes, and the
+// view's panels. Calls into a panel that is closed, or has no window yet, do nothing.
 
 #include "run_control.h"
 #include "run_control_ui.h"
-#include "sequencer.h"
 
 class CTessarinView;
 
@@ -31,14 +30,15 @@ class ViewRunUi : public RunControlUi {
     bool DocumentModified() const override;
     void SetDocumentModified() override;
     void CloseDataCursor() override {}
-    bool ControlPanelTakeValues() override { return true; }
-    void ControlPanelOk() override {}
-    void ControlPanelEnableControls(bool) override {}
-    void ControlPanelUpdateTraceStatus() override {}
-    void ControlPanelShowBlock(int) override {}
-    void ControlPanelEnableModeCombo(bool) override {}
-    void TraceMapReset(int) override {}
-    void TraceMapTickRefresh() override {}
+    // Control panel and trace map (tessarin_view_panels.cpp, tessarin_view_trace_map.cpp).
+    bool ControlPanelTakeValues() override;
+    void ControlPanelOk() override;
+    void ControlPanelEnableControls(bool enable) override;
+    void ControlPanelUpdateTraceStatus() override;
+    void ControlPanelShowBlock(int block) override;
+    void ControlPanelEnableModeCombo(bool enable) override;
+    void TraceMapReset(int showMask) override;
+    void TraceMapTickRefresh() override;
 
     // The measurement timer is set: a run goes on, or a stopped one awaits the tick
     // that ends it.
@@ -47,18 +47,4 @@ class ViewRunUi : public RunControlUi {
   private:
     CTessarinView& m_view;
     bool m_measurementTimerSet = false;
-};
-
-// The sequencer until its own window exists: never configured, so a SEQ run does not
-// start (the run control says so).
-class ShellSequencer : public Sequencer {
-  public:
-    int CheckSettings(const SeqSettings&) override { return 0; }
-    int Reset() override { return 0; }
-    int StartNextStep(int*, std::string* text) override {
-        if (text) *text = "SEQ mode is not available.";
-        return -1;
-    }
-    int GetStepState(int*, std::string*, int*) override { return 0; }
-    int AcknowledgeStep() override { return 0; }
 };

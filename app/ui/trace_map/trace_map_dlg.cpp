@@ -36,7 +36,7 @@ bool ReadsAsInteger(const std::string& text, long* value) {
 }  // namespace
 
 CTraceMap::CTraceMap(TraceMapOwner* view, CWnd* ownerWindow)
-    : CDialog(IDD_TRACE_MAP, ownerWindow), m_view(view) {
+    : CPersPosDialog(kSection, IDD_TRACE_MAP, ownerWindow), m_view(view) {
     m_icon = static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr),
                                              MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, 0, 0,
                                              LR_DEFAULTSIZE | LR_SHARED));
@@ -53,11 +53,13 @@ BOOL CTraceMap::Create() {
 }
 
 void CTraceMap::PostNcDestroy() {
+    // Also when the window went with its owner, not through "Close".
+    m_view->TraceMapClosed();
     delete this;
 }
 
 BOOL CTraceMap::OnInitDialog() {
-    CDialog::OnInitDialog();
+    CPersPosDialog::OnInitDialog();
     m_clearIcon = static_cast<HICON>(::LoadImageA(
         ::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_CLEAR_BLOCK), IMAGE_ICON, 16, 16, 0));
     for (int k = 0; k < kDisplayTraces; ++k) {
@@ -99,7 +101,7 @@ void CTraceMap::OnOK() {
 }
 
 void CTraceMap::OnCancel() {
-    // (Position-remembering base: save the window position here.)
+    SaveWindowPos();
     m_ready = 0;
     m_view->TraceMapClosed();
     DestroyWindow();
@@ -147,7 +149,7 @@ bool CTraceMap::OnCommand(int id, int code, HWND control) {
                 break;
         }
     }
-    return CDialog::OnCommand(id, code, control);
+    return CPersPosDialog::OnCommand(id, code, control);
 }
 
 void CTraceMap::OnShowClicked(int row) {

@@ -4,20 +4,17 @@
 // block's read-outs, opens the curve details and clears a block. Every change is
 // applied at once (OnOK is the apply step; "Close" is Cancel). The dialog deletes
 // itself when its window is gone.
-//
-// Base: CDialog for now. The position-remembering dialog base (section "TraceMap")
-// takes its place when it is available: OnInitDialog restores the position first and
-// OnCancel saves it before the window goes.
+// It reopens where it was closed (profile section "TraceMap").
 
 #include <cstdint>
 #include <string>
 
 #include "controls.h"
-#include "dialog.h"
+#include "pers_pos_dialog.h"
 #include "trace_map_owner.h"
 #include "trace_map_state.h"
 
-class CTraceMap : public CDialog {
+class CTraceMap : public CPersPosDialog {
   public:
     static constexpr const char* kSection = "TraceMap";
 

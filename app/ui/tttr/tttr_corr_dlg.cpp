@@ -39,7 +39,7 @@ std::string HeaderText(const char* field, size_t size) {
 
 }  // namespace
 
-CTTTRCorr::CTTTRCorr(CWnd* parent) : CTTTRRun(parent, IDD_TTTR_CORR) {
+CTTTRCorr::CTTTRCorr(CWnd* parent) : CTTTRRun("TTTRCorrelation", IDD_TTTR_CORR, parent) {
     AddCommand(IDC_CORR_INT, [this] { m_accumulate = 1; });
     AddCommand(IDC_CORR_OSC, [this] { m_accumulate = 0; });
     AddCommand(IDC_CORR_RESET, [this] { OnReset(); });

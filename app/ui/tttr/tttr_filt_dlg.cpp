@@ -28,7 +28,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-CTTTRFilt::CTTTRFilt(CWnd* parent) : CTTTRRun(parent, IDD_TTTR_FILT) {
+CTTTRFilt::CTTTRFilt(CWnd* parent) : CTTTRRun("TTTRFiltered", IDD_TTTR_FILT, parent) {
     AddCommand(IDC_TTTR_T2, [this] { OnModeSwitch(2); });
     AddCommand(IDC_TTTR_T3, [this] { OnModeSwitch(3); });
     AddCommand(IDC_FILT_LOAD, [this] { OnLoadFilterFile(); });

@@ -19,7 +19,7 @@ constexpr const char* kSection = "TTTRMode";
 constexpr const char* kBoxCaption = "Tessarin 770";
 const COLORREF kExistingFileColor = RGB(230, 0, 0);
 
-ProfileStore* Profile(CHistogram* model) {
+ProfileStore* ModelProfile(CHistogram* model) {
     return model != nullptr ? model->Services().profile : nullptr;
 }
 
@@ -41,9 +41,10 @@ class CTTTRRun::HookedSession : public TTTRRunSession {
     CTTTRRun& m_dialog;
 };
 
-CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(parent, IDD_TTTR_RUN) {}
+CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(kSection, IDD_TTTR_RUN, parent) {}
 
-CTTTRRun::CTTTRRun(CWnd* parent, UINT templateId) : CDialog(templateId, parent) {
+CTTTRRun::CTTTRRun(const char* section, UINT templateId, CWnd* parent)
+    : CPersPosDialog(section, templateId, parent) {
     AddCommand(IDC_TTTR_START, [this] { OnStart(); });
     AddCommand(IDC_TTTR_STOP, [this] {
         if (m_session) m_session->OnStop();
@@ -60,11 +61,11 @@ CTTTRRun::~CTTTRRun() {
 }
 
 BOOL CTTTRRun::OnInitDialog() {
-    if (ProfileStore* profile = Profile(m_pModel)) {
+    if (ProfileStore* profile = ModelProfile(m_pModel)) {
         m_appendNumbers = profile->GetProfileInt(kSection, "AppendNumbers", 0) ? 1 : 0;
         m_warnOverwrite = profile->GetProfileInt(kSection, "WarnOverwrite", 1) ? 1 : 0;
     }
-    CDialog::OnInitDialog();
+    CPersPosDialog::OnInitDialog();
     m_session = std::make_unique<HookedSession>(*m_pModel, *this);
     m_session->folder = m_folder;
     m_session->mode = m_mode;
@@ -142,10 +143,11 @@ void CTTTRRun::OnCancel() {
 void CTTTRRun::CloseDialog() {
     KillTimer(kTimerId);
     UpdateData(TRUE);
-    if (ProfileStore* profile = Profile(m_pModel)) {
+    if (ProfileStore* profile = ModelProfile(m_pModel)) {
         profile->WriteProfileInt(kSection, "WarnOverwrite", m_warnOverwrite);
         profile->WriteProfileInt(kSection, "AppendNumbers", m_appendNumbers);
     }
+    SaveWindowPos();
     EndDialog(IDCANCEL);
 }
 
@@ -155,7 +157,7 @@ void CTTTRRun::OnTimer(UINT_PTR id) {
 
 bool CTTTRRun::OnNotify(const NMHDR& header, LRESULT* result) {
     if (header.idFrom != IDC_TTTR_ACQSPIN || header.code != UDN_DELTAPOS) {
-        return CDialog::OnNotify(header, result);
+        return CPersPosDialog::OnNotify(header, result);
     }
     const auto& delta = reinterpret_cast<const NMUPDOWN&>(header);
     UpdateData(TRUE);
@@ -175,7 +177,7 @@ bool CTTTRRun::OnNotify(const NMHDR& header, LRESULT* result) {
 HBRUSH CTTTRRun::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
     if (HBRUSH brush = CtlColorHook(dc, control)) return brush;
     if (::GetDlgCtrlID(control) != IDC_TTTR_FILENAME)
-        return CDialog::OnCtlColor(dc, control, ctlType);
+        return CPersPosDialog::OnCtlColor(dc, control, ctlType);
     // The name of a file that exists is red. The colours are ours only when the brush
     // is (the dialog manager's default would paint over them).
     ::SetTextColor(dc, m_fileExists ? kExistingFileColor : ::GetSysColor(COLOR_WINDOWTEXT));

@@ -1,21 +1,23 @@
 #pragma once
 // CTTTRRun: "Tessarin 770 TTTR Mode", the modal dialog that records a time-tagged data
 // file. Its logic is TTTRRunSession's (portable); this class is the window around it.
-// The view sets the model, the start values and the folder before DoModal.
+// The view sets the model, the start values and the folder before DoModal. It reopens
+// where it was closed (profile section "TTTRMode").
 
 #include <memory>
 #include <string>
 
 #include "framework.h"
+#include "pers_pos_dialog.h"
 #include "tttr_run_session.h"
 
 class CHistogram;
 
-class CTTTRRun : public CDialog, private TTTRRunUi {
+class CTTTRRun : public CPersPosDialog, private TTTRRunUi {
   public:
     explicit CTTTRRun(CWnd* parent);
     // The filtered and correlating variants: their own template.
-    CTTTRRun(CWnd* parent, UINT templateId);
+    CTTTRRun(const char* section, UINT templateId, CWnd* parent);
     ~CTTTRRun() override;
 
     CHistogram* m_pModel = nullptr;

@@ -5,6 +5,10 @@
 #include <windows.h>
 // (needs windows.h first)
 #include <commctrl.h>
+// The profile store's names, not the Windows profile functions of the same names.
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
 
 #include <atomic>
 #include <future>

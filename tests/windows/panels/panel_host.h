@@ -16,6 +16,7 @@
 #include "fake_environment.h"
 #include "fake_instrument.h"
 #include "histogram.h"
+#include "pers_pos_dialog.h"
 #include "wnd.h"
 
 class PanelHost : public ControlPanelOwner {
@@ -41,9 +42,12 @@ class PanelHost : public ControlPanelOwner {
         model->m_hw.sync.input = InputChannelSettings{TRGMODE_ETR, -50, -10, -100, 0, 0, 0};
         for (InputChannelSettings& in : model->m_inputs)
             in = InputChannelSettings{TRGMODE_ETR, -60, -12, -80, 0, 0, 0};
+        // Window positions go to this host's profile, not the registry.
+        CPersPosDialog::SetProfileStore(&profile);
     }
+    ~PanelHost() override { CPersPosDialog::SetProfileStore(nullptr); }
 
-    CHistogram& Model() override { return *model; }
+    CHistogram& PanelModel() override { return *model; }
     bool MeasurementRunning() const override { return running; }
     void ControlPanelClosed() override { closed = true; }
     void OnTraceMap() override { ++traceMapOpened; }

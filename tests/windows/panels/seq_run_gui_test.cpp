@@ -3,6 +3,10 @@
 // with a space that records its arguments and folder and ends with 0, 7 and -1.
 #include <gtest/gtest.h>
 #include <windows.h>
+// The profile store's names, not the Windows profile functions of the same names.
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
 
 #include <cstdlib>
 #include <fstream>

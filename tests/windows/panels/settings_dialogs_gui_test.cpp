@@ -1,6 +1,11 @@
 // General Settings, the comment and the SEQ configuration through their real
 // windows: values stored, range messages, limits and the red program path.
 #include <gtest/gtest.h>
+#include <windows.h>
+// The profile store's names, not the Windows profile functions of the same names.
+#undef GetProfileInt
+#undef GetProfileString
+#undef WriteProfileString
 
 #include <atomic>
 #include <functional>

@@ -32,7 +32,10 @@ class ViewHost : public TraceMapOwner {
         model->m_curves[0].numberOfBins = 4096;
         model->m_curves[0].resolution = 4;
         model->m_blockValid[0] = 1;
+        // Window positions go to this host's profile, not the registry.
+        CPersPosDialog::SetProfileStore(&profile);
     }
+    ~ViewHost() override { CPersPosDialog::SetProfileStore(nullptr); }
     CHistogram& TraceMapModel() override { return *model; }
     bool IsMeasuring() const override { return measuring; }
     void RefreshTraceMap() override {

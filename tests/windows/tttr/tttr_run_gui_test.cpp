@@ -19,6 +19,7 @@
 #include "gui_harness.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
+#include "pers_pos_dialog.h"
 #include "resource.h"
 #include "settings_environment.h"
 #include "stop_reason.h"
@@ -100,8 +101,12 @@ class TTTRRunGuiTest : public ::testing::Test {
         model->m_profile.warningsMask = 0xFFFF;
         instrument.syncRate = 80000000;
         folder = NewFolder();
+        CPersPosDialog::SetProfileStore(&profile);
     }
-    void TearDown() override { RemoveFolder(folder); }
+    void TearDown() override {
+        CPersPosDialog::SetProfileStore(nullptr);
+        RemoveFolder(folder);
+    }
 
     MemoryProfileStore profile;
     HeadlessSettingsEnvironment environment;
@@ -153,6 +158,9 @@ TEST_F(TTTRRunGuiTest, RecordsNumberedFilesStopsAndExits) {
     EXPECT_GT(second, 0);
     EXPECT_EQ(first - second, 3500 * 4);
     EXPECT_EQ(profile.GetProfileInt("TTTRMode", "AppendNumbers", 0), 1);
+    // EXIT keeps where the dialog was.
+    EXPECT_GE(profile.GetProfileInt("TTTRMode", "WindowPosX", -1), 0);
+    EXPECT_GE(profile.GetProfileInt("TTTRMode", "WindowPosY", -1), 0);
 }
 
 TEST_F(TTTRRunGuiTest, StopEndsARunningRecordingAsUserStop) {
