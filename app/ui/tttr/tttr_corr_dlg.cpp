@@ -130,8 +130,8 @@ void CTTTRCorr::WriteProfile() {
     store->WriteProfileInt(kSection, "CorrPointsIdx", points >= 0 ? static_cast<int>(points) : 2);
     store->WriteProfileInt(kSection, "CorrXMin", m_plot.m_lagMinExp);
     store->WriteProfileInt(kSection, "CorrXMax", m_plot.m_lagMaxExp);
-    WriteProfileFloat(*store, kSection, "CorrYMin", m_plot.m_gMin);
-    WriteProfileFloat(*store, kSection, "CorrYMax", m_plot.m_gMax);
+    ::WriteProfileFloat(*store, kSection, "CorrYMin", m_plot.m_gMin);
+    ::WriteProfileFloat(*store, kSection, "CorrYMax", m_plot.m_gMax);
     store->WriteProfileInt(kSection, "CorrOscInt", m_accumulate);
     store->WriteProfileInt(kSection, "RtMask1", m_maskA);
     store->WriteProfileInt(kSection, "RtMask2", m_maskB);

@@ -2,6 +2,9 @@
 // photons on both inputs correlates to G = 0 within statistics, and the export writes
 // decimal points under a comma-decimal locale; START refusals; the boxes of a
 // one-channel instrument.
+// First: it settles the Windows profile macros before any profile header.
+#include "tttr_variant_fixture.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +14,6 @@
 
 #include "resource.h"
 #include "tttr_corr_dlg.h"
-#include "tttr_variant_fixture.h"
 
 namespace {
 

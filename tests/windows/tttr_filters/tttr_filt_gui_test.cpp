@@ -1,13 +1,15 @@
 // The filtered time-tagged dialog in a test host: the filter test's totals from the
 // filter counters, closing during a test, settings files saved and loaded through the
 // system's file dialogs, and the boxes of a one-channel instrument.
+// First: it settles the Windows profile macros before any profile header.
+#include "tttr_variant_fixture.h"
+
 #include <future>
 #include <vector>
 
 #include "filter_device_api.h"
 #include "resource.h"
 #include "tttr_filt_dlg.h"
-#include "tttr_variant_fixture.h"
 
 namespace {
 
