@@ -34,9 +34,9 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
         config_.filter.useMask &= 0xFF;
         config_.filter.passMask &= 0xFF;
     }
-    held_.clear();
+    held_.Clear();
     heldHead_ = 0;
-    useTimes_.clear();
+    useTimes_.Clear();
     useHead_ = useLo_ = useHi_ = 0;
     counts_ = FilterCounts{};
     boundaries_ = 0;
@@ -49,9 +49,9 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
 }
 
 void TttrPipeline::SkipTo(uint64_t t) {
-    held_.clear();
+    held_.Clear();
     heldHead_ = 0;
-    useTimes_.clear();
+    useTimes_.Clear();
     useHead_ = useLo_ = useHi_ = 0;
     pending_ = 0;
     while (nextBoundary_ <= t) {
@@ -102,7 +102,7 @@ size_t TttrPipeline::Bound(size_t count, uint64_t safeTime) const {
             boundaries = static_cast<uint64_t>(syncs / kT3Period) + 2 - boundaries_;
         }
     }
-    return count + (held_.size() - heldHead_) + static_cast<size_t>(boundaries) + 2;
+    return count + (held_.Size() - heldHead_) + static_cast<size_t>(boundaries) + 2;
 }
 
 size_t TttrPipeline::Push(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* out) {
@@ -110,18 +110,18 @@ size_t TttrPipeline::Push(const uint64_t* keys, size_t count, uint64_t safeTime,
     if (Filtering()) {
         w = FilterAndEncode(keys, count, safeTime, w);
     } else {
-        w = config_.t3 ? EncodeT3(keys, count, w) : EncodeT2(keys, count, w);
+        w = config_.t3 ? EncodeT3<true>(keys, count, w) : EncodeT2<true>(keys, count, w);
     }
-    const uint64_t until = heldHead_ < held_.size() ? Time(held_[heldHead_]) : safeTime;
+    const uint64_t until = heldHead_ < held_.Size() ? Time(held_[heldHead_]) : safeTime;
     w = AdvanceTo(until, w);
     Settle();
     return static_cast<size_t>(w - out);
 }
 
 size_t TttrPipeline::EndBlock(uint64_t end, uint32_t* out) {
-    held_.clear();
+    held_.Clear();
     heldHead_ = 0;
-    useTimes_.clear();
+    useTimes_.Clear();
     useHead_ = useLo_ = useHi_ = 0;
     uint32_t* w = AdvanceTo(end, out);
     if (pending_ > 0) w = EmitOverflow(w);
@@ -133,6 +133,7 @@ size_t TttrPipeline::EndBlock(uint64_t end, uint32_t* out) {
 
 // T2 without the filter: a time tag per event; overflow boundaries, held overflows and
 // markers take the general path.
+template <bool kCount>
 uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w) {
     const uint32_t high[3] = {config_.recordSync ? kSpecial : 0u, 0u, 1u << 25};
     uint64_t n[3] = {0, 0, 0};
@@ -142,15 +143,17 @@ uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w
         const unsigned code = Code(key);
         if (t >= slowFrom_ || code >= event_key::kMarker ||
             (code == event_key::kSync && !config_.recordSync)) {
-            CountIn(code);
-            CountOut(code);
+            if (kCount) {
+                CountIn(code);
+                CountOut(code);
+            }
             w = EncodeOne(key, w);
             continue;
         }
         ++n[code];
         *w++ = high[code] | static_cast<uint32_t>(t & kT2TagMask);
     }
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3 && kCount; ++c) {
         counts_.in[c] += n[c];
         counts_.out[c] += n[c];
     }
@@ -160,9 +163,10 @@ uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w
 // T3 without the filter: sync number and dtime per event. The sync number comes from
 // the time by one multiply, checked against the sync times around it (which only
 // rarely corrects it), so that no branch depends on how the events fall into syncs.
+template <bool kCount>
 uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w) {
     if (syncUnits_ <= 0) {  // no sync, no records; the inputs are counted
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count && kCount; ++i) {
             CountIn(Code(keys[i]));
             CountOut(Code(keys[i]));
         }
@@ -178,8 +182,10 @@ uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w
         const uint64_t t = Time(key);
         const unsigned code = Code(key);
         if (t >= slowFrom_ || code - event_key::kInput0 > 1u) {
-            CountIn(code);
-            CountOut(code);
+            if (kCount) {
+                CountIn(code);
+                CountOut(code);
+            }
             w = EncodeOne(key, w);
             continue;
         }
@@ -199,10 +205,12 @@ uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w
              static_cast<uint32_t>(dtime) << 10 | static_cast<uint32_t>(index & kT3NsyncMask);
         w += dtime <= kT3DtimeMax ? 1 : 0;  // beyond the dtime range: not recorded
     }
-    counts_.in[1] += events - second;
-    counts_.out[1] += events - second;
-    counts_.in[2] += second;
-    counts_.out[2] += second;
+    if (kCount) {
+        counts_.in[1] += events - second;
+        counts_.out[1] += events - second;
+        counts_.in[2] += second;
+        counts_.out[2] += second;
+    }
     return w;
 }
 
@@ -284,43 +292,79 @@ inline void TttrPipeline::CountOut(unsigned code) {
     if (code < event_key::kMarker) ++counts_.out[code];
 }
 
-// Whether a held event passes; events are decided in time order, so the window of
-// use-channel times only moves on.
-inline bool TttrPipeline::Decide(uint64_t key) {
+namespace {
+
+// Whether a held event passes; events are decided in time order, so the window
+// [lo, hi) of use-channel times around the event only moves on. The window lives in
+// the caller's locals (registers) while a run of events is decided.
+inline bool Decide(const FilterSettings& f, uint64_t key, const uint64_t* use, size_t& lo,
+                   size_t& hi) {
     const int bit = FilterBit(Code(key));
     if (bit < 0) return true;
-    const FilterSettings& f = config_.filter;
-    const uint32_t mask = 1u << bit;
-    if ((f.useMask & mask) == 0) return (f.passMask & mask) != 0;
+    if ((f.useMask >> bit & 1u) == 0) return (f.passMask >> bit & 1u) != 0;
     const uint64_t t = Time(key);
-    const uint64_t lo = t > f.timeRange ? t - f.timeRange : 0;
-    const uint64_t hi = t + f.timeRange;
-    const size_t end = useTimes_.size();
-    useLo_ = std::max(useLo_, useHead_);
-    while (useLo_ < end && useTimes_[useLo_] < lo) ++useLo_;
-    useHi_ = std::max(useHi_, useLo_);
-    while (useHi_ < end && useTimes_[useHi_] <= hi) ++useHi_;
-    const long n = static_cast<long>(useHi_ - useLo_);
-    return (n > f.matchValue) != f.inverse;
+    const uint64_t from = t > f.timeRange ? t - f.timeRange : 0;
+    const uint64_t to = t + f.timeRange;
+    // use[end] is a sentinel above every time. The window moves by about one time per
+    // event: two steps without a branch, a loop for the rare rest.
+    lo += use[lo] < from;
+    lo += use[lo] < from;
+    while (use[lo] < from) ++lo;
+    hi = std::max(hi, lo);
+    hi += use[hi] <= to;
+    hi += use[hi] <= to;
+    while (use[hi] <= to) ++hi;
+    return (static_cast<long>(hi - lo) > f.matchValue) != f.inverse;
 }
 
+}  // namespace
+
+// The events are taken in (counted, the use-channel times noted), every held event
+// whose whole window lies before the safe time is decided, and those to be written go
+// through the encoder's fast path in one run.
 uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime,
                                         uint32_t* w) {
     const FilterSettings& f = config_.filter;
+    uint64_t* held = held_.Room(count);
+    uint64_t* use = useTimes_.Room(count + 1);
+    uint64_t in[event_key::kMarker] = {};
     for (size_t i = 0; i < count; ++i) {
-        const unsigned code = Code(keys[i]);
-        CountIn(code);
+        const uint64_t key = keys[i];
+        const unsigned code = Code(key);
         const int bit = FilterBit(code);
-        if (bit >= 0 && (f.useMask & (1u << bit)) != 0) useTimes_.push_back(Time(keys[i]));
-        held_.push_back(keys[i]);
+        if (bit >= 0) ++in[code];
+        *use = Time(key);
+        use += bit >= 0 && (f.useMask >> bit & 1u) != 0;
+        *held++ = key;
     }
-    // Every held event whose whole window lies before the safe time is decided.
-    while (heldHead_ < held_.size() && Time(held_[heldHead_]) + f.timeRange < safeTime) {
-        const uint64_t key = held_[heldHead_++];
-        const bool pass = Decide(key);
-        if (pass) CountOut(Code(key));
-        if (pass || config_.testMode) w = EncodeOne(key, w);
+    for (int c = 0; c < 3; ++c) counts_.in[c] += in[c];
+    held_.CommitTo(held);
+    useTimes_.CommitTo(use);
+    *use = UINT64_MAX;  // the sentinel after the last time (in the room made above)
+    uint64_t* out = written_.Room(held_.Size() - heldHead_);
+    const uint64_t* const heldKeys = held_.Data();
+    const uint64_t* const useKeys = useTimes_.Data();
+    size_t lo = std::max(useLo_, useHead_);
+    size_t hi = std::max(useHi_, lo);
+    uint64_t passed[event_key::kMarker] = {};
+    size_t head = heldHead_;
+    for (; head < held_.Size() && Time(heldKeys[head]) + f.timeRange < safeTime; ++head) {
+        const uint64_t key = heldKeys[head];
+        const bool pass = Decide(f, key, useKeys, lo, hi);
+        const unsigned code = Code(key);
+        if (code < event_key::kMarker) passed[code] += pass;
+        *out = key;
+        out += pass || config_.testMode;
     }
+    for (int c = 0; c < 3; ++c) counts_.out[c] += passed[c];
+    useLo_ = lo;
+    useHi_ = hi;
+    heldHead_ = head;
+    written_.CommitTo(out);
+    const uint64_t* pass = written_.Data();
+    const size_t n = written_.Size();
+    w = config_.t3 ? EncodeT3<false>(pass, n, w) : EncodeT2<false>(pass, n, w);
+    written_.Clear();
     TrimFilter();
     return w;
 }
@@ -328,20 +372,20 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
 // Drops the decided events and the use-channel times no held event can see any more.
 void TttrPipeline::TrimFilter() {
     const uint64_t range = config_.filter.timeRange;
-    if (heldHead_ < held_.size()) {
+    if (heldHead_ < held_.Size()) {
         const uint64_t first = Time(held_[heldHead_]);
         const uint64_t keepFrom = first > range ? first - range : 0;
-        while (useHead_ < useTimes_.size() && useTimes_[useHead_] < keepFrom) ++useHead_;
+        while (useHead_ < useTimes_.Size() && useTimes_[useHead_] < keepFrom) ++useHead_;
     } else {
-        useHead_ = useTimes_.size();
+        useHead_ = useTimes_.Size();
     }
-    if (heldHead_ >= kCompactFrom || heldHead_ == held_.size()) {
-        held_.erase(held_.begin(), held_.begin() + static_cast<long>(heldHead_));
+    if (heldHead_ >= kCompactFrom || heldHead_ == held_.Size()) {
+        held_.EraseFront(heldHead_);
         heldHead_ = 0;
     }
-    if (useHead_ >= kCompactFrom || useHead_ == useTimes_.size()) {
+    if (useHead_ >= kCompactFrom || useHead_ == useTimes_.Size()) {
         const size_t drop = useHead_;
-        useTimes_.erase(useTimes_.begin(), useTimes_.begin() + static_cast<long>(drop));
+        useTimes_.EraseFront(drop);
         useHead_ = 0;
         useLo_ = useLo_ > drop ? useLo_ - drop : 0;
         useHi_ = useHi_ > drop ? useHi_ - drop : 0;

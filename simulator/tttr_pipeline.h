@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "raw_buffer.h"
 #include "tttr_control.h"
 
 namespace sim {
@@ -86,11 +87,14 @@ class TttrPipeline {
 
   private:
     bool Filtering() const { return config_.filterEnabled || config_.testMode; }
+    // kCount: the events are counted in and out here (not when the filter has
+    // counted them already).
+    template <bool kCount>
     uint32_t* EncodeT2(const uint64_t* keys, size_t count, uint32_t* w);
+    template <bool kCount>
     uint32_t* EncodeT3(const uint64_t* keys, size_t count, uint32_t* w);
     uint32_t* EncodeOne(uint64_t key, uint32_t* w);
     uint32_t* FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* w);
-    bool Decide(uint64_t key);
     void TrimFilter();
     void CountIn(unsigned code);
     void CountOut(unsigned code);
@@ -108,10 +112,11 @@ class TttrPipeline {
     PipelineConfig config_;
     FilterCounts counts_;
     // Filter: events not yet decided, and the use-channel times around them (both from
-    // their head index on).
-    std::vector<uint64_t> held_;
+    // their head index on); the events decided to be written.
+    RawBuffer<uint64_t> held_;
     size_t heldHead_ = 0;
-    std::vector<uint64_t> useTimes_;
+    RawBuffer<uint64_t> useTimes_;
+    RawBuffer<uint64_t> written_;
     size_t useHead_ = 0;
     size_t useLo_ = 0, useHi_ = 0;  // the window of the last decided use-channel event
     // Encoder.

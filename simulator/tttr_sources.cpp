@@ -226,8 +226,10 @@ void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
                 key1 = Make(ToUnits(t), event_key::kInput0 + 1) | (static_cast<uint64_t>(hit) - 1);
                 hits += hit;
             }
-            p[0] = std::min(key0, key1);
-            p[1] = std::max(key0, key1);
+            // In order by a mask, not a branch: which key is earlier is a coin toss.
+            const uint64_t swap = (key0 ^ key1) & (0 - static_cast<uint64_t>(key1 < key0));
+            p[0] = key0 ^ swap;
+            p[1] = key1 ^ swap;
             p += hits;
         }
         w.CommitTo(p);

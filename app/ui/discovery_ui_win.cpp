@@ -1,6 +1,22 @@
 #include "discovery_ui_win.h"
 
 #include "framework.h"
+#include "modfw_update.h"
+
+namespace {
+
+// One CModfwUpdate per open: its own check decides, and it is shown modally when
+// that check asks for an update.
+class ModfwUpdateOffer : public FirmwareUpdateOffer {
+  public:
+    int IsUpdateNeeded() override { return m_dialog.IsUpdateNeeded(); }
+    void ShowDialog() override { m_dialog.DoModal(); }
+
+  private:
+    CModfwUpdate m_dialog;
+};
+
+}  // namespace
 
 void WindowsDiscoveryUi::SetSplashStatus(const std::string& text) {
     if (m_splashStatus) m_splashStatus(text);
@@ -30,4 +46,8 @@ BoxAnswer WindowsDiscoveryUi::ShowMessage(const std::string& text, BoxKind kind)
 
 void WindowsDiscoveryUi::Pause(int milliseconds) {
     ::Sleep(static_cast<DWORD>(milliseconds));
+}
+
+std::unique_ptr<FirmwareUpdateOffer> WindowsDiscoveryUi::MakeFirmwareUpdateOffer() {
+    return std::make_unique<ModfwUpdateOffer>();
 }

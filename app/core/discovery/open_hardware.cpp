@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "device_discovery.h"
 #include "failure_text.h"
@@ -15,6 +16,11 @@ const char* const kRefSelFailText =
     "If you click CANCEL the software will run with hardware disabled.\n"
     "You can then use the software settings button on the toolbar \n"
     "to change the clock source selection.\n";
+
+const char* const kFirmwareOutdatedText =
+    "The firmware of your Tessarin 770 device is outdated and an update is recommended. \n\n"
+    "You can (but need not) perform a firmware update right here. \n"
+    "As to the implications, please read the following instructions carefully. \n";
 
 }  // namespace
 
@@ -80,6 +86,8 @@ std::string OpenFailureText(int rc, int busyDevices, const std::string& debugInf
 }
 
 int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardware* hardware) {
+    // The firmware-update dialog lives as long as this open.
+    const std::unique_ptr<FirmwareUpdateOffer> firmwareUpdate = ui.MakeFirmwareUpdateOffer();
     int rc = OpenAndInitializeDevice(slot, ui, MODE_HIST, refsource);
     // Any non-zero result is a failure that the user is told about; only the failed
     // switch to the external clock offers a retry.
@@ -117,6 +125,10 @@ int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardwar
             hardware->version[kVersionTextBytes - 1] = '\0';
         }
     }
-    // No firmware-update offer: the firmware-update check answers "not outdated".
+    // The dialog's check answers "not outdated", so this offer is not made.
+    if (firmwareUpdate && firmwareUpdate->IsUpdateNeeded() != 0) {
+        ui.ShowMessage(kFirmwareOutdatedText, BoxKind::OkExclamation);
+        firmwareUpdate->ShowDialog();
+    }
     return hardwareActive;
 }

@@ -231,6 +231,57 @@ TEST_F(DiscoveryTest, FailingHardwareInfoAfterOpenIsReported) {
               std::string::npos);
 }
 
+// Every open makes one firmware-update dialog before its first library call and drops
+// it at its end. Its check answers "not outdated", so nothing is shown; were it to
+// answer "outdated", the recommendation box and then the dialog would follow the open.
+TEST_F(DiscoveryTest, EachOpenAsksOneFirmwareUpdateDialogBetweenItsStartAndEnd) {
+    const char* const kOutdated =
+        "The firmware of your Tessarin 770 device is outdated and an update is recommended. "
+        "\n\nYou can (but need not) perform a firmware update right here. \nAs to the "
+        "implications, please read the following instructions carefully. \n";
+    struct Case {
+        int openResult;
+        int updateNeeded;
+        std::vector<std::string> calls;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {TS770_ERROR_NONE,
+         0,
+         {"made", "open 0", "init 0 0 0", "info 0", "info 0", "asked", "gone"},
+         0},
+        {TS770_ERROR_NONE,
+         1,
+         {"made", "open 0", "init 0 0 0", "info 0", "info 0", "asked", "box", "shown", "gone"},
+         1},
+        // no instrument: the failure box, then the same check
+        {TS770_ERROR_DEVICE_OPEN_FAIL, 0, {"made", "open 0", "box", "asked", "gone"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.updateNeeded);
+        g_fake.Reset();
+        for (int& rc : g_fake.openResult) rc = c.openResult;
+        index = -1;
+        ui = RecordingUi{};
+        ui.firmwareUpdateNeeded = c.updateNeeded;
+        ui.onFirmware = [](const std::string& what) { g_fake.calls.push_back(what); };
+        ui.onBox = [] { g_fake.calls.push_back("box"); };
+        Open();
+        std::vector<std::string> calls;
+        for (const std::string& call : g_fake.calls) {
+            if (call.rfind("open ", 0) == 0 && call != "open 0")
+                continue;  // the rest of the search
+            calls.push_back(call);
+        }
+        EXPECT_EQ(c.calls, calls);
+        ASSERT_EQ(c.boxes, ui.boxes.size());
+        if (c.updateNeeded) {
+            EXPECT_EQ(kOutdated, ui.boxes[0].text);
+            EXPECT_EQ(BoxKind::OkExclamation, ui.boxes[0].kind);
+        }
+    }
+}
+
 struct ExplanationCase {
     int rc;
     const char* text;

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,33 @@ class RecordingUi : public DiscoveryUi {
     }
     void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
 
+    // The firmware-update dialog of an open: "made", "asked", "shown" and "gone" go to
+    // onFirmware; its check answers firmwareUpdateNeeded.
+    class Offer : public FirmwareUpdateOffer {
+      public:
+        explicit Offer(RecordingUi& ui) : m_ui(ui) { m_ui.Firmware("made"); }
+        ~Offer() override { m_ui.Firmware("gone"); }
+        int IsUpdateNeeded() override {
+            m_ui.Firmware("asked");
+            return m_ui.firmwareUpdateNeeded;
+        }
+        void ShowDialog() override { m_ui.Firmware("shown"); }
+
+      private:
+        RecordingUi& m_ui;
+    };
+    std::unique_ptr<FirmwareUpdateOffer> MakeFirmwareUpdateOffer() override {
+        return std::make_unique<Offer>(*this);
+    }
+    void Firmware(const std::string& what) {
+        if (onFirmware) onFirmware(what);
+    }
+
     std::vector<std::string> statuses;
     std::vector<ShownBox> boxes;
     std::vector<int> pauses;
     std::deque<BoxAnswer> answers;
     std::function<void()> onBox;  // runs while a box is "open"
+    int firmwareUpdateNeeded = 0;
+    std::function<void(const std::string&)> onFirmware;
 };
