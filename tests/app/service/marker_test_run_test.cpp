@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "service_run_fixture.h"
 
 namespace {
@@ -22,6 +24,23 @@ TEST_F(MarkerTestRun, CountsTheGeneratedMarkers) {
     EXPECT_EQ(1, result.markers[2]);
     EXPECT_EQ(3, result.markers[3]);
     EXPECT_EQ(0x0F, tttr->Snapshot().markerEnables) << "all four markers were enabled";
+    EXPECT_FALSE(Measuring());
+}
+
+// Each FIFO read is 1 ms of counting here: the second of counting takes about 1,000
+// reads; then two empty reads show the stream drained and the run ends (not 300 more,
+// each up to 300 ms on the libusb back-end).
+TEST_F(MarkerTestRun, EndsOnceTheStreamHasDrainedAfterTheCountingTime) {
+    sim::TttrGeneratorOptions options;
+    options.markerHz[1] = 1000;
+    UseGenerator(options);
+    const int readsBefore = inst.AccessCount(0x3C, sim::Access::Read);
+    const service::MarkerTestResult result = service::RunMarkerTest(kDev);
+    const int reads = inst.AccessCount(0x3C, sim::Access::Read) - readsBefore;
+    EXPECT_EQ("", result.message);
+    EXPECT_GE(reads, 1000);
+    EXPECT_LE(reads, 1000 + 4);
+    EXPECT_NEAR(1000, result.markers[1], 6 * std::sqrt(1000.0));
     EXPECT_FALSE(Measuring());
 }
 
