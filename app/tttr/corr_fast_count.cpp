@@ -30,9 +30,9 @@ CorrWalkTileFn WalkFor(CorrKernel kernel) {
 #endif
 }
 
-// The first photon after i that lies more than `lag` after photon i, found by galloping
-// and bisection: times ascend from i on and `last` (the newest photon) lies beyond.
-uint64_t FirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag) {
+}  // namespace
+
+uint64_t CorrFirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag) {
     const uint32_t b = times[i & kCorrRingMask];
     auto beyond = [&](uint64_t k) { return times[k & kCorrRingMask] - b > lag; };
     uint64_t within = i, over = last;
@@ -49,6 +49,8 @@ uint64_t FirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t 
     }
     return over;
 }
+
+namespace {
 
 struct Pass {
     CorrGroupState* state[2];  // null: the group is not counted
@@ -130,13 +132,13 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
     // Pointers of walked lags are carried from tile to tile; those of lags that were
     // listed until now are found afresh.
     for (int j = listed; j < walkedFrom; ++j)
-        r.pointer[j] = FirstBeyond(times, starts[0], p.last, g.lags[j]);
+        r.pointer[j] = CorrFirstBeyond(times, starts[0], p.last, g.lags[j]);
     walkedFrom = listed;
 
     CorrLaneSums sums[kCorrMaxLags];
     if (listed < g.count) {
         p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
-               r.pointer + listed, sums + listed);
+               r.pointer + listed, sums + listed, p.last);
         // The walks sum the counts at the pointers; the photons within a lag are those
         // less the counts at the start photons. All is modulo 2^32 and exact, the true
         // sums being below 2^31.
@@ -176,7 +178,7 @@ void Merge(Pass& p, int job, const Stretch& r, int walkedFrom) {
         for (int j = 0; j < n; ++j)
             pointer[j] = walkedHere && j >= walkedFrom
                              ? r.pointer[j]
-                             : FirstBeyond(p.ring->Times(), last, p.last, p.grid->lags[j]);
+                             : CorrFirstBeyond(p.ring->Times(), last, p.last, p.grid->lags[j]);
         std::lock_guard<std::mutex> lock(p.merge);
         CorrGroupState& state = *p.state[x];
         state.starts += r.starts[x];

@@ -21,10 +21,15 @@ struct CorrLaneSums {
     uint32_t n[4];
 };
 
+// `last` is the newest photon (it lies beyond every lag of every start photon).
 using CorrWalkTileFn = void (*)(const uint32_t* times, const CorrCounts* counts,
                                 const uint64_t* starts, const uint8_t* groups, int m,
                                 const uint32_t* lags, int lagCount, uint64_t* pointer,
-                                CorrLaneSums* sums);
+                                CorrLaneSums* sums, uint64_t last);
+
+// The first photon after i that lies more than `lag` after photon i (times ascend from i
+// on and `last` lies beyond), found by galloping and bisection.
+uint64_t CorrFirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag);
 
 // Lane masks per group bits: which lanes a start photon's counts go to.
 alignas(16) inline constexpr uint32_t kCorrLaneMasks[4][4] = {
@@ -32,14 +37,14 @@ alignas(16) inline constexpr uint32_t kCorrLaneMasks[4][4] = {
 
 void CorrWalkTilePortable(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
                           const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                          uint64_t* pointer, CorrLaneSums* sums);
+                          uint64_t* pointer, CorrLaneSums* sums, uint64_t last);
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define TS770_CORR_X86 1
 void CorrWalkTileSse2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
                       const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                      uint64_t* pointer, CorrLaneSums* sums);
+                      uint64_t* pointer, CorrLaneSums* sums, uint64_t last);
 void CorrWalkTileAvx2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
                       const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                      uint64_t* pointer, CorrLaneSums* sums);
+                      uint64_t* pointer, CorrLaneSums* sums, uint64_t last);
 #endif

@@ -2,7 +2,7 @@
 
 void CorrWalkTilePortable(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
                           const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                          uint64_t* pointer, CorrLaneSums* sums) {
+                          uint64_t* pointer, CorrLaneSums* sums, uint64_t /*last*/) {
     for (int q = 0; q < lagCount; ++q) {
         uint64_t k = pointer[q];
         CorrLaneSums sum{};

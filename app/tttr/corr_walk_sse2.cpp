@@ -55,7 +55,7 @@ void WalkLags(const uint32_t* times, const CorrCounts* counts, const uint64_t* s
 
 void CorrWalkTileSse2(const uint32_t* times, const CorrCounts* counts, const uint64_t* starts,
                       const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                      uint64_t* pointer, CorrLaneSums* sums) {
+                      uint64_t* pointer, CorrLaneSums* sums, uint64_t /*last*/) {
     int q = 0;
     for (; q + 8 <= lagCount; q += 8)
         WalkLags<8>(times, counts, starts, groups, m, lags + q, pointer + q, sums + q);
