@@ -12,10 +12,13 @@ bool CorrRing::Allocate() {
     if (Allocated()) return true;
     try {
         time_.assign(kCorrRingSize + kCorrRingPad, 0);
+        groupBits_.assign(kCorrRingSize + kCorrRingPad, 0);
         counts_.assign(kCorrRingSize, CorrCounts{});
     } catch (const std::bad_alloc&) {
         time_.clear();
         time_.shrink_to_fit();
+        groupBits_.clear();
+        groupBits_.shrink_to_fit();
         counts_.clear();
         counts_.shrink_to_fit();
         return false;

@@ -9,7 +9,8 @@
 // only move forward, so a pass costs (lags + photons passed) per start photon.
 //
 // All times are compared as 32-bit unsigned differences; indices are 64-bit and never
-// wrap. Nothing is allocated after Allocate().
+// wrap. Nothing is allocated after Allocate(), except a scratch table per counting
+// thread on its first dense tile.
 //
 // The fast counting works on ascending times (the normal case): then the position of the
 // first photon beyond a lag is a function of the start photon alone, so stretches of start
@@ -19,7 +20,9 @@
 //    it lists the partners of each start photon and puts each straight into its window;
 //  - for the other lags it walks the pointers in groups, so that several independent
 //    walks overlap in the CPU while the stretches of the ring they read stay in the cache
-//    (AVX2 where the processor has it, SSE2 otherwise).
+//    (AVX2 where the processor has it, SSE2 otherwise);
+//  - with AVX2, where the start photons of a tile are dense, it counts the other lags by
+//    the ranks of the photons among the tile's start photons instead (corr_rank_avx2.cpp).
 // As long as no two neighbouring photons lie 2^30 units or more apart and the photons of
 // a pass span less than 2^31 units, every difference it looks at is below 2^31, which
 // lets it compare signed; otherwise (a long dark stretch in fine units, or times fed out
@@ -60,14 +63,19 @@ class CorrRing {
     uint32_t Time(uint64_t index) const { return time_[index & kCorrRingMask]; }
     const CorrCounts& CountsBefore(uint64_t index) const { return counts_[index & kCorrRingMask]; }
     const uint32_t* Times() const { return time_.data(); }
+    // Per slot the photon's group bits (bit 0: in A, bit 1: in B), with the same copy of
+    // the first slots past the end as the times.
+    const uint8_t* GroupBits() const { return groupBits_.data(); }
     const CorrCounts* Counts() const { return counts_.data(); }
 
   private:
     void PutTime(uint64_t index, uint32_t time);
+    void PutGroupBits(uint64_t index, uint8_t bits);
 
     // kCorrRingSize slots, then a copy of the first few so that eight in a row can be
     // read from any slot; the slot after the newest photon holds an end marker.
     std::vector<uint32_t> time_;
+    std::vector<uint8_t> groupBits_;
     std::vector<CorrCounts> counts_;  // counts_[k]: photons of each group before photon k
     CorrCounts total_{};
     uint64_t count_ = 0;
@@ -122,6 +130,7 @@ struct CorrCountOptions {
     CorrWorkerPool* pool = nullptr;  // null: count on the calling thread
     CorrKernel kernel = CorrKernel::kBest;
     bool listPartners = true;  // list partners for the sparse short lags (needs the table)
+    bool rankTiles = true;     // count dense tiles by ranks (with the AVX2 kernel)
 };
 
 // Counts the start photons of group `group` (0 = A, 1 = B) from index `first` on and
@@ -154,6 +163,12 @@ inline void CorrRing::PutTime(uint64_t index, uint32_t time) {
     if (slot < kCorrRingPad) time_[kCorrRingSize + slot] = time;  // the copy past the end
 }
 
+inline void CorrRing::PutGroupBits(uint64_t index, uint8_t bits) {
+    const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
+    groupBits_[slot] = bits;
+    if (slot < kCorrRingPad) groupBits_[kCorrRingSize + slot] = bits;
+}
+
 inline uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
     // Photons firstNeeded .. count_, and the pad slots after the newest photon (the end
     // marker and the running counts after it), must all have slots of their own.
@@ -163,6 +178,7 @@ inline uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstN
     if (count_ != 0 && static_cast<uint32_t>(time - newest_) >= kCorrWideGap) lastWideGap_ = count_;
     newest_ = time;
     PutTime(count_, time);
+    PutGroupBits(count_, static_cast<uint8_t>(inA | inB << 1));
     counts_[slot] = total_;
     total_.n[0] += inA;
     total_.n[1] += inB;

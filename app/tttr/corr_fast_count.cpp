@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
+#include "corr_rank.h"
 #include "corr_walk.h"
 #include "corr_worker_pool.h"
 
@@ -11,6 +13,7 @@ namespace {
 // Start photons per tile: the 32-bit lane sums of the running counts stay below 2^31
 // (each count lies less than the ring size above the tile's first one).
 constexpr int kTile = 1024;
+static_assert(kTile <= kCorrRankMaxStarts, "the rank table packs the start counts in 16 bits");
 constexpr uint64_t kMinStretch = 8192;  // photons per job: the job's set-up stays small
 constexpr int kMaxJobs = 64;
 // A lag is handled by listing partners while the partners listed per start photon stay
@@ -61,6 +64,7 @@ struct Pass {
     int jobs;
     CorrWalkTileFn walk;
     bool list;
+    bool rank;  // dense tiles are counted by ranks
     std::mutex merge;
     int lastJobWithStarts[2] = {-1, -1};
 };
@@ -81,6 +85,23 @@ int ListedLags(const Pass& p, const uint64_t* starts, int m) {
            density * g.lags[j] <= kListedPerLag * (j + 1))
         ++j;
     return j;
+}
+
+// Whether the tile is counted by ranks: its start photons are dense among the photons
+// (the ranks cost a little per photon, a walk a step per start photon) and span few
+// enough units for the table of ranks.
+bool RankApplies(const Pass& p, const uint64_t* starts, int m) {
+    if (!p.rank) return false;
+    const uint32_t* times = p.ring->Times();
+    const uint32_t span = times[starts[m - 1] & kCorrRingMask] - times[starts[0] & kCorrRingMask];
+    return span <= kCorrRankMaxSpan && starts[m - 1] - starts[0] < 4u * static_cast<uint64_t>(m);
+}
+
+// The rank table of the calling thread, made on its first dense tile.
+int32_t* RankTable() {
+    thread_local std::vector<int32_t> table;
+    if (table.empty()) table.resize(kCorrRankTableSize);
+    return table.data();
 }
 
 // Lists the partners of each start photon up to lags[J-1] and counts them by window:
@@ -137,11 +158,18 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
 
     CorrLaneSums sums[kCorrMaxLags];
     if (listed < g.count) {
-        p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
-               r.pointer + listed, sums + listed, p.last);
-        // The walks sum the counts at the pointers; the photons within a lag are those
-        // less the counts at the start photons. All is modulo 2^32 and exact, the true
-        // sums being below 2^31.
+        if (RankApplies(p, starts, m)) {
+#if defined(TS770_CORR_X86)
+            CorrRankTileAvx2(times, p.ring->GroupBits(), counts, starts, groups, m, g.lags + listed,
+                             g.count - listed, r.pointer + listed, sums + listed, RankTable());
+#endif
+        } else {
+            p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
+                   r.pointer + listed, sums + listed, p.last);
+        }
+        // Both sum the counts at the pointers; the photons within a lag are those less
+        // the counts at the start photons. All is modulo 2^32 and exact, the true sums
+        // being below 2^31.
         uint32_t before[4] = {};
         for (int s = 0; s < m; ++s) {
             const CorrCounts c = counts[starts[s] & kCorrRingMask];
@@ -280,6 +308,8 @@ void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, c
     p.last = ring.Count() - 1;
     p.walk = WalkFor(options.kernel);
     p.list = options.listPartners;
+    p.rank = options.rankTiles && p.walk == WalkFor(CorrKernel::kAvx2) &&
+             CorrKernelAvailable(CorrKernel::kAvx2);
     p.jobs = 1;
     if (options.pool != nullptr) {
         const uint64_t byLength = (stop - first) / kMinStretch;

@@ -3,9 +3,9 @@
 #include "corr_walk.h"
 
 #if defined(TS770_CORR_X86)
-#include <algorithm>
-
 #include <immintrin.h>
+
+#include <algorithm>
 
 #define CORR_AVX2 __attribute__((target("avx2,bmi")))
 
@@ -46,8 +46,8 @@ CORR_AVX2 inline __attribute__((always_inline)) void WalkLags(
                 _mm256_add_epi32(b, _mm256_set1_epi32(static_cast<int>(above[q])));
             uint64_t k = kLinear || ptr[q] >= i ? ptr[q] : i;
             for (;;) {
-                const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                    times + (kLinear ? k : k & kCorrRingMask)));
+                const __m256i t = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(times + (kLinear ? k : k & kCorrRingMask)));
                 const unsigned within = static_cast<unsigned>(
                     _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sub_epi32(t, threshold))));
                 const unsigned passed = _tzcnt_u32(~within);  // bit 8 up is set: at most 8

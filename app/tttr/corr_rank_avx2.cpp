@@ -1,0 +1,153 @@
+// Counting a dense tile by ranks (AVX2, chosen at run time like the walks).
+//
+// For one lag L the walks sum, over the tile's start photons s, the running counts at
+// p(s), the first photon more than L after s. Let k0 = p(first start) and kEnd = p(last
+// start). A photon k in [k0, kEnd) lies before p(s) exactly when t_k - L >= t_s, so
+//   sum over starts s of X of c_Y(p(s)) = m_X * c_Y(kEnd) - sum over k of Y in [k0, kEnd)
+//                                          of R_X(t_k - L),
+// where m_X is the number of start photons of X and R_X(x) the number of them earlier
+// than x. R_X is one table per tile over the tile's time span, shared by all lags, and
+// the photons of [k0, kEnd) are read eight at a time in ring order. Where the start
+// photons are dense that is a few instructions per photon and lag instead of a pointer
+// step per start photon and lag.
+#include "corr_rank.h"
+
+#if defined(TS770_CORR_X86)
+#include <immintrin.h>
+
+#define CORR_AVX2 __attribute__((target("avx2,bmi")))
+
+namespace {
+
+// Lanes below n set, for the last group of eight photons of a lag.
+alignas(32) constexpr int32_t kPrefixMasks[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},        {-1, 0, 0, 0, 0, 0, 0, 0},
+    {-1, -1, 0, 0, 0, 0, 0, 0},      {-1, -1, -1, 0, 0, 0, 0, 0},
+    {-1, -1, -1, -1, 0, 0, 0, 0},    {-1, -1, -1, -1, -1, 0, 0, 0},
+    {-1, -1, -1, -1, -1, -1, 0, 0},  {-1, -1, -1, -1, -1, -1, -1, 0},
+    {-1, -1, -1, -1, -1, -1, -1, -1}};
+
+// Table entries pack R_A in the low and R_B in the high 16 bits (a tile has at most
+// kCorrRankMaxStarts start photons). Lane sums of entries are moved to 32-bit totals
+// before a low half could carry into the high one.
+constexpr int kFlushEvery = 65535 / kCorrRankMaxStarts;
+
+// The sum of the eight 32-bit lanes.
+CORR_AVX2 inline __attribute__((always_inline)) uint32_t LaneSum(__m256i v) {
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+
+// Sums of R_A and R_B over the partners in A and in B (modulo 2^32). Only scalars leave
+// the loop, so no 32-byte value is ever kept on the stack (the Windows ABI does not
+// align the stack for it).
+struct RankTotals {
+    uint32_t aLow = 0, aHigh = 0, bLow = 0, bHigh = 0;
+};
+
+CORR_AVX2 inline __attribute__((always_inline)) void Flush(__m256i& inA, __m256i& inB,
+                                                           RankTotals& t) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    t.aLow += LaneSum(_mm256_and_si256(inA, low));
+    t.aHigh += LaneSum(_mm256_srli_epi32(inA, 16));
+    t.bLow += LaneSum(_mm256_and_si256(inB, low));
+    t.bHigh += LaneSum(_mm256_srli_epi32(inB, 16));
+    inA = _mm256_setzero_si256();
+    inB = _mm256_setzero_si256();
+}
+
+// Adds the table entries r to the sums of the photons in A and of those in B.
+CORR_AVX2 inline __attribute__((always_inline)) void Accumulate(__m256i r, __m256i bits,
+                                                                __m256i& inA, __m256i& inB) {
+    const __m256i ofA = _mm256_srai_epi32(_mm256_slli_epi32(bits, 31), 31);
+    const __m256i ofB = _mm256_srai_epi32(_mm256_slli_epi32(bits, 30), 31);
+    inA = _mm256_add_epi32(inA, _mm256_and_si256(r, ofA));
+    inB = _mm256_add_epi32(inB, _mm256_and_si256(r, ofB));
+}
+
+// One lag: sums R over the photons from k0 on that lie at most `span` after
+// t0 + lag, and returns the first photon beyond (kEnd).
+CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
+    const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
+    uint32_t t0, uint32_t lag, uint64_t k, RankTotals& totals) {
+    const __m256i offset = _mm256_set1_epi32(static_cast<int>(t0 + lag));
+    const __m256i limit = _mm256_set1_epi32(static_cast<int>(span + 1));
+    __m256i inA = _mm256_setzero_si256(), inB = _mm256_setzero_si256();
+    for (int round = 1;; ++round) {
+        const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+        // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on (below 2^31 up to
+        // the newest photon, beyond every lag).
+        const __m256i x = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + slot)), offset);
+        const unsigned inside = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, x))));
+        const __m256i bits = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(groupBits + slot)));
+        if (inside != 0xFF) {
+            // The last photons of the lag. Times ascend, so the photons within are the
+            // first ones; what follows the first one beyond (up to the end marker and
+            // slots not yet written) is not read.
+            const unsigned n = _tzcnt_u32(~inside);
+            const __m256i lanes =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(kPrefixMasks[n]));
+            const __m256i r =
+                _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, x, lanes, 4);
+            Accumulate(r, _mm256_and_si256(bits, lanes), inA, inB);
+            k += n;
+            break;
+        }
+        // The next step does not wait for this one's compare: its position is known.
+        Accumulate(_mm256_i32gather_epi32(table, x, 4), bits, inA, inB);
+        k += 8;
+        if (round % kFlushEvery == 0) Flush(inA, inB, totals);
+    }
+    Flush(inA, inB, totals);
+    return k;
+}
+
+}  // namespace
+
+CORR_AVX2 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits,
+                                const CorrCounts* counts, const uint64_t* starts,
+                                const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+                                uint64_t* pointer, CorrLaneSums* sums, int32_t* table) {
+    const uint32_t t0 = times[starts[0] & kCorrRingMask];
+    const uint32_t span = times[starts[m - 1] & kCorrRingMask] - t0;
+    // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1.
+    for (uint32_t x = 0; x <= span + 1; ++x) table[x] = 0;
+    uint32_t startsOf[2] = {};
+    for (int s = 0; s < m; ++s) {
+        const uint32_t g = groups[s];
+        table[times[starts[s] & kCorrRingMask] - t0 + 1] +=
+            static_cast<int32_t>((g & 1) | (g >> 1) << 16);
+        startsOf[0] += g & 1;
+        startsOf[1] += g >> 1;
+    }
+    for (uint32_t x = 1; x <= span + 1; ++x) table[x] += table[x - 1];
+
+    for (int q = 0; q < lagCount; ++q) {
+        const uint32_t lag = lags[q];
+        // Each lag reads a stretch of the ring of its own: fetch the start of the next.
+        if (q + 1 < lagCount) {
+            const uint32_t next = static_cast<uint32_t>(pointer[q + 1]) & kCorrRingMask;
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + next + 16 * line);
+            __builtin_prefetch(groupBits + next);
+        }
+        // k0: the pointer moves on from the previous start photon's to the first's.
+        uint64_t k = pointer[q];
+        while (static_cast<int32_t>(times[k & kCorrRingMask] - t0) <= static_cast<int32_t>(lag))
+            ++k;
+        RankTotals t;
+        k = SumRanks(times, groupBits, table, span, t0, lag, k, t);
+        pointer[q] = k;
+        const CorrCounts c = counts[k & kCorrRingMask];
+        sums[q].n[0] = startsOf[0] * c.n[0] - t.aLow;
+        sums[q].n[1] = startsOf[0] * c.n[1] - t.bLow;
+        sums[q].n[2] = startsOf[1] * c.n[0] - t.aHigh;
+        sums[q].n[3] = startsOf[1] * c.n[1] - t.bHigh;
+    }
+}
+
+#endif
