@@ -6,7 +6,8 @@
 // Every rate counts start photons actually counted (photons within the maximum lag of
 // the stream's end are never start photons and are not counted).
 //  - OneCore: decoding and the counting of both groups on the calling thread, CPU time.
-//    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off.
+//    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off,
+//    "/walks" counts dense tiles by AVX2 walks instead of ranks.
 //  - Classic: the classic coarsened merge-per-lag correlator on the same stream, one
 //    thread, CPU time; its rate counts every photon of the stream.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
@@ -113,7 +114,8 @@ double WallSeconds() {
 
 // Rates measured in this run, for the summary (start photons per second).
 struct Figures {
-    double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, classic = 0, engine = 0;
+    double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, classic = 0,
+           engine = 0, engineOneThread = 0;
 } figures[kDensityCount];
 double feedSeconds = 0, feedCpuSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0,
        neverWaitMeanFeed = 0, neverWaitShare = 0;
@@ -126,13 +128,13 @@ void SetRate(benchmark::State& state, double startPhotons, double seconds, doubl
 }
 
 // Decoding and counting of both groups on the calling thread, block by block.
-void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list) {
+void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool rank) {
     const Stream& stream = StreamFor(d);
     const Grid& g = TheGrid();
     static CorrRing ring;
     ring.Allocate();
     static CorrGroupState groups[2];
-    const CorrCountOptions options{nullptr, kernel, list};
+    const CorrCountOptions options{nullptr, kernel, list, rank};
     double starts = 0, seconds = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
@@ -158,6 +160,7 @@ void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list) {
     SetRate(state, starts / state.iterations(), seconds / state.iterations(),
             kernel == CorrKernel::kSse2 ? f.oneCoreSse2
             : !list                     ? f.oneCoreNoList
+            : !rank                     ? f.oneCoreWalks
                                         : f.oneCore);
 }
 
@@ -214,9 +217,8 @@ void Engine(benchmark::State& state, int d, int threads) {
         seconds += WallSeconds() - t0;
         starts += static_cast<double>(out.nA) + out.nB;
     }
-    double ignored = 0;
     SetRate(state, starts / state.iterations(), seconds / state.iterations(),
-            threads == 0 ? figures[d].engine : ignored);
+            threads == 0 ? figures[d].engine : figures[d].engineOneThread);
     CorrSetCountingThreads(0);
 }
 
@@ -298,13 +300,19 @@ void PrintSummary(const std::string& loadBefore) {
                 kPoints, TheGrid().grid.count);
     std::printf("machine load before: %s\nmachine load after:  %s\n", loadBefore.c_str(),
                 LoadAverage().c_str());
-    std::printf("%-6s %12s %12s %12s %12s %9s %12s\n", "rate", "one core", "one/SSE2", "one/nolist",
-                "classic", "one/clas", "whole engine");
+    std::printf(
+        "one core: CPU time of the counting thread; whole engine: wall clock, %d counting "
+        "threads\n",
+        CorrSetCountingThreads(0));
+    std::printf("%-6s %10s %10s %10s %10s %10s %9s %10s %10s\n", "rate", "one core", "one/SSE2",
+                "one/nolist", "one/walks", "classic", "one/clas", "engine", "engine/1th");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
-        std::printf("%-6s %11.2fM %11.2fM %11.2fM %11.2fM %8.2fx %11.2fM\n", kDensities[d].name,
-                    f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6, f.classic / 1e6,
-                    f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6);
+        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %8.2fx %9.2fM %9.2fM\n",
+                    kDensities[d].name, f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6,
+                    f.oneCoreWalks / 1e6, f.classic / 1e6,
+                    f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6,
+                    f.engineOneThread / 1e6);
     }
     const double blockTime = kBlock / kTopRate;
     std::printf(
@@ -327,13 +335,17 @@ int main(int argc, char** argv) {
     const std::string loadBefore = LoadAverage();
     for (int d = 0; d < kDensityCount; ++d) {
         const std::string n = kDensities[d].name;
-        benchmark::RegisterBenchmark(("OneCore/" + n).c_str(), OneCore, d, CorrKernel::kBest, true)
+        benchmark::RegisterBenchmark(("OneCore/" + n).c_str(), OneCore, d, CorrKernel::kBest, true,
+                                     true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("OneCore/" + n + "/sse2").c_str(), OneCore, d,
-                                     CorrKernel::kSse2, true)
+                                     CorrKernel::kSse2, true, true)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("OneCore/" + n + "/nolist").c_str(), OneCore, d,
-                                     CorrKernel::kBest, false)
+                                     CorrKernel::kBest, false, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("OneCore/" + n + "/walks").c_str(), OneCore, d,
+                                     CorrKernel::kBest, true, false)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Classic/" + n).c_str(), Classic, d)
             ->Unit(benchmark::kMillisecond);

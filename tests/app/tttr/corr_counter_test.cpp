@@ -48,6 +48,7 @@ struct Way {
     CorrKernel kernel;
     bool list;
     bool pool;
+    bool rank = true;  // dense tiles by ranks (AVX2)
 };
 
 const Way kWays[] = {
@@ -56,6 +57,7 @@ const Way kWays[] = {
     {"AVX2, listing", CorrKernel::kAvx2, true, false},
     {"best, listing, pool", CorrKernel::kBest, true, true},
     {"best, pool", CorrKernel::kBest, false, true},
+    {"AVX2 walks only, listing", CorrKernel::kAvx2, true, false, false},
 };
 constexpr int kWayCount = sizeof(kWays) / sizeof(kWays[0]);
 
@@ -109,7 +111,8 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
             for (int w = 0; w < kWayCount; ++w) {
                 const Way& way = kWays[w];
                 if (!CorrKernelAvailable(way.kernel)) continue;
-                const CorrCountOptions options{way.pool ? &pool : nullptr, way.kernel, way.list};
+                const CorrCountOptions options{way.pool ? &pool : nullptr, way.kernel, way.list,
+                                               way.rank};
                 ASSERT_EQ(stop[g], CorrCountGroup(g, ring, grid, ways[w][g], first, options))
                     << way.name << ", group " << g;
                 ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], ways[w][g], n))
