@@ -15,6 +15,8 @@
 #if defined(TS770_CORR_X86)
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define CORR_AVX2 __attribute__((target("avx2,bmi")))
 
 namespace {
@@ -115,17 +117,21 @@ CORR_AVX2 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits,
                                 uint64_t* pointer, CorrLaneSums* sums, int32_t* table) {
     const uint32_t t0 = times[starts[0] & kCorrRingMask];
     const uint32_t span = times[starts[m - 1] & kCorrRingMask] - t0;
-    // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1.
-    for (uint32_t x = 0; x <= span + 1; ++x) table[x] = 0;
+    // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1:
+    // constant from just after one start photon's time up to the next one's.
     uint32_t startsOf[2] = {};
+    int32_t earlier = 0;
+    uint32_t x = 0;
     for (int s = 0; s < m; ++s) {
+        const uint32_t at = times[starts[s] & kCorrRingMask] - t0;
+        std::fill(table + x, table + at + 1, earlier);
+        x = at + 1;
         const uint32_t g = groups[s];
-        table[times[starts[s] & kCorrRingMask] - t0 + 1] +=
-            static_cast<int32_t>((g & 1) | (g >> 1) << 16);
+        earlier += static_cast<int32_t>((g & 1) | (g >> 1) << 16);
         startsOf[0] += g & 1;
         startsOf[1] += g >> 1;
     }
-    for (uint32_t x = 1; x <= span + 1; ++x) table[x] += table[x - 1];
+    table[span + 1] = earlier;
 
     for (int q = 0; q < lagCount; ++q) {
         const uint32_t lag = lags[q];
