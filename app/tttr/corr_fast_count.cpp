@@ -88,13 +88,14 @@ int ListedLags(const Pass& p, const uint64_t* starts, int m) {
 }
 
 // Whether the tile is counted by ranks: its start photons are dense among the photons
-// (the ranks cost a little per photon, a walk a step per start photon) and span few
-// enough units for the table of ranks.
+// (the ranks cost a little per photon, a walk a step per start photon) and in time (the
+// table of ranks costs a store per unit of the tile's span).
 bool RankApplies(const Pass& p, const uint64_t* starts, int m) {
     if (!p.rank) return false;
     const uint32_t* times = p.ring->Times();
     const uint32_t span = times[starts[m - 1] & kCorrRingMask] - times[starts[0] & kCorrRingMask];
-    return span <= kCorrRankMaxSpan && starts[m - 1] - starts[0] < 4u * static_cast<uint64_t>(m);
+    const uint64_t count = static_cast<uint64_t>(m);
+    return span <= kCorrRankMaxSpan && span <= 64 * count && starts[m - 1] - starts[0] < 4 * count;
 }
 
 // The rank table of the calling thread, made on its first dense tile.
