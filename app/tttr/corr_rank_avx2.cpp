@@ -135,11 +135,16 @@ CORR_AVX2 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits,
 
     for (int q = 0; q < lagCount; ++q) {
         const uint32_t lag = lags[q];
-        // Each lag reads a stretch of the ring of its own: fetch the start of the next.
+        // Each lag reads a stretch of the ring of its own: fetch the start of the next,
+        // and the counts about where it will end (as many photons on as the tile holds).
         if (q + 1 < lagCount) {
-            const uint32_t next = static_cast<uint32_t>(pointer[q + 1]) & kCorrRingMask;
-            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + next + 16 * line);
-            __builtin_prefetch(groupBits + next);
+            const uint64_t next = pointer[q + 1];
+            const uint32_t from = static_cast<uint32_t>(next) & kCorrRingMask;
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
+            __builtin_prefetch(groupBits + from);
+            const uint64_t end = next + (starts[m - 1] - starts[0]);
+            for (int line = -2; line < 2; ++line)
+                __builtin_prefetch(counts + ((end + 8 * line) & kCorrRingMask));
         }
         // k0: the pointer moves on from the previous start photon's to the first's.
         uint64_t k = pointer[q];
