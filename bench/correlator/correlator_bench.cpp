@@ -12,7 +12,8 @@
 //    thread, CPU time; its rate counts every photon of the stream.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
 //    back to back, each waiting for the previous compute pass, counting on every core
-//    ("/1thread": counting on the pass's own thread only).
+//    ("/1thread": counting on the pass's own thread only). Also per CPU second of all
+//    the process's threads, which shows what the pool costs on a loaded machine.
 //  - FeedBlocking: the time one feed of 2^20 records holds its caller when no pass runs
 //    (decoding and storing), against the 12.3 ms that the instrument takes to deliver
 //    2^20 records at 85,000,000 records per second.
@@ -107,6 +108,11 @@ double ThreadSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
+double ProcessSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -115,7 +121,7 @@ double WallSeconds() {
 // Rates measured in this run, for the summary (start photons per second).
 struct Figures {
     double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, classic = 0,
-           engine = 0, engineOneThread = 0;
+           engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
 } figures[kDensityCount];
 double feedSeconds = 0, feedCpuSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0,
        neverWaitMeanFeed = 0, neverWaitShare = 0;
@@ -204,9 +210,9 @@ void Engine(benchmark::State& state, int d, int threads) {
     static EngineOutputs out;
     state.counters["threads"] = CorrSetCountingThreads(threads);
     InitEngine(1, out);  // the first set-up allocates the photon ring: not part of a run
-    double starts = 0, seconds = 0;
+    double starts = 0, seconds = 0, cpu = 0;
     for (auto _ : state) {
-        const double t0 = WallSeconds();
+        const double t0 = WallSeconds(), c0 = ProcessSeconds();
         InitEngine(1, out);
         CorrRequestReset();
         for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
@@ -215,10 +221,15 @@ void Engine(benchmark::State& state, int d, int threads) {
         }
         CorrWaitIdle();
         seconds += WallSeconds() - t0;
+        cpu += ProcessSeconds() - c0;
         starts += static_cast<double>(out.nA) + out.nB;
     }
     SetRate(state, starts / state.iterations(), seconds / state.iterations(),
             threads == 0 ? figures[d].engine : figures[d].engineOneThread);
+    // The CPU time of all the engine's threads: what the counting costs in all, which a
+    // loaded machine does not inflate as it does the wall clock.
+    state.counters["start_photons_per_cpu_s"] = starts / cpu;
+    if (threads == 0) figures[d].enginePerCpuSecond = starts / cpu;
     CorrSetCountingThreads(0);
 }
 
@@ -314,6 +325,10 @@ void PrintSummary(const std::string& loadBefore) {
                     f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6,
                     f.engineOneThread / 1e6);
     }
+    std::printf("whole engine per CPU second of all its threads (feeding, passes, pool):");
+    for (int d = 0; d < kDensityCount; ++d)
+        std::printf(" %s %.2fM", kDensities[d].name, figures[d].enginePerCpuSecond / 1e6);
+    std::printf("\n");
     const double blockTime = kBlock / kTopRate;
     std::printf(
         "feed of 2^20 records, no pass running: %.2f ms = %.3f (wall clock), %.2f ms = %.3f "
