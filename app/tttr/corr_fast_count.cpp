@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "corr_rank.h"
@@ -98,11 +99,34 @@ bool RankApplies(const Pass& p, const uint64_t* starts, int m) {
     return span <= kCorrRankMaxSpan && span <= 64 * count && starts[m - 1] - starts[0] < 4 * count;
 }
 
-// The rank table of the calling thread, made on its first dense tile.
+// The rank table of the calling thread, made on its first dense tile (null when the
+// memory cannot be had: the thread walks instead).
 int32_t* RankTable() {
     thread_local std::vector<int32_t> table;
-    if (table.empty()) table.resize(kCorrRankTableSize);
+    if (table.empty()) {
+        try {
+            table.resize(kCorrRankTableSize);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     return table.data();
+}
+
+// Counts lags `from` on of the tile by ranks where that applies (else false).
+bool CountByRanks(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int from,
+                  uint64_t* pointer, CorrLaneSums* sums) {
+#if defined(TS770_CORR_X86)
+    int32_t* table = RankApplies(p, starts, m) ? RankTable() : nullptr;
+    if (table == nullptr) return false;
+    const CorrGrid& g = *p.grid;
+    CorrRankTileAvx2(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), starts, groups, m,
+                     g.lags + from, g.count - from, pointer + from, sums + from, table);
+    return true;
+#else
+    (void)p, (void)starts, (void)groups, (void)m, (void)from, (void)pointer, (void)sums;
+    return false;
+#endif
 }
 
 // Lists the partners of each start photon up to lags[J-1] and counts them by window:
@@ -159,15 +183,9 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
 
     CorrLaneSums sums[kCorrMaxLags];
     if (listed < g.count) {
-        if (RankApplies(p, starts, m)) {
-#if defined(TS770_CORR_X86)
-            CorrRankTileAvx2(times, p.ring->GroupBits(), counts, starts, groups, m, g.lags + listed,
-                             g.count - listed, r.pointer + listed, sums + listed, RankTable());
-#endif
-        } else {
+        if (!CountByRanks(p, starts, groups, m, listed, r.pointer, sums))
             p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
                    r.pointer + listed, sums + listed, p.last);
-        }
         // Both sum the counts at the pointers; the photons within a lag are those less
         // the counts at the start photons. All is modulo 2^32 and exact, the true sums
         // being below 2^31.
