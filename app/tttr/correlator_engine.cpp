@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "corr_counter.h"
+#include "corr_divider.h"
 #include "corr_lag_grid.h"
 #include "corr_thread_priority.h"
 #include "corr_worker_pool.h"
@@ -57,6 +58,7 @@ struct Engine {
     bool computeFlag = false;
     int format = 0;
     uint64_t subsampling = 1;
+    CorrDivider bySubsampling;  // divides by subsampling
     double unit = 0;
     uint32_t maskA = 0;  // bits 0 to 7 only
     uint32_t maskB = 0;
@@ -126,7 +128,7 @@ void ClearOutputs(const Outputs& o) {
 
 // Stores one photon (no lock: the caller owns the engine and no pass runs).
 void AddPhoton(Engine& e, uint64_t rawTime, uint32_t channel) {
-    const uint64_t t = e.subsampling == 1 ? rawTime : rawTime / e.subsampling;
+    const uint64_t t = e.bySubsampling.Divide(rawTime);
     e.currentTime = e.newestPhotonTime = static_cast<int64_t>(t);
     const bool inA = (e.maskA >> channel) & 1u;  // channel is 0..31
     const bool inB = (e.maskB >> channel) & 1u;
@@ -193,7 +195,7 @@ void DropBlock(Engine& e, const unsigned int* records, int count) {
         const uint32_t r = records[last];
         const uint64_t t =
             (r & kEventSpecialBit) == 0 ? e.decoder.Decode(r).time : e.decoder.OverflowSum();
-        newest = static_cast<int64_t>(t / e.subsampling);
+        newest = static_cast<int64_t>(e.bySubsampling.Divide(t));
     }
     e.feedTime = newest;
     e.droppedPhotons += photons;
@@ -205,7 +207,7 @@ void Decode(Engine& e, const unsigned int* records, int count) {
         if (ev.kind == EventKind::kEvent) {
             AddPhoton(e, ev.time, ev.channel & 31u);  // the channel field's low five bits
         } else if (ev.kind == EventKind::kOverflow) {
-            e.currentTime = static_cast<int64_t>(ev.time / e.subsampling);
+            e.currentTime = static_cast<int64_t>(e.bySubsampling.Divide(ev.time));
         }
     });
 }
@@ -264,6 +266,7 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     e.computeFlag = compute != 0;
     e.format = format;
     e.subsampling = static_cast<uint64_t>(subsampling);
+    e.bySubsampling = CorrDivider(e.subsampling);
     e.unit = unit;
     e.maskA = static_cast<uint32_t>(maskA) & 0xFFu;
     e.maskB = static_cast<uint32_t>(maskB) & 0xFFu;
