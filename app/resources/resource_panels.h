@@ -67,7 +67,6 @@
 
 /* SEQ mode configuration. */
 #define IDD_SEQ_MODE 246
-#define IDI_SEQ_BROWSE 219
 #define IDC_SEQ_COUNT 1644
 #define IDC_SEQ_PAUSE 1046
 #define IDC_SEQ_RUN_EXE 1655

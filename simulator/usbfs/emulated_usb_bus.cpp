@@ -241,19 +241,22 @@ int EmulatedUsbBus::AddInstrument(std::shared_ptr<UsbDeviceModel> model,
                       {"devpath", "1", "maxchild", "0", "manufacturer", id.manufacturer, "product",
                        id.product, "serial", id.serial});
     const std::string name = Format("%u-1", bus);
+    // The node's ioctl socket listens before the device is listed: a client that finds
+    // the device at once (a replug while it polls) must be able to open it.
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), slot->device->Handler(), &error)) {
+        std::string message = error != nullptr ? error->message : "attach failed";
+        if (error != nullptr) g_error_free(error);
+        throw std::runtime_error("umockdev: " + message);
+    }
     // The node is put in place before the device is announced: the pipe was made
     // beside it and is renamed over the plain file umockdev creates.
     slot->devicePath = AddDevice(testbed_, root_, name.c_str(), slot->hubPath.c_str(),
                                  d.SysfsBlob(), attributes, CommonProperties(d, bus, address));
     if (slot->hubPath.empty() || slot->devicePath.empty() ||
         rename((root_ + node + ".new").c_str(), (root_ + node).c_str()) != 0) {
+        umockdev_testbed_detach_ioctl(testbed_, node.c_str(), nullptr);
         throw std::runtime_error("umockdev refused the emulated instrument");
-    }
-    GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), slot->device->Handler(), &error)) {
-        std::string message = error != nullptr ? error->message : "attach failed";
-        if (error != nullptr) g_error_free(error);
-        throw std::runtime_error("umockdev: " + message);
     }
     slot->attached = true;
     auto closing = closing_;

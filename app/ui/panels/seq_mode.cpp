@@ -40,6 +40,11 @@ void CSeqMode::RefreshPathLabel() {
 
 BOOL CSeqMode::OnInitDialog() {
     CPersPosDialog::OnInitDialog();  // the stored position, the values into the controls
+    // The folder icon on Browse; a shared icon, released with the module.
+    HANDLE browseIcon = ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_BROWSE_FOLDER),
+                                     IMAGE_ICON, 16, 16, LR_SHARED);
+    ::SendDlgItemMessageA(m_hWnd, IDC_SEQ_BROWSE, BM_SETIMAGE, IMAGE_ICON,
+                          reinterpret_cast<LPARAM>(browseIcon));
     EnableProgramGroup();
     return TRUE;
 }
