@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "box_answerer.h"
 #include "doc_template.h"
 #include "framework.h"
 #include "gui_harness.h"
@@ -29,40 +30,6 @@
 #include "settings_environment.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
-
-class BoxAnswerer {
-  public:
-    BoxAnswerer()
-        : m_thread([this] {
-              while (!m_stop) {
-                  gui::MessageBoxSeen box = gui::WaitForMessageBox(50, ::GetCurrentProcessId());
-                  if (!box.window) continue;
-                  {
-                      std::lock_guard<std::mutex> lock(m_lock);
-                      m_texts.push_back(box.text);
-                  }
-                  gui::AnswerMessageBox(box, box.buttons.empty() ? IDOK : box.buttons[0]);
-              }
-          }) {}
-    ~BoxAnswerer() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return std::move(m_texts);
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_texts.size();
-    }
-
-  private:
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
-    std::thread m_thread;
-};
 
 // Runs this thread's messages as the program's loop does until done() holds; false
 // after timeoutMs.

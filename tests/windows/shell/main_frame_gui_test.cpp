@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "box_answerer.h"
 #include "doc_template.h"
 #include "framework.h"
 #include "gui_harness.h"
@@ -23,37 +24,6 @@
 #include "tessarin_view.h"
 
 namespace {
-
-// Answers the message boxes of this process on a thread of its own and keeps their texts.
-class BoxAnswerer {
-  public:
-    BoxAnswerer()
-        : m_thread([this] {
-              while (!m_stop) {
-                  gui::MessageBoxSeen box = gui::WaitForMessageBox(50, ::GetCurrentProcessId());
-                  if (!box.window) continue;
-                  {
-                      std::lock_guard<std::mutex> lock(m_lock);
-                      m_texts.push_back(box.text);
-                  }
-                  gui::AnswerMessageBox(box, IDOK);
-              }
-          }) {}
-    ~BoxAnswerer() {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return std::move(m_texts);
-    }
-
-  private:
-    std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
-    std::thread m_thread;
-};
 
 class MainFrameTest : public ::testing::Test {
   protected:
