@@ -127,7 +127,7 @@ void CTessarinView::UpdateTitleOnIdle() {
     }
     if (!model->m_hardwareActive) model->m_profile.cPanOpen = 0;
     if (!g_panelsReopened) {
-        // The control panel and the axis panel reopen here once their windows exist.
+        // The panels that were open at the last close reopen here, once.
         g_panelsReopened = true;
         ReopenAxisPanel();
         ReopenControlPanel();
