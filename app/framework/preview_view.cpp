@@ -348,11 +348,19 @@ void CPreviewView::OnDraw(CDC& target) {
     const SIZE page = PageOnScreen();
     const double scale = static_cast<double>(page.cx) / static_cast<double>(paper.cx);
     const int shown = m_zoom == 0 ? m_pagesShown : 1;
+    // The pages sit in the middle of the area where they are smaller than it, as on a
+    // table; a zoomed page larger than the area scrolls from its margin.
+    const int spanX = shown * (page.cx + kMargin) + kMargin;
+    const int spanY = page.cy + 2 * kMargin;
+    const int originX =
+        static_cast<int>(std::max<LONG>(0, (client.right - spanX) / 2) - m_scroll.x);
+    const int originY =
+        static_cast<int>(std::max<LONG>(0, (client.bottom - spanY) / 2) - m_scroll.y);
     for (int i = 0; i < shown; ++i) {
         const UINT number = m_page + static_cast<UINT>(i);
         if (number > GetPageCount()) break;
-        const int left = kMargin + i * (page.cx + kMargin) - m_scroll.x;
-        const int top = kMargin - m_scroll.y;
+        const int left = originX + kMargin + i * (page.cx + kMargin);
+        const int top = originY + kMargin;
         const RECT shadow{left + kShadow, top + kShadow, left + page.cx + kShadow,
                           top + page.cy + kShadow};
         ::FillRect(dc, &shadow, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));

@@ -3,7 +3,7 @@
 //   run-update-test.sh http 600 ts770-update-server update_download_bench.exe
 // with TS770_UPDATE_ZIP_SIZE=100000000. Reports MB/s of both and the ratio
 // download loop / plain read (goal: at least 0.8). The plain read runs with a buffer of
-// one block and with one of a megabyte; the faster is the reference. Each
+// 65,534 bytes and with one of a megabyte; the faster is the reference. Each
 // side runs five times in turn; the best of each counts. Only bytes actually received
 // count.
 
@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kRuns = 5;
+constexpr std::size_t kSmallBuffer = 65534;
 constexpr std::size_t kLargeBuffer = 1 << 20;
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -103,7 +104,7 @@ int main() {
 
     // Three sides per run: the plain read with a buffer of one block and with one of a
     // megabyte (the faster of the two is the reference), and the loop.
-    const std::size_t plainBuffers[2] = {update::kDownloadBlockBytes, kLargeBuffer};
+    const std::size_t plainBuffers[2] = {kSmallBuffer, kLargeBuffer};
     double bestPlain[2] = {0, 0};
     double bestLoop = 0;
     uint64_t bytes = 0;

@@ -12,8 +12,10 @@ void DownloadMessagePump::operator()() {
 
 void DownloadMessagePump::PumpNow() {
     MSG message;
+    // Each look at the queue is a round trip to the window system: an empty queue
+    // ends the rounds.
     for (int round = 0; round < 10; ++round) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) continue;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) break;
         if (m_dialog != nullptr && IsDialogMessageA(m_dialog, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

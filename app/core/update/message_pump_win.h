@@ -1,7 +1,8 @@
 #pragma once
 // Lets pending window messages through while the update dialog downloads, so that
-// its Cancel button and progress bar stay alive: ten rounds of PeekMessage and
-// dispatch (dialog messages go through the dialog's own handling). Under load the
+// its Cancel button and progress bar stay alive: up to ten rounds of PeekMessage and
+// dispatch, ending early when the queue is empty (dialog messages go through the
+// dialog's own handling). Under load the
 // rounds run at most every 10 ms rather than after every block: each round is a round
 // trip to the window system, and per block they would cost the download most of its
 // speed while adding nothing a person could notice.

@@ -31,35 +31,34 @@ bool IsAcceptableContentLength(const std::string& text, uint64_t& value) {
 
 // ---- file sink
 
-namespace {
-// Blocks of 64 KiB would otherwise be cut into writes of the C library's small
-// buffer size, one system call each.
-constexpr std::size_t kWriteBufferBytes = 1 << 20;
-}  // namespace
-
 FileDownloadSink::~FileDownloadSink() {
     CloseFile();
 }
 
 bool FileDownloadSink::CloseFile() {
     if (m_file == nullptr) return true;
+    const bool written = m_writer->Wait();
+    m_writer.reset();
     std::FILE* file = m_file;
     m_file = nullptr;
     const bool flushed = std::fflush(file) == 0;
-    return std::fclose(file) == 0 && flushed;
+    return std::fclose(file) == 0 && flushed && written;
 }
 
 bool FileDownloadSink::Create(const std::string& partPath) {
     CloseFile();
     m_file = std::fopen(partPath.c_str(), "wb");
     if (m_file == nullptr) return false;
-    std::setvbuf(m_file, nullptr, _IOFBF, kWriteBufferBytes);
+    // Blocks go to the system as they come, without a copy through the C library's
+    // buffer: they are large on a fast line, and on a slow one their number is small.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_writer = std::make_unique<BackgroundWriter>(m_file);
     return true;
 }
 
 std::size_t FileDownloadSink::Write(const char* data, std::size_t size) {
-    if (m_file == nullptr) return 0;
-    return std::fwrite(data, 1, size, m_file);
+    if (m_file == nullptr || !m_writer->Start(data, size)) return 0;
+    return size;
 }
 
 bool FileDownloadSink::Commit(const std::string& partPath, const std::string& destination) {

@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "background_writer.h"
 
 namespace update {
 
@@ -29,6 +32,9 @@ class DownloadSink {
   public:
     virtual ~DownloadSink() = default;
     virtual bool Create(const std::string& partPath) = 0;
+    // Returns the bytes taken (fewer than size: the write fell short). A sink may
+    // finish the write later: the data stays unchanged until the sink's next call, and
+    // a later shortfall is reported by the next Write (0) or by Commit (false).
     virtual std::size_t Write(const char* data, std::size_t size) = 0;
     // Closes the part file and renames it to the destination (replacing it).
     virtual bool Commit(const std::string& partPath, const std::string& destination) = 0;
@@ -36,6 +42,8 @@ class DownloadSink {
     virtual void Discard(const std::string& partPath) = 0;
 };
 
+// Writes on a thread of its own (BackgroundWriter): Write returns while the block
+// goes to the disk.
 class FileDownloadSink final : public DownloadSink {
   public:
     FileDownloadSink() = default;
@@ -51,6 +59,7 @@ class FileDownloadSink final : public DownloadSink {
   private:
     bool CloseFile();
     std::FILE* m_file = nullptr;
+    std::unique_ptr<BackgroundWriter> m_writer;  // writes m_file; ends before it closes
 };
 
 class ZipDownload {

@@ -1,8 +1,10 @@
 #include "update_flow.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "read_sizer.h"
 #include "update_download.h"
 #include "update_texts.h"
 #include "update_url.h"
@@ -53,18 +55,37 @@ void Notify(const std::function<void(const char*)>& hook, const char* text) {
     if (hook) hook(text);
 }
 
-DownloadResult ReceiveAll(DownloadStream& stream, ZipDownload& download,
+// Two blocks: the sink may still be writing the last one while the next is read.
+struct Blocks {
+    std::vector<char> block[2];
+    int next = 0;
+    char* Next() {
+        std::vector<char>& b = block[next];
+        next ^= 1;
+        if (b.empty()) b.resize(ReadSizer::kLargest);
+        return b.data();
+    }
+};
+
+DownloadResult ReceiveAll(DownloadStream& stream, ZipDownload& download, Blocks& blocks,
                           const DownloadHooks& hooks) {
-    std::vector<char> block(kDownloadBlockBytes);
+    ReadSizer sizer;
     while (true) {
         std::size_t got = 0;
         const char* text = nullptr;
-        if (!stream.Read(block.data(), block.size(), got)) {
+        char* block = blocks.Next();
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = stream.Read(block, sizer.Request(), got);
+        sizer.Completed(got,
+                        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count()));
+        if (!read) {
             text = download.ReadFailed();
         } else if (got == 0) {
             text = download.Finish();
         } else {
-            text = download.AddBlock(block.data(), got);
+            text = download.AddBlock(block, got);
             if (text == nullptr && hooks.abortRequested != nullptr &&
                 hooks.abortRequested->load()) {
                 text = download.Abort();
@@ -100,6 +121,8 @@ DownloadResult RunDownload(UpdateTransport& transport, DownloadSink& sink, const
     if (!hooks.chooseDestination || !hooks.chooseDestination(ProposedFileName(url), destination)) {
         return Ended(DownloadEnd::kCancelled, nullptr, true);
     }
+    // Before the download: its end waits for the sink, which may still read a block.
+    Blocks blocks;
     ZipDownload download(sink);
     if (const char* text = download.Begin(destination, length)) {
         return Ended(DownloadEnd::kFailed, text, true);
@@ -112,7 +135,7 @@ DownloadResult RunDownload(UpdateTransport& transport, DownloadSink& sink, const
         return Ended(DownloadEnd::kFailed, update_text::kErrorOpeningUrl, false);
     }
     if (hooks.showProgress) hooks.showProgress(0);
-    return ReceiveAll(*stream, download, hooks);
+    return ReceiveAll(*stream, download, blocks, hooks);
 }
 
 }  // namespace update

@@ -201,3 +201,45 @@ TEST(UpdateDownloadFlow, CancelLetThroughByThePumpStopsBeforeTheNextRead) {
     EXPECT_EQ(sink.discarded, "/x/TS770-9.0.zip.part");
     EXPECT_TRUE(sink.committed.empty());
 }
+
+// The sink may still be writing a block when the loop reads the next: the loop must
+// not read into the block handed over last.
+TEST(UpdateDownloadFlow, TheBlockBeingWrittenIsNotReadIntoAgain) {
+    class LaggingSink : public update::DownloadSink {
+      public:
+        bool Create(const std::string&) override { return true; }
+        std::size_t Write(const char* d, std::size_t n) override {
+            if (m_last != nullptr && std::string(m_last, m_lastCopy.size()) != m_lastCopy)
+                ++overwritten;
+            m_last = d;
+            m_lastCopy.assign(d, n);
+            bytes.append(d, n);
+            return n;
+        }
+        bool Commit(const std::string&, const std::string&) override { return true; }
+        void Discard(const std::string&) override {}
+        int overwritten = 0;
+        std::string bytes;
+
+      private:
+        const char* m_last = nullptr;
+        std::string m_lastCopy;
+    };
+    std::string zip(20000, 'd');
+    zip[0] = 'P';
+    zip[1] = 'K';
+    for (std::size_t i = 2; i < zip.size(); ++i) zip[i] = static_cast<char>(i * 7 + i / 251);
+    FakeTransport net;  // serves 1000 bytes per read
+    net.headLength = "20000";
+    net.download = zip;
+    LaggingSink sink;
+    update::DownloadHooks hooks;
+    hooks.chooseDestination = [](const std::string& proposed, std::string& dest) {
+        dest = "/x/" + proposed;
+        return true;
+    };
+    const auto r = update::RunDownload(net, sink, kZipUrl, kBase, hooks);
+    EXPECT_EQ(r.end, update::DownloadEnd::kCompleted);
+    EXPECT_EQ(sink.bytes, zip);
+    EXPECT_EQ(sink.overwritten, 0);
+}
