@@ -320,3 +320,25 @@ TEST_F(MainViewPrintTest, PrintFromThePreviewEndsItAndPrintsThroughTheDialog) {
 }
 
 }  // namespace
+
+// With no printer at all (its own ctest: run-no-printer-test.sh gives Wine a spooler
+// without queues), printing directly and the preview end in the program's one message;
+// the print dialog first says in the system's words that a printer is missing. The
+// window stays usable.
+TEST_F(MainViewPrintTest, NoPrinterCommandFailed) {
+    if (std::getenv("TS770_NO_PRINTER") == nullptr) GTEST_SKIP() << "a printer is installed";
+    BoxAnswerer boxes;
+    for (UINT command : {ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+        Command(command);
+        EXPECT_FALSE(m_frame->IsInPrintPreview());
+        EXPECT_EQ(boxes.Take(), std::vector<std::string>{"Command failed."}) << command;
+        EXPECT_TRUE(::IsWindowEnabled(m_frame->m_hWnd)) << command;
+    }
+    Command(ID_FILE_PRINT);
+    const std::vector<std::string> seen = boxes.Take();
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    EXPECT_NE(seen[0].find("install a printer"), std::string::npos) << seen[0];
+    EXPECT_EQ(seen[1], "Command failed.");
+    EXPECT_TRUE(::IsWindowEnabled(m_frame->m_hWnd));
+    ExpectScreenStateKept();
+}

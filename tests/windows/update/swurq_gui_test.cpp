@@ -31,9 +31,22 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text, DWORD time
 }
 
 // The dialog painted as it stands (its thread paints it now), then saved.
+// True while the dialog or one of its shown controls still has a part to paint.
+bool PaintPending(HWND dialog) {
+    if (::GetUpdateRect(dialog, nullptr, FALSE)) return true;
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(c) && ::GetUpdateRect(c, nullptr, FALSE)) return true;
+    }
+    return false;
+}
+
 void Shot(HWND dialog, const std::string& name) {
     ::RedrawWindow(dialog, nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // The dialog's own thread paints the controls when it next waits for messages: the
+    // picture waits for that (a second at most), or it may show a control unpainted.
+    const DWORD start = ::GetTickCount();
+    while (PaintPending(dialog) && ::GetTickCount() - start < 1000) ::Sleep(10);
     gui::SaveScreenshot(dialog,
                         gui::ArtifactPath((updatetest::ServerIsSecure() ? "https_" : "") + name));
 }
