@@ -1,6 +1,7 @@
 #include "update_download.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "update_texts.h"
 
@@ -37,7 +38,7 @@ FileDownloadSink::~FileDownloadSink() {
 
 bool FileDownloadSink::CloseFile() {
     if (m_file == nullptr) return true;
-    const bool written = m_writer->Wait();
+    const bool written = m_writer == nullptr || m_writer->Wait();
     m_writer.reset();
     std::FILE* file = m_file;
     m_file = nullptr;
@@ -52,12 +53,17 @@ bool FileDownloadSink::Create(const std::string& partPath) {
     // Blocks go to the system as they come, without a copy through the C library's
     // buffer: they are large on a fast line, and on a slow one their number is small.
     std::setvbuf(m_file, nullptr, _IONBF, 0);
-    m_writer = std::make_unique<BackgroundWriter>(m_file);
+    try {
+        m_writer = std::make_unique<BackgroundWriter>(m_file);
+    } catch (const std::exception&) {  // no thread or no memory for it
+        CloseFile();
+        return false;
+    }
     return true;
 }
 
 std::size_t FileDownloadSink::Write(const char* data, std::size_t size) {
-    if (m_file == nullptr || !m_writer->Start(data, size)) return 0;
+    if (m_writer == nullptr || !m_writer->Start(data, size)) return 0;
     return size;
 }
 

@@ -40,6 +40,15 @@ int ExpectedPages(int lineCount) {
 
 }  // namespace
 
+// True while the window or one of its shown children still has a part to paint.
+static bool PaintPending(HWND window) {
+    if (::GetUpdateRect(window, nullptr, FALSE)) return true;
+    for (HWND c = ::GetWindow(window, GW_CHILD); c != nullptr; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (::IsWindowVisible(c) && ::GetUpdateRect(c, nullptr, FALSE)) return true;
+    }
+    return false;
+}
+
 TEST(PrintEditTextGuiTest, TwoHundredLinesPrintOnTheExpectedPages) {
     gui::StartWatchdog(150);
     const std::string title = "ts770-edit-print-" + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -70,6 +79,10 @@ TEST(PrintEditTextGuiTest, TwoHundredLinesPrintOnTheExpectedPages) {
             },
             kWaitMs);
         if (dialog == nullptr) return std::string("no print dialog");
+        // The picture waits (a second at most) until the dialog's thread has painted
+        // the dialog and its controls.
+        const DWORD shown = ::GetTickCount();
+        while (PaintPending(dialog) && ::GetTickCount() - shown < 1000) ::Sleep(10);
         gui::SaveScreenshot(dialog, gui::ArtifactPath("print_edit_text_dialog.png"));
         gui::ClickButton(dialog, IDOK);
         return gui::WaitForWindowGone(dialog, kWaitMs) ? std::string() : "print dialog stayed";
