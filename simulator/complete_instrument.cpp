@@ -44,6 +44,11 @@ CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
     ModuleInfo info = device_->Module().GetModuleInfo();
     info.channels = static_cast<uint32_t>(std::min(std::max(options.signals.inputs, 1), 2));
     device_->Module().SetModuleInfo(info);
+    // The library counts the inputs from the flash's hardware record (bit 0 of its info
+    // word: two inputs), not from the module: both tell the same count.
+    FlashContent& content = device_->Content();
+    content.hwInfoWord = (content.hwInfoWord & ~1u) | (info.channels > 1 ? 1u : 0u);
+    device_->RewriteFlash();
     device_->Module().SetExternalReferenceMissing(options.referenceMissing);
     measurement_ = InstallMeasurement(*inst_, device_->Module());
     tttr_ = InstallTttr(*inst_);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "complete_instrument.h"
 #include "flash_records.h"
 #include "tessarin_fixture.h"
 
@@ -126,6 +127,24 @@ TEST_F(Initialize, OneInputChannelEnablesOnlyTheFirst) {
     ASSERT_EQ(2u, enables.size());
     EXPECT_EQ(0x101u, Le32(enables[0]));
     EXPECT_EQ(0x002u, Le32(enables[1]));
+}
+
+// An assembled instrument of one or of two inputs: the library finds that many (it
+// counts them from the flash, the module tells its own count).
+TEST_F(Initialize, AssembledInstrumentsShowTheirInputCount) {
+    for (int inputs : {1, 2}) {
+        sim::CompleteInstrumentOptions options;
+        options.signals.inputs = inputs;
+        sim::CompleteInstrument unit(options);
+        ResetAllRecordsForTests();
+        adapter.Attach(kDev, &unit.Inst());
+        ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit(MODE_T2));
+        int channels = 0;
+        ASSERT_EQ(TS770_ERROR_NONE, TS770_GetNumOfInputChannels(kDev, &channels));
+        EXPECT_EQ(inputs, channels);
+        EXPECT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(kDev));
+        adapter.Detach(kDev);
+    }
 }
 
 TEST_F(Initialize, ReinitialisationChangesTheMode) {

@@ -1,6 +1,7 @@
 // Drawing of the correlation plot.
 #include "corr_plot_wnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,8 +64,23 @@ BOOL CCorrPlotWnd::CreateOver(CWnd& dialog, int placeholderId, UINT id) {
 
 void CCorrPlotWnd::Redraw() {
     if (m_hWnd == nullptr) return;
+    SetWindowText(ReadoutText());
     Invalidate(FALSE);
     UpdateWindow();
+}
+
+std::string CCorrPlotWnd::ReadoutText() const {
+    if (m_idleText) return "";
+    const ts770::CorrReadouts values = ts770::ComputeCorrReadouts(m_data);
+    const double g0[3] = {values.g0AA, values.g0BB, values.g0AB};
+    const double bright[3] = {values.brightA, values.brightB, values.brightAB};
+    std::string text = "G(0) B";
+    for (int c = 0; c < 3; ++c) {
+        if (!(m_showMask & (1 << c))) continue;
+        const ts770::CorrReadoutTexts texts = ts770::FormatCorrReadout(values, g0[c], bright[c]);
+        text += std::string("\r\n") + kCurveLabel[c] + texts.g0 + texts.brightness;
+    }
+    return text;
 }
 
 bool CCorrPlotWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -146,7 +162,9 @@ void CCorrPlotWnd::DrawGAxis(CDC& dc, const ts770::PlotRect& r) {
         char label[64];
         std::snprintf(label, sizeof label, format, m_gMin + span * i / divisions);
         const SIZE size = TextSize(dc, label);
-        dc.TextOut(r.left - size.cx - 3, y - size.cy / 2, label);
+        // The lowest label stays above the lag labels that start below the frame.
+        const int top = std::min<int>(y - size.cy / 2, r.bottom + 2 - size.cy);
+        dc.TextOut(r.left - size.cx - 3, top, label);
     }
 }
 
@@ -177,28 +195,40 @@ void CCorrPlotWnd::DrawReadouts(CDC& dc, const ts770::PlotRect& r) {
     const ts770::CorrReadouts values = ts770::ComputeCorrReadouts(m_data);
     const double g0[3] = {values.g0AA, values.g0BB, values.g0AB};
     const double bright[3] = {values.brightA, values.brightB, values.brightAB};
-    // Three columns: the curve's name, G(0) and the brightness, right-aligned.
+    ts770::CorrReadoutTexts texts[3];
+    // Three columns: the curve's name, G(0) and the brightness, right-aligned; the
+    // brightness column as wide as its widest number, so that it never runs into G(0).
     const int column = TextSize(dc, " 00.000 ").cx;
+    int brightColumn = column;
+    for (int c = 0; c < 3; ++c) {
+        texts[c] = ts770::FormatCorrReadout(values, g0[c], bright[c]);
+        if (m_showMask & (1 << c)) {
+            brightColumn = std::max<int>(brightColumn, TextSize(dc, texts[c].brightness).cx);
+        }
+    }
     const int lineHeight = TextSize(dc, "G").cy;
     const int right = r.right - 6;
-    const int gRight = right - column;
+    const int gRight = right - brightColumn;
     const int labelRight = gRight - column;
     int y = r.top + 4;
     auto rightText = [&dc](int x, int top, const std::string& text) {
         dc.TextOut(x - TextSize(dc, text).cx, top, text);
     };
+    // On white, so that no grid line or curve crosses the numbers.
+    dc.SetBkMode(OPAQUE);
+    ::SetBkColor(dc, RGB(255, 255, 255));
     dc.SetTextColor(kBlack);
     rightText(gRight, y, "G(0)  ");
     rightText(right, y, "B   ");
     for (int c = 0; c < 3; ++c) {
         if (!(m_showMask & (1 << c))) continue;
         y += lineHeight;
-        const ts770::CorrReadoutTexts texts = ts770::FormatCorrReadout(values, g0[c], bright[c]);
         dc.SetTextColor(kCurveColour[c]);
         rightText(labelRight, y, kCurveLabel[c]);
-        rightText(gRight, y, texts.g0);
-        rightText(right, y, texts.brightness);
+        rightText(gRight, y, texts[c].g0);
+        rightText(right, y, texts[c].brightness);
     }
+    dc.SetBkMode(TRANSPARENT);
 }
 
 void CCorrPlotWnd::DrawIdleText(CDC& dc, const ts770::PlotRect& r) {

@@ -3,6 +3,8 @@
 // logarithmic lag axis, with the G(0) and brightness read-outs. It is drawn off screen
 // and copied in one step, so the updates every second do not flicker.
 
+#include <string>
+
 #include "corr_display.h"
 #include "corr_plot_math.h"
 #include "framework.h"
@@ -21,6 +23,8 @@ class CCorrPlotWnd : public CWnd {
     int m_grid = 0;
     int m_showMask = 7;  // G(A,A) 1, G(B,B) 2, G(A,B) 4
 
+    // Repaints the plot; the window's text then holds the read-outs as drawn, one line
+    // per shown curve, for screen readers and the program's tests.
     void Redraw();
 
   protected:
@@ -33,4 +37,5 @@ class CCorrPlotWnd : public CWnd {
     void DrawCurves(CDC& dc, const ts770::PlotRect& r);
     void DrawReadouts(CDC& dc, const ts770::PlotRect& r);
     void DrawIdleText(CDC& dc, const ts770::PlotRect& r);
+    std::string ReadoutText() const;
 };

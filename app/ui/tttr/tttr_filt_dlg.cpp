@@ -264,6 +264,17 @@ void CTTTRFilt::OnCancel() {
     CTTTRRun::OnCancel();
 }
 
+// The window goes once the run's threads have ended, while the instrument is still in
+// T2 or T3. The filter goes off with it: the other time-tagged dialogs record without
+// filter rows in their headers, so an instrument left filtering would drop photons from
+// their files (and correlations) without a trace. The next first apply sends all.
+void CTTTRFilt::OnDestroy() {
+    if (m_filterApi != nullptr && m_filterApi->EnableEventFilter(0) >= 0) {
+        ts770::ProcessFilterLastSent().enable = 0;
+    }
+    CTTTRRun::OnDestroy();
+}
+
 bool CTTTRFilt::OnNotify(const NMHDR& header, LRESULT* result) {
     SpinClick click;
     if (!ReadSpinClick(header, &click) ||

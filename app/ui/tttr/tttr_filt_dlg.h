@@ -23,6 +23,7 @@ class CTTTRFilt : public CTTTRRun {
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
     void OnCancel() override;
+    void OnDestroy() override;
     bool OnNotify(const NMHDR& header, LRESULT* result) override;
 
     int PrepareRun() override;

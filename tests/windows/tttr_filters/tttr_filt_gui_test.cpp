@@ -2,14 +2,13 @@
 // filter counters, closing during a test, settings files saved and loaded through the
 // system's file dialogs, and the boxes of a one-channel instrument.
 // First: it settles the Windows profile macros before any profile header.
-#include "tttr_variant_fixture.h"
-
 #include <future>
 #include <vector>
 
 #include "filter_device_api.h"
 #include "resource.h"
 #include "tttr_filt_dlg.h"
+#include "tttr_variant_fixture.h"
 
 namespace {
 
@@ -124,9 +123,10 @@ TEST_F(TTTRFiltGuiTest, FilterTestShowsTotalsBeforeAndAfterTheFilterAndStops) {
         },
         settings);
     EXPECT_EQ(problems, "");
+    // Closing switches the instrument's filter off.
     const std::vector<std::string> expected = {"params 4100 2 0", "channels 259 1", "enable 1",
                                                "testmode 1",      "start",          "stop",
-                                               "testmode 0"};
+                                               "testmode 0",      "enable 0"};
     EXPECT_EQ(api.calls, expected);
     EXPECT_EQ(model->m_hw.filterTimeRange, 4100);
     EXPECT_EQ(model->m_profile.filtTimeRange, 4100);
@@ -140,9 +140,11 @@ TEST_F(TTTRFiltGuiTest, ClosingDuringATestStopsItAndLeavesTestModeFirst) {
         return "";
     });
     EXPECT_EQ(problems, "");
-    ASSERT_GE(api.calls.size(), 2u);
-    EXPECT_EQ(api.calls[api.calls.size() - 2], "stop");
-    EXPECT_EQ(api.calls.back(), "testmode 0");
+    // Then the instrument's filter goes off.
+    ASSERT_GE(api.calls.size(), 3u);
+    EXPECT_EQ(api.calls[api.calls.size() - 3], "stop");
+    EXPECT_EQ(api.calls[api.calls.size() - 2], "testmode 0");
+    EXPECT_EQ(api.calls.back(), "enable 0");
 }
 
 TEST_F(TTTRFiltGuiTest, SettingsFileSavedAndLoadedBack) {
