@@ -2,13 +2,14 @@
 // filter counters, closing during a test, settings files saved and loaded through the
 // system's file dialogs, and the boxes of a one-channel instrument.
 // First: it settles the Windows profile macros before any profile header.
+#include "tttr_variant_fixture.h"
+
 #include <future>
 #include <vector>
 
 #include "filter_device_api.h"
 #include "resource.h"
 #include "tttr_filt_dlg.h"
-#include "tttr_variant_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // correlating recording, which switch the other controls off and on again.
 #include <string>
 
-// First: it settles the Windows headers before any other.
+// The program session brings the Windows headers, before the fixtures' headers.
 #include "program_session.h"
 
 namespace {

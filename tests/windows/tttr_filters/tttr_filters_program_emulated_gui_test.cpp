@@ -17,9 +17,9 @@
 #include <sstream>
 #include <vector>
 
-// First: it settles the Windows headers before any other.
+// The program session brings the Windows headers, before the fixtures' headers.
 #include "program_session.h"
-// (after it)
+// The recorded files read back.
 #include "measfile_fixture.h"
 #include "recorder_fixture.h"
 
@@ -304,6 +304,9 @@ std::vector<Readout> ParseReadouts(std::string text) {
     return readouts;
 }
 
+// Runs after the filtered test, on the same emulated instrument: the filtered dialog
+// switched the instrument's filter off as it closed, or these photons would come
+// filtered, bunched within the filter's range (G(150 ns) about 0.24).
 class CorrelatorProgramTest : public program::ProgramTest {};
 
 TEST_F(CorrelatorProgramTest, UncorrelatedPhotonsCorrelateToZeroInReadoutsAndExport) {
