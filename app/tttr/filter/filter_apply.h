@@ -1,6 +1,7 @@
 // Sending the dialog's filter settings to the instrument, only what changed since the
 // last time: the values last sent are remembered for the whole process, because the
-// instrument keeps its filter when the dialog closes.
+// instrument keeps its filter settings when the dialog closes (the dialog only switches
+// the filter off then, and notes that here).
 #pragma once
 
 #include <string>
