@@ -14,13 +14,19 @@ class RecordSink {
     virtual size_t Write(const uint32_t* records, size_t count) = 0;
 };
 
+// The data file. A recording is written once and not read again while it runs, so
+// what the system has put on the disk some way behind the end leaves the page cache
+// (recording_file.cpp): a long recording does not push everything else out of memory,
+// and the cache it takes is the same few pages over again.
 class FileRecordSink : public RecordSink {
   public:
     explicit FileRecordSink(std::FILE* file) : m_file(file) {}
-    size_t Write(const uint32_t* records, size_t count) override {
-        return m_file == nullptr ? 0 : std::fwrite(records, sizeof(uint32_t), count, m_file);
-    }
+    size_t Write(const uint32_t* records, size_t count) override;
 
   private:
+    void LetWrittenPagesGo();
+
     std::FILE* m_file;
+    int64_t m_started = 0;   // bytes up to here are on their way to the disk
+    int64_t m_released = 0;  // bytes up to here have been let go from the page cache
 };

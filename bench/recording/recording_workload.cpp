@@ -1,0 +1,369 @@
+#include "recording_workload.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "atomic_save.h"
+#include "correlator_engine.h"
+#include "histogram.h"
+#include "memory_profile_store.h"
+#include "recording_file.h"
+#include "settings_environment.h"
+#include "tttr_recorder.h"
+
+namespace recbench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kBlock = kTTTRBlockRecords;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+// A T2 stream: photons on channels 0 and 1 with rising times and overflow records.
+const std::vector<uint32_t>& Pattern() {
+    static const std::vector<uint32_t> pattern = [] {
+        std::vector<uint32_t> p(kBlock);
+        uint32_t time = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            time += 2000 + static_cast<uint32_t>(i * 7919 % 706);  // 11.8 ns on average at 5 ps
+            if (time >= (1u << 25)) {
+                time -= 1u << 25;
+                p[i] = 0xFE000001u;  // overflow
+            } else {
+                p[i] = (static_cast<uint32_t>(i & 1) << 25) | time;
+            }
+        }
+        return p;
+    }();
+    return pattern;
+}
+
+// A device that delivers the pattern: a fixed number of records as fast as asked, or
+// at a paced rate for a duration.
+class StreamDevice : public TTTRDevice {
+  public:
+    StreamDevice(uint64_t total, double rate, double seconds, bool holdBack = false)
+        : m_total(total), m_rate(rate), m_seconds(seconds), m_holdBack(holdBack) {}
+    int GetNumOfInputChannels(int* n) override {
+        *n = 2;
+        return 0;
+    }
+    int SetMarkerEdges(int, int, int, int) override { return 0; }
+    int SetMarkerEnable(int, int, int, int) override { return 0; }
+    int SetMarkerHoldoffTime(int) override { return 0; }
+    int StartMeas(int) override {
+        m_start = Clock::now();
+        return 0;
+    }
+    int GetFlags(int* flags) override {
+        *flags = 0;
+        return 0;
+    }
+    // Like the instrument's read-out: a read waits until at least 64 KiB are due (or the
+    // time is over) and takes at most one block; it never returns tiny pieces at speed.
+    int ReadFiFo(unsigned int* buffer, int* nactual) override {
+        uint64_t n = 0;
+        for (;;) {
+            const uint64_t due = Due();
+            n = due > m_delivered ? due - m_delivered : 0;
+            const bool last = m_rate <= 0 || Seconds(m_start) >= m_seconds;
+            // While the disk is behind the transfer waits, as a filling FIFO would.
+            const bool held = m_holdBack && ProcessTTTRRing().WaitingBlocks() >= 64;
+            if (!held && (n >= kMinRead || last)) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        if (n > kBlock) n = kBlock;
+        if (n > 0) std::memcpy(buffer, Pattern().data(), n * 4);
+        m_delivered += n;
+        *nactual = static_cast<int>(n);
+        return 0;
+    }
+    int CTCStatus(int* over) override {
+        *over = m_rate > 0 ? Seconds(m_start) >= m_seconds : m_delivered >= m_total;
+        return 0;
+    }
+    int GetAllCountRates(int* sync, int* rates) override {
+        *sync = 0;
+        rates[0] = rates[1] = 42500000;
+        return 0;
+    }
+    int GetElapsedMeasTime(double* elapsed) override {
+        *elapsed = Seconds(m_start) * 1000;
+        return 0;
+    }
+    int StopMeas() override { return 0; }
+
+  private:
+    static constexpr uint64_t kMinRead = 16384;  // 64 KiB
+
+    uint64_t Due() const {
+        if (m_rate <= 0) return m_total;
+        const double t = Seconds(m_start);
+        return static_cast<uint64_t>(m_rate * (t < m_seconds ? t : m_seconds));
+    }
+
+    uint64_t m_total;
+    double m_rate;
+    double m_seconds;
+    bool m_holdBack;
+    uint64_t m_delivered = 0;
+    Clock::time_point m_start;
+};
+
+// The run's own data-file sink, timed: how long the writing thread spent in it.
+class TimedSink : public RecordSink {
+  public:
+    explicit TimedSink(std::FILE* file) : m_sink(file) {}
+    size_t Write(const uint32_t* records, size_t count) override {
+        const auto t0 = Clock::now();
+        const size_t n = m_sink.Write(records, count);
+        m_seconds += Seconds(t0);
+        return n;
+    }
+    double m_seconds = 0;
+
+  private:
+    FileRecordSink m_sink;
+};
+
+class NullSink : public RecordSink {
+  public:
+    size_t Write(const uint32_t*, size_t count) override { return count; }
+};
+
+std::unique_ptr<CHistogram> NewModel() {
+    static MemoryProfileStore profile;
+    static HeadlessSettingsEnvironment environment;
+    ModelServices s;
+    s.profile = &profile;
+    s.environment = &environment;
+    s.setUserLocale = false;
+    auto m = std::make_unique<CHistogram>(s);
+    m->ResetForNewDocument();
+    CopyFixedText(m->m_hw.model, "Tessarin 770");
+    m->m_hw.baseResolution = 5;
+    m->m_numInputChannels = 2;
+    m->m_hw.numInputChannels = 2;
+    m->m_tttr.mode = 2;
+    m->m_tttr.acquisitionTime = 3600000;
+    return m;
+}
+
+struct RunResult {
+    double seconds = 0;
+    int engineError = 0;
+    uint64_t records = 0;
+    int mostWaiting = 0;
+    double feedSeconds = 0;
+    double writeSeconds = 0;
+    long headerBytes = 0;
+};
+
+// One whole recording into path (into sink when given, else the run's file through
+// the engine's own file sink); the time from START to the threads' end, file in place.
+RunResult Record(StreamDevice& device, const std::string& path, RecordSink* sink,
+                 bool correlate = false) {
+    auto model = NewModel();
+    TTTRRunState& run = model->m_tttr;
+    RunResult result;
+    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+        result.engineError = -1;
+        return result;
+    }
+    result.headerBytes = std::ftell(run.dataFile);
+    std::atomic<int64_t> feedNs{0};
+    RecorderSetup setup;
+    setup.device = &device;
+    TimedSink fileSink(run.dataFile);
+    setup.sink = sink != nullptr ? sink : &fileSink;
+    SetCorrelatorFeed(correlate ? 1 : 0);
+    if (correlate) {
+        setup.correlate = [&feedNs](const uint32_t* records, int count) {
+            const auto t0 = Clock::now();
+            CorrFeedRecords(records, count);
+            feedNs +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        };
+        CorrSetFeedNeverWaits(1);
+    }
+    const auto start = Clock::now();
+    StartTTTRWorkers(run, setup);
+    RunRecorder(run)->WaitEnded(std::chrono::hours(24));
+    result.seconds = Seconds(start);
+    result.engineError = run.engineError.load();
+    result.records = run.recordCount.load();
+    result.mostWaiting = ProcessTTTRRing().MostWaitingBlocks();
+    result.feedSeconds = static_cast<double>(feedNs.load()) * 1e-9;
+    result.writeSeconds = fileSink.m_seconds;
+    SetCorrelatorFeed(0);
+    return result;
+}
+
+// The reference of (a): headerBytes, then the data in 4 MiB fwrites, fflush, flush to
+// the disk, close. Seconds, or a negative value when a step failed.
+double PlainWrite(const std::string& path, long headerBytes, uint64_t dataBytes) {
+    const std::vector<uint32_t>& block = Pattern();
+    const std::vector<char> header(static_cast<size_t>(headerBytes), 0);
+    const auto start = Clock::now();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return -1;
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    for (uint64_t done = 0; ok && done < dataBytes; done += kBlock * 4) {
+        ok = std::fwrite(block.data(), 4, kBlock, f) == kBlock;
+    }
+    ok = std::fflush(f) == 0 && atomic_save_detail::FlushToDisk(f) && ok;
+    ok = std::fclose(f) == 0 && ok;
+    const double seconds = Seconds(start);
+    return ok ? seconds : -1;
+}
+
+int FewestFreeBlocks(int mostWaiting) {
+    return kTTTRRingBlocks - 1 - mostWaiting;
+}
+
+}  // namespace
+
+std::string FastFolder() {
+#ifdef _WIN32
+    return EnvOr("TS770_BENCH_FAST_DIR", "Z:\\dev\\shm");
+#else
+    return EnvOr("TS770_BENCH_FAST_DIR", "/dev/shm");
+#endif
+}
+
+std::string BenchFolder() {
+#ifdef _WIN32
+    return EnvOr("TS770_BENCH_DIR", EnvOr("TEMP", "."));
+#else
+    return EnvOr("TS770_BENCH_DIR", EnvOr("TMPDIR", "/tmp"));
+#endif
+}
+
+int64_t WriteMiB() {
+    return std::atoll(EnvOr("TS770_BENCH_WRITE_MIB", "6144").c_str());
+}
+
+int WriteRounds() {
+    return std::max(1, std::atoi(EnvOr("TS770_BENCH_WRITE_ROUNDS", "2").c_str()));
+}
+
+WriteComparison CompareWithPlainWrite(const std::string& folder, int64_t mib, int rounds) {
+    WriteComparison c;
+    const uint64_t dataBytes = static_cast<uint64_t>(mib) << 20;
+    const std::string stem = folder + "/ts770_bench_" + std::to_string(std::rand());
+    const std::string recordPath = stem + "_rec";
+    const std::string plainPath = stem + "_plain";
+    long headerBytes = 0;
+    auto runRecording = [&] {
+        SettleDisk();
+        StreamDevice device(dataBytes / 4, 0, 0, true);
+        const double cpu0 = ProcessCpuSeconds();
+        const RunResult r = Record(device, recordPath, nullptr);
+        c.recordCpu += ProcessCpuSeconds() - cpu0;
+        std::remove(recordPath.c_str());
+        if (r.engineError != 0 || r.records != dataBytes / 4) {
+            c.failed = true;
+            c.error = "recording failed, engine error " + std::to_string(r.engineError);
+            return;
+        }
+        headerBytes = r.headerBytes;
+        std::fprintf(stderr, "  recording %.2f s\n", r.seconds);
+        c.recordSeconds += r.seconds;
+        c.writeSeconds += r.writeSeconds;
+        c.bestRecord = c.bestRecord > 0 ? std::min(c.bestRecord, r.seconds) : r.seconds;
+    };
+    auto runPlain = [&] {
+        SettleDisk();
+        const double cpu0 = ProcessCpuSeconds();
+        const double seconds = PlainWrite(plainPath, headerBytes, dataBytes);
+        c.plainCpu += ProcessCpuSeconds() - cpu0;
+        std::remove(plainPath.c_str());
+        if (seconds < 0) {
+            c.failed = true;
+            c.error = "plain write failed";
+            return;
+        }
+        std::fprintf(stderr, "  plain     %.2f s\n", seconds);
+        c.plainSeconds += seconds;
+        c.bestPlain = c.bestPlain > 0 ? std::min(c.bestPlain, seconds) : seconds;
+    };
+    for (int round = 0; round < rounds && !c.failed; ++round) {
+        // The recording goes first in round 0: the plain write then knows its header size.
+        if (round % 2 == 0) {
+            runRecording();
+            if (!c.failed) runPlain();
+        } else {
+            runPlain();
+            if (!c.failed) runRecording();
+        }
+        ++c.rounds;
+    }
+    SettleDisk();
+    return c;
+}
+
+PacedResult PacedToFile(const std::string& folder, double seconds) {
+    const std::string path = folder + "/ts770_bench_paced_" + std::to_string(std::rand());
+    StreamDevice device(0, kTopRate, seconds);
+    const RunResult r = Record(device, path, nullptr);
+    std::remove(path.c_str());
+    PacedResult p;
+    p.engineError = r.engineError;
+    p.records = r.records;
+    p.seconds = r.seconds;
+    p.fewestFreeBlocks = FewestFreeBlocks(r.mostWaiting);
+    return p;
+}
+
+double NullSinkCeiling(const std::string& folder, uint64_t records) {
+    const std::string path = folder + "/ts770_bench_null_" + std::to_string(std::rand());
+    StreamDevice device(records, 0, 0);
+    NullSink sink;
+    const RunResult r = Record(device, path, &sink);
+    std::remove(path.c_str());
+    return r.engineError == 0 && r.seconds > 0 ? static_cast<double>(r.records) / r.seconds : 0;
+}
+
+PacedResult PacedCorrelating(const std::string& folder, double seconds) {
+    const std::string path = folder + "/ts770_bench_corr_" + std::to_string(std::rand());
+    std::vector<double> tau(kCorrOutputLength), g[4];
+    for (auto& v : g) v.assign(kCorrOutputLength, 0);
+    double startTime = 0, span = 0;
+    int nA = 0, nB = 0;
+    CorrInit(1, kCorrFormatT2, 1, 5e-12, tau.data(), g[0].data(), g[1].data(), g[2].data(),
+             g[3].data(), &startTime, &span, &nA, &nB, 8, 1, 2);
+    CorrRequestReset();
+    StreamDevice device(0, kTopRate, seconds);
+    const RunResult r = Record(device, path, nullptr, true);
+    CorrWaitIdle();
+    CorrSetFeedNeverWaits(0);
+    std::remove(path.c_str());
+    uint64_t droppedRecords = 0;
+    CorrGetDropped(nullptr, &droppedRecords, nullptr);
+    PacedResult p;
+    p.engineError = r.engineError;
+    p.records = r.records;
+    p.seconds = r.seconds;
+    p.fewestFreeBlocks = FewestFreeBlocks(r.mostWaiting);
+    p.feedShare = r.feedSeconds / seconds;
+    p.shareCorrelated =
+        r.records > 0 ? 1.0 - static_cast<double>(droppedRecords) / static_cast<double>(r.records)
+                      : 0;
+    return p;
+}
+
+}  // namespace recbench
