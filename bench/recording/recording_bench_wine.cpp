@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "recording_workload.h"
 
@@ -73,15 +74,29 @@ int PrintPaced(const char* label, const PacedResult& r, bool correlating) {
 
 }  // namespace
 
-int main() {
-    int failures = PrintWriteComparison();
-    std::printf("(b) paced 85 M records/s for %.0f s to %s\n", kPacedSeconds, FastFolder().c_str());
-    failures += PrintPaced("   ", PacedToFile(FastFolder(), kPacedSeconds), false);
-    const double ceiling = NullSinkCeiling(BenchFolder(), uint64_t{1} << 30);
-    std::printf("(b) null-sink ceiling %.0f M records/s, ceiling_vs_85M %.2f\n", ceiling / 1e6,
-                ceiling / kTopRate);
-    std::printf("(c) paced 85 M records/s, correlator feed on (8 points/octave)\n");
-    failures += PrintPaced("   ", PacedCorrelating(FastFolder(), kPacedSeconds), true);
+// Arguments: the parts to run, "a", "b" and/or "c"; none: all three.
+int main(int argc, char** argv) {
+    auto wanted = [argc, argv](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], part) == 0) return true;
+        }
+        return false;
+    };
+    int failures = 0;
+    if (wanted("a")) failures += PrintWriteComparison();
+    if (wanted("b")) {
+        std::printf("(b) paced 85 M records/s for %.0f s to %s\n", kPacedSeconds,
+                    FastFolder().c_str());
+        failures += PrintPaced("   ", PacedToFile(FastFolder(), kPacedSeconds), false);
+        const double ceiling = NullSinkCeiling(BenchFolder(), uint64_t{1} << 30);
+        std::printf("(b) null-sink ceiling %.0f M records/s, ceiling_vs_85M %.2f\n", ceiling / 1e6,
+                    ceiling / kTopRate);
+    }
+    if (wanted("c")) {
+        std::printf("(c) paced 85 M records/s, correlator feed on (8 points/octave)\n");
+        failures += PrintPaced("   ", PacedCorrelating(FastFolder(), kPacedSeconds), true);
+    }
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

@@ -84,7 +84,7 @@ class StreamDevice : public TTTRDevice {
             // While the disk is behind the transfer waits, as a filling FIFO would.
             const bool held = m_holdBack && ProcessTTTRRing().WaitingBlocks() >= 64;
             if (!held && (n >= kMinRead || last)) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(kPause);
         }
         if (n > kBlock) n = kBlock;
         if (n > 0) std::memcpy(buffer, Pattern().data(), n * 4);
@@ -109,6 +109,12 @@ class StreamDevice : public TTTRDevice {
 
   private:
     static constexpr uint64_t kMinRead = 16384;  // 64 KiB
+#ifdef _WIN32
+    // Windows sleeps whole milliseconds: a shorter pause would be a busy loop.
+    static constexpr std::chrono::milliseconds kPause{1};
+#else
+    static constexpr std::chrono::microseconds kPause{50};
+#endif
 
     uint64_t Due() const {
         if (m_rate <= 0) return m_total;
