@@ -13,7 +13,11 @@
 //                            overhead = recording / plain - 1 over all rounds and of
 //                            the best of each (goal <= 10 %), and both CPU times.
 //                            The device holds back while 64 blocks wait, so that the
-//                            disk, not the ring, sets the pace.
+//                            disk, not the ring, sets the pace. Each run's lines on
+//                            stderr show the spread: where fresh memory is dear (virtual
+//                            machines), a write that follows the removal of a large
+//                            file reuses its pages and runs several times faster, so
+//                            only the alternation makes the two comparable.
 //   BM_PacedToFile:          (b) a device that delivers 85 M records/s for 5 s to a
 //                            file: no queue overrun, the fewest free blocks. The file
 //                            goes to TS770_BENCH_FAST_DIR (default /dev/shm), because

@@ -7,9 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "recorder_fixture.h"
@@ -23,32 +22,46 @@ TEST(FileRecordSink, LongRecordingKeepsEveryByteAndTheHeaderPatch) {
     std::FILE* file = std::fopen(path.c_str(), "wb+");
     ASSERT_NE(file, nullptr);
 
-    std::vector<char> expected(5309, 'h');  // not a multiple of any page size
-    ASSERT_EQ(std::fwrite(expected.data(), 1, expected.size(), file), expected.size());
+    std::vector<char> header(5309, 'h');  // not a multiple of any page size
+    ASSERT_EQ(std::fwrite(header.data(), 1, header.size(), file), header.size());
     constexpr size_t kBlock = size_t{1} << 20;  // records: 4 MiB
     constexpr int kBlocks = 24;                 // well past the bytes written behind
-    std::vector<uint32_t> block(kBlock);
+    constexpr size_t kLast = 12345;             // a short last block, like a run's last read
+    std::vector<uint32_t> base(kBlock);
+    for (size_t i = 0; i < kBlock; ++i) base[i] = static_cast<uint32_t>(i * 2654435761u);
+    std::vector<uint32_t> block;
+    // Block b: the base with b at its two ends.
+    auto makeBlock = [&base, &block](int b, size_t count) {
+        block.assign(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(count));
+        block.front() = block.back() = static_cast<uint32_t>(b);
+    };
     FileRecordSink sink(file);
     for (int b = 0; b < kBlocks; ++b) {
-        // The last block is short, like a run's last read.
-        const size_t count = b + 1 < kBlocks ? kBlock : 12345;
-        for (size_t i = 0; i < count; ++i) block[i] = static_cast<uint32_t>(b * kBlock + i);
+        const size_t count = b + 1 < kBlocks ? kBlock : kLast;
+        makeBlock(b, count);
         ASSERT_EQ(sink.Write(block.data(), count), count);
-        const char* bytes = reinterpret_cast<const char*>(block.data());
-        expected.insert(expected.end(), bytes, bytes + count * 4);
     }
     // The header patch of the run's end: over pages written long ago.
     ASSERT_EQ(std::fseek(file, 4000, SEEK_SET), 0);
     ASSERT_EQ(std::fwrite("patched", 1, 7, file), 7u);
-    std::copy_n("patched", 7, expected.begin() + 4000);
+    std::memcpy(header.data() + 4000, "patched", 7);
     ASSERT_EQ(std::fclose(file), 0);
 
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> actual((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-    EXPECT_EQ(actual.size(), expected.size());
-    EXPECT_TRUE(actual == expected);
-    in.close();
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<char> read(header.size());
+    ASSERT_EQ(std::fread(read.data(), 1, read.size(), in), read.size());
+    EXPECT_TRUE(read == header);
+    std::vector<uint32_t> readBlock(kBlock);
+    for (int b = 0; b < kBlocks; ++b) {
+        SCOPED_TRACE(b);
+        const size_t count = b + 1 < kBlocks ? kBlock : kLast;
+        makeBlock(b, count);
+        ASSERT_EQ(std::fread(readBlock.data(), 4, count, in), count);
+        EXPECT_EQ(std::memcmp(readBlock.data(), block.data(), count * 4), 0);
+    }
+    EXPECT_EQ(std::fgetc(in), EOF);  // nothing more
+    std::fclose(in);
     std::filesystem::remove_all(folder);
 }
 
