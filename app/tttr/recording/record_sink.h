@@ -20,13 +20,20 @@ class RecordSink {
 // and the cache it takes is the same few pages over again.
 class FileRecordSink : public RecordSink {
   public:
-    explicit FileRecordSink(std::FILE* file) : m_file(file) {}
+    // How far behind the end of the file its bytes must be on the disk. A burst faster
+    // than the disk is absorbed by this much of the page cache on top of the ring, so a
+    // short fast run on a slow disk still loses nothing; beyond it the disk sets the pace.
+    static constexpr int64_t kDefaultWriteBehindBytes = int64_t{1} << 30;
+
+    explicit FileRecordSink(std::FILE* file, int64_t writeBehindBytes = kDefaultWriteBehindBytes)
+        : m_file(file), m_writeBehindBytes(writeBehindBytes) {}
     size_t Write(const uint32_t* records, size_t count) override;
 
   private:
     void LetWrittenPagesGo();
 
     std::FILE* m_file;
+    int64_t m_writeBehindBytes;
     int64_t m_started = 0;   // bytes up to here are on their way to the disk
     int64_t m_released = 0;  // bytes up to here have been let go from the page cache
 };

@@ -56,16 +56,10 @@ size_t FileRecordSink::Write(const uint32_t* records, size_t count) {
 }
 
 #ifdef __linux__
-namespace {
-// How far behind the end of the file its bytes must be on the disk: the disk works
-// ahead of the writing thread by this much (and the ring absorbs its hiccups).
-constexpr int64_t kWriteBehindBytes = int64_t{64} << 20;
-}  // namespace
-
 // Without this the system lets gigabytes of a recording collect in the page cache
 // before it starts writing them, leaves the disk idle meanwhile, holds the whole
 // remainder for the final flush, and takes fresh memory for every page. Here the disk
-// gets every block at once; bytes kWriteBehindBytes back are waited for (the disk's
+// gets every block at once; bytes the write-behind distance back are waited for (the disk's
 // pace, which a recording cannot outrun for long anyway) and their pages let go, so
 // the next blocks reuse them. A failure here is only a lost hint: the final flush
 // to the disk reports any write the disk refused.
@@ -77,7 +71,7 @@ void FileRecordSink::LetWrittenPagesGo() {
         sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
         m_started = end;
     }
-    const int64_t settled = end - kWriteBehindBytes;
+    const int64_t settled = end - m_writeBehindBytes;
     if (settled > m_released) {
         sync_file_range(
             fd, m_released, settled - m_released,

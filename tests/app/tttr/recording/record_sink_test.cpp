@@ -35,7 +35,7 @@ TEST(FileRecordSink, LongRecordingKeepsEveryByteAndTheHeaderPatch) {
         block.assign(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(count));
         block.front() = block.back() = static_cast<uint32_t>(b);
     };
-    FileRecordSink sink(file);
+    FileRecordSink sink(file, int64_t{16} << 20);  // pages let go 16 MiB behind
     for (int b = 0; b < kBlocks; ++b) {
         const size_t count = b + 1 < kBlocks ? kBlock : kLast;
         makeBlock(b, count);
