@@ -22,7 +22,9 @@
 //    walks overlap in the CPU while the stretches of the ring they read stay in the cache
 //    (AVX2 where the processor has it, SSE2 otherwise);
 //  - with AVX2, where the start photons of a tile are dense, it counts the other lags by
-//    the ranks of the photons among the tile's start photons instead (corr_rank_avx2.cpp).
+//    the ranks of the photons among the tile's start photons instead (corr_rank_avx2.cpp,
+//    corr_rank_avx512.cpp where the processor has AVX-512); ranks cost so little per lag
+//    that it then lists partners only for the sparsest short lags.
 // As long as no two neighbouring photons lie 2^30 units or more apart and the photons of
 // a pass span less than 2^31 units, every difference it looks at is below 2^31, which
 // lets it compare signed; otherwise (a long dark stretch in fine units, or times fed out
@@ -131,6 +133,7 @@ struct CorrCountOptions {
     CorrKernel kernel = CorrKernel::kBest;
     bool listPartners = true;  // list partners for the sparse short lags (needs the table)
     bool rankTiles = true;     // count dense tiles by ranks (with the AVX2 kernel)
+    bool wideRanks = true;     // the ranks with AVX-512 where the processor has it
 };
 
 // Counts the start photons of group `group` (0 = A, 1 = B) from index `first` on and

@@ -20,6 +20,8 @@ constexpr int kMaxJobs = 64;
 // A lag is handled by listing partners while the partners listed per start photon stay
 // below this many per lag handled so (a listed partner costs about a walk step).
 constexpr double kListedPerLag = 0.5;
+// The same where the other lags are counted by ranks, which cost much less per lag.
+constexpr double kListedPerRankedLag = 0.12;
 constexpr uint64_t kSpanLimit = 0x80000000u;
 
 CorrWalkTileFn WalkFor(CorrKernel kernel) {
@@ -65,28 +67,11 @@ struct Pass {
     int jobs;
     CorrWalkTileFn walk;
     bool list;
-    bool rank;  // dense tiles are counted by ranks
+    bool rank;       // dense tiles are counted by ranks
+    bool wideRanks;  // with AVX-512
     std::mutex merge;
     int lastJobWithStarts[2] = {-1, -1};
 };
-
-// The lags 0 .. J-1 whose partners are listed for this tile, from the density of the
-// photons among its start photons.
-int ListedLags(const Pass& p, const uint64_t* starts, int m) {
-    const CorrGrid& g = *p.grid;
-    if (!p.list || g.windows == nullptr) return 0;
-    const uint32_t* times = p.ring->Times();
-    const double photons = static_cast<double>(starts[m - 1] - starts[0] + 1);
-    const double span = static_cast<double>(times[starts[m - 1] & kCorrRingMask] -
-                                            times[starts[0] & kCorrRingMask]) +
-                        1.0;
-    const double density = photons / span;
-    int j = 0;
-    while (j < g.count && g.lags[j] <= g.windows->limit &&
-           density * g.lags[j] <= kListedPerLag * (j + 1))
-        ++j;
-    return j;
-}
 
 // Whether the tile is counted by ranks: its start photons are dense among the photons
 // (the ranks cost a little per photon, a walk a step per start photon) and in time (the
@@ -97,6 +82,24 @@ bool RankApplies(const Pass& p, const uint64_t* starts, int m) {
     const uint32_t span = times[starts[m - 1] & kCorrRingMask] - times[starts[0] & kCorrRingMask];
     const uint64_t count = static_cast<uint64_t>(m);
     return span <= kCorrRankMaxSpan && span <= 64 * count && starts[m - 1] - starts[0] < 4 * count;
+}
+
+// The lags 0 .. J-1 whose partners are listed for this tile, from the density of the
+// photons among its start photons.
+int ListedLags(const Pass& p, const uint64_t* starts, int m, bool ranks) {
+    const CorrGrid& g = *p.grid;
+    const double perLag = ranks ? kListedPerRankedLag : kListedPerLag;
+    if (!p.list || g.windows == nullptr) return 0;
+    const uint32_t* times = p.ring->Times();
+    const double photons = static_cast<double>(starts[m - 1] - starts[0] + 1);
+    const double span = static_cast<double>(times[starts[m - 1] & kCorrRingMask] -
+                                            times[starts[0] & kCorrRingMask]) +
+                        1.0;
+    const double density = photons / span;
+    int j = 0;
+    while (j < g.count && g.lags[j] <= g.windows->limit && density * g.lags[j] <= perLag * (j + 1))
+        ++j;
+    return j;
 }
 
 // The rank table of the calling thread, made on its first dense tile (null when the
@@ -115,49 +118,76 @@ int32_t* RankTable() {
 
 // Counts lags `from` on of the tile by ranks where that applies (else false).
 bool CountByRanks(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int from,
-                  uint64_t* pointer, CorrLaneSums* sums) {
+                  bool ranks, uint64_t* pointer, CorrLaneSums* sums) {
 #if defined(TS770_CORR_X86)
-    int32_t* table = RankApplies(p, starts, m) ? RankTable() : nullptr;
+    int32_t* table = ranks ? RankTable() : nullptr;
     if (table == nullptr) return false;
     const CorrGrid& g = *p.grid;
-    CorrRankTileAvx2(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), starts, groups, m,
-                     g.lags + from, g.count - from, pointer + from, sums + from, table);
+    const auto tile = p.wideRanks ? CorrRankTileAvx512 : CorrRankTileAvx2;
+    tile(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), starts, groups, m, g.lags + from,
+         g.count - from, pointer + from, sums + from, table);
     return true;
 #else
-    (void)p, (void)starts, (void)groups, (void)m, (void)from, (void)pointer, (void)sums;
+    (void)p, (void)starts, (void)groups, (void)m, (void)from, (void)ranks, (void)pointer,
+        (void)sums;
     return false;
 #endif
 }
 
+// What a partner photon adds to the window sums, by the start photon's group bits and the
+// partner's: lanes as the walks' (A and B after start photons of A, A and B after those
+// of B).
+struct PartnerLanes {
+    CorrLaneSums byPartner[4];
+};
+constexpr PartnerLanes MakePartnerLanes(int startBits) {
+    PartnerLanes t{};
+    for (uint32_t partner = 0; partner < 4; ++partner) {
+        const uint32_t inA = partner & 1, inB = partner >> 1;
+        const uint32_t ofA = startBits & 1, ofB = static_cast<uint32_t>(startBits) >> 1;
+        t.byPartner[partner] = CorrLaneSums{{inA & ofA, inB & ofA, inA & ofB, inB & ofB}};
+    }
+    return t;
+}
+constexpr PartnerLanes kPartnerLanes[4] = {MakePartnerLanes(0), MakePartnerLanes(1),
+                                           MakePartnerLanes(2), MakePartnerLanes(3)};
+
+// Neighbouring partners mostly fall into the same window. Each goes to one of this many
+// copies of the window sums in turn, so that an addition does not wait for the previous
+// partner's store.
+constexpr int kListCopies = 4;
+
 // Lists the partners of each start photon up to lags[J-1] and counts them by window:
-// hist[j] ends up with the photons (lanes as the walks': A and B after start photons of
-// A, A and B after those of B) whose lag to their start photon falls into window j, the
-// start photon itself in window 0.
+// hist[j] ends up with the photons (lanes as the walks') whose lag to their start photon
+// falls into window j, the start photon itself in window 0.
 void ListPartners(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int J,
                   CorrLaneSums* hist) {
     const uint32_t* times = p.ring->Times();
-    const CorrCounts* counts = p.ring->Counts();
+    const uint8_t* bits = p.ring->GroupBits();
     const uint16_t* windowOf = p.grid->windows->lagIndex;
     const uint32_t limit = p.grid->lags[J - 1];
-    for (int j = 0; j < J; ++j) hist[j] = CorrLaneSums{};
+    CorrLaneSums copies[kListCopies][kCorrMaxLags];
+    for (auto& copy : copies)
+        for (int j = 0; j < J; ++j) copy[j] = CorrLaneSums{};
     for (int s = 0; s < m; ++s) {
         uint64_t k = starts[s];
         const uint32_t b = times[k & kCorrRingMask];
-        const uint32_t* mask = kCorrLaneMasks[groups[s]];
-        CorrCounts before = counts[k & kCorrRingMask];
-        for (;; ++k) {
-            const uint32_t d = times[k & kCorrRingMask] - b;
+        const CorrLaneSums* lanes = kPartnerLanes[groups[s]].byPartner;
+        for (unsigned n = 0;; ++k, ++n) {
+            const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+            const uint32_t d = times[slot] - b;
             if (d > limit) break;
-            const CorrCounts after = counts[(k + 1) & kCorrRingMask];
-            const uint32_t inA = after.n[0] - before.n[0], inB = after.n[1] - before.n[1];
-            uint32_t* h = hist[windowOf[d]].n;
-            h[0] += inA & mask[0];
-            h[1] += inB & mask[1];
-            h[2] += inA & mask[2];
-            h[3] += inB & mask[3];
-            before = after;
+            const CorrLaneSums& add = lanes[bits[slot]];
+            uint32_t* h = copies[n % kListCopies][windowOf[d]].n;
+            for (int lane = 0; lane < 4; ++lane) h[lane] += add.n[lane];
         }
     }
+    for (int j = 0; j < J; ++j)
+        for (int lane = 0; lane < 4; ++lane) {
+            uint32_t sum = 0;
+            for (const auto& copy : copies) sum += copy[j].n[lane];
+            hist[j].n[lane] = sum;
+        }
 }
 
 // What one stretch of start photons adds up to, per group.
@@ -174,7 +204,8 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
     const CorrGrid& g = *p.grid;
     const uint32_t* times = p.ring->Times();
     const CorrCounts* counts = p.ring->Counts();
-    const int listed = ListedLags(p, starts, m);
+    const bool ranks = RankApplies(p, starts, m);
+    const int listed = ListedLags(p, starts, m, ranks);
     // Pointers of walked lags are carried from tile to tile; those of lags that were
     // listed until now are found afresh.
     for (int j = listed; j < walkedFrom; ++j)
@@ -183,7 +214,7 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
 
     CorrLaneSums sums[kCorrMaxLags];
     if (listed < g.count) {
-        if (!CountByRanks(p, starts, groups, m, listed, r.pointer, sums))
+        if (!CountByRanks(p, starts, groups, m, listed, ranks, r.pointer, sums))
             p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
                    r.pointer + listed, sums + listed, p.last);
         // Both sum the counts at the pointers; the photons within a lag are those less
@@ -261,9 +292,13 @@ void CountStretch(Pass& p, int job) {
             m += in != 0;
         }
         if (m == 0) continue;
+        // Without branches: the groups of neighbouring start photons do not repeat.
         for (int s = 0; s < m; ++s)
-            for (int x = 0; x < 2; ++x)
-                if (groups[s] >> x & 1) ++r.starts[x], r.lastStart[x] = starts[s];
+            for (int x = 0; x < 2; ++x) {
+                const uint64_t in = groups[s] >> x & 1;
+                r.starts[x] += in;
+                r.lastStart[x] = in ? starts[s] : r.lastStart[x];
+            }
         CountTile(p, starts, groups, m, walkedFrom, r);
     }
     Merge(p, job, r, walkedFrom);
@@ -329,6 +364,11 @@ void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, c
     p.list = options.listPartners;
     p.rank = options.rankTiles && p.walk == WalkFor(CorrKernel::kAvx2) &&
              CorrKernelAvailable(CorrKernel::kAvx2);
+#if defined(TS770_CORR_X86)
+    p.wideRanks = p.rank && options.wideRanks && CorrRankAvx512Available();
+#else
+    p.wideRanks = false;
+#endif
     p.jobs = 1;
     if (options.pool != nullptr) {
         const uint64_t byLength = (stop - first) / kMinStretch;

@@ -3,6 +3,7 @@
 // corr_rank_avx2.cpp): the same sums and pointers as the walks (corr_walk.h), under the
 // same conditions, for tiles whose start photons span at most kCorrRankMaxSpan units.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "corr_walk.h"
@@ -11,9 +12,78 @@ inline constexpr int kCorrRankMaxStarts = 1024;         // start photons per til
 inline constexpr uint32_t kCorrRankMaxSpan = 1u << 16;  // units from first to last start
 inline constexpr uint32_t kCorrRankTableSize = kCorrRankMaxSpan + 2;
 
+// Table entries pack R_A in the low and R_B in the high 16 bits (a tile has at most
+// kCorrRankMaxStarts start photons). Lane sums of entries are moved to 32-bit totals
+// before a low half could carry into the high one.
+inline constexpr int kCorrRankFlushEvery = 65535 / kCorrRankMaxStarts;
+
+// Sums of R_A and R_B over the partners in A and in B (modulo 2^32).
+struct CorrRankTotals {
+    uint32_t aLow = 0, aHigh = 0, bLow = 0, bHigh = 0;
+};
+
+// The tile's work around the sums of one lag, which
+//   sumRanks(span, t0, lag, k0, totals)
+// adds up (SIMD, one per instruction set) and which returns kEnd.
+template <class SumRanks>
+inline __attribute__((always_inline)) void CorrRankTile(
+    const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
+    const uint64_t* starts, const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
+    uint64_t* pointer, CorrLaneSums* sums, int32_t* table, SumRanks sumRanks) {
+    const uint32_t t0 = times[starts[0] & kCorrRingMask];
+    const uint32_t span = times[starts[m - 1] & kCorrRingMask] - t0;
+    // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1:
+    // constant from just after one start photon's time up to the next one's.
+    uint32_t startsOf[2] = {};
+    int32_t earlier = 0;
+    uint32_t x = 0;
+    for (int s = 0; s < m; ++s) {
+        const uint32_t at = times[starts[s] & kCorrRingMask] - t0;
+        std::fill(table + x, table + at + 1, earlier);
+        x = at + 1;
+        const uint32_t g = groups[s];
+        earlier += static_cast<int32_t>((g & 1) | (g >> 1) << 16);
+        startsOf[0] += g & 1;
+        startsOf[1] += g >> 1;
+    }
+    table[span + 1] = earlier;
+
+    for (int q = 0; q < lagCount; ++q) {
+        const uint32_t lag = lags[q];
+        // Each lag reads a stretch of the ring of its own: fetch the start of the next,
+        // and the counts about where it will end (as many photons on as the tile holds).
+        if (q + 1 < lagCount) {
+            const uint64_t next = pointer[q + 1];
+            const uint32_t from = static_cast<uint32_t>(next) & kCorrRingMask;
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
+            __builtin_prefetch(groupBits + from);
+            const uint64_t end = next + (starts[m - 1] - starts[0]);
+            for (int line = -2; line < 2; ++line)
+                __builtin_prefetch(counts + ((end + 8 * line) & kCorrRingMask));
+        }
+        // k0: the pointer moves on from the previous start photon's to the first's.
+        uint64_t k = pointer[q];
+        while (static_cast<int32_t>(times[k & kCorrRingMask] - t0) <= static_cast<int32_t>(lag))
+            ++k;
+        CorrRankTotals t;
+        k = sumRanks(span, t0, lag, k, t);
+        pointer[q] = k;
+        const CorrCounts c = counts[k & kCorrRingMask];
+        sums[q].n[0] = startsOf[0] * c.n[0] - t.aLow;
+        sums[q].n[1] = startsOf[0] * c.n[1] - t.bLow;
+        sums[q].n[2] = startsOf[1] * c.n[0] - t.aHigh;
+        sums[q].n[3] = startsOf[1] * c.n[1] - t.bHigh;
+    }
+}
+
 #if defined(TS770_CORR_X86)
 // groupBits: the ring's group bits per slot; table: kCorrRankTableSize entries of scratch.
 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
                       const uint64_t* starts, const uint8_t* groups, int m, const uint32_t* lags,
                       int lagCount, uint64_t* pointer, CorrLaneSums* sums, int32_t* table);
+// The same with AVX-512 (16 photons a step), for processors that have it.
+bool CorrRankAvx512Available();
+void CorrRankTileAvx512(const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
+                        const uint64_t* starts, const uint8_t* groups, int m, const uint32_t* lags,
+                        int lagCount, uint64_t* pointer, CorrLaneSums* sums, int32_t* table);
 #endif

@@ -29,11 +29,6 @@ alignas(32) constexpr int32_t kPrefixMasks[9][8] = {
     {-1, -1, -1, -1, -1, -1, 0, 0},  {-1, -1, -1, -1, -1, -1, -1, 0},
     {-1, -1, -1, -1, -1, -1, -1, -1}};
 
-// Table entries pack R_A in the low and R_B in the high 16 bits (a tile has at most
-// kCorrRankMaxStarts start photons). Lane sums of entries are moved to 32-bit totals
-// before a low half could carry into the high one.
-constexpr int kFlushEvery = 65535 / kCorrRankMaxStarts;
-
 // The sum of the eight 32-bit lanes.
 CORR_AVX2 inline __attribute__((always_inline)) uint32_t LaneSum(__m256i v) {
     __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -42,15 +37,10 @@ CORR_AVX2 inline __attribute__((always_inline)) uint32_t LaneSum(__m256i v) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
-// Sums of R_A and R_B over the partners in A and in B (modulo 2^32). Only scalars leave
-// the loop, so no 32-byte value is ever kept on the stack (the Windows ABI does not
-// align the stack for it).
-struct RankTotals {
-    uint32_t aLow = 0, aHigh = 0, bLow = 0, bHigh = 0;
-};
-
+// Only scalars leave the loop, so no 32-byte value is ever kept on the stack (the Windows
+// ABI does not align the stack for it).
 CORR_AVX2 inline __attribute__((always_inline)) void Flush(__m256i& inA, __m256i& inB,
-                                                           RankTotals& t) {
+                                                           CorrRankTotals& t) {
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     t.aLow += LaneSum(_mm256_and_si256(inA, low));
     t.aHigh += LaneSum(_mm256_srli_epi32(inA, 16));
@@ -73,7 +63,7 @@ CORR_AVX2 inline __attribute__((always_inline)) void Accumulate(__m256i r, __m25
 // t0 + lag, and returns the first photon beyond (kEnd).
 CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
     const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
-    uint32_t t0, uint32_t lag, uint64_t k, RankTotals& totals) {
+    uint32_t t0, uint32_t lag, uint64_t k, CorrRankTotals& totals) {
     const __m256i offset = _mm256_set1_epi32(static_cast<int>(t0 + lag));
     const __m256i limit = _mm256_set1_epi32(static_cast<int>(span + 1));
     __m256i inA = _mm256_setzero_si256(), inB = _mm256_setzero_si256();
@@ -103,11 +93,22 @@ CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
         // The next step does not wait for this one's compare: its position is known.
         Accumulate(_mm256_i32gather_epi32(table, x, 4), bits, inA, inB);
         k += 8;
-        if (round % kFlushEvery == 0) Flush(inA, inB, totals);
+        if (round % kCorrRankFlushEvery == 0) Flush(inA, inB, totals);
     }
     Flush(inA, inB, totals);
     return k;
 }
+
+// One call per lag (a lambda would not be compiled for AVX2).
+struct LagSums {
+    const uint32_t* times;
+    const uint8_t* groupBits;
+    const int32_t* table;
+    CORR_AVX2 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
+                                  CorrRankTotals& totals) const {
+        return SumRanks(times, groupBits, table, span, t0, lag, k, totals);
+    }
+};
 
 }  // namespace
 
@@ -115,50 +116,8 @@ CORR_AVX2 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits,
                                 const CorrCounts* counts, const uint64_t* starts,
                                 const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
                                 uint64_t* pointer, CorrLaneSums* sums, int32_t* table) {
-    const uint32_t t0 = times[starts[0] & kCorrRingMask];
-    const uint32_t span = times[starts[m - 1] & kCorrRingMask] - t0;
-    // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1:
-    // constant from just after one start photon's time up to the next one's.
-    uint32_t startsOf[2] = {};
-    int32_t earlier = 0;
-    uint32_t x = 0;
-    for (int s = 0; s < m; ++s) {
-        const uint32_t at = times[starts[s] & kCorrRingMask] - t0;
-        std::fill(table + x, table + at + 1, earlier);
-        x = at + 1;
-        const uint32_t g = groups[s];
-        earlier += static_cast<int32_t>((g & 1) | (g >> 1) << 16);
-        startsOf[0] += g & 1;
-        startsOf[1] += g >> 1;
-    }
-    table[span + 1] = earlier;
-
-    for (int q = 0; q < lagCount; ++q) {
-        const uint32_t lag = lags[q];
-        // Each lag reads a stretch of the ring of its own: fetch the start of the next,
-        // and the counts about where it will end (as many photons on as the tile holds).
-        if (q + 1 < lagCount) {
-            const uint64_t next = pointer[q + 1];
-            const uint32_t from = static_cast<uint32_t>(next) & kCorrRingMask;
-            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
-            __builtin_prefetch(groupBits + from);
-            const uint64_t end = next + (starts[m - 1] - starts[0]);
-            for (int line = -2; line < 2; ++line)
-                __builtin_prefetch(counts + ((end + 8 * line) & kCorrRingMask));
-        }
-        // k0: the pointer moves on from the previous start photon's to the first's.
-        uint64_t k = pointer[q];
-        while (static_cast<int32_t>(times[k & kCorrRingMask] - t0) <= static_cast<int32_t>(lag))
-            ++k;
-        RankTotals t;
-        k = SumRanks(times, groupBits, table, span, t0, lag, k, t);
-        pointer[q] = k;
-        const CorrCounts c = counts[k & kCorrRingMask];
-        sums[q].n[0] = startsOf[0] * c.n[0] - t.aLow;
-        sums[q].n[1] = startsOf[0] * c.n[1] - t.bLow;
-        sums[q].n[2] = startsOf[1] * c.n[0] - t.aHigh;
-        sums[q].n[3] = startsOf[1] * c.n[1] - t.bHigh;
-    }
+    CorrRankTile(times, groupBits, counts, starts, groups, m, lags, lagCount, pointer, sums, table,
+                 LagSums{times, groupBits, table});
 }
 
 #endif

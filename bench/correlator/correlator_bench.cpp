@@ -7,7 +7,8 @@
 // the stream's end are never start photons and are not counted).
 //  - OneCore: decoding and the counting of both groups on the calling thread, CPU time.
 //    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off,
-//    "/walks" counts dense tiles by AVX2 walks instead of ranks.
+//    "/walks" counts dense tiles by AVX2 walks instead of ranks, "/avx2" counts them by
+//    AVX2 ranks where the processor has AVX-512 (what a processor without it gets).
 //  - Classic: the classic coarsened merge-per-lag correlator on the same stream, one
 //    thread, CPU time; its rate counts every photon of the stream.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
@@ -52,7 +53,7 @@ struct Density {
     double rate;     // photons per second
     double seconds;  // length of the stream: the tail of 0.1 s is small against it
 };
-const Density kDensities[] = {{"100k", 1e5, 8}, {"1M", 1e6, 3}, {"10M", 1e7, 1}};
+const Density kDensities[] = {{"100k", 1e5, 8}, {"1M", 1e6, 3}, {"10M", 1e7, 2}};
 constexpr int kDensityCount = 3;
 
 struct Stream {
@@ -120,8 +121,8 @@ double WallSeconds() {
 
 // Rates measured in this run, for the summary (start photons per second).
 struct Figures {
-    double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, classic = 0,
-           engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
+    double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, oneCoreAvx2 = 0,
+           classic = 0, engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
 } figures[kDensityCount];
 double feedSeconds = 0, feedCpuSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0,
        neverWaitMeanFeed = 0, neverWaitShare = 0;
@@ -134,13 +135,13 @@ void SetRate(benchmark::State& state, double startPhotons, double seconds, doubl
 }
 
 // Decoding and counting of both groups on the calling thread, block by block.
-void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool rank) {
+void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool rank, bool wide) {
     const Stream& stream = StreamFor(d);
     const Grid& g = TheGrid();
     static CorrRing ring;
     ring.Allocate();
     static CorrGroupState groups[2];
-    const CorrCountOptions options{nullptr, kernel, list, rank};
+    const CorrCountOptions options{nullptr, kernel, list, rank, wide};
     double starts = 0, seconds = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
@@ -167,6 +168,7 @@ void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool 
             kernel == CorrKernel::kSse2 ? f.oneCoreSse2
             : !list                     ? f.oneCoreNoList
             : !rank                     ? f.oneCoreWalks
+            : !wide                     ? f.oneCoreAvx2
                                         : f.oneCore);
 }
 
@@ -315,13 +317,14 @@ void PrintSummary(const std::string& loadBefore) {
         "one core: CPU time of the counting thread; whole engine: wall clock, %d counting "
         "threads\n",
         CorrSetCountingThreads(0));
-    std::printf("%-6s %10s %10s %10s %10s %10s %9s %10s %10s\n", "rate", "one core", "one/SSE2",
-                "one/nolist", "one/walks", "classic", "one/clas", "engine", "engine/1th");
+    std::printf("%-6s %10s %10s %10s %10s %10s %10s %9s %10s %10s\n", "rate", "one core",
+                "one/SSE2", "one/nolist", "one/walks", "one/AVX2", "classic", "one/clas", "engine",
+                "engine/1th");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
-        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %8.2fx %9.2fM %9.2fM\n",
+        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %8.2fx %9.2fM %9.2fM\n",
                     kDensities[d].name, f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6,
-                    f.oneCoreWalks / 1e6, f.classic / 1e6,
+                    f.oneCoreWalks / 1e6, f.oneCoreAvx2 / 1e6, f.classic / 1e6,
                     f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6,
                     f.engineOneThread / 1e6);
     }
@@ -350,18 +353,19 @@ int main(int argc, char** argv) {
     const std::string loadBefore = LoadAverage();
     for (int d = 0; d < kDensityCount; ++d) {
         const std::string n = kDensities[d].name;
-        benchmark::RegisterBenchmark(("OneCore/" + n).c_str(), OneCore, d, CorrKernel::kBest, true,
-                                     true)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("OneCore/" + n + "/sse2").c_str(), OneCore, d,
-                                     CorrKernel::kSse2, true, true)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("OneCore/" + n + "/nolist").c_str(), OneCore, d,
-                                     CorrKernel::kBest, false, true)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("OneCore/" + n + "/walks").c_str(), OneCore, d,
-                                     CorrKernel::kBest, true, false)
-            ->Unit(benchmark::kMillisecond);
+        struct Variant {
+            const char* suffix;
+            CorrKernel kernel;
+            bool list, rank, wide;
+        };
+        for (const Variant& v : {Variant{"", CorrKernel::kBest, true, true, true},
+                                 Variant{"/sse2", CorrKernel::kSse2, true, true, true},
+                                 Variant{"/nolist", CorrKernel::kBest, false, true, true},
+                                 Variant{"/walks", CorrKernel::kBest, true, false, true},
+                                 Variant{"/avx2", CorrKernel::kBest, true, true, false}})
+            benchmark::RegisterBenchmark(("OneCore/" + n + v.suffix).c_str(), OneCore, d, v.kernel,
+                                         v.list, v.rank, v.wide)
+                ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Classic/" + n).c_str(), Classic, d)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d, 0)

@@ -49,6 +49,7 @@ struct Way {
     bool list;
     bool pool;
     bool rank = true;  // dense tiles by ranks (AVX2)
+    bool wide = true;  // the ranks with AVX-512 where the processor has it
 };
 
 const Way kWays[] = {
@@ -58,6 +59,7 @@ const Way kWays[] = {
     {"best, listing, pool", CorrKernel::kBest, true, true},
     {"best, pool", CorrKernel::kBest, false, true},
     {"AVX2 walks only, listing", CorrKernel::kAvx2, true, false, false},
+    {"AVX2 ranks, listing", CorrKernel::kAvx2, true, false, true, false},
 };
 constexpr int kWayCount = sizeof(kWays) / sizeof(kWays[0]);
 
@@ -112,7 +114,7 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
                 const Way& way = kWays[w];
                 if (!CorrKernelAvailable(way.kernel)) continue;
                 const CorrCountOptions options{way.pool ? &pool : nullptr, way.kernel, way.list,
-                                               way.rank};
+                                               way.rank, way.wide};
                 ASSERT_EQ(stop[g], CorrCountGroup(g, ring, grid, ways[w][g], first, options))
                     << way.name << ", group " << g;
                 ASSERT_NO_FATAL_FAILURE(ExpectSameState(plain[g], ways[w][g], n))

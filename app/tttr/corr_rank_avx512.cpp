@@ -1,0 +1,111 @@
+// Counting a dense tile by ranks with AVX-512 (see corr_rank_avx2.cpp): sixteen photons a
+// step, the groups' sums by lane masks. Compiled for AVX-512 by function attributes only
+// and run only where the processor has it.
+#include "corr_rank.h"
+
+#if defined(TS770_CORR_X86)
+// GCC 12's AVX-512 headers start many results from _mm512_undefined_*(), which its flow
+// analysis reports as used uninitialised once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#define CORR_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi")))
+
+namespace {
+
+// The sum of the sixteen 32-bit lanes.
+CORR_AVX512 inline __attribute__((always_inline)) uint32_t LaneSum(__m512i v) {
+    const __m256i h =
+        _mm256_add_epi32(_mm512_castsi512_si256(v), _mm512_maskz_extracti64x4_epi64(0xF, v, 1));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+
+// Moves the 16-bit halves of the lane sums to the 32-bit totals.
+CORR_AVX512 inline __attribute__((always_inline)) void Flush(__m512i& inA, __m512i& inB,
+                                                             CorrRankTotals& t) {
+    const __m512i low = _mm512_set1_epi32(0xFFFF);
+    t.aLow += LaneSum(_mm512_and_si512(inA, low));
+    t.aHigh += LaneSum(_mm512_srli_epi32(inA, 16));
+    t.bLow += LaneSum(_mm512_and_si512(inB, low));
+    t.bHigh += LaneSum(_mm512_srli_epi32(inB, 16));
+    inA = _mm512_setzero_si512();
+    inB = _mm512_setzero_si512();
+}
+
+// One lag, as the AVX2 version: sums R over the photons from k0 on that lie at most
+// `span` after t0 + lag, and returns the first photon beyond (kEnd). The 64-byte values
+// stay in registers (the Windows ABI does not align the stack for them).
+CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
+    const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
+    uint32_t t0, uint32_t lag, uint64_t k, CorrRankTotals& totals) {
+    const __m512i offset = _mm512_set1_epi32(static_cast<int>(t0 + lag));
+    const __m512i limit = _mm512_set1_epi32(static_cast<int>(span + 1));
+    const __m512i bitA = _mm512_set1_epi32(1), bitB = _mm512_set1_epi32(2);
+    __m512i inA = _mm512_setzero_si512(), inB = _mm512_setzero_si512();
+    for (int round = 1;; ++round) {
+        // The ring's copy of its first slots past the end holds sixteen in a row.
+        const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+        // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on.
+        const __m512i x = _mm512_sub_epi32(_mm512_loadu_si512(times + slot), offset);
+        const unsigned inside = _mm512_cmpgt_epi32_mask(limit, x);
+        const __m512i bits = _mm512_maskz_cvtepu8_epi32(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupBits + slot)));
+        if (inside != 0xFFFF) {
+            // The last photons of the lag: those before the first one beyond.
+            const unsigned n = _tzcnt_u32(~inside);
+            const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+            const __m512i r =
+                _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, x, table, 4);
+            inA =
+                _mm512_mask_add_epi32(inA, _mm512_mask_test_epi32_mask(lanes, bits, bitA), inA, r);
+            inB =
+                _mm512_mask_add_epi32(inB, _mm512_mask_test_epi32_mask(lanes, bits, bitB), inB, r);
+            k += n;
+            break;
+        }
+        const __m512i r = _mm512_i32gather_epi32(x, table, 4);
+        inA = _mm512_mask_add_epi32(inA, _mm512_test_epi32_mask(bits, bitA), inA, r);
+        inB = _mm512_mask_add_epi32(inB, _mm512_test_epi32_mask(bits, bitB), inB, r);
+        k += 16;
+        if (round % kCorrRankFlushEvery == 0) Flush(inA, inB, totals);
+    }
+    Flush(inA, inB, totals);
+    return k;
+}
+
+struct LagSums {
+    const uint32_t* times;
+    const uint8_t* groupBits;
+    const int32_t* table;
+    CORR_AVX512 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
+                                    CorrRankTotals& totals) const {
+        return SumRanks(times, groupBits, table, span, t0, lag, k, totals);
+    }
+};
+
+}  // namespace
+
+bool CorrRankAvx512Available() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+    }();
+    return available;
+}
+
+CORR_AVX512 void CorrRankTileAvx512(const uint32_t* times, const uint8_t* groupBits,
+                                    const CorrCounts* counts, const uint64_t* starts,
+                                    const uint8_t* groups, int m, const uint32_t* lags,
+                                    int lagCount, uint64_t* pointer, CorrLaneSums* sums,
+                                    int32_t* table) {
+    CorrRankTile(times, groupBits, counts, starts, groups, m, lags, lagCount, pointer, sums, table,
+                 LagSums{times, groupBits, table});
+}
+
+#endif
