@@ -1,6 +1,7 @@
 #include "corr_fast_count.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -15,6 +16,10 @@ namespace {
 // (each count lies less than the ring size above the tile's first one).
 constexpr int kTile = 1024;
 static_assert(kTile <= kCorrRankMaxStarts, "the rank table packs the start counts in 16 bits");
+// Where ranks are counted, a tile ends early when its span would exceed the table, as
+// long as it holds this many start photons: on sparser streams the tiles are shorter.
+constexpr int kMinRankTile = 128;
+constexpr uint64_t kRankUnitsPerStart = kCorrRankMaxSpan / kMinRankTile;
 constexpr uint64_t kMinStretch = 8192;  // photons per job: the job's set-up stays small
 constexpr int kMaxJobs = 64;
 // A lag is handled by listing partners while the partners listed per start photon stay
@@ -74,14 +79,16 @@ struct Pass {
 };
 
 // Whether the tile is counted by ranks: its start photons are dense among the photons
-// (the ranks cost a little per photon, a walk a step per start photon) and in time (the
-// table of ranks costs a store per unit of the tile's span).
+// (the ranks cost a little per photon, a walk a step per start photon) and not too sparse
+// in time (the table of ranks costs a store per unit of the tile's span; a vector store
+// writes many).
 bool RankApplies(const Pass& p, const uint64_t* starts, int m) {
     if (!p.rank) return false;
     const uint32_t* times = p.ring->Times();
     const uint32_t span = times[starts[m - 1] & kCorrRingMask] - times[starts[0] & kCorrRingMask];
     const uint64_t count = static_cast<uint64_t>(m);
-    return span <= kCorrRankMaxSpan && span <= 64 * count && starts[m - 1] - starts[0] < 4 * count;
+    return span <= kCorrRankMaxSpan && span <= kRankUnitsPerStart * count &&
+           starts[m - 1] - starts[0] < 4 * count;
 }
 
 // The lags 0 .. J-1 whose partners are listed for this tile, from the density of the
@@ -276,6 +283,8 @@ void CountStretch(Pass& p, int job) {
     const uint64_t from = p.first + length * static_cast<uint64_t>(job) / p.jobs;
     const uint64_t to = p.first + length * static_cast<uint64_t>(job + 1) / p.jobs;
     const CorrCounts* counts = p.ring->Counts();
+    const uint32_t* times = p.ring->Times();
+    const uint32_t spanLimit = p.rank ? kCorrRankMaxSpan : UINT32_MAX;
     Stretch r;
     int walkedFrom = p.grid->count;  // pointers of lags from here on are valid
     uint64_t starts[kTile];
@@ -287,6 +296,9 @@ void CountStretch(Pass& p, int job) {
             const CorrCounts& c1 = counts[(i + 1) & kCorrRingMask];
             const uint8_t in =
                 static_cast<uint8_t>(((c1.n[0] - c0.n[0]) | (c1.n[1] - c0.n[1]) << 1) & p.counted);
+            if (in != 0 && m >= kMinRankTile &&
+                times[i & kCorrRingMask] - times[starts[0] & kCorrRingMask] > spanLimit)
+                break;
             starts[m] = i;
             groups[m] = in;
             m += in != 0;

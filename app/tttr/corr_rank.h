@@ -3,14 +3,14 @@
 // corr_rank_avx2.cpp): the same sums and pointers as the walks (corr_walk.h), under the
 // same conditions, for tiles whose start photons span at most kCorrRankMaxSpan units.
 
-#include <algorithm>
 #include <cstdint>
 
 #include "corr_walk.h"
 
 inline constexpr int kCorrRankMaxStarts = 1024;         // start photons per tile
 inline constexpr uint32_t kCorrRankMaxSpan = 1u << 16;  // units from first to last start
-inline constexpr uint32_t kCorrRankTableSize = kCorrRankMaxSpan + 2;
+inline constexpr int kCorrRankFillStep = 16;            // table entries written at a time
+inline constexpr uint32_t kCorrRankTableSize = kCorrRankMaxSpan + 2 + kCorrRankFillStep;
 
 // Table entries pack R_A in the low and R_B in the high 16 bits (a tile has at most
 // kCorrRankMaxStarts start photons). Lane sums of entries are moved to 32-bit totals
@@ -39,7 +39,13 @@ inline __attribute__((always_inline)) void CorrRankTile(
     uint32_t x = 0;
     for (int s = 0; s < m; ++s) {
         const uint32_t at = times[starts[s] & kCorrRingMask] - t0;
-        std::fill(table + x, table + at + 1, earlier);
+        // In whole steps of vector stores: what a step writes beyond `at` the next run
+        // writes again (the table has a step to spare at its end).
+        // (as wide as the instruction set of the caller allows).
+        using Step = int32_t __attribute__((vector_size(4 * kCorrRankFillStep)));
+        const Step step = Step{} + earlier;
+        for (uint32_t from = x; from <= at; from += kCorrRankFillStep)
+            __builtin_memcpy(table + from, &step, sizeof step);
         x = at + 1;
         const uint32_t g = groups[s];
         earlier += static_cast<int32_t>((g & 1) | (g >> 1) << 16);
