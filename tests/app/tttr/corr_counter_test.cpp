@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the partners of most lags).
         GapShape{"DenseLongPasses", 1000, 2, 300, 0, false, 8, 0, 150000, 70000},
         GapShape{"SparseLongPasses", 1000, 900, 0, 0, false, 8, 0, 60000, 25000},
+        // Between the two: tiles counted by ranks end where their span fills the table.
+        GapShape{"MidDensity", 1000, 250, 0, 0, false, 8, 0, 60000, 20000},
         GapShape{"TimeWrap", kNearWrap, 5, 0, 0, false, 8, 0, 30000, 3001},
         GapShape{"Bursts", 0, 9, 97, 0, false, 4, 0, 30000, 2500},
         GapShape{"WideGaps", 50, 7, 0, 9000, false, 2, 0, 40000, 3000},
