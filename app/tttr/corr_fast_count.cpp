@@ -26,7 +26,7 @@ constexpr int kMaxJobs = 64;
 // below this many per lag handled so (a listed partner costs about a walk step).
 constexpr double kListedPerLag = 0.5;
 // The same where the other lags are counted by ranks, which cost much less per lag.
-constexpr double kListedPerRankedLag = 0.12;
+constexpr double kListedPerRankedLag = 0.03;
 constexpr uint64_t kSpanLimit = 0x80000000u;
 
 CorrWalkTileFn WalkFor(CorrKernel kernel) {
