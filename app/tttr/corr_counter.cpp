@@ -110,17 +110,22 @@ uint64_t CountGroupPlain(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
 
 // The first photon that waits for later photons: the first whose newest photon is not
 // beyond the maximum lag. Photons within the maximum lag of the newest one wait, since
-// one at exactly the maximum lag may still be followed by more at the same time.
+// one at exactly the maximum lag may still be followed by more at the same time. Where
+// the fast counting applies the times ascend, so that is a bisection.
 uint64_t FirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
     const uint64_t end = ring.Count();
     const uint32_t* times = ring.Times();
     const uint32_t newest = times[(end - 1) & kCorrRingMask];
-    uint64_t i = first;
-    for (; i < end; ++i) {
-        const uint32_t ahead = newest - times[i & kCorrRingMask];
-        if (ahead <= maxLag) break;
+    auto waits = [&](uint64_t i) { return newest - times[i & kCorrRingMask] <= maxLag; };
+    uint64_t low = first, high = end - 1;  // the newest photon waits
+    while (low < high) {
+        const uint64_t mid = low + (high - low) / 2;
+        if (waits(mid))
+            high = mid;
+        else
+            low = mid + 1;
     }
-    return i;
+    return low;
 }
 
 }  // namespace
