@@ -4,6 +4,7 @@
 
 #include "mode_source.h"
 #include "module_controller.h"
+#include "stream_ahead.h"
 
 namespace sim {
 
@@ -54,8 +55,19 @@ CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
     tttr_ = InstallTttr(*inst_);
     histo_ = std::make_shared<HistoGenerator>(HistoOptionsFor(options.signals));
     timeTagged_ = std::make_shared<TttrGenerator>(tttr_, TttrOptionsFor(options.signals));
-    measurement_.engine->SetSource(std::make_shared<ModeSource>(histo_, timeTagged_));
-    if (options.hostClock) {
+    auto source = std::make_shared<ModeSource>(histo_, timeTagged_);
+    if (!options.hostClock) {
+        measurement_.engine->SetSource(source);
+    } else {
+        // Records are made on a thread of their own, up to the present, while the USB
+        // streaming thread hands the earlier ones over.
+        auto ahead = std::make_shared<StreamAhead>(source);
+        std::weak_ptr<MeasurementEngine> engine = measurement_.engine;
+        ahead->SetLimit([engine] {
+            const auto e = engine.lock();
+            return e ? e->StreamLimitNs() : 0.0;
+        });
+        measurement_.engine->SetSource(ahead);
         measurement_.engine->SetWallClock(true);
         measurement_.engine->SetStreaming(true);
         // A deep FIFO (256 MiB; the level register counts up to 1 GiB): a client that

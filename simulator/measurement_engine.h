@@ -98,6 +98,9 @@ class MeasurementEngine : public BulkSource {
     int Starts() const;
     MeasCommand LastCommand() const;
     double CountedNs() const;  // counting time of the current or last run
+    // Streaming: the counting time up to which the stream may be made now (the present,
+    // or the start of the records a FIFO overflow is losing).
+    double StreamLimitNs();
 
     // --- handlers (installed by InstallMeasurement) --------------------------------------
     uint32_t Command(Instrument& inst, const uint8_t* data, uint16_t length);

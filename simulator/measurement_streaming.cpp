@@ -47,6 +47,12 @@ void MeasurementEngine::ForgetStreamLocked(double nowNs) {
     gapToNs_ = std::max(gapToNs_, nowNs);
 }
 
+double MeasurementEngine::StreamLimitNs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    TickLocked();
+    return gapFromNs_ >= 0 ? gapFromNs_ : countedNs_;
+}
+
 long MeasurementEngine::DrainInjected(uint8_t* data, size_t maxRecords) {
     const size_t n = std::min(maxRecords, fifo_.size());
     for (size_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "client_memory.h"
 #include "control_requests.h"
 #include "usbfs_urb.h"
 
@@ -37,18 +38,6 @@ long SpeedCode(UsbSpeed speed) {
             break;
     }
     return 2;
-}
-
-// True when `bytes` is what this very process holds at `address`: the client that sent
-// them lives here, and its buffers can be written directly.
-bool SameMemoryHere(uint64_t address, const void* bytes, size_t size) {
-    std::vector<uint8_t> here(size);
-    iovec local{here.data(), size};
-    iovec remote{reinterpret_cast<void*>(address), size};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(size)) {
-        return false;
-    }
-    return std::memcmp(here.data(), bytes, size) == 0;
 }
 
 UMockdevIoctlData* Resolve(UMockdevIoctlData* data, size_t offset, size_t size) {
@@ -257,8 +246,7 @@ UsbfsDevice::Reply UsbfsDevice::SubmitUrb(UMockdevIoctlClient* client) {
         case USBDEVFS_URB_TYPE_CONTROL:
             return SubmitControl(c, urb);
         case USBDEVFS_URB_TYPE_BULK:
-            urb->inProcess = options_.directMemory &&
-                             SameMemoryHere(address, urb->data->data, sizeof(usbdevfs_urb));
+            if (options_.directMemory) FindClientMemoryLocked(c, *urb);
             return SubmitBulk(c, urb);
         default:
             return {-1, EINVAL};  // no interrupt or isochronous endpoints
@@ -346,12 +334,31 @@ UsbfsDevice::Reply UsbfsDevice::ReapUrb(UMockdevIoctlClient* client) {
     return {0, 0};
 }
 
+// Where a bulk URB's buffer can be written directly: in this process, or in the
+// client's own (the URB as it was resolved is what the process holds at its address).
+void UsbfsDevice::FindClientMemoryLocked(Client& c, Urb& urb) {
+    const uint8_t* fields = urb.data->data;
+    constexpr size_t kSize = sizeof(usbdevfs_urb);
+    urb.inProcess = ProcessHolds(getpid(), urb.clientAddr, fields, kSize);
+    if (urb.inProcess) return;
+    // The client's process: looked for once per client, checked on every URB.
+    if (c.peer > 0 && !ProcessHolds(c.peer, urb.clientAddr, fields, kSize)) c.peer = 0;
+    if (c.peer == 0 && !c.peerLooked) {
+        c.peer = FindPeerHolding(urb.clientAddr, fields, kSize);
+        c.peerLooked = true;
+    }
+    urb.peer = c.peer;
+}
+
 bool UsbfsDevice::HandOver(Urb& urb) {
     const bool bulkIn = urb.type == USBDEVFS_URB_TYPE_BULK && (urb.endpoint & 0x80) != 0;
     if (bulkIn && urb.actual > 0) {
         const size_t n = static_cast<size_t>(urb.actual);
         if (urb.inProcess) {
             std::memcpy(reinterpret_cast<void*>(urb.bufferAddr), urb.staging.data(), n);
+        } else if (urb.peer > 0 &&
+                   WriteToProcess(urb.peer, urb.bufferAddr, urb.staging.data(), n)) {
+            // straight into the client's buffer
         } else {
             UMockdevIoctlData* buffer = Resolve(urb.data, kUrbBufferOffset, n);
             if (buffer == nullptr) return false;

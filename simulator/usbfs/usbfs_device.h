@@ -39,8 +39,9 @@ struct UsbLinkOptions {
     std::chrono::microseconds commitDelay{1000};
     // How often the streaming thread asks the model again while it has nothing.
     std::chrono::microseconds idlePoll{100};
-    // Clients in this process receive bulk data by a plain copy instead of umockdev's
-    // socket protocol.
+    // Bulk data goes straight into the client's buffer: by a plain copy in this process,
+    // by the kernel into another process where the system allows it (else, and with
+    // false, through umockdev's socket protocol).
     bool directMemory = true;
 };
 
@@ -110,6 +111,7 @@ class UsbfsDevice {
     void UpdateReadinessLocked();
     void SettleClaimsLocked(bool all);
     bool UnplugLocked();
+    void FindClientMemoryLocked(Client& c, Urb& urb);
     bool HandOver(Urb& urb);
 
     void StreamLoop();

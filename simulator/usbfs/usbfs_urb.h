@@ -1,6 +1,7 @@
 #pragma once
 // The emulator's record of one URB a client submitted (private to usbfs_device*.cpp).
 
+#include <sys/types.h>
 #include <umockdev.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@ struct UsbfsDevice::Urb {
     int actual = 0;
     int status = 0;
     bool inProcess = false;        // the client lives in this process: copy directly
+    pid_t peer = 0;                // else its process, when its memory can be written
     bool inService = false;        // the streaming thread is filling it without the lock
     bool discardAsked = false;     // discarded while in service: complete when back
     Clock::time_point lastData{};  // when the device last had more than it gave
@@ -41,6 +43,8 @@ struct UsbfsDevice::Client {
     UMockdevIoctlClient* client = nullptr;  // a reference is held
     std::deque<UrbPtr> bulkIn;              // waiting for data, in submit order
     std::deque<UrbPtr> reapable;            // completed, in completion order
+    pid_t peer = 0;                         // its process, when its memory can be written
+    bool peerLooked = false;
 
     explicit Client(UMockdevIoctlClient* c) : client(c) { g_object_ref(client); }
     Client(const Client&) = delete;

@@ -1,0 +1,236 @@
+#include "stream_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kBlockRecords = 64 * 1024;       // one block: 256 KiB, a few hundred µs
+constexpr size_t kMaxReadyRecords = 4096 * 1024;  // the ring: 16 MiB made ahead at most
+constexpr size_t kFreeBlocks = 16;                // kept for reuse
+constexpr double kMinSpanNs = 1e3;
+constexpr double kMaxSpanNs = 10e6;
+// While the stream is made up to the present: how often the limit is asked again, from
+// often (records come) to seldom (the run is over, or nothing comes).
+constexpr auto kMinPoll = std::chrono::microseconds(50);
+constexpr auto kFirstPoll = std::chrono::microseconds(200);
+constexpr auto kLastPoll = std::chrono::milliseconds(20);
+// A read waits this long at most for the records up to its time.
+constexpr auto kReadWait = std::chrono::milliseconds(200);
+
+}  // namespace
+
+StreamAhead::StreamAhead(std::shared_ptr<EventSource> inner) : inner_(std::move(inner)) {
+    maker_ = std::thread([this] { MakeLoop(); });
+}
+
+StreamAhead::~StreamAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wakeMaker_.notify_all();
+    maker_.join();
+}
+
+void StreamAhead::SetLimit(std::function<double()> limit) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = std::move(limit);
+}
+
+void StreamAhead::BeginRun(const RunContext& run) {
+    std::lock_guard<std::mutex> making(making_);
+    inner_->BeginRun(run);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++epoch_;
+    while (!ready_.empty()) {
+        RecycleLocked(std::move(ready_.front()));
+        ready_.pop_front();
+    }
+    readyRecords_ = 0;
+    armed_ = false;
+    madeNs_ = askedNs_ = 0;
+    wakeReader_.notify_all();
+}
+
+void StreamAhead::Generate(double durationNs, std::vector<uint32_t>& out) {
+    std::lock_guard<std::mutex> making(making_);
+    inner_->Generate(durationNs, out);
+}
+
+size_t StreamAhead::Fill(uint32_t* out, size_t maxRecords) {
+    std::lock_guard<std::mutex> making(making_);
+    return inner_->Fill(out, maxRecords);
+}
+
+SignalRates StreamAhead::Rates() const {
+    return inner_->Rates();
+}
+
+double StreamAhead::RecordsPerNs() const {
+    return inner_->RecordsPerNs();
+}
+
+double StreamAhead::StreamedNs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ready_.empty() ? madeNs_ : ready_.front().startNs;
+}
+
+size_t StreamAhead::ReadyRecords() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readyRecords_;
+}
+
+// The records made, in order; waits for the maker while the stream up to `untilNs` is
+// not made yet and there is room.
+size_t StreamAhead::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    askedNs_ = std::max(askedNs_, untilNs);
+    armed_ = true;
+    wakeMaker_.notify_all();
+    const uint64_t epoch = epoch_;
+    const auto deadline = Clock::now() + kReadWait;
+    size_t done = 0;
+    for (;;) {
+        while (done < maxRecords && !ready_.empty()) {
+            Block& b = ready_.front();
+            const size_t n = std::min(maxRecords - done, b.used - b.taken);
+            std::memcpy(out + done, b.records.Data() + b.taken, n * sizeof(uint32_t));
+            b.taken += n;
+            done += n;
+            readyRecords_ -= n;
+            if (b.taken == b.used) {
+                RecycleLocked(std::move(b));
+                ready_.pop_front();
+            }
+        }
+        if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_) break;
+        if (wakeReader_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+    wakeMaker_.notify_all();  // room in the ring again
+    return done;
+}
+
+// Records before `ns` are lost (a FIFO overflow): blocks made from before it go, and
+// the inner stream skips when it is not past `ns` yet.
+void StreamAhead::SkipTo(double ns) {
+    std::lock_guard<std::mutex> making(making_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++epoch_;
+    while (!ready_.empty() && ready_.front().startNs < ns) {
+        readyRecords_ -= ready_.front().used - ready_.front().taken;
+        RecycleLocked(std::move(ready_.front()));
+        ready_.pop_front();
+    }
+    const bool behind = madeNs_ < ns;
+    if (behind) madeNs_ = ns;
+    askedNs_ = std::max(askedNs_, ns);
+    lock.unlock();
+    if (behind) inner_->SkipTo(ns);
+}
+
+StreamAhead::Block StreamAhead::TakeFreeLocked() {
+    Block b;
+    if (!free_.empty()) {
+        b = std::move(free_.back());
+        free_.pop_back();
+    } else {
+        b.records.Resize(kBlockRecords);
+    }
+    b.used = b.taken = 0;
+    return b;
+}
+
+void StreamAhead::RecycleLocked(Block&& block) {
+    if (free_.size() < kFreeBlocks) free_.push_back(std::move(block));
+}
+
+double StreamAhead::SpanNs() const {
+    const double perNs = inner_->RecordsPerNs();
+    const double span = perNs > 0 ? static_cast<double>(kBlockRecords) / perNs : kMaxSpanNs;
+    return std::min(std::max(span, kMinSpanNs), kMaxSpanNs);
+}
+
+// Makes blocks while the run is read and the ring has room: a block once a quarter of
+// one has come into the present, or at once when a reader waits for records.
+void StreamAhead::MakeLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    double lastPresent = -1;
+    std::chrono::nanoseconds idle = kFirstPoll;
+    while (!stopping_) {
+        if (!armed_ || readyRecords_ >= kMaxReadyRecords) {
+            wakeMaker_.wait(lock);
+            continue;
+        }
+        const uint64_t epoch = epoch_;
+        const double from = madeNs_;
+        const double asked = askedNs_;
+        const std::function<double()> limit = limit_;
+        lock.unlock();
+        const double present = limit ? limit() : asked;
+        const double span = SpanNs();
+        const double target = std::min(present, from + span);
+        const bool wanted = target > from && (target - from >= span / 4 || asked > from);
+        const bool made = wanted && MakeBlock(epoch, target);
+        lock.lock();
+        if (made || epoch != epoch_ || stopping_) continue;
+        // Sleep until a quarter block has come (counting time passes as the host's
+        // time does), or longer and longer while the present stands still.
+        std::chrono::nanoseconds wait = idle;
+        if (present > lastPresent) {
+            const double ns = std::max(from + span / 4 - present, 0.0);
+            wait = std::chrono::nanoseconds(static_cast<int64_t>(ns));
+            idle = kFirstPoll;
+        } else {
+            idle = std::min<std::chrono::nanoseconds>(idle * 2, kLastPoll);
+        }
+        lastPresent = present;
+        wakeMaker_.wait_for(lock,
+                            std::min<std::chrono::nanoseconds>(
+                                std::max<std::chrono::nanoseconds>(wait, kMinPoll), kLastPoll));
+    }
+}
+
+bool StreamAhead::MakeBlock(uint64_t epoch, double target) {
+    Block b;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        b = TakeFreeLocked();
+    }
+    std::lock_guard<std::mutex> making(making_);
+    // A run's start or a skip came between: what this block was for is gone.
+    if (epoch != epoch_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        RecycleLocked(std::move(b));
+        return false;
+    }
+    const double from = madeNs_;
+    for (;;) {
+        b.startNs = from;
+        const size_t room = kBlockRecords - b.used;
+        b.used += inner_->Stream(target, b.records.Data() + b.used, room);
+        const bool whole = b.used < kBlockRecords;
+        std::lock_guard<std::mutex> lock(mutex_);
+        readyRecords_ += b.used;
+        if (b.used > 0) {
+            ready_.push_back(std::move(b));
+        } else {
+            RecycleLocked(std::move(b));
+        }
+        if (whole) {
+            madeNs_ = target;
+            wakeReader_.notify_all();
+            return true;
+        }
+        // The block is full before `target`: the rest goes into the next one.
+        wakeReader_.notify_all();
+        b = TakeFreeLocked();
+    }
+}
+
+}  // namespace sim
