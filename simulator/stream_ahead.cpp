@@ -21,7 +21,7 @@ constexpr auto kMinPoll = std::chrono::microseconds(50);
 constexpr auto kFirstPoll = std::chrono::microseconds(200);
 constexpr auto kLastPoll = std::chrono::milliseconds(20);
 // A read waits this long at most for the records up to its time.
-constexpr auto kReadWait = std::chrono::milliseconds(200);
+constexpr auto kReadWait = std::chrono::seconds(2);
 
 }  // namespace
 
