@@ -16,6 +16,7 @@ constexpr uint64_t kT3Period = 1024;
 constexpr uint32_t kT3NsyncMask = 0x3FF;
 constexpr uint64_t kT3DtimeMax = 0x7FFF;
 constexpr size_t kCompactFrom = 4096;  // filter arrays drop their decided head from here
+constexpr int kDirectMatchMax = 7;     // match values decided without a moving window
 
 // The filter channel of an event: 8 the sync, 0-1 the inputs; -1 (markers) always passes.
 int FilterBit(unsigned code) {
@@ -37,7 +38,7 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
     held_.Clear();
     heldHead_ = 0;
     useTimes_.Clear();
-    useHead_ = useLo_ = useHi_ = 0;
+    useHead_ = useLo_ = useHi_ = useNext_ = 0;
     counts_ = FilterCounts{};
     boundaries_ = 0;
     nextBoundary_ = NextBoundaryTime();
@@ -52,7 +53,7 @@ void TttrPipeline::SkipTo(uint64_t t) {
     held_.Clear();
     heldHead_ = 0;
     useTimes_.Clear();
-    useHead_ = useLo_ = useHi_ = 0;
+    useHead_ = useLo_ = useHi_ = useNext_ = 0;
     pending_ = 0;
     while (nextBoundary_ <= t) {
         ++boundaries_;
@@ -122,7 +123,7 @@ size_t TttrPipeline::EndBlock(uint64_t end, uint32_t* out) {
     held_.Clear();
     heldHead_ = 0;
     useTimes_.Clear();
-    useHead_ = useLo_ = useHi_ = 0;
+    useHead_ = useLo_ = useHi_ = useNext_ = 0;
     uint32_t* w = AdvanceTo(end, out);
     if (pending_ > 0) w = EmitOverflow(w);
     Settle();
@@ -317,6 +318,23 @@ inline bool Decide(const FilterSettings& f, uint64_t key, const uint64_t* use, s
     return (static_cast<long>(hi - lo) > f.matchValue) != f.inverse;
 }
 
+// The same for the use-channel event use[j] itself (time t), without walking a window
+// from event to event (a chain of loads): more than m use times lie within the range
+// when some m + 1 consecutive ones around j do, i.e. use[a] >= t - range and
+// use[a + m] <= t + range for an a in [j - m, j]. `size` times are known.
+inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, size_t j,
+                      size_t size) {
+    const uint64_t from = t > f.timeRange ? t - f.timeRange : 0;
+    const uint64_t to = t + f.timeRange;
+    const size_t m = static_cast<size_t>(f.matchValue);
+    bool more = false;
+    for (size_t k = 0; k <= m && k <= j; ++k) {
+        const size_t a = j - k;
+        more |= a + m < size && (use[a] >= from) & (use[a + m] <= to);
+    }
+    return more != f.inverse;
+}
+
 }  // namespace
 
 // The events are taken in (counted, the use-channel times noted), every held event
@@ -346,12 +364,19 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
     const uint64_t* const useKeys = useTimes_.Data();
     size_t lo = std::max(useLo_, useHead_);
     size_t hi = std::max(useHi_, lo);
+    const size_t useCount = useTimes_.Size();
+    const bool direct = f.matchValue >= 0 && f.matchValue <= kDirectMatchMax;
+    size_t next = useNext_;  // use-channel events are use[next], use[next + 1], ... in turn
     uint64_t passed[event_key::kMarker] = {};
     size_t head = heldHead_;
     for (; head < held_.Size() && Time(heldKeys[head]) + f.timeRange < safeTime; ++head) {
         const uint64_t key = heldKeys[head];
-        const bool pass = Decide(f, key, useKeys, lo, hi);
         const unsigned code = Code(key);
+        const int bit = FilterBit(code);
+        const bool used = bit >= 0 && (f.useMask >> bit & 1u) != 0;
+        const bool pass = used && direct ? DecideUse(f, Time(key), useKeys, next, useCount)
+                                         : Decide(f, key, useKeys, lo, hi);
+        next += used;
         if (code < event_key::kMarker) passed[code] += pass;
         *out = key;
         out += pass || config_.testMode;
@@ -359,6 +384,7 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
     for (int c = 0; c < 3; ++c) counts_.out[c] += passed[c];
     useLo_ = lo;
     useHi_ = hi;
+    useNext_ = next;
     heldHead_ = head;
     written_.CommitTo(out);
     const uint64_t* pass = written_.Data();
@@ -387,6 +413,7 @@ void TttrPipeline::TrimFilter() {
         const size_t drop = useHead_;
         useTimes_.EraseFront(drop);
         useHead_ = 0;
+        useNext_ = useNext_ > drop ? useNext_ - drop : 0;
         useLo_ = useLo_ > drop ? useLo_ - drop : 0;
         useHi_ = useHi_ > drop ? useHi_ - drop : 0;
     }

@@ -118,7 +118,8 @@ class TttrPipeline {
     RawBuffer<uint64_t> useTimes_;
     RawBuffer<uint64_t> written_;
     size_t useHead_ = 0;
-    size_t useLo_ = 0, useHi_ = 0;  // the window of the last decided use-channel event
+    size_t useLo_ = 0, useHi_ = 0;  // the window of the last event decided by walking it
+    size_t useNext_ = 0;            // the use time of the next use-channel event to decide
     // Encoder.
     uint64_t nextBoundary_ = 0;  // time of the next overflow boundary
     uint64_t slowFrom_ = 0;      // events from this time on take the general path
