@@ -17,6 +17,7 @@ constexpr uint32_t kT3NsyncMask = 0x3FF;
 constexpr uint64_t kT3DtimeMax = 0x7FFF;
 constexpr size_t kCompactFrom = 4096;  // filter arrays drop their decided head from here
 constexpr int kDirectMatchMax = 7;     // match values decided without a moving window
+constexpr size_t kUsePad = kDirectMatchMax + 1;
 
 // The filter channel of an event: 8 the sync, 0-1 the inputs; -1 (markers) always passes.
 int FilterBit(unsigned code) {
@@ -321,16 +322,48 @@ inline bool Decide(const FilterSettings& f, uint64_t key, const uint64_t* use, s
 // The same for the use-channel event use[j] itself (time t), without walking a window
 // from event to event (a chain of loads): more than m use times lie within the range
 // when some m + 1 consecutive ones around j do, i.e. use[a] >= t - range and
-// use[a + m] <= t + range for an a in [j - m, j]. `size` times are known.
-inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, size_t j,
-                      size_t size) {
+// use[a + m] <= t + range for an a in [j - m, j]. The array has kUsePad sentinels above
+// every time after its last; j >= M.
+template <size_t M>
+inline bool MoreThan(uint64_t from, uint64_t to, const uint64_t* use, size_t j) {
+    bool more = false;
+    for (size_t k = 0; k <= M; ++k) more |= (use[j - k] >= from) & (use[j - k + M] <= to);
+    return more;
+}
+
+inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, size_t j) {
     const uint64_t from = t > f.timeRange ? t - f.timeRange : 0;
     const uint64_t to = t + f.timeRange;
     const size_t m = static_cast<size_t>(f.matchValue);
     bool more = false;
-    for (size_t k = 0; k <= m && k <= j; ++k) {
-        const size_t a = j - k;
-        more |= a + m < size && (use[a] >= from) & (use[a + m] <= to);
+    if (j < m) {  // near the array's start: the candidates that exist
+        for (size_t a = 0; a <= j; ++a) more |= (use[a] >= from) & (use[a + m] <= to);
+        return more != f.inverse;
+    }
+    switch (m) {
+        case 0:
+            return !f.inverse;  // the event itself is one
+        case 1:
+            more = MoreThan<1>(from, to, use, j);
+            break;
+        case 2:
+            more = MoreThan<2>(from, to, use, j);
+            break;
+        case 3:
+            more = MoreThan<3>(from, to, use, j);
+            break;
+        case 4:
+            more = MoreThan<4>(from, to, use, j);
+            break;
+        case 5:
+            more = MoreThan<5>(from, to, use, j);
+            break;
+        case 6:
+            more = MoreThan<6>(from, to, use, j);
+            break;
+        default:
+            more = MoreThan<7>(from, to, use, j);
+            break;
     }
     return more != f.inverse;
 }
@@ -344,7 +377,7 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
                                         uint32_t* w) {
     const FilterSettings& f = config_.filter;
     uint64_t* held = held_.Room(count);
-    uint64_t* use = useTimes_.Room(count + 1);
+    uint64_t* use = useTimes_.Room(count + kUsePad);
     uint64_t in[event_key::kMarker] = {};
     for (size_t i = 0; i < count; ++i) {
         const uint64_t key = keys[i];
@@ -358,13 +391,12 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
     for (int c = 0; c < 3; ++c) counts_.in[c] += in[c];
     held_.CommitTo(held);
     useTimes_.CommitTo(use);
-    *use = UINT64_MAX;  // the sentinel after the last time (in the room made above)
+    std::fill(use, use + kUsePad, UINT64_MAX);  // sentinels after the last time (room above)
     uint64_t* out = written_.Room(held_.Size() - heldHead_);
     const uint64_t* const heldKeys = held_.Data();
     const uint64_t* const useKeys = useTimes_.Data();
     size_t lo = std::max(useLo_, useHead_);
     size_t hi = std::max(useHi_, lo);
-    const size_t useCount = useTimes_.Size();
     const bool direct = f.matchValue >= 0 && f.matchValue <= kDirectMatchMax;
     size_t next = useNext_;  // use-channel events are use[next], use[next + 1], ... in turn
     uint64_t passed[event_key::kMarker] = {};
@@ -374,7 +406,7 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
         const unsigned code = Code(key);
         const int bit = FilterBit(code);
         const bool used = bit >= 0 && (f.useMask >> bit & 1u) != 0;
-        const bool pass = used && direct ? DecideUse(f, Time(key), useKeys, next, useCount)
+        const bool pass = used && direct ? DecideUse(f, Time(key), useKeys, next)
                                          : Decide(f, key, useKeys, lo, hi);
         next += used;
         if (code < event_key::kMarker) passed[code] += pass;
