@@ -1,7 +1,10 @@
 // The simulated instrument's time-tagged stream at full speed: records copied from the
 // precomputed block, alone and through TS770_ReadFiFo with the in-process transport.
-// The counter "x85M" is the rate as a multiple of the instrument's top rate of 85
-// million records per second (at least 1 is needed); items are records written.
+// The counter "x85M" is the rate of records written as a multiple of the instrument's top
+// rate of 85 million records per second (at least 1 is needed); items are records
+// written. The streamed cases also count the events that entered the record path
+// ("events_in", "in_x85M"): with the event filter on, fewer records come out than events
+// go in, and the filter's work is per event in.
 
 #include <benchmark/benchmark.h>
 
@@ -96,12 +99,16 @@ void BM_GeneratorStream(benchmark::State& state) {
     state.SetItemsProcessed(records);
     state.counters["x85M"] =
         benchmark::Counter(static_cast<double>(records) / kTopRate, benchmark::Counter::kIsRate);
+    state.counters["records_out"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
     // Events that reached the record path (the filter's input), whether or not they
-    // became records.
+    // became records; "in_x85M" is their rate as a multiple of the top rate.
     const sim::FilterCounts counts = gen.Counts();
-    state.counters["events_in"] = benchmark::Counter(
-        static_cast<double>(counts.in[0] * (c.mode == 2) + counts.in[1] + counts.in[2]),
-        benchmark::Counter::kIsRate);
+    const double in =
+        static_cast<double>(counts.in[0] * (c.mode == 2) + counts.in[1] + counts.in[2]);
+    state.counters["events_in"] = benchmark::Counter(in, benchmark::Counter::kIsRate);
+    state.counters["in_x85M"] = benchmark::Counter(in / kTopRate, benchmark::Counter::kIsRate);
+    state.counters["reference_85M"] = kTopRate;
 }
 BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
