@@ -5,8 +5,9 @@
 //   * full speed (Fill): as many records as asked, from a precomputed block;
 //   * streamed (Stream): the run's one stream, read in bounded pieces as the host takes
 //     it, each piece ending at a given counting time. The emulated instrument on the
-//     host's clock serves this way: records are made when they are read, outside every
-//     lock a register access or a USB submission waits on, and a FIFO overflow skips
+//     host's clock serves this way: records are made up to the present (when they are
+//     read, or ahead of the reader: stream_ahead.h), outside every lock a register
+//     access or a USB submission waits on, and a FIFO overflow skips
 //     the records that did not fit (SkipTo).
 // The streamed defaults build on Generate in short steps; the generators override them.
 

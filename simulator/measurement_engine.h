@@ -26,8 +26,9 @@
 // full speed from the source (benchmarks, throughput tests).
 // SetStreaming(true) (the emulated instrument, with SetWallClock) keeps the FIFO as a
 // span of counting time instead of stored records: a bulk read takes the source's
-// stream up to the present, made in the reading thread without the engine's or the
-// instrument's lock; the fill level is the stream's rate times the time not yet read;
+// stream up to the present, made without the engine's or the instrument's lock (in the
+// reading thread, or ahead of it by the source: stream_ahead.h, with StreamLimitNs as
+// how far it may go); the fill level is the stream's rate times the time not yet read;
 // when that exceeds the FIFO, the records that did not fit are skipped in the stream,
 // counted as lost and FIFO full is raised, as on the instrument.
 //
