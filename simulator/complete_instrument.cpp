@@ -4,7 +4,6 @@
 
 #include "mode_source.h"
 #include "module_controller.h"
-#include "stream_ahead.h"
 
 namespace sim {
 
@@ -61,13 +60,10 @@ CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
     } else {
         // Records are made on a thread of their own, up to the present, while the USB
         // streaming thread hands the earlier ones over.
-        auto ahead = std::make_shared<StreamAhead>(source);
-        std::weak_ptr<MeasurementEngine> engine = measurement_.engine;
-        ahead->SetLimit([engine] {
-            const auto e = engine.lock();
-            return e ? e->StreamLimitNs() : 0.0;
-        });
-        measurement_.engine->SetSource(ahead);
+        ahead_ = std::make_shared<StreamAhead>(source);
+        MeasurementEngine* engine = measurement_.engine.get();  // outlives the making
+        ahead_->SetLimit([engine] { return engine->StreamLimitNs(); });
+        measurement_.engine->SetSource(ahead_);
         measurement_.engine->SetWallClock(true);
         measurement_.engine->SetStreaming(true);
         // A deep FIFO (256 MiB; the level register counts up to 1 GiB): a client that
@@ -75,6 +71,11 @@ CompleteInstrument::CompleteInstrument(const CompleteInstrumentOptions& options)
         // records/s. The streamed FIFO is counting time, so its depth costs no memory.
         measurement_.engine->SetFifoCapacity(kHostClockFifoRecords);
     }
+}
+
+// The making stops before the engine it asks may go (the bus may keep the instrument).
+CompleteInstrument::~CompleteInstrument() {
+    if (ahead_) ahead_->Stop();
 }
 
 }  // namespace sim

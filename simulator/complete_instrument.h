@@ -17,6 +17,7 @@
 #include "histo_generator.h"
 #include "instrument.h"
 #include "measurement_engine.h"
+#include "stream_ahead.h"
 #include "tessarin770.h"
 #include "tttr_control.h"
 #include "tttr_generator.h"
@@ -48,6 +49,7 @@ TttrGeneratorOptions TttrOptionsFor(const SignalOptions& signals);
 class CompleteInstrument {
   public:
     explicit CompleteInstrument(const CompleteInstrumentOptions& options = {});
+    ~CompleteInstrument();
     CompleteInstrument(const CompleteInstrument&) = delete;
     CompleteInstrument& operator=(const CompleteInstrument&) = delete;
 
@@ -67,6 +69,7 @@ class CompleteInstrument {
     std::shared_ptr<TttrControl> tttr_;
     std::shared_ptr<HistoGenerator> histo_;
     std::shared_ptr<TttrGenerator> timeTagged_;
+    std::shared_ptr<StreamAhead> ahead_;  // host clock: records made ahead of the reader
 };
 
 }  // namespace sim

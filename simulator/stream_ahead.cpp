@@ -30,12 +30,17 @@ StreamAhead::StreamAhead(std::shared_ptr<EventSource> inner) : inner_(std::move(
 }
 
 StreamAhead::~StreamAhead() {
+    Stop();
+}
+
+void StreamAhead::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     wakeMaker_.notify_all();
-    maker_.join();
+    wakeReader_.notify_all();
+    if (maker_.joinable() && maker_.get_id() != std::this_thread::get_id()) maker_.join();
 }
 
 void StreamAhead::SetLimit(std::function<double()> limit) {
@@ -109,7 +114,7 @@ size_t StreamAhead::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
                 ready_.pop_front();
             }
         }
-        if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_) break;
+        if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_ || stopping_) break;
         if (wakeReader_.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }
     wakeMaker_.notify_all();  // room in the ring again

@@ -38,6 +38,10 @@ class StreamAhead : public EventSource {
     StreamAhead(const StreamAhead&) = delete;
     StreamAhead& operator=(const StreamAhead&) = delete;
 
+    // Ends the making (for good): what was made can still be read. Owners call it before
+    // they let go of what the limit reads.
+    void Stop();
+
     // How far the stream may be made now (counting time in ns). Without a limit, the
     // stream is made up to the latest time a reader asked for.
     void SetLimit(std::function<double()> limit);

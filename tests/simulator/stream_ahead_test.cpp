@@ -59,9 +59,9 @@ class StreamAheadTest : public ::testing::Test {
 
     sim::Instrument inst;
     std::shared_ptr<sim::TttrControl> control;
+    std::atomic<double> present{0};  // what the limit says (before the maker that reads it)
     std::shared_ptr<sim::TttrGenerator> direct, inner;
     std::shared_ptr<sim::StreamAhead> ahead;
-    std::atomic<double> present{0};
 };
 
 TEST_F(StreamAheadTest, EveryReadGetsTheRecordsUpToItsTimeAndNoMore) {
