@@ -7,8 +7,9 @@
 //     the seeded stream; "lost" counts records that did not match (0 is the goal), and
 //     "fifo_full" whether the instrument's FIFO overflowed.
 // The counter "x85M" is the delivered rate as a multiple of the instrument's top rate of
-// 85 million records per second. TS770_BENCH_SECONDS sets the run length (default 5; the
-// long run of the USB 3 case is 60).
+// 85 million records per second. TS770_BENCH_SECONDS sets the run length (default 5); the
+// long run of the USB 3 case:
+//   TS770_BENCH_SECONDS=60 emulated_consumer_bench --benchmark_filter=Usb3
 
 #include <benchmark/benchmark.h>
 
