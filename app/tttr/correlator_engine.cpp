@@ -1,5 +1,6 @@
 #include "correlator_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include "corr_lag_grid.h"
 #include "corr_thread_priority.h"
 #include "corr_worker_pool.h"
+#include "correlator_pending.h"
 #include "event_decoder.h"
 
 namespace {
@@ -29,30 +31,44 @@ struct Outputs {
     int* nB = nullptr;
 };
 
-// The process-wide correlator state. `mutex` serialises set-up, feeds and waits (the
-// feed takes it once per block); the compute pass itself runs without a lock because
-// the feed never touches what a pass uses while it runs: it either waits for the pass
-// or, when feeds must not wait, drops its block and keeps only the time base.
+// The process-wide correlator state, in two halves.
+//
+// The feed's half (`mutex`): set-up, the two pending batches, which of them the feeds fill,
+// and whether a compute pass runs. A feed holds the lock only to copy its block in.
+//
+// The counting half (everything from the lag grid on: ring, decoder, time base, counts):
+// while `passRunning` is set only the pass thread touches it, without a lock; otherwise
+// only a thread that holds `mutex`. The pass thread sets `passRunning` back under the lock
+// when it finds nothing more to do, so a feed either hands its block to the running pass
+// or starts a new one.
 struct Engine {
     std::mutex mutex;
+    std::condition_variable idle;  // a pass thread ended
     std::thread compute;
+    bool passRunning = false;
     std::unique_ptr<CorrWorkerPool> pool;  // null: count on the pass's own threads
     int countingThreads = 0;               // 0: as many as the machine has cores
     std::atomic<int> resetRequest{0};
     std::atomic<int> abort{0};
     std::atomic<int> writing{0};  // a compute pass is writing the outputs
-    std::mutex idleMutex;
-    std::condition_variable idle;  // a pass ended
-    std::atomic<bool> passRunning{false};
     std::atomic<void (*)()> passStartHook{nullptr};
 
-    // Feeds that find a pass still running drop their block (see CorrSetFeedNeverWaits).
+    // Records that wait for a pass (see correlator_pending.h); feeds fill batch[filling].
+    CorrPendingBatch batch[2];
+    int filling = 0;
+    // While a pass runs, the most records that may wait; more are dropped. Feeds that may
+    // wait (CorrSetFeedNeverWaits(0)) never drop.
+    size_t pendingLimit = kCorrDefaultPendingRecords;
     bool neverWait = false;
+
+    std::atomic<uint64_t> fedRecords{0}, mostPending{0};
+    std::atomic<uint64_t> droppedBlocks{0}, droppedRecords{0}, droppedPhotons{0};
+    std::atomic<uint64_t> ringLostPhotons{0};
+
     bool segmentBroken = false;  // blocks were dropped since the photons in the ring
-    int64_t feedTime = 0;        // the time base as the feeds know it (correlator units)
+    int64_t feedTime = 0;        // the newest time of everything fed (correlator units)
     int64_t newestPhotonTime = 0;
     int64_t excludedTime = 0;  // time that no counted start photon covers (dropped blocks)
-    std::atomic<uint64_t> droppedBlocks{0}, droppedRecords{0}, droppedPhotons{0};
 
     bool configured = false;
     bool computeFlag = false;
@@ -89,6 +105,13 @@ Engine& TheEngine() {
 
 void JoinCompute(Engine& e) {
     if (e.compute.joinable()) e.compute.join();
+}
+
+// Waits (the lock released meanwhile) until no pass runs and reaps its thread; returns
+// holding the lock, with the counting half the caller's.
+void WaitPassEnded(Engine& e, std::unique_lock<std::mutex>& lock) {
+    e.idle.wait(lock, [&e] { return !e.passRunning; });
+    JoinCompute(e);  // the thread has set the flag as its last step: this only reaps it
 }
 
 // The pool for `countingThreads` threads (the pass's own two threads among them); returns
@@ -136,12 +159,12 @@ void AddPhoton(Engine& e, uint64_t rawTime, uint32_t channel) {
     e.lastProcessed = e.ring.Add(static_cast<uint32_t>(t), inA, inB, before);
     if (e.lastProcessed != before) {
         // Start photons overwritten unused: their span leaves the time span too.
+        e.ringLostPhotons.fetch_add(e.lastProcessed - before, std::memory_order_relaxed);
         e.lostTime += static_cast<uint32_t>(e.ring.Time(e.lastProcessed) - e.ring.Time(before));
     }
 }
 
 void ServeReset(Engine& e) {
-    if (e.resetRequest.exchange(0) == 0) return;
     e.startTime = e.currentTime;
     e.ring.Clear();
     e.lastProcessed = 0;
@@ -171,39 +194,30 @@ void CloseSegment(Engine& e) {
         for (uint64_t& k : g.pointer) k = 0;
 }
 
-// A block that comes while a pass runs: only its time base is kept (overflows and the
-// newest time), in state that no pass reads.
-void DropBlock(Engine& e, const unsigned int* records, int count) {
-    e.segmentBroken = true;
-    e.droppedBlocks += 1;
-    e.droppedRecords += static_cast<uint64_t>(count);
-    if (e.format != kCorrFormatT2 && e.format != kCorrFormatT3) return;
-    // One light pass: the overflows advance the decoder; the photons are only counted.
-    const uint32_t overflowMark = kEventSpecialBit | kEventOverflowChannel << kEventChannelShift;
-    uint64_t photons = 0;
-    int last = -1;  // the last photon or overflow
-    for (int i = 0; i < count; ++i) {
-        const uint32_t r = records[i];
-        photons += (r & kEventSpecialBit) == 0;
-        if ((r & overflowMark) == overflowMark) e.decoder.Decode(r);
-        if ((r & kEventSpecialBit) == 0 || (r & overflowMark) == overflowMark) last = i;
-    }
-    int64_t newest = e.feedTime;
-    if (last >= 0) {
-        // A photon decodes to its time without touching the overflow sum, which no later
-        // overflow has changed; an overflow's time is the sum itself.
-        const uint32_t r = records[last];
-        const uint64_t t =
-            (r & kEventSpecialBit) == 0 ? e.decoder.Decode(r).time : e.decoder.OverflowSum();
-        newest = static_cast<int64_t>(e.bySubsampling.Divide(t));
-    }
-    e.feedTime = newest;
-    e.droppedPhotons += photons;
+bool Decoded(const Engine& e) {
+    return e.format == kCorrFormatT2 || e.format == kCorrFormatT3;
 }
 
-void Decode(Engine& e, const unsigned int* records, int count) {
-    if (e.format != kCorrFormatT2 && e.format != kCorrFormatT3) return;  // layouts not decoded
-    e.decoder.DecodeBlock(records, static_cast<size_t>(count), [&e](const DecodedEvent& ev) {
+// Records that are not decoded still move the time base: their overflows advance the
+// decoder (as overflow records of the largest counts), and the newest time of everything
+// fed becomes that of their newest photon or overflow.
+void SkipTime(Engine& e, const CorrTimeSkip& skip) {
+    if (!Decoded(e)) return;
+    const uint64_t largest = e.format == kCorrFormatT2 ? kT2TagMask : kT3NsyncMask;
+    const uint32_t overflow = kEventSpecialBit | kEventOverflowChannel << kEventChannelShift;
+    for (uint64_t left = skip.overflowPeriods; left > 0;) {
+        const uint64_t n = std::min(left, largest);
+        e.decoder.Decode(overflow | static_cast<uint32_t>(n));
+        left -= n;
+    }
+    if (skip.hasNewest)
+        e.feedTime = static_cast<int64_t>(
+            e.bySubsampling.Divide(e.decoder.OverflowSum() + skip.newestStamp));
+}
+
+void Decode(Engine& e, const uint32_t* records, size_t count) {
+    if (!Decoded(e)) return;  // layouts not decoded
+    e.decoder.DecodeBlock(records, count, [&e](const DecodedEvent& ev) {
         if (ev.kind == EventKind::kEvent) {
             AddPhoton(e, ev.time, ev.channel & 31u);  // the channel field's low five bits
         } else if (ev.kind == EventKind::kOverflow) {
@@ -247,150 +261,12 @@ bool ValidOutputs(const Outputs& o) {
     return o.tau && o.gAA && o.gAB && o.gBB && o.gBA && o.startTime && o.timeSpan && o.nA && o.nB;
 }
 
-}  // namespace
-
-int CorrInit(int compute, int format, double subsampling, double unit, double* tau, double* gAA,
-             double* gAB, double* gBB, double* gBA, double* startTime, double* timeSpan, int* nA,
-             int* nB, int pointsPerOctave, int maskA, int maskB) {
-    Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
-    JoinCompute(e);
-    e.configured = false;
-    if (format < 0 || format > 4 || !(unit >= 0) || !(subsampling >= 1) ||
-        !(subsampling <= 4294967295.0) || pointsPerOctave < 1 ||
-        pointsPerOctave > kCorrMaxPointsPerOctave || maskA < 0 || maskA > 511 || maskB < 0 ||
-        maskB > 511)
-        return -1;
-    const Outputs out{tau, gAA, gAB, gBB, gBA, startTime, timeSpan, nA, nB};
-    if (!ValidOutputs(out)) return -2;
-    e.computeFlag = compute != 0;
-    e.format = format;
-    e.subsampling = static_cast<uint64_t>(subsampling);
-    e.bySubsampling = CorrDivider(e.subsampling);
-    e.unit = unit;
-    e.maskA = static_cast<uint32_t>(maskA) & 0xFFu;
-    e.maskB = static_cast<uint32_t>(maskB) & 0xFFu;
-    e.out = out;
-
-    e.decoder = EventDecoder(format == kCorrFormatT3 ? EventFormat::kT3 : EventFormat::kT2);
-    e.currentTime = e.startTime = e.lostTime = e.excludedTime = 0;
-    e.feedTime = e.newestPhotonTime = 0;
-    e.segmentBroken = false;
-    e.droppedBlocks = e.droppedRecords = e.droppedPhotons = 0;
-    e.lastProcessed = 0;
-    e.resetRequest = 0;
-    ClearCounts(e);
-    ClearOutputs(out);
-    if (!e.ring.Allocate()) return -3;
-    e.ring.Clear();
-
-    for (int i = 0; i < kCorrOutputLength; ++i) tau[i] = 0;
-    e.grid.count =
-        BuildCorrLagGrid(pointsPerOctave, unit * static_cast<double>(e.subsampling), e.lags, tau);
-    e.grid.maxLag = e.lags[e.grid.count - 1];
-    BuildCorrWindowTable(e.lags, e.grid.count, e.windows);
-    if (!e.pool) StartPool(e);
-    e.configured = true;
-    return e.grid.count;
-}
-
-int CorrFeedRecords(const unsigned int* records, int count) {
-    if (count < 0 || count > kCorrMaxFeedRecords) return -1;
-    if (count == 0) return 0;
-    if (records == nullptr) return -2;
-    Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
-    if (!e.configured) return -3;
-    if (e.neverWait && e.passRunning.load(std::memory_order_acquire)) {
-        DropBlock(e, records, count);
-        return 0;
-    }
-    JoinCompute(e);
-    CloseSegment(e);
-    ServeReset(e);
-    Decode(e, records, count);
-    e.feedTime = e.currentTime;
-    if (!e.computeFlag) return 0;
-    e.passRunning = true;
-    try {
-        e.compute = std::thread(CorrComputeThread);
-    } catch (const std::system_error&) {
-        e.passRunning = false;
-        return -4;
-    }
-    return 0;
-}
-
-void CorrSetFeedNeverWaits(int on) {
-    Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
-    e.neverWait = on != 0;
-}
-
-void CorrGetDropped(uint64_t* blocks, uint64_t* records, uint64_t* photons) {
-    Engine& e = TheEngine();
-    if (blocks) *blocks = e.droppedBlocks.load();
-    if (records) *records = e.droppedRecords.load();
-    if (photons) *photons = e.droppedPhotons.load();
-}
-
-int CorrSetCountingThreads(int threads) {
-    Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
-    JoinCompute(e);
-    e.countingThreads = threads < 0 ? 0 : threads;
-    e.pool.reset();
-    return StartPool(e);
-}
-
-void CorrRequestReset() {
-    TheEngine().resetRequest = 1;
-}
-
-void CorrSetAbort(int on) {
-    Engine& e = TheEngine();
-    e.abort = on != 0;
-    if (!on) return;
-    // A pass that checked the flag before it was set may be writing: let it finish.
-    while (e.writing.load() != 0) std::this_thread::yield();
-}
-
-void CorrWaitIdle() {
-    Engine& e = TheEngine();
-    // Wait without holding the feed's lock, so that a feed that must not wait is never
-    // held up by a waiter.
-    {
-        std::unique_lock<std::mutex> lock(e.idleMutex);
-        e.idle.wait(lock, [&e] { return !e.passRunning.load(); });
-    }
-    std::lock_guard<std::mutex> lock(e.mutex);
-    if (!e.passRunning.load()) JoinCompute(e);  // ended: the join only reaps the thread
-}
-
-void CorrCountThreadA() {
-    RaiseCurrentThreadPriority();
-    Engine& e = TheEngine();
-    e.stopIndex[0] =
-        CorrCountGroup(0, e.ring, e.grid, e.group[0], e.lastProcessed, CountOptions(e));
-}
-
-void CorrCountThreadB() {
-    RaiseCurrentThreadPriority();
-    Engine& e = TheEngine();
-    e.stopIndex[1] =
-        CorrCountGroup(1, e.ring, e.grid, e.group[1], e.lastProcessed, CountOptions(e));
-}
-
-void CorrSetPassStartHook(void (*hook)()) {
-    TheEngine().passStartHook = hook;
-}
-
-void CorrComputeThread() {
-    Engine& e = TheEngine();
+// One compute pass over the photons stored so far: counts the start photons whose lag
+// range is complete, then writes the results unless a copy of them is under way.
+void CountPass(Engine& e) {
     if (void (*hook)() = e.passStartHook.load()) hook();
     if (CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed)) {
         // The usual case: one walk serves both groups, spread over the pool.
-        RaiseCurrentThreadPriority();
         e.stopIndex[0] = e.stopIndex[1] = CorrCountGroups(e.ring, e.grid, e.group[0], e.group[1],
                                                           e.lastProcessed, CountOptions(e));
     } else {
@@ -413,17 +289,286 @@ void CorrComputeThread() {
     e.writing = 1;
     if (e.abort.load() == 0) WriteResults(e);
     e.writing = 0;
-    {
-        std::lock_guard<std::mutex> lock(e.idleMutex);
-        e.passRunning.store(false, std::memory_order_release);
+}
+
+// Records decoded per pass: as many as the ring takes without overwriting photons that are
+// still to be start photons, within bounds. Photons are at most as many as records.
+size_t StepRecords(const Engine& e) {
+    constexpr uint64_t kFewest = 65536, kMost = 1u << 20;
+    const uint64_t waiting = e.ring.Count() - e.lastProcessed;
+    const uint64_t free = kCorrRingSize - kCorrRingPad - 1;
+    const uint64_t room = waiting < free ? free - waiting : 0;
+    return static_cast<size_t>(std::min(kMost, std::max(kFewest, room)));
+}
+
+// Decodes the records in steps, each followed by a compute pass when the engine counts;
+// at least one pass even without records (it writes the results after a reset).
+void CountRecords(Engine& e, const uint32_t* records, size_t count) {
+    size_t done = 0;
+    do {
+        const size_t step = std::min(count - done, StepRecords(e));
+        if (step > 0) CloseSegment(e);
+        Decode(e, records + done, step);
+        if (step > 0) e.feedTime = e.currentTime;
+        if (e.computeFlag) CountPass(e);
+        done += step;
+    } while (done < count);
+}
+
+// Everything a batch holds, in stream order. Records before a reset only move the time
+// base: the reset would clear what they counted.
+void ProcessBatch(Engine& e, const CorrPendingBatch& batch) {
+    size_t first = 0;
+    if (batch.ResetAt() >= 0) {
+        first = static_cast<size_t>(batch.ResetAt());
+        CloseSegment(e);
+        if (Decoded(e) && first > 0) {
+            CorrTimeSkip skip;
+            skip.Add(e.format == kCorrFormatT2, batch.Records(), first);
+            SkipTime(e, skip);
+            e.currentTime = e.feedTime;
+        }
+        ServeReset(e);
+    }
+    CountRecords(e, batch.Records() + first, batch.Size() - first);
+    if (batch.GapOpen()) {
+        e.segmentBroken = true;
+        SkipTime(e, batch.Gap());
+    }
+    if (batch.ResetAfterGap()) {
+        CloseSegment(e);
+        ServeReset(e);
+        if (e.computeFlag) CountPass(e);
+    }
+}
+
+// Works through the batch that feeds fill, on the calling thread (which holds the lock
+// while no pass runs).
+void ProcessFillingBatch(Engine& e) {
+    CorrPendingBatch& batch = e.batch[e.filling];
+    if (batch.Empty()) return;
+    ProcessBatch(e, batch);
+    batch.Clear();
+}
+
+// Starts a pass thread for the waiting records (the lock held, no pass running).
+int StartPass(Engine& e) {
+    JoinCompute(e);
+    e.passRunning = true;
+    try {
+        e.compute = std::thread(CorrComputeThread);
+    } catch (const std::system_error&) {
+        e.passRunning = false;  // the records wait for the next feed's pass
+        return -4;
+    }
+    return 0;
+}
+
+// Room for the batches: every block fits an empty batch, and the limit fits.
+bool ReserveBatches(Engine& e) {
+    const size_t capacity = std::max<size_t>(e.pendingLimit, kCorrMaxFeedRecords);
+    return e.batch[0].Reserve(capacity) && e.batch[1].Reserve(capacity);
+}
+
+void NotePending(Engine& e, uint64_t records) {
+    if (records > e.mostPending.load(std::memory_order_relaxed))
+        e.mostPending.store(records, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int CorrInit(int compute, int format, double subsampling, double unit, double* tau, double* gAA,
+             double* gAB, double* gBB, double* gBA, double* startTime, double* timeSpan, int* nA,
+             int* nB, int pointsPerOctave, int maskA, int maskB) {
+    Engine& e = TheEngine();
+    std::unique_lock<std::mutex> lock(e.mutex);
+    WaitPassEnded(e, lock);
+    e.configured = false;
+    if (format < 0 || format > 4 || !(unit >= 0) || !(subsampling >= 1) ||
+        !(subsampling <= 4294967295.0) || pointsPerOctave < 1 ||
+        pointsPerOctave > kCorrMaxPointsPerOctave || maskA < 0 || maskA > 511 || maskB < 0 ||
+        maskB > 511)
+        return -1;
+    const Outputs out{tau, gAA, gAB, gBB, gBA, startTime, timeSpan, nA, nB};
+    if (!ValidOutputs(out)) return -2;
+    e.computeFlag = compute != 0;
+    e.format = format;
+    e.subsampling = static_cast<uint64_t>(subsampling);
+    e.bySubsampling = CorrDivider(e.subsampling);
+    e.unit = unit;
+    e.maskA = static_cast<uint32_t>(maskA) & 0xFFu;
+    e.maskB = static_cast<uint32_t>(maskB) & 0xFFu;
+    e.out = out;
+
+    e.decoder = EventDecoder(format == kCorrFormatT3 ? EventFormat::kT3 : EventFormat::kT2);
+    e.currentTime = e.startTime = e.lostTime = e.excludedTime = 0;
+    e.feedTime = e.newestPhotonTime = 0;
+    e.segmentBroken = false;
+    e.droppedBlocks = e.droppedRecords = e.droppedPhotons = 0;
+    e.fedRecords = e.mostPending = e.ringLostPhotons = 0;
+    e.lastProcessed = 0;
+    e.resetRequest = 0;
+    e.batch[0].Clear();
+    e.batch[1].Clear();
+    ClearCounts(e);
+    ClearOutputs(out);
+    if (!e.ring.Allocate() || !ReserveBatches(e)) return -3;
+    e.ring.Clear();
+
+    for (int i = 0; i < kCorrOutputLength; ++i) tau[i] = 0;
+    e.grid.count =
+        BuildCorrLagGrid(pointsPerOctave, unit * static_cast<double>(e.subsampling), e.lags, tau);
+    e.grid.maxLag = e.lags[e.grid.count - 1];
+    BuildCorrWindowTable(e.lags, e.grid.count, e.windows);
+    if (!e.pool) StartPool(e);
+    e.configured = true;
+    return e.grid.count;
+}
+
+int CorrFeedRecords(const unsigned int* records, int count) {
+    if (count < 0 || count > kCorrMaxFeedRecords) return -1;
+    if (count == 0) return 0;
+    if (records == nullptr) return -2;
+    Engine& e = TheEngine();
+    std::unique_lock<std::mutex> lock(e.mutex);
+    if (!e.configured) return -3;
+    if (!e.neverWait) WaitPassEnded(e, lock);
+    e.fedRecords.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
+    if (e.resetRequest.exchange(0) != 0) e.batch[e.filling].MarkReset();
+    const size_t n = static_cast<size_t>(count);
+    // While a pass runs the limit holds; otherwise the batch may fill up.
+    size_t limit = e.passRunning ? e.pendingLimit : SIZE_MAX;
+    if (!e.batch[e.filling].Append(records, n, limit)) {
+        if (e.neverWait) {
+            // No room: the block is not correlated; the file still gets it.
+            const uint64_t photons =
+                e.batch[e.filling].Drop(records, n, Decoded(e), e.format == kCorrFormatT2);
+            e.droppedBlocks.fetch_add(1, std::memory_order_relaxed);
+            e.droppedRecords.fetch_add(n, std::memory_order_relaxed);
+            e.droppedPhotons.fetch_add(photons, std::memory_order_relaxed);
+            return 0;
+        }
+        ProcessFillingBatch(e);  // no pass runs (we waited): room on this thread
+        e.batch[e.filling].Append(records, n, SIZE_MAX);  // an empty batch takes any block
+    }
+    NotePending(e, e.batch[e.filling].Size());
+    if (!e.computeFlag) {
+        ProcessFillingBatch(e);  // no passes: the feed decodes
+        return 0;
+    }
+    return e.passRunning ? 0 : StartPass(e);
+}
+
+void CorrSetFeedNeverWaits(int on) {
+    Engine& e = TheEngine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.neverWait = on != 0;
+}
+
+int CorrSetPendingLimit(int records) {
+    if (records < 0 || records > kCorrMaxPendingRecords) return -1;
+    Engine& e = TheEngine();
+    std::unique_lock<std::mutex> lock(e.mutex);
+    WaitPassEnded(e, lock);
+    ProcessFillingBatch(e);  // what waits fits any size
+    const size_t before = e.pendingLimit;
+    e.pendingLimit = static_cast<size_t>(records);
+    if (!ReserveBatches(e)) {
+        e.pendingLimit = before;
+        return -3;
+    }
+    return records;
+}
+
+void CorrGetDropped(uint64_t* blocks, uint64_t* records, uint64_t* photons) {
+    Engine& e = TheEngine();
+    if (blocks) *blocks = e.droppedBlocks.load();
+    if (records) *records = e.droppedRecords.load();
+    if (photons) *photons = e.droppedPhotons.load();
+}
+
+void CorrGetFeedStats(CorrFeedStats* stats) {
+    if (stats == nullptr) return;
+    Engine& e = TheEngine();
+    stats->fedRecords = e.fedRecords.load();
+    stats->droppedBlocks = e.droppedBlocks.load();
+    stats->droppedRecords = e.droppedRecords.load();
+    stats->givenUpPhotons = e.droppedPhotons.load();
+    stats->ringLostPhotons = e.ringLostPhotons.load();
+    stats->mostPendingRecords = e.mostPending.load();
+}
+
+int CorrSetCountingThreads(int threads) {
+    Engine& e = TheEngine();
+    std::unique_lock<std::mutex> lock(e.mutex);
+    WaitPassEnded(e, lock);
+    e.countingThreads = threads < 0 ? 0 : threads;
+    e.pool.reset();
+    return StartPool(e);
+}
+
+void CorrRequestReset() {
+    TheEngine().resetRequest = 1;
+}
+
+void CorrSetAbort(int on) {
+    Engine& e = TheEngine();
+    e.abort = on != 0;
+    if (!on) return;
+    // A pass that checked the flag before it was set may be writing: let it finish.
+    while (e.writing.load() != 0) std::this_thread::yield();
+}
+
+void CorrWaitIdle() {
+    Engine& e = TheEngine();
+    // The wait releases the lock, so feeds that must not wait go on meanwhile.
+    std::unique_lock<std::mutex> lock(e.mutex);
+    WaitPassEnded(e, lock);
+}
+
+void CorrCountThreadA() {
+    RaiseCurrentThreadPriority();
+    Engine& e = TheEngine();
+    e.stopIndex[0] =
+        CorrCountGroup(0, e.ring, e.grid, e.group[0], e.lastProcessed, CountOptions(e));
+}
+
+void CorrCountThreadB() {
+    RaiseCurrentThreadPriority();
+    Engine& e = TheEngine();
+    e.stopIndex[1] =
+        CorrCountGroup(1, e.ring, e.grid, e.group[1], e.lastProcessed, CountOptions(e));
+}
+
+void CorrSetPassStartHook(void (*hook)()) {
+    TheEngine().passStartHook = hook;
+}
+
+void CorrComputeThread() {
+    RaiseCurrentThreadPriority();
+    Engine& e = TheEngine();
+    for (;;) {
+        int taken = 0;
+        {
+            std::lock_guard<std::mutex> lock(e.mutex);
+            if (e.batch[e.filling].Empty()) {
+                e.passRunning = false;  // the next feed starts a new pass
+                break;
+            }
+            taken = e.filling;
+            e.filling ^= 1;  // feeds go on into the other batch, which is empty
+        }
+        ProcessBatch(e, e.batch[taken]);
+        e.batch[taken].Clear();  // ours until the next swap, which the lock orders after this
     }
     e.idle.notify_all();
 }
 
 void CorrAddPhoton(int64_t rawTime, int channel) {
     Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
+    std::unique_lock<std::mutex> lock(e.mutex);
     if (!e.configured || rawTime < 0) return;
-    JoinCompute(e);
+    WaitPassEnded(e, lock);
+    ProcessFillingBatch(e);  // records of a pass that could not start come first
     AddPhoton(e, static_cast<uint64_t>(rawTime), static_cast<uint32_t>(channel) & 31u);
 }

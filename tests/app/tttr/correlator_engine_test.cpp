@@ -478,8 +478,8 @@ std::condition_variable PassGate::changed;
 bool PassGate::open = true;
 int PassGate::held = 0;
 
-// A correlator that falls behind: while a pass runs, feeds return at once and their blocks
-// are dropped. The time base goes on through the dropped blocks (overflows included), the
+// A correlator that falls behind with no room for waiting records: while a pass runs,
+// feeds return at once and their blocks are dropped. The time base goes on through the dropped blocks (overflows included), the
 // photons before the gap are given up as start photons, and the results are the exact
 // counts of the two stretches, normalised to the time they cover.
 TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
@@ -493,6 +493,7 @@ TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
                                        stream.records.begin() + cut2);
     const std::vector<uint32_t> tail(stream.records.begin() + cut2, stream.records.end());
 
+    ASSERT_EQ(0, CorrSetPendingLimit(0));
     ASSERT_GT(Init(setup), 0);
     CorrSetFeedNeverWaits(1);
     CorrSetPassStartHook(PassGate::Wait);
@@ -518,6 +519,7 @@ TEST_F(CorrEngine, FeedsThatMustNotWaitDropBlocksAndKeepTheTimeBase) {
     feedKeepingUp(tail.data(), tail.size(), 300);
     CorrSetPassStartHook(nullptr);
     CorrSetFeedNeverWaits(0);
+    CorrSetPendingLimit(kCorrDefaultPendingRecords);
 
     uint64_t blocks = 0, records = 0, photons = 0;
     CorrGetDropped(&blocks, &records, &photons);

@@ -5,6 +5,7 @@
 // sleeps move on. Only the measuring thread calls it while a run lives; the test reads
 // its counters after the run.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ class FakeTTTRDevice : public TTTRDevice {
     // Records that arrive late: after the given number of measuring sleeps, one read
     // returns that many.
     std::map<int, int> lateReads;
+    // When set, reads deliver these records in order (as many as it holds) instead of
+    // records that count up.
+    const std::vector<uint32_t>* source = nullptr;
 
     int channels = 2;
     int channelsResult = 0;
@@ -90,7 +94,12 @@ class FakeTTTRDevice : public TTTRDevice {
             *nactual = readCountOverride;  // a broken count: nothing was delivered
             return 0;
         }
-        for (int i = 0; i < n; ++i) buffer[i] = m_next++;
+        if (source != nullptr) {
+            n = static_cast<int>(std::min(static_cast<size_t>(n), source->size() - m_sourceAt));
+            for (int i = 0; i < n; ++i) buffer[i] = (*source)[m_sourceAt++];
+        } else {
+            for (int i = 0; i < n; ++i) buffer[i] = m_next++;
+        }
         delivered.insert(delivered.end(), buffer, buffer + n);
         *nactual = n;
         return 0;
@@ -118,4 +127,5 @@ class FakeTTTRDevice : public TTTRDevice {
   private:
     int m_nextRead = 0;
     uint32_t m_next = 1;
+    size_t m_sourceAt = 0;
 };

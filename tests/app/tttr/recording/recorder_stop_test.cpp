@@ -1,11 +1,10 @@
 // Stopping a recording: STOP, EXIT and a suspend at any moment, also just after the
-// acquisition loop ended, always give a complete file; a correlating run whose
-// correlator falls behind loses no record.
+// acquisition loop ended, always give a complete file. (A correlating run whose
+// correlator falls behind: correlating_recording_test.cpp.)
 #include <chrono>
 #include <random>
 #include <thread>
 
-#include "correlator_engine.h"
 #include "recorder_fixture.h"
 #include "stop_reason.h"
 #include "tttr_engine_error.h"
@@ -66,33 +65,6 @@ TEST_F(RecorderTest, StopRequestedBeforeTheFirstPassEndsTheRunWithItsReason) {
     ExpectComplete(f, device);
     EXPECT_EQ(f.stopReason, kStopPowerDown);
     EXPECT_EQ(device.readCalls, 1);
-}
-
-TEST_F(RecorderTest, SlowCorrelatorDropsCorrelationWorkButNoRecord) {
-    std::vector<double> tau(kCorrOutputLength), g[4];
-    for (auto& v : g) v.assign(kCorrOutputLength, 0);
-    double startTime = 0, span = 0;
-    int nA = 0, nB = 0;
-    ASSERT_GT(CorrInit(1, kCorrFormatT2, 1, 1e-9, tau.data(), g[0].data(), g[1].data(), g[2].data(),
-                       g[3].data(), &startTime, &span, &nA, &nB, 8, 1, 1),
-              0);
-    CorrRequestReset();
-    CorrSetPassStartHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
-    SetCorrelatorFeed(1);
-    device.reads.assign(200, 5000);
-    device.onRead = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
-    Start();
-    WaitEnd();
-    CorrSetPassStartHook(nullptr);
-    CorrWaitIdle();
-    CorrSetFeedNeverWaits(0);
-    SetCorrelatorFeed(0);
-    uint64_t droppedBlocks = 0, droppedRecords = 0;
-    CorrGetDropped(&droppedBlocks, &droppedRecords, nullptr);
-    EXPECT_GT(droppedBlocks, 0u);  // the correlator did fall behind
-    EXPECT_EQ(model->m_tttr.engineError.load(), 0);
-    ExpectComplete(ReadRecording(), device);
-    EXPECT_EQ(device.delivered.size(), 200u * 5000);
 }
 
 }  // namespace
