@@ -38,14 +38,17 @@ struct Outputs {
 //
 // The counting half (everything from the lag grid on: ring, decoder, time base, counts):
 // while `passRunning` is set only the pass thread touches it, without a lock; otherwise
-// only a thread that holds `mutex`. The pass thread sets `passRunning` back under the lock
-// when it finds nothing more to do, so a feed either hands its block to the running pass
-// or starts a new one.
+// only a thread that holds `mutex`. The pass thread clears `passRunning` under the lock
+// when it finds no batch waiting, so a feed either hands its block to the running passes
+// or wakes the thread for a new one. The thread lives from the first pass on, so that a
+// feed never waits for a thread to start or end.
 struct Engine {
     std::mutex mutex;
-    std::condition_variable idle;  // a pass thread ended
+    std::condition_variable idle;  // the pass thread has nothing to do
+    std::condition_variable work;  // a batch waits, or the engine goes away
     std::thread compute;
     bool passRunning = false;
+    bool quit = false;
     std::unique_ptr<CorrWorkerPool> pool;  // null: count on the pass's own threads
     int countingThreads = 0;               // 0: as many as the machine has cores
     std::atomic<int> resetRequest{0};
@@ -94,6 +97,11 @@ struct Engine {
     uint64_t stopIndex[2] = {};
 
     ~Engine() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        work.notify_all();
         if (compute.joinable()) compute.join();
     }
 };
@@ -103,15 +111,10 @@ Engine& TheEngine() {
     return engine;
 }
 
-void JoinCompute(Engine& e) {
-    if (e.compute.joinable()) e.compute.join();
-}
-
-// Waits (the lock released meanwhile) until no pass runs and reaps its thread; returns
-// holding the lock, with the counting half the caller's.
+// Waits (the lock released meanwhile) until no pass runs; returns holding the lock, with
+// the counting half the caller's.
 void WaitPassEnded(Engine& e, std::unique_lock<std::mutex>& lock) {
     e.idle.wait(lock, [&e] { return !e.passRunning; });
-    JoinCompute(e);  // the thread has set the flag as its last step: this only reaps it
 }
 
 // The pool for `countingThreads` threads (the pass's own two threads among them); returns
@@ -351,10 +354,14 @@ void ProcessFillingBatch(Engine& e) {
     batch.Clear();
 }
 
-// Starts a pass thread for the waiting records (the lock held, no pass running).
+// Sets the pass thread to work on the waiting records (the lock held, no pass running):
+// wakes it, or starts it the first time.
 int StartPass(Engine& e) {
-    JoinCompute(e);
     e.passRunning = true;
+    if (e.compute.joinable()) {
+        e.work.notify_one();
+        return 0;
+    }
     try {
         e.compute = std::thread(CorrComputeThread);
     } catch (const std::system_error&) {
@@ -547,21 +554,22 @@ void CorrSetPassStartHook(void (*hook)()) {
 void CorrComputeThread() {
     RaiseCurrentThreadPriority();
     Engine& e = TheEngine();
+    std::unique_lock<std::mutex> lock(e.mutex);
     for (;;) {
-        int taken = 0;
-        {
-            std::lock_guard<std::mutex> lock(e.mutex);
-            if (e.batch[e.filling].Empty()) {
-                e.passRunning = false;  // the next feed starts a new pass
-                break;
-            }
-            taken = e.filling;
-            e.filling ^= 1;  // feeds go on into the other batch, which is empty
+        if (e.batch[e.filling].Empty()) {
+            e.passRunning = false;  // the next feed sets it again and wakes us
+            e.idle.notify_all();
+            e.work.wait(lock, [&e] { return e.quit || e.passRunning; });
+            if (e.quit) return;
+            continue;
         }
+        const int taken = e.filling;
+        e.filling ^= 1;  // feeds go on into the other batch, which is empty
+        lock.unlock();
         ProcessBatch(e, e.batch[taken]);
         e.batch[taken].Clear();  // ours until the next swap, which the lock orders after this
+        lock.lock();
     }
-    e.idle.notify_all();
 }
 
 void CorrAddPhoton(int64_t rawTime, int channel) {

@@ -97,9 +97,10 @@ int CorrSetCountingThreads(int threads);
 void CorrSetPassStartHook(void (*hook)());
 
 // Thread procedure of the compute passes, and the counting routines of the start photons
-// of group A and of group B. They are started by the engine itself. The thread takes the
-// pending batch, decodes it in steps that the photon ring holds and runs a pass after
-// each, until no batch waits. A pass counts both groups together on the counting threads;
+// of group A and of group B. They are started by the engine itself (the thread once, on
+// the first feed that needs it; it then waits for work). The thread takes the pending
+// batch, decodes it in steps that the photon ring holds and runs a pass after each, until
+// no batch waits. A pass counts both groups together on the counting threads;
 // when the photons' times do not ascend (a stretch fed out of order) it runs the two
 // routines, one on a second thread.
 void CorrComputeThread();

@@ -3,20 +3,28 @@
 // and A=B={1,2}, and how long the correlator dialog's copy of the results (between
 // CorrSetAbort(1) and (0)) holds a compute pass off.
 //
-//   Engine/<ppo>/<masks>:    the reference: the correlator alone, blocks of 2^20 records
-//                            fed back to back, each feed waiting for the previous pass,
-//                            counting on one core; records per second, wall clock.
+//   Engine/<ppo>/<masks>:    the reference: the correlator alone on the same photons as
+//                            the recording at its highest rate (the cost per record
+//                            depends on the density), blocks of 2^20 records fed back to
+//                            back, each feed waiting for the previous pass, counting on
+//                            one core (and, second figure, on every core); records per
+//                            second, wall clock.
 //   Recording/<ppo>/<masks>: whole recordings (device at a paced rate, ring, writing
 //                            thread into a sink that keeps nothing, the correlator feed
 //                            never waiting) with the correlator counting as the program
-//                            runs it (on every core), the rate searched by halving for
-//                            the highest one where no record was dropped. Printed as a ratio to
-//                            85,000,000 records/s and to the engine's own figure of the same
-//                            configuration (goal >= 0.9: the recording must not cost the correlator
-//                            speed).
+//                            runs it (on every core), the rate searched by halving for the
+//                            highest one where nothing was dropped: no block left
+//                            uncorrelated and no start photon lost in a full photon ring.
+//                            Printed as a ratio to 85,000,000 records/s and to the engine's
+//                            own figures of the same configuration (goal >= 0.9 of the
+//                            one-core figure: the recording must not cost the correlator
+//                            speed); and the feed's longest time in one call over all the
+//                            trials, against a block's acquisition time at 85 M records/s.
 //   UpdateHold:              the dialog's copy of 5 x 640 results bracketed by
 //                            CorrSetAbort(1)/(0) while a recording correlates at 2 M/s:
-//                            mean and longest time from asking to releasing.
+//                            mean and longest time from asking to releasing (while it
+//                            lasts, passes count but write no result), and the longest
+//                            wait inside CorrSetAbort(1) for a pass that was writing.
 // Photons are Poisson on inputs 1 and 2 at 5 ps tags; correlator units of 25 ns.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -49,7 +57,9 @@ constexpr double kTagSeconds = 5e-12;
 constexpr double kUnit = 25e-9;
 constexpr uint64_t kPeriod = 1ull << 25;  // T2 tag wrap
 constexpr size_t kFeedBlock = 1u << 20;
-constexpr double kTrialSeconds = 1.0;
+constexpr double kTrialSeconds = 2.0;
+// A block's acquisition time at the instrument's full rate: what a feed may take at most.
+constexpr double kBlockSeconds = kTTTRBlockRecords / kTopRate;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -182,8 +192,10 @@ const Config kConfigs[] = {
     {2, 3, 3, "2/AB12"},  {8, 3, 3, "8/AB12"},  {32, 3, 3, "32/AB12"},
 };
 constexpr int kConfigCount = 6;
-double g_engineRate[kConfigCount] = {};
+double g_engineRate[kConfigCount] = {};     // one core
+double g_engineAllRate[kConfigCount] = {};  // every core
 double g_recordingRate[kConfigCount] = {};
+double g_longestFeed[kConfigCount] = {};  // seconds, over every trial
 
 bool SetUpCorrelator(const Config& c) {
     const int lags = CorrInit(1, kCorrFormatT2, kUnit / kTagSeconds, kTagSeconds, g_out.tau,
@@ -193,41 +205,56 @@ bool SetUpCorrelator(const Config& c) {
     return lags > 0;
 }
 
+// Records per second of the correlator alone, counting on `threads` (0: every core).
+double EngineRate(const Config& c, const std::vector<uint32_t>& cycle, int threads) {
+    std::vector<uint32_t> block(kFeedBlock);
+    CorrSetCountingThreads(threads);
+    CorrSetFeedNeverWaits(0);
+    if (!SetUpCorrelator(c)) return 0;
+    // Blocks that continue each other: the cycle is played on from where it stopped.
+    const int feeds = 24;
+    size_t position = 0;
+    const auto start = Clock::now();
+    for (int f = 0; f < feeds; ++f) {
+        for (auto& r : block) r = cycle[position++ % cycle.size()];
+        CorrFeedRecords(block.data(), static_cast<int>(block.size()));
+    }
+    CorrWaitIdle();
+    return feeds * static_cast<double>(kFeedBlock) / Seconds(start);
+}
+
 void Engine(benchmark::State& state, int config) {
     const Config& c = kConfigs[config];
-    const std::vector<uint32_t> cycle = PhotonCycle(20e6);
-    std::vector<uint32_t> block(kFeedBlock);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = cycle[i % cycle.size()];
-    CorrSetCountingThreads(1);
-    CorrSetFeedNeverWaits(0);
+    const double density = g_recordingRate[config] > 0 ? g_recordingRate[config] : 20e6;
+    const std::vector<uint32_t> cycle = PhotonCycle(density);
     for (auto _ : state) {
-        if (!SetUpCorrelator(c)) state.SkipWithError("CorrInit failed");
-        // Blocks that continue each other: the cycle is played on from where it stopped.
-        const int feeds = 24;
-        size_t position = 0;
-        const auto start = Clock::now();
-        for (int f = 0; f < feeds; ++f) {
-            for (auto& r : block) r = cycle[position++ % cycle.size()];
-            CorrFeedRecords(block.data(), static_cast<int>(block.size()));
-        }
-        CorrWaitIdle();
-        const double s = Seconds(start);
-        state.SetIterationTime(s);
-        g_engineRate[config] = feeds * static_cast<double>(kFeedBlock) / s;
+        g_engineRate[config] = EngineRate(c, cycle, 1);
+        state.SetIterationTime(g_engineRate[config] > 0 ? 24.0 * kFeedBlock / g_engineRate[config]
+                                                        : 0);
+        g_engineAllRate[config] = EngineRate(c, cycle, 0);
     }
     CorrSetCountingThreads(0);
     state.counters["records_per_s"] = g_engineRate[config];
     state.counters["vs_85M"] = g_engineRate[config] / kTopRate;
+    state.counters["all_cores_records_per_s"] = g_engineAllRate[config];
+    state.counters["photons_at_per_s"] = density;
 }
 
-// One recording at rate: true when the correlator took every record.
-bool RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle) {
-    if (!SetUpCorrelator(c)) return false;
+struct Trial {
+    bool clean = false;        // every record correlated, no start photon lost
+    double longestFeed = 0;    // seconds in one feed call
+    uint64_t mostPending = 0;  // records that waited for a pass
+};
+
+// One recording at rate.
+Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle) {
+    Trial trial;
+    if (!SetUpCorrelator(c)) return trial;
     auto model = NewModel();
     TTTRRunState& run = model->m_tttr;
     // A real data file for the header, whose records go to a sink that keeps nothing.
     const std::string path = "/dev/shm/ts770_bench_corr_rate_" + std::to_string(getpid());
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) return false;
+    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) return trial;
     // Whole reads of 64 KiB up to the end: no short last read right behind a full one.
     const double seconds = std::ceil(rate * kTrialSeconds / 16384) * 16384 / rate;
     PacedDevice device(cycle, rate, seconds);
@@ -235,6 +262,13 @@ bool RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle) 
     RecorderSetup setup;
     setup.device = &device;
     setup.sink = &sink;
+    // The recorder's own feed, timed.
+    double longest = 0;
+    setup.correlate = [&longest](const uint32_t* records, int count) {
+        const auto t0 = Clock::now();
+        CorrFeedRecords(records, count);
+        longest = std::max(longest, Seconds(t0));
+    };
     SetCorrelatorFeed(1);
     CorrSetFeedNeverWaits(1);
     StartTTTRWorkers(run, setup);
@@ -243,46 +277,61 @@ bool RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle) 
     SetCorrelatorFeed(0);
     CorrSetFeedNeverWaits(0);
     std::remove(path.c_str());
-    uint64_t dropped = 0, droppedBlocks = 0;
-    CorrGetDropped(&droppedBlocks, &dropped, nullptr);
+    CorrFeedStats stats;
+    CorrGetFeedStats(&stats);
     if (std::getenv("TS770_BENCH_VERBOSE") != nullptr) {
-        std::fprintf(stderr, "rate %.3g: %llu records, %llu dropped in %llu blocks, error %d\n",
+        std::fprintf(stderr,
+                     "rate %.3g: %llu records, %llu dropped in %llu blocks, %llu start photons "
+                     "lost in the ring, most pending %llu, longest feed %.3f ms, error %d\n",
                      rate, static_cast<unsigned long long>(run.recordCount.load()),
-                     static_cast<unsigned long long>(dropped),
-                     static_cast<unsigned long long>(droppedBlocks), run.engineError.load());
+                     static_cast<unsigned long long>(stats.droppedRecords),
+                     static_cast<unsigned long long>(stats.droppedBlocks),
+                     static_cast<unsigned long long>(stats.ringLostPhotons),
+                     static_cast<unsigned long long>(stats.mostPendingRecords), longest * 1e3,
+                     run.engineError.load());
     }
-    return run.engineError.load() == 0 && dropped == 0 && run.recordCount.load() > 0;
+    trial.longestFeed = longest;
+    trial.mostPending = stats.mostPendingRecords;
+    trial.clean = run.engineError.load() == 0 && stats.droppedRecords == 0 &&
+                  stats.ringLostPhotons == 0 && run.recordCount.load() > 0 &&
+                  stats.fedRecords == run.recordCount.load();
+    return trial;
 }
 
 void Recording(benchmark::State& state, int config) {
     const Config& c = kConfigs[config];
     CorrSetCountingThreads(0);  // as the program runs it
+    double longestFeed = 0;
     for (auto _ : state) {
         // Halving between a rate that worked and one that did not, to within 5 %.
         double good = 0, bad = 2 * kTopRate;
-        double rate = std::max(1e6, g_engineRate[config] > 0 ? g_engineRate[config] : 20e6);
+        double rate = 10e6;
         const auto start = Clock::now();
         while (bad - good > 0.05 * bad) {
             const std::vector<uint32_t> cycle = PhotonCycle(rate);
-            (RecordAt(c, rate, cycle) ? good : bad) = rate;
+            const Trial trial = RecordAt(c, rate, cycle);
+            longestFeed = std::max(longestFeed, trial.longestFeed);
+            (trial.clean ? good : bad) = rate;
             rate = good > 0 ? (good + bad) / 2 : rate / 2;
             if (rate < 1e5) break;
         }
         state.SetIterationTime(Seconds(start));
         g_recordingRate[config] = good;
+        g_longestFeed[config] = longestFeed;
     }
-    const double reference = g_engineRate[config];
     state.counters["highest_rate"] = g_recordingRate[config];
     state.counters["vs_85M"] = g_recordingRate[config] / kTopRate;
-    state.counters["vs_engine_1core"] = reference > 0 ? g_recordingRate[config] / reference : 0;
+    state.counters["longest_feed_ms"] = longestFeed * 1e3;
 }
+
+double g_holdMean = 0, g_holdLongest = 0, g_abortWait = 0;
 
 void UpdateHold(benchmark::State& state) {
     const Config& c = kConfigs[1];
     const double rate = 2e6;
     const std::vector<uint32_t> cycle = PhotonCycle(rate);
     double copy[4][kCorrOutputLength];
-    double mean = 0, longest = 0;
+    double mean = 0, longest = 0, longestAsk = 0;
     for (auto _ : state) {
         SetUpCorrelator(c);
         auto model = NewModel();
@@ -307,6 +356,7 @@ void UpdateHold(benchmark::State& state) {
         while (Seconds(begin) < 1.8) {
             const auto t0 = Clock::now();
             CorrSetAbort(1);
+            longestAsk = std::max(longestAsk, Seconds(t0));
             for (int i = 0; i < kCorrOutputLength; ++i) {
                 copy[0][i] = g_out.g[0][i];
                 copy[1][i] = g_out.g[2][i];
@@ -331,17 +381,36 @@ void UpdateHold(benchmark::State& state) {
     }
     state.counters["mean_hold_us"] = mean * 1e6;
     state.counters["longest_hold_us"] = longest * 1e6;
+    state.counters["longest_abort_wait_us"] = longestAsk * 1e6;
+    g_holdMean = mean;
+    g_holdLongest = longest;
+    g_abortWait = longestAsk;
 }
 
 void PrintSummary() {
-    std::printf("\nreference: 85,000,000 records/s, and the engine alone on one core\n");
-    std::printf("%-10s %14s %14s %8s %10s\n", "config", "engine 1core", "recording", "vs 85M",
-                "vs engine");
+    std::printf(
+        "\nthe highest rate with nothing dropped, against 85,000,000 records/s and the "
+        "engine alone on the same photons (one core; every core)\n");
+    std::printf("%-10s %12s %12s %12s %8s %10s %10s %12s\n", "config", "engine 1core", "engine all",
+                "recording", "vs 85M", "vs 1core", "vs all", "longest feed");
     for (int i = 0; i < kConfigCount; ++i) {
-        std::printf("%-10s %14.0f %14.0f %8.3f %10.3f\n", kConfigs[i].name, g_engineRate[i],
-                    g_recordingRate[i], g_recordingRate[i] / kTopRate,
-                    g_engineRate[i] > 0 ? g_recordingRate[i] / g_engineRate[i] : 0.0);
+        std::printf("%-10s %12.0f %12.0f %12.0f %8.3f %10.3f %10.3f %9.3f ms\n", kConfigs[i].name,
+                    g_engineRate[i], g_engineAllRate[i], g_recordingRate[i],
+                    g_recordingRate[i] / kTopRate,
+                    g_engineRate[i] > 0 ? g_recordingRate[i] / g_engineRate[i] : 0.0,
+                    g_engineAllRate[i] > 0 ? g_recordingRate[i] / g_engineAllRate[i] : 0.0,
+                    g_longestFeed[i] * 1e3);
     }
+    double longestFeed = 0;
+    for (double f : g_longestFeed) longestFeed = std::max(longestFeed, f);
+    std::printf(
+        "feed: longest call %.3f ms, %.3f of a block's acquisition time at 85 M/s "
+        "(%.3f ms)\n",
+        longestFeed * 1e3, longestFeed / kBlockSeconds, kBlockSeconds * 1e3);
+    std::printf(
+        "UpdateResults (CorrSetAbort(1)..(0)) at 2 M/s: mean %.1f us, longest %.1f us; "
+        "longest wait in CorrSetAbort(1) %.1f us\n",
+        g_holdMean * 1e6, g_holdLongest * 1e6, g_abortWait * 1e6);
     double load[3] = {};
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
@@ -354,15 +423,15 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
     for (int i = 0; i < kConfigCount; ++i) {
-        benchmark::RegisterBenchmark((std::string("Engine/") + kConfigs[i].name).c_str(), Engine, i)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("Recording/") + kConfigs[i].name).c_str(),
                                      Recording, i)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark((std::string("Engine/") + kConfigs[i].name).c_str(), Engine, i)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("UpdateHold", UpdateHold)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
