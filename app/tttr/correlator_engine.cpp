@@ -329,7 +329,7 @@ void ProcessBatch(Engine& e, const CorrPendingBatch& batch) {
             CorrTimeSkip skip;
             skip.Add(e.format == kCorrFormatT2, batch.Records(), first);
             SkipTime(e, skip);
-            e.currentTime = e.feedTime;
+            if (skip.hasNewest) e.currentTime = e.feedTime;
         }
         ServeReset(e);
     }
