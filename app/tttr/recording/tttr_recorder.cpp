@@ -30,8 +30,9 @@ RecordSink& SinkOf(const RecorderSetup& setup, std::unique_ptr<FileRecordSink>& 
 std::function<void(const uint32_t*, int)> FeedOf(const RecorderSetup& setup) {
     if (!CorrelatorFeedOn()) return nullptr;
     if (setup.correlate) return setup.correlate;
-    // The read-out never waits for a compute pass: a correlator that falls behind
-    // drops correlation work, never records.
+    // The read-out never waits for a compute pass: blocks wait in the correlator's pending
+    // batch for the next pass, and a correlator that falls behind beyond it drops
+    // correlation work, never records.
     CorrSetFeedNeverWaits(1);
     return FeedCorrelator;
 }

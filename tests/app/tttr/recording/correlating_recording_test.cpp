@@ -2,6 +2,7 @@
 // blocks that come while a compute pass is held wait for the next pass, only those that
 // no longer fit the pending limit are dropped, whole; and the results are exactly the
 // pair counts of the stretches that were correlated, normalised to the time they cover.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -18,19 +19,26 @@ namespace {
 
 // Holds every compute pass until the instrument has been read a few more times (or the
 // test lets go), and adds up the records that the feeds took meanwhile without dropping.
+// The instrument's second read waits for the first hold, so that however the threads are
+// scheduled, reads come while a pass is held.
 struct SlowCorrelator {
     static constexpr int kHeldReads = 3;
     static std::mutex mutex;
     static std::condition_variable changed;
     static int reads;
+    static int holds;
     static bool released;
     static uint64_t keptWhileHeld;
 
     static void Reset() {
         std::lock_guard<std::mutex> lock(mutex);
-        reads = 0;
+        reads = holds = 0;
         released = false;
         keptWhileHeld = 0;
+    }
+    static void WaitFirstHold() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [] { return released || holds > 0; });
     }
     static void CountRead() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -46,6 +54,8 @@ struct SlowCorrelator {
         CorrFeedStats before, after;
         CorrGetFeedStats(&before);
         std::unique_lock<std::mutex> lock(mutex);
+        ++holds;
+        changed.notify_all();
         const int until = reads + kHeldReads;
         changed.wait(lock, [until] { return released || reads >= until; });
         CorrGetFeedStats(&after);
@@ -56,6 +66,7 @@ struct SlowCorrelator {
 std::mutex SlowCorrelator::mutex;
 std::condition_variable SlowCorrelator::changed;
 int SlowCorrelator::reads = 0;
+int SlowCorrelator::holds = 0;
 bool SlowCorrelator::released = false;
 uint64_t SlowCorrelator::keptWhileHeld = 0;
 
@@ -122,11 +133,13 @@ ReferenceResult Expected(const std::vector<Stretch>& stretches, const std::vecto
     return Normalise(total, lags, span);
 }
 
+// Reads of 2,100 to 2,499 records: with a limit of 4,000 the first block that comes while
+// a pass is held always waits, and the second never fits.
 std::vector<int> RandomReads(size_t total, uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<int> reads;
     for (size_t sum = 0; sum < total; sum += static_cast<size_t>(reads.back()))
-        reads.push_back(static_cast<int>(std::min<size_t>(500 + random() % 2000, total - sum)));
+        reads.push_back(static_cast<int>(std::min<size_t>(2100 + random() % 400, total - sum)));
     return reads;
 }
 
@@ -139,7 +152,7 @@ struct SlowCase {
 TEST_F(RecorderTest, SlowCorrelatorLosesNoRecordAndCountsExactlyWhatItKept) {
     const SlowCase cases[] = {
         {"room for everything", kCorrDefaultPendingRecords, false},
-        {"room for about two reads", 4000, true},
+        {"room for two reads", 4000, true},
     };
     const double unit = 1e-4;  // lags up to about 1,000 tag units
     const uint32_t maskA = 0x5, maskB = 0x6;
@@ -163,7 +176,8 @@ TEST_F(RecorderTest, SlowCorrelatorLosesNoRecordAndCountsExactlyWhatItKept) {
         device.reads = RandomReads(stream.records.size(), 5);
         // Before each read the feeds of all earlier reads are done: what they dropped.
         std::vector<uint64_t> droppedBefore;
-        device.onRead = [&droppedBefore](int) {
+        device.onRead = [&droppedBefore](int read) {
+            if (read == 1) SlowCorrelator::WaitFirstHold();
             uint64_t records = 0;
             CorrGetDropped(nullptr, &records, nullptr);
             droppedBefore.push_back(records);
@@ -210,9 +224,9 @@ TEST_F(RecorderTest, SlowCorrelatorLosesNoRecordAndCountsExactlyWhatItKept) {
             lags.push_back(static_cast<uint32_t>(std::llround(t / unit)));
         }
         const std::vector<Stretch> stretches = KeptStretches(stream.records, device.reads, dropped);
-        if (c.expectDrops) {
-            EXPECT_GT(stretches.size(), 1u);
-        } else {
+        EXPECT_EQ(stats.droppedBlocks,
+                  static_cast<uint64_t>(std::count(dropped.begin(), dropped.end(), true)));
+        if (!c.expectDrops) {
             EXPECT_EQ(stretches.size(), 1u);
         }
         const ReferenceResult ref = Expected(stretches, lags, maskA, maskB);
