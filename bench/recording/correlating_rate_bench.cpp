@@ -241,9 +241,8 @@ void Engine(benchmark::State& state, int config) {
 }
 
 struct Trial {
-    bool clean = false;        // every record correlated, no start photon lost
-    double longestFeed = 0;    // seconds in one feed call
-    uint64_t mostPending = 0;  // records that waited for a pass
+    bool clean = false;      // every record correlated, no start photon lost
+    double longestFeed = 0;  // seconds in one feed call
 };
 
 // One recording at rate.
@@ -291,7 +290,6 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
                      run.engineError.load());
     }
     trial.longestFeed = longest;
-    trial.mostPending = stats.mostPendingRecords;
     trial.clean = run.engineError.load() == 0 && stats.droppedRecords == 0 &&
                   stats.ringLostPhotons == 0 && run.recordCount.load() > 0 &&
                   stats.fedRecords == run.recordCount.load();
