@@ -9,18 +9,23 @@
 uint64_t CorrTimeSkip::Add(bool t2, const uint32_t* records, size_t count) {
     const uint32_t overflowMark = kEventSpecialBit | kEventOverflowChannel << kEventChannelShift;
     const uint32_t stampMask = t2 ? kT2TagMask : kT3NsyncMask;
-    const EventFormat format = t2 ? EventFormat::kT2 : EventFormat::kT3;
-    uint64_t photons = 0;
+    // One pass without branches (the feed drops blocks of up to a million records): photons
+    // and overflow periods; an overflow's count field of 0 stands for 1.
+    uint64_t photons = 0, periods = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t r = records[i];
-        if ((r & kEventSpecialBit) == 0) {
-            ++photons;
+        photons += (r & kEventSpecialBit) == 0;
+        const uint32_t n = r & stampMask;
+        periods += (r & overflowMark) == overflowMark ? n + (n == 0) : 0;
+    }
+    overflowPeriods += periods;
+    // The newest photon or overflow, from the end.
+    for (size_t i = count; i-- > 0;) {
+        const uint32_t r = records[i];
+        if ((r & kEventSpecialBit) == 0 || (r & overflowMark) == overflowMark) {
             hasNewest = true;
-            newestStamp = r & stampMask;
-        } else if ((r & overflowMark) == overflowMark) {
-            overflowPeriods += EventOverflowCount(format, r);
-            hasNewest = true;
-            newestStamp = 0;
+            newestStamp = (r & kEventSpecialBit) == 0 ? r & stampMask : 0;
+            break;
         }
     }
     return photons;

@@ -19,7 +19,11 @@
 //                            own figures of the same configuration (goal >= 0.9 of the
 //                            one-core figure: the recording must not cost the correlator
 //                            speed); and the feed's longest time in one call over all the
-//                            trials, against a block's acquisition time at 85 M records/s.
+//                            trials, against a block's acquisition time at 85 M records/s
+//                            (and its processor time, which leaves out preemption).
+//                            A rate counts only when the correlator kept pace (it counts
+//                            what still waits at the end within a tenth of the recording's
+//                            time), so that the pending batches do not hide a slower one.
 //   UpdateHold:              the dialog's copy of 5 x 640 results bracketed by
 //                            CorrSetAbort(1)/(0) while a recording correlates at 2 M/s:
 //                            mean and longest time from asking to releasing (while it
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,12 +62,22 @@ constexpr double kTagSeconds = 5e-12;
 constexpr double kUnit = 25e-9;
 constexpr uint64_t kPeriod = 1ull << 25;  // T2 tag wrap
 constexpr size_t kFeedBlock = 1u << 20;
-constexpr double kTrialSeconds = 2.0;
+constexpr double kTrialSeconds = 3.0;
+// A rate counts only when the correlator kept pace: after the recording it takes at most
+// this share of the recording's time to count what still waits (so the pending batches
+// cannot hide a correlator that is slower than the rate by more than about 10 %).
+constexpr double kMostCatchUp = 0.1;
 // A block's acquisition time at the instrument's full rate: what a feed may take at most.
 constexpr double kBlockSeconds = kTTTRBlockRecords / kTopRate;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // A cycle of whole tag periods of Poisson photons at `rate` records per second (the
@@ -195,7 +210,8 @@ constexpr int kConfigCount = 6;
 double g_engineRate[kConfigCount] = {};     // one core
 double g_engineAllRate[kConfigCount] = {};  // every core
 double g_recordingRate[kConfigCount] = {};
-double g_longestFeed[kConfigCount] = {};  // seconds, over every trial
+double g_longestFeed[kConfigCount] = {};     // seconds, over every trial
+double g_longestFeedCpu[kConfigCount] = {};  // the feed thread's processor seconds
 
 bool SetUpCorrelator(const Config& c) {
     const int lags = CorrInit(1, kCorrFormatT2, kUnit / kTagSeconds, kTagSeconds, g_out.tau,
@@ -241,8 +257,9 @@ void Engine(benchmark::State& state, int config) {
 }
 
 struct Trial {
-    bool clean = false;      // every record correlated, no start photon lost
-    double longestFeed = 0;  // seconds in one feed call
+    bool clean = false;         // every record correlated in pace, no start photon lost
+    double longestFeed = 0;     // seconds in one feed call
+    double longestFeedCpu = 0;  // the feed thread's processor seconds in one call
 };
 
 // One recording at rate.
@@ -261,18 +278,23 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
     RecorderSetup setup;
     setup.device = &device;
     setup.sink = &sink;
-    // The recorder's own feed, timed.
-    double longest = 0;
-    setup.correlate = [&longest](const uint32_t* records, int count) {
+    // The recorder's own feed, timed by the clock and by the thread's processor time (which
+    // leaves out the time that other programs had the processor).
+    double longest = 0, longestCpu = 0;
+    setup.correlate = [&longest, &longestCpu](const uint32_t* records, int count) {
+        const double cpu0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
         CorrFeedRecords(records, count);
         longest = std::max(longest, Seconds(t0));
+        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu0);
     };
     SetCorrelatorFeed(1);
     CorrSetFeedNeverWaits(1);
     StartTTTRWorkers(run, setup);
     RunRecorder(run)->WaitEnded(std::chrono::hours(1));
+    const auto ended = Clock::now();
     CorrWaitIdle();
+    const double catchUp = Seconds(ended);
     SetCorrelatorFeed(0);
     CorrSetFeedNeverWaits(0);
     std::remove(path.c_str());
@@ -281,25 +303,27 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
     if (std::getenv("TS770_BENCH_VERBOSE") != nullptr) {
         std::fprintf(stderr,
                      "rate %.3g: %llu records, %llu dropped in %llu blocks, %llu start photons "
-                     "lost in the ring, most pending %llu, longest feed %.3f ms, error %d\n",
+                     "lost in the ring, most pending %llu, longest feed %.3f ms (cpu %.3f ms), "
+                     "catch-up %.3f s, error %d\n",
                      rate, static_cast<unsigned long long>(run.recordCount.load()),
                      static_cast<unsigned long long>(stats.droppedRecords),
                      static_cast<unsigned long long>(stats.droppedBlocks),
                      static_cast<unsigned long long>(stats.ringLostPhotons),
                      static_cast<unsigned long long>(stats.mostPendingRecords), longest * 1e3,
-                     run.engineError.load());
+                     longestCpu * 1e3, catchUp, run.engineError.load());
     }
     trial.longestFeed = longest;
+    trial.longestFeedCpu = longestCpu;
     trial.clean = run.engineError.load() == 0 && stats.droppedRecords == 0 &&
                   stats.ringLostPhotons == 0 && run.recordCount.load() > 0 &&
-                  stats.fedRecords == run.recordCount.load();
+                  stats.fedRecords == run.recordCount.load() && catchUp <= kMostCatchUp * seconds;
     return trial;
 }
 
 void Recording(benchmark::State& state, int config) {
     const Config& c = kConfigs[config];
     CorrSetCountingThreads(0);  // as the program runs it
-    double longestFeed = 0;
+    double longestFeed = 0, longestFeedCpu = 0;
     for (auto _ : state) {
         // Halving between a rate that worked and one that did not, to within 5 %.
         double good = 0, bad = 2 * kTopRate;
@@ -309,6 +333,7 @@ void Recording(benchmark::State& state, int config) {
             const std::vector<uint32_t> cycle = PhotonCycle(rate);
             const Trial trial = RecordAt(c, rate, cycle);
             longestFeed = std::max(longestFeed, trial.longestFeed);
+            longestFeedCpu = std::max(longestFeedCpu, trial.longestFeedCpu);
             (trial.clean ? good : bad) = rate;
             rate = good > 0 ? (good + bad) / 2 : rate / 2;
             if (rate < 1e5) break;
@@ -316,10 +341,12 @@ void Recording(benchmark::State& state, int config) {
         state.SetIterationTime(Seconds(start));
         g_recordingRate[config] = good;
         g_longestFeed[config] = longestFeed;
+        g_longestFeedCpu[config] = longestFeedCpu;
     }
     state.counters["highest_rate"] = g_recordingRate[config];
     state.counters["vs_85M"] = g_recordingRate[config] / kTopRate;
     state.counters["longest_feed_ms"] = longestFeed * 1e3;
+    state.counters["longest_feed_cpu_ms"] = longestFeedCpu * 1e3;
 }
 
 double g_holdMean = 0, g_holdLongest = 0, g_abortWait = 0;
@@ -399,12 +426,13 @@ void PrintSummary() {
                     g_engineAllRate[i] > 0 ? g_recordingRate[i] / g_engineAllRate[i] : 0.0,
                     g_longestFeed[i] * 1e3);
     }
-    double longestFeed = 0;
+    double longestFeed = 0, longestFeedCpu = 0;
     for (double f : g_longestFeed) longestFeed = std::max(longestFeed, f);
+    for (double f : g_longestFeedCpu) longestFeedCpu = std::max(longestFeedCpu, f);
     std::printf(
         "feed: longest call %.3f ms, %.3f of a block's acquisition time at 85 M/s "
-        "(%.3f ms)\n",
-        longestFeed * 1e3, longestFeed / kBlockSeconds, kBlockSeconds * 1e3);
+        "(%.3f ms); longest processor time in one call %.3f ms\n",
+        longestFeed * 1e3, longestFeed / kBlockSeconds, kBlockSeconds * 1e3, longestFeedCpu * 1e3);
     std::printf(
         "UpdateResults (CorrSetAbort(1)..(0)) at 2 M/s: mean %.1f us, longest %.1f us; "
         "longest wait in CorrSetAbort(1) %.1f us\n",
