@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Runs one Windows GUI test under Wine on a private X display:
 #   run-gui-test.sh <seconds> <test.exe> [arguments...]
-# Starts Xvfb on a free display (xvfb-run -a), bounds the run with timeout, and hands
+# Starts Xvfb on a display number it picks itself, bounds the run with timeout, and hands
 # the test its artifact folder (TS770_ARTIFACTS_DIR) and the program it may start
 # (TS770_PROGRAM_PATH) as Windows paths. With TS770_EMULATE_PATH set the test runs
 # inside that launcher of emulated instruments (its environment reaches every Wine
 # process the test starts), with the launcher options TS770_EMULATE_ARGS holds.
 #
-# GUI runs use a Wine prefix of their own: Wine binds its desktop to the X display of
-# the first process of a prefix, so a prefix shared with other runs may point at a
-# display that is gone. Each run ends its prefix's Wine processes before its X server
-# goes away (the GUI tests never run in parallel: ctest resource lock).
+# GUI runs use Wine prefixes of their own, one per lane: Wine binds its desktop to the X
+# display of the first process of a prefix, so a prefix serves one display at a time.
+# ctest hands each GUI test a lane (the gui_lane resource of tests/windows/CMakeLists.txt),
+# so that GUI tests of different lanes run side by side; a run without one takes lane 0.
+# A lock on the lane's prefix keeps any two runs apart all the same, and each run ends
+# its prefix's Wine processes before its X server goes away.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=$1
 shift
-export WINEPREFIX=${TS770_GUI_WINEPREFIX:-$root/build/wineprefix-gui}
+
+lane=0
+if [[ ${CTEST_RESOURCE_GROUP_0_GUI_LANE:-} =~ ^id:([0-9]+), ]]; then lane=${BASH_REMATCH[1]}; fi
+export WINEPREFIX=${TS770_GUI_WINEPREFIX:-$root/build/wineprefix-gui}-$lane
+if [ -z "${TS770_GUI_LANE_LOCKED:-}" ]; then
+  # flock -o: the lock stays with flock itself, never with a Wine process that outlives us.
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  export TS770_GUI_LANE_LOCKED=1
+  exec flock -o "$WINEPREFIX.lock" bash "$0" "$seconds" "$@"
+fi
+
 source "$root/scripts/wine-env.sh"
 bash "$root/scripts/wine-prefix.sh"
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
@@ -31,12 +43,26 @@ if [ -n "${TS770_PROGRAM_PATH:-}" ]; then
   export TS770_PROGRAM=$(to_windows "$TS770_PROGRAM_PATH")
 fi
 
-# Inside the X session: the bounded test run, then the end of this prefix's Wine processes.
+# Xvfb takes the first free display number and writes it once it accepts clients: no
+# two servers can take the same number, as runs that guess a free one may.
+exec {display_out}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+display=""
+read -r -t 60 -u "$display_out" display || true
+if ! [[ $display =~ ^[0-9]+$ ]]; then
+  echo "Xvfb did not start"
+  exit 1
+fi
+export DISPLAY=:$display
+unset XAUTHORITY
+
 launcher=()
 if [ -n "${TS770_EMULATE_PATH:-}" ]; then
   read -r -a emulate_args <<<"${TS770_EMULATE_ARGS:-}"
   launcher=("$TS770_EMULATE_PATH" "${emulate_args[@]}" --)
 fi
-inner='rc=0; timeout --kill-after=10 "$0" "$@" || rc=$?; "$TS770_WINESERVER" -k 2>/dev/null; exit $rc'
-export TS770_WINESERVER=$wineserver_bin
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c "$inner" "$seconds" "${launcher[@]}" "$TS770_WINE" "$@"
+rc=0
+timeout --kill-after=10 "$seconds" "${launcher[@]}" "$TS770_WINE" "$@" || rc=$?
+"$wineserver_bin" -k 2>/dev/null || true
+exit $rc

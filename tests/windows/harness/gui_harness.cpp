@@ -141,7 +141,9 @@ bool AnswerMessageBox(const MessageBoxSeen& box, int buttonId, DWORD timeoutMs) 
     return WaitForWindowGone(box.window, timeoutMs);
 }
 
-bool SaveScreenshot(HWND window, const std::string& path) {
+namespace {
+
+bool CaptureHere(HWND window, const std::string& path) {
     RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (window) ::GetWindowRect(window, &r);
     int w = r.right - r.left, h = r.bottom - r.top;
@@ -174,6 +176,60 @@ bool SaveScreenshot(HWND window, const std::string& path) {
     }
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+// A capture to run on the thread that owns the window.
+struct CaptureRequest {
+    HWND window;
+    std::string path;
+    bool ok = false;
+};
+
+UINT CaptureMessage() {
+    static const UINT message = ::RegisterWindowMessageA("ts770.gui_harness.capture");
+    return message;
+}
+
+LRESULT CALLBACK CaptureHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == CaptureMessage()) {
+        auto* request = reinterpret_cast<CaptureRequest*>(sent->lParam);
+        request->ok = CaptureHere(request->window, request->path);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The thread of this process whose windows the picture shows, if not this one.
+DWORD OtherUiThreadOf(HWND window) {
+    HWND owner = window ? window : ::GetForegroundWindow();
+    DWORD process = 0;
+    const DWORD thread = owner ? ::GetWindowThreadProcessId(owner, &process) : 0;
+    if (process != ::GetCurrentProcessId() || thread == ::GetCurrentThreadId()) return 0;
+    return thread;
+}
+
+}  // namespace
+
+bool SaveScreenshot(HWND window, const std::string& path) {
+    // Xlib (1.8) can deadlock two threads of one process when an X error reaches one while
+    // the other waits for the screen's pixels. The capture therefore runs on the thread
+    // that owns the window, the one that talks to the X server for it, through a hook
+    // for a message sent there.
+    const DWORD thread = OtherUiThreadOf(window);
+    if (thread == 0) return CaptureHere(window, path);
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, CaptureHook, nullptr, thread);
+    if (!hook) return false;
+    auto* request = new CaptureRequest{window, path};
+    HWND target = window ? window : ::GetForegroundWindow();
+    DWORD_PTR ignored = 0;
+    const bool answered =
+        ::SendMessageTimeoutA(target, CaptureMessage(), 0, reinterpret_cast<LPARAM>(request),
+                              SMTO_NORMAL, 30000, &ignored) != 0;
+    ::UnhookWindowsHookEx(hook);
+    if (!answered) return false;  // the request stays: the message may still arrive
+    const bool ok = request->ok;
+    delete request;
     return ok;
 }
 

@@ -50,7 +50,7 @@ if [ -n "${TS770_UPDATE_GUI:-}" ]; then
   timeout --kill-after=10 $((seconds + 30)) bash "$here/../run-gui-test.sh" "$seconds" \
     "$test_exe" "$@" || rc=$?
 else
-  timeout --kill-after=10 "$seconds" "$TS770_WINE" "$test_exe" "$@" || rc=$?
+  timeout --kill-after=10 "$seconds" bash "$root/scripts/wine-run.sh" "$test_exe" "$@" || rc=$?
 fi
 kill "$server_pid" 2>/dev/null || true
 wait "$server_pid" 2>/dev/null || true
