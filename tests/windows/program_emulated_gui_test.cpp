@@ -31,15 +31,8 @@ TEST(ProgramEmulatedGuiTest, MainWindowShowsTheInstrument) {
            ::WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT) {
         box = gui::WaitForMessageBox(0, pi.dwProcessId);
         if (box.window) break;
-        HWND splash = gui::WaitForWindow(
-            [&](HWND w) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(w, &pid);
-                RECT r{};
-                ::GetWindowRect(w, &r);
-                return pid == pi.dwProcessId && ::IsWindowVisible(w) && r.right - r.left == 605;
-            },
-            0);
+        HWND splash =
+            gui::WaitForWindow([&](HWND w) { return gui::IsProgramSplash(w, pi.dwProcessId); }, 0);
         if (splash) {
             sawSplash = true;
             gui::SaveScreenshot(splash, gui::ArtifactPath("program_start_emulated.png"));

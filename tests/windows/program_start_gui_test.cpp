@@ -28,14 +28,7 @@ struct RunningProgram {
                const std::string& expectedOpenBox = "") {
         ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi, arguments));
         HWND splash = gui::WaitForWindow(
-            [&](HWND w) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(w, &pid);
-                RECT r{};
-                ::GetWindowRect(w, &r);
-                return pid == pi.dwProcessId && ::IsWindowVisible(w) && r.right - r.left == 605;
-            },
-            30000);
+            [&](HWND w) { return gui::IsProgramSplash(w, pi.dwProcessId); }, 30000);
         EXPECT_NE(splash, nullptr);
         gui::MessageBoxSeen box = gui::WaitForMessageBox(60000, pi.dwProcessId);
         ASSERT_NE(box.window, nullptr);

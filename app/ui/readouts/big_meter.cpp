@@ -8,7 +8,6 @@
 #include "readout_texts.h"
 #include "resource.h"
 
-
 namespace {
 
 MeterRect ToMeterRect(const RECT& r) {
@@ -88,14 +87,11 @@ void CBigMeter::OnPaint() {
     ::FillRect(dc, &client, grey);
     ::DeleteObject(grey);
 
-    HWND source = m_owner.ReadoutWindow();
-    const std::string label = ItemText(source, kReadoutBoxIds[m_index]);
-    if (GetWindowText() != label) SetWindowText(label);
-    const std::string text = ItemText(source, kReadoutValueIds[m_index]);
-    HWND value = ::GetDlgItem(source, kReadoutValueIds[m_index]);
-    const bool enabled = value != nullptr && ::IsWindowEnabled(value);
-    m_shownText = text;
-    m_shownColour = enabled ? RGB(0, 0, 0) : RGB(0x9B, 0x9B, 0x9B);
+    const Shown now = ReadoutNow();
+    if (GetWindowText() != now.label) SetWindowText(now.label);
+    const std::string& text = now.text;
+    m_shownText = now.text;
+    m_shownColour = now.colour;
     ::SetTextColor(dc, m_shownColour);
     ::SetBkMode(dc, TRANSPARENT);
 
@@ -114,6 +110,22 @@ void CBigMeter::OnPaint() {
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
     ::EndPaint(m_hWnd, &ps);
+}
+
+CBigMeter::Shown CBigMeter::ReadoutNow() const {
+    HWND source = m_owner.ReadoutWindow();
+    HWND value = ::GetDlgItem(source, kReadoutValueIds[m_index]);
+    const bool enabled = value != nullptr && ::IsWindowEnabled(value);
+    return {ItemText(source, kReadoutBoxIds[m_index]), ItemText(source, kReadoutValueIds[m_index]),
+            enabled ? RGB(0, 0, 0) : RGB(0x9B, 0x9B, 0x9B)};
+}
+
+bool CBigMeter::FollowReadout() {
+    const Shown now = ReadoutNow();
+    if (now.text == m_shownText && now.colour == m_shownColour && now.label == GetWindowText())
+        return false;
+    Invalidate(FALSE);
+    return true;
 }
 
 void CBigMeter::OnSize(UINT type, int cx, int cy) {

@@ -16,6 +16,9 @@ class CBigMeter : public CDialog {
 
     BOOL Create();
     int Index() const { return m_index; }
+    // Repaints when the read-out's label, text or enabled state differ from what the
+    // window shows; true when it did.
+    bool FollowReadout();
     // What the last paint showed, and in which colour.
     const std::string& ShownText() const { return m_shownText; }
     COLORREF ShownColour() const { return m_shownColour; }
@@ -30,6 +33,12 @@ class CBigMeter : public CDialog {
 
   private:
     void Place();
+    // What the window should show now, as the read-out has it.
+    struct Shown {
+        std::string label, text;
+        COLORREF colour;
+    };
+    Shown ReadoutNow() const;
 
     ReadoutOwner& m_owner;
     int m_index;

@@ -102,8 +102,9 @@ void CTessarinView::BigMeterClosed(int index) {
 }
 
 void CTessarinView::RepaintBigMeters() {
+    // Every display tick comes here: only a read-out that changed repaints its window.
     for (CBigMeter* meter : m_bigMeters) {
-        if (meter && meter->m_hWnd) ::InvalidateRect(meter->m_hWnd, nullptr, FALSE);
+        if (meter && meter->m_hWnd) meter->FollowReadout();
     }
 }
 

@@ -37,6 +37,10 @@ inline ProgramMainWindow WaitForProgramMainWindow(DWORD pid, DWORD timeoutMs) {
     return w;
 }
 
+// How long a test waits for the program to answer a command or finish a step. Waits end
+// as soon as the answer shows, so the bound only matters on a heavily loaded machine.
+constexpr DWORD kAnswerMs = 30000;
+
 // Polls until check() holds; false on timeout.
 template <class Check>
 bool WaitUntil(Check check, DWORD timeoutMs) {

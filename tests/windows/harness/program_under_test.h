@@ -23,4 +23,13 @@ inline void StartProgramUnderTest(PROCESS_INFORMATION* pi, const std::string& ar
                                  nullptr, &si, pi));
 }
 
+// The program's splash window: visible, of its process, 605 pixels wide.
+inline bool IsProgramSplash(HWND window, DWORD processId) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return pid == processId && ::IsWindowVisible(window) && r.right - r.left == 605;
+}
+
 }  // namespace gui

@@ -12,6 +12,7 @@
 #include "big_meter_layout.h"
 #include "data_pointer.h"
 #include "mouse_input.h"
+#include "program_doc_template.h"
 #include "resource.h"
 
 namespace {
@@ -67,17 +68,7 @@ bool PumpWithoutPaint(const std::function<bool()>& done, DWORD timeoutMs) {
 void ReadoutsTest::SetUp() {
     AfxInitControls();
     CPersPosDialog::SetProfileStore(&m_profile);
-    ModelServices services;
-    services.profile = &m_profile;
-    services.environment = &m_environment;
-    services.setUserLocale = false;
-    m_template = std::make_unique<CSingleDocTemplate>(
-        128,
-        [services]() -> std::unique_ptr<CDocument> {
-            return std::make_unique<CTessarinDoc>(std::make_unique<CHistogram>(services));
-        },
-        [] { return std::make_unique<CMainFrame>(); },
-        [] { return std::make_unique<CTessarinView>(); });
+    m_template = gui::ProgramDocTemplate(m_profile, m_environment);
     ASSERT_NE(m_template->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
     m_frame = dynamic_cast<CMainFrame*>(m_template->GetFrame());
     ASSERT_NE(m_frame, nullptr);
@@ -296,6 +287,16 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
     m_view->SetDlgItemText(IDC_VALUE_SYNC, "9.99e6\r\n ");
     m_view->RepaintBigMeters();
     EXPECT_TRUE(PumpProgram([&] { return meter0->ShownText() == "9.99e6\r\n "; }));
+
+    // A display tick repaints a big read-out only when its read-out changed: its text,
+    // or here its enabled state.
+    ASSERT_TRUE(PumpProgram([&] { return !::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE); }));
+    m_view->RepaintBigMeters();
+    EXPECT_FALSE(::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE));
+    ::EnableWindow(::GetDlgItem(m_view->m_hWnd, IDC_VALUE_SYNC), FALSE);
+    m_view->RepaintBigMeters();
+    EXPECT_TRUE(::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE));
+    EXPECT_TRUE(PumpProgram([&] { return meter0->ShownColour() == RGB(0x9B, 0x9B, 0x9B); }));
 
     // Shrunk below 50 pixels of client height: the lower edge goes back to 50 pixels
     // below the client area's top.

@@ -19,6 +19,7 @@
 #include "main_frame.h"
 #include "memory_profile_store.h"
 #include "process_globals.h"
+#include "program_doc_template.h"
 #include "settings_environment.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
@@ -29,17 +30,7 @@ class MainFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         AfxInitControls();
-        ModelServices services;
-        services.profile = &m_profile;
-        services.environment = &m_environment;
-        services.setUserLocale = false;
-        m_template = std::make_unique<CSingleDocTemplate>(
-            128,
-            [services]() -> std::unique_ptr<CDocument> {
-                return std::make_unique<CTessarinDoc>(std::make_unique<CHistogram>(services));
-            },
-            [] { return std::make_unique<CMainFrame>(); },
-            [] { return std::make_unique<CTessarinView>(); });
+        m_template = gui::ProgramDocTemplate(m_profile, m_environment);
         ASSERT_NE(m_template->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
         m_frame = dynamic_cast<CMainFrame*>(m_template->GetFrame());
         ASSERT_NE(m_frame, nullptr);

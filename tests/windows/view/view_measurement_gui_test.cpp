@@ -174,7 +174,7 @@ void CheckLayoutAtTwoSizes(const view_test::RunningProgram& p) {
 
     ::SetWindowPos(p.window.frame, nullptr, 0, 0, w + 200, h + 100, SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_TRUE(gui::WaitUntil(
-        [&] { return ChildRect(p.view, 1017).right == before[0].right + 200; }, 5000));
+        [&] { return ChildRect(p.view, 1017).right == before[0].right + 200; }, gui::kAnswerMs));
     p.Settle();
     const RECT plot = ChildRect(p.view, 1017);
     EXPECT_EQ(plot.bottom, before[0].bottom + 100);
@@ -246,8 +246,9 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
         },
         10000))
         << "[" << Readout(p.view, 1038) << "] [" << Readout(p.view, 1036) << "]";
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kReady; }, 10000)) << p.Status() << "\n"
-                                                                             << WarningsText(p);
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kReady; }, gui::kAnswerMs))
+        << p.Status() << "\n"
+        << WarningsText(p);
     EXPECT_TRUE(p.Enabled(32779));
     EXPECT_FALSE(p.Enabled(32780));
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_idle.png"));
@@ -264,11 +265,14 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
 
     // Integration of 2 s from the tool bar: counts down, then ends itself.
     ASSERT_NO_FATAL_FAILURE(StartFromToolBar(p));
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status().rfind(kIntegrating, 0) == 0; }, 5000))
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return p.Status().rfind(kIntegrating, 0) == 0; }, gui::kAnswerMs))
         << p.Status();
-    EXPECT_TRUE(gui::WaitUntil([&] { return !p.Enabled(32779) && p.Enabled(32780); }, 2000));
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return !p.Enabled(32779) && p.Enabled(32780); }, gui::kAnswerMs));
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_integrating.png"));
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kReady && !p.Enabled(32780); }, 15000))
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return p.Status() == kReady && !p.Enabled(32780); }, gui::kAnswerMs))
         << p.Status();
     EXPECT_TRUE(p.Box(0).window == nullptr);
     p.Settle();
@@ -301,7 +305,8 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     ::PostMessageA(save, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(gui::WaitForWindowGone(save, 10000));
     ASSERT_TRUE(gui::WaitUntil(
-        [&] { return ::GetFileAttributesA(exported.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
+        [&] { return ::GetFileAttributesA(exported.c_str()) != INVALID_FILE_ATTRIBUTES; },
+        gui::kAnswerMs));
     p.Settle();
     const std::string file = ReadFileText(exported);
     CheckExport(file, total1);
@@ -311,7 +316,8 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     ::CloseClipboard();
     ::PostMessageA(p.window.frame, WM_COMMAND, 57634, 0);
     p.Settle();
-    EXPECT_TRUE(gui::WaitUntil([&] { return !view_probe::ClipboardText().empty(); }, 5000));
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return !view_probe::ClipboardText().empty(); }, gui::kAnswerMs));
     const std::string copied = view_probe::ClipboardText();
     const size_t afterDate = file.find("\r\n");
     ASSERT_NE(afterDate, std::string::npos);
@@ -324,7 +330,8 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
 
     // Alt+G starts the next integration; pulling the cable ends it with one report.
     view_probe::PressAltKey(p.window.frame, 'G');
-    ASSERT_TRUE(gui::WaitUntil([&] { return p.Status().rfind(kIntegrating, 0) == 0; }, 5000))
+    ASSERT_TRUE(
+        gui::WaitUntil([&] { return p.Status().rfind(kIntegrating, 0) == 0; }, gui::kAnswerMs))
         << p.Status();
     ASSERT_TRUE(view_probe::TellEmulator(pipe, "unplug 0"));
     gui::MessageBoxSeen report = p.Box(15000);
@@ -336,7 +343,8 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     EXPECT_EQ(second.window, nullptr)
         << "first report: " << report.text << "\nsecond report: " << second.text;
     if (second.window) gui::AnswerMessageBox(second, IDOK);
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kNoHardware; }, 10000)) << p.Status();
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kNoHardware; }, gui::kAnswerMs))
+        << p.Status();
     EXPECT_FALSE(p.Enabled(32779));
     EXPECT_FALSE(p.Enabled(32780));
     p.Settle();

@@ -15,15 +15,18 @@ constexpr const char* kCheckWarnings = "                           CHECK WARNING
 constexpr const char* kOscilloscope = "                 OSCILLOSCOPE - RUNNING   ";
 
 void ExpectRunning(const view_test::RunningProgram& p, const char* how) {
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kOscilloscope; }, 5000))
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kOscilloscope; }, gui::kAnswerMs))
         << how << ": [" << p.Status() << "]";
-    EXPECT_TRUE(gui::WaitUntil([&] { return !p.Enabled(32779) && p.Enabled(32780); }, 2000)) << how;
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return !p.Enabled(32779) && p.Enabled(32780); }, gui::kAnswerMs))
+        << how;
 }
 
 void StopByAltS(const view_test::RunningProgram& p) {
     view_probe::PressAltKey(p.window.frame, 'S');
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Enabled(32779) && !p.Enabled(32780); }, 5000));
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() != kOscilloscope; }, 5000));
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return p.Enabled(32779) && !p.Enabled(32780); }, gui::kAnswerMs));
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() != kOscilloscope; }, gui::kAnswerMs));
 }
 
 TEST(ViewOscilloscopeGuiTest, WarningsAndOscilloscopeByKeysAndToolBar) {
@@ -34,7 +37,7 @@ TEST(ViewOscilloscopeGuiTest, WarningsAndOscilloscopeByKeysAndToolBar) {
     ASSERT_NO_FATAL_FAILURE(p.Start());
 
     // No photons: the warning icon, its status text and its box.
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kCheckWarnings; }, 10000))
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kCheckWarnings; }, gui::kAnswerMs))
         << "[" << p.Status() << "]";
     HWND icon = p.WarningIcon();
     ASSERT_NE(icon, nullptr);
@@ -73,7 +76,8 @@ TEST(ViewOscilloscopeGuiTest, WarningsAndOscilloscopeByKeysAndToolBar) {
     DWORD_PTR answer = 0;
     ::SendMessageTimeoutA(p.window.frame, WM_POWERBROADCAST, PBT_APMSUSPEND, 0, SMTO_ABORTIFHUNG,
                           5000, &answer);
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Enabled(32779) && !p.Enabled(32780); }, 5000));
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return p.Enabled(32779) && !p.Enabled(32780); }, gui::kAnswerMs));
     ::PostMessageA(p.window.frame, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
     gui::MessageBoxSeen warning = p.Box(5000);
     ASSERT_NE(warning.window, nullptr) << "no warning after the resume";
