@@ -8,10 +8,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
+# ccache, where the machine has it, serves what an earlier build of the same sources made.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON \
+    "${launcher[@]}" "$@" >/dev/null
 }
+
+# The Wine prefix is made while the trees build (it takes half a minute on its own).
+mkdir -p build
+bash scripts/wine-prefix.sh >build/wineprefix.log 2>&1 &
+prefix_job=$!
 
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
@@ -30,7 +42,7 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
 echo "== Windows build (mingw-w64, tests under Wine)"
-bash scripts/wine-prefix.sh
+wait "$prefix_job" || { cat build/wineprefix.log; exit 1; }
 configure build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DTS770_BENCH=OFF \
   -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
 cmake --build build/mingw -j "$jobs"
