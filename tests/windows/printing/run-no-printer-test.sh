@@ -4,8 +4,8 @@
 # Wine learns its printers from the CUPS client library; here that library is pointed
 # at a scheduler socket that does not exist, so it finds no queue, and Wine drops the
 # printers it had listed from earlier runs. The test sees TS770_NO_PRINTER set.
-# The GUI tests run one at a time, so no other run of the prefix sees this state; the
-# next run that prints lists the printers again.
+# A GUI test has its Wine prefix to itself while it runs, so no other run of the prefix
+# sees this state; the next run of the prefix that prints lists the printers again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=$1 test_exe=$2
