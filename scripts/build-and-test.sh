@@ -8,10 +8,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-# ccache, where the machine has it, serves what an earlier build of the same sources made.
+# ccache, where the machine has it, serves what an earlier build of the same sources made,
+# in this checkout or another one (paths are taken relative to the checkout).
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 fi
 
 configure() { # dir, extra cmake args...
