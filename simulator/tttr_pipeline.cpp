@@ -331,41 +331,95 @@ inline bool MoreThan(uint64_t from, uint64_t to, const uint64_t* use, size_t j) 
     return more;
 }
 
+// Which event codes a mask of filter channels selects: bit `code` for codes below the
+// markers (markers are never selected), so that a code's channel bit is one shift.
+uint32_t CodesOf(uint32_t channelMask) {
+    uint32_t codes = 0;
+    for (unsigned code = 0; code < event_key::kMarker; ++code)
+        codes |= (channelMask >> FilterBit(code) & 1u) << code;
+    return codes;
+}
+
+// How a run of held events is decided (what stays the same from event to event).
+struct DecideSetup {
+    const FilterSettings* f;
+    uint32_t usedCodes;  // CodesOf(useMask)
+    bool keepAll;        // test mode: every event goes on, decided or not
+};
+
+// The use-channel event use[j] (time t) with match value M.
+template <size_t M>
 inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, size_t j) {
+    if (M == 0) return !f.inverse;  // the event itself is one
     const uint64_t from = t > f.timeRange ? t - f.timeRange : 0;
     const uint64_t to = t + f.timeRange;
-    const size_t m = static_cast<size_t>(f.matchValue);
     bool more = false;
-    if (j < m) {  // near the array's start: the candidates that exist
-        for (size_t a = 0; a <= j; ++a) more |= (use[a] >= from) & (use[a + m] <= to);
-        return more != f.inverse;
-    }
-    switch (m) {
-        case 0:
-            return !f.inverse;  // the event itself is one
-        case 1:
-            more = MoreThan<1>(from, to, use, j);
-            break;
-        case 2:
-            more = MoreThan<2>(from, to, use, j);
-            break;
-        case 3:
-            more = MoreThan<3>(from, to, use, j);
-            break;
-        case 4:
-            more = MoreThan<4>(from, to, use, j);
-            break;
-        case 5:
-            more = MoreThan<5>(from, to, use, j);
-            break;
-        case 6:
-            more = MoreThan<6>(from, to, use, j);
-            break;
-        default:
-            more = MoreThan<7>(from, to, use, j);
-            break;
+    if (__builtin_expect(j < M, 0)) {  // near the array's start: the candidates that exist
+        for (size_t a = 0; a <= j; ++a) more |= (use[a] >= from) & (use[a + M] <= to);
+    } else {
+        more = MoreThan<M>(from, to, use, j);
     }
     return more != f.inverse;
+}
+
+// Decides held[head, stop) in one pass: the events that go on are copied to `out`,
+// those that pass counted in passed[]. kDirect (match values up to kDirectMatchMax):
+// use-channel events are decided by DecideUse<M>, the others by their moving window.
+template <bool kDirect, size_t M>
+uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, size_t stop,
+                    const uint64_t* use, size_t& next, size_t& lo, size_t& hi, uint64_t* out,
+                    uint64_t passed[3]) {
+    const FilterSettings& f = *s.f;
+    uint64_t p0 = 0, p1 = 0, p2 = 0;
+    size_t j = next;
+    for (size_t i = head; i < stop; ++i) {
+        const uint64_t key = held[i];
+        const unsigned code = Code(key);
+        const bool used = (s.usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
+        bool pass;
+        if (kDirect && used) {
+            pass = DecideUse<M>(f, Time(key), use, j);
+        } else {
+            pass = Decide(f, key, use, lo, hi);
+        }
+        j += used;
+        p0 += pass & (code == 0);
+        p1 += pass & (code == 1);
+        p2 += pass & (code == 2);
+        *out = key;
+        out += pass | s.keepAll;
+    }
+    next = j;
+    passed[0] += p0;
+    passed[1] += p1;
+    passed[2] += p2;
+    return out;
+}
+
+using RunFn = uint64_t* (*)(const DecideSetup&, const uint64_t*, size_t, size_t, const uint64_t*,
+                            size_t&, size_t&, size_t&, uint64_t*, uint64_t*);
+
+RunFn RunFor(int matchValue) {
+    switch (matchValue) {
+        case 0:
+            return DecideRun<true, 0>;
+        case 1:
+            return DecideRun<true, 1>;
+        case 2:
+            return DecideRun<true, 2>;
+        case 3:
+            return DecideRun<true, 3>;
+        case 4:
+            return DecideRun<true, 4>;
+        case 5:
+            return DecideRun<true, 5>;
+        case 6:
+            return DecideRun<true, 6>;
+        case 7:
+            return DecideRun<true, 7>;
+        default:
+            return DecideRun<false, 0>;
+    }
 }
 
 }  // namespace
@@ -376,49 +430,48 @@ inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, 
 uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime,
                                         uint32_t* w) {
     const FilterSettings& f = config_.filter;
+    const uint32_t usedCodes = CodesOf(f.useMask);
     uint64_t* held = held_.Room(count);
     uint64_t* use = useTimes_.Room(count + kUsePad);
-    uint64_t in[event_key::kMarker] = {};
+    uint64_t in0 = 0, in1 = 0, in2 = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint64_t key = keys[i];
         const unsigned code = Code(key);
-        const int bit = FilterBit(code);
-        if (bit >= 0) ++in[code];
+        in0 += code == 0;
+        in1 += code == 1;
+        in2 += code == 2;
         *use = Time(key);
-        use += bit >= 0 && (f.useMask >> bit & 1u) != 0;
-        *held++ = key;
+        use += usedCodes >> code & 1u;
+        held[i] = key;
     }
-    for (int c = 0; c < 3; ++c) counts_.in[c] += in[c];
-    held_.CommitTo(held);
+    counts_.in[0] += in0;
+    counts_.in[1] += in1;
+    counts_.in[2] += in2;
+    held_.CommitTo(held + count);
     useTimes_.CommitTo(use);
     std::fill(use, use + kUsePad, UINT64_MAX);  // sentinels after the last time (room above)
-    uint64_t* out = written_.Room(held_.Size() - heldHead_);
+    const size_t size = held_.Size();
+    uint64_t* const out = written_.Room(size - heldHead_);
     const uint64_t* const heldKeys = held_.Data();
-    const uint64_t* const useKeys = useTimes_.Data();
+    // Held events are in time order: those decided now end at the first whose window
+    // reaches the safe time (time + range >= safe time).
+    size_t stop = heldHead_;
+    if (safeTime > f.timeRange) {
+        const uint64_t limit = event_key::Make(safeTime - f.timeRange, 0);
+        stop = static_cast<size_t>(std::lower_bound(heldKeys + heldHead_, heldKeys + size, limit) -
+                                   heldKeys);
+    }
     size_t lo = std::max(useLo_, useHead_);
     size_t hi = std::max(useHi_, lo);
-    const bool direct = f.matchValue >= 0 && f.matchValue <= kDirectMatchMax;
-    size_t next = useNext_;  // use-channel events are use[next], use[next + 1], ... in turn
-    uint64_t passed[event_key::kMarker] = {};
-    size_t head = heldHead_;
-    for (; head < held_.Size() && Time(heldKeys[head]) + f.timeRange < safeTime; ++head) {
-        const uint64_t key = heldKeys[head];
-        const unsigned code = Code(key);
-        const int bit = FilterBit(code);
-        const bool used = bit >= 0 && (f.useMask >> bit & 1u) != 0;
-        const bool pass = used && direct ? DecideUse(f, Time(key), useKeys, next)
-                                         : Decide(f, key, useKeys, lo, hi);
-        next += used;
-        if (code < event_key::kMarker) passed[code] += pass;
-        *out = key;
-        out += pass || config_.testMode;
-    }
+    uint64_t passed[3] = {0, 0, 0};
+    const DecideSetup setup{&f, usedCodes, config_.testMode};
+    uint64_t* const end = RunFor(f.matchValue)(setup, heldKeys, heldHead_, stop, useTimes_.Data(),
+                                               useNext_, lo, hi, out, passed);
     for (int c = 0; c < 3; ++c) counts_.out[c] += passed[c];
     useLo_ = lo;
     useHi_ = hi;
-    useNext_ = next;
-    heldHead_ = head;
-    written_.CommitTo(out);
+    heldHead_ = stop;
+    written_.CommitTo(end);
     const uint64_t* pass = written_.Data();
     const size_t n = written_.Size();
     w = config_.t3 ? EncodeT3<false>(pass, n, w) : EncodeT2<false>(pass, n, w);
