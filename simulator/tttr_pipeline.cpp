@@ -347,48 +347,58 @@ struct DecideSetup {
     bool keepAll;        // test mode: every event goes on, decided or not
 };
 
-// The use-channel event use[j] (time t) with match value M.
+// The use-channel event use[j] (time t) with match value M, the range and the
+// inversion in registers.
 template <size_t M>
-inline bool DecideUse(const FilterSettings& f, uint64_t t, const uint64_t* use, size_t j) {
-    if (M == 0) return !f.inverse;  // the event itself is one
-    const uint64_t from = t > f.timeRange ? t - f.timeRange : 0;
-    const uint64_t to = t + f.timeRange;
+inline bool DecideUse(uint64_t range, bool inverse, uint64_t t, const uint64_t* use, size_t j) {
+    if (M == 0) return !inverse;  // the event itself is one
+    const uint64_t from = t > range ? t - range : 0;
+    const uint64_t to = t + range;
     bool more = false;
     if (__builtin_expect(j < M, 0)) {  // near the array's start: the candidates that exist
         for (size_t a = 0; a <= j; ++a) more |= (use[a] >= from) & (use[a + M] <= to);
     } else {
         more = MoreThan<M>(from, to, use, j);
     }
-    return more != f.inverse;
+    return more != inverse;
 }
 
 // Decides held[head, stop) in one pass: the events that go on are copied to `out`,
 // those that pass counted in passed[]. kDirect (match values up to kDirectMatchMax):
 // use-channel events are decided by DecideUse<M>, the others by their moving window.
+// Every setting is copied into a local first: the stores to `out` could otherwise
+// alias them, and they would be loaded anew for every event.
 template <bool kDirect, size_t M>
 uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, size_t stop,
                     const uint64_t* use, size_t& next, size_t& lo, size_t& hi, uint64_t* out,
                     uint64_t passed[3]) {
-    const FilterSettings& f = *s.f;
+    const FilterSettings f = *s.f;
+    const uint32_t usedCodes = s.usedCodes;
+    const bool keepAll = s.keepAll;
+    const uint64_t range = f.timeRange;
+    const bool inverse = f.inverse;
+    size_t l = lo, h = hi;
     uint64_t p0 = 0, p1 = 0, p2 = 0;
     size_t j = next;
     for (size_t i = head; i < stop; ++i) {
         const uint64_t key = held[i];
         const unsigned code = Code(key);
-        const bool used = (s.usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
+        const bool used = (usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
         bool pass;
         if (kDirect && used) {
-            pass = DecideUse<M>(f, Time(key), use, j);
+            pass = DecideUse<M>(range, inverse, Time(key), use, j);
         } else {
-            pass = Decide(f, key, use, lo, hi);
+            pass = Decide(f, key, use, l, h);
         }
         j += used;
         p0 += pass & (code == 0);
         p1 += pass & (code == 1);
         p2 += pass & (code == 2);
         *out = key;
-        out += pass | s.keepAll;
+        out += pass | keepAll;
     }
+    lo = l;
+    hi = h;
     next = j;
     passed[0] += p0;
     passed[1] += p1;
