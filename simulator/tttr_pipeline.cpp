@@ -323,11 +323,12 @@ inline bool Decide(const FilterSettings& f, uint64_t key, const uint64_t* use, s
 // from event to event (a chain of loads): more than m use times lie within the range
 // when some m + 1 consecutive ones around j do, i.e. use[a] >= t - range and
 // use[a + m] <= t + range for an a in [j - m, j]. The array has kUsePad sentinels above
-// every time after its last; j >= M.
+// every time after its last; j >= M >= 1. use[j] is t itself, so the first and the last
+// candidate need one comparison each.
 template <size_t M>
 inline bool MoreThan(uint64_t from, uint64_t to, const uint64_t* use, size_t j) {
-    bool more = false;
-    for (size_t k = 0; k <= M; ++k) more |= (use[j - k] >= from) & (use[j - k + M] <= to);
+    bool more = (use[j + M] <= to) | (use[j - M] >= from);
+    for (size_t k = 1; k < M; ++k) more |= (use[j - k] >= from) & (use[j - k + M] <= to);
     return more;
 }
 
@@ -351,13 +352,13 @@ struct DecideSetup {
 // inversion in registers.
 template <size_t M>
 inline bool DecideUse(uint64_t range, bool inverse, uint64_t t, const uint64_t* use, size_t j) {
-    if (M == 0) return !inverse;  // the event itself is one
+    if constexpr (M == 0) return !inverse;  // the event itself is one
     const uint64_t from = t > range ? t - range : 0;
     const uint64_t to = t + range;
     bool more = false;
     if (__builtin_expect(j < M, 0)) {  // near the array's start: the candidates that exist
         for (size_t a = 0; a <= j; ++a) more |= (use[a] >= from) & (use[a + M] <= to);
-    } else {
+    } else if constexpr (M > 0) {
         more = MoreThan<M>(from, to, use, j);
     }
     return more != inverse;
@@ -378,31 +379,33 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
     const uint64_t range = f.timeRange;
     const bool inverse = f.inverse;
     size_t l = lo, h = hi;
-    uint64_t p0 = 0, p1 = 0, p2 = 0;
     size_t j = next;
-    for (size_t i = head; i < stop; ++i) {
-        const uint64_t key = held[i];
-        const unsigned code = Code(key);
-        const bool used = (usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
-        bool pass;
-        if (kDirect && used) {
-            pass = DecideUse<M>(range, inverse, Time(key), use, j);
-        } else {
-            pass = Decide(f, key, use, l, h);
+    // Passed events of codes 0-2 counted in three 21-bit lanes of one word, emptied
+    // before a lane could fill.
+    constexpr size_t kLaneRun = size_t{1} << 20;
+    for (size_t runFrom = head; runFrom < stop; runFrom += kLaneRun) {
+        const size_t runTo = std::min(stop, runFrom + kLaneRun);
+        uint64_t lanes = 0;
+        for (size_t i = runFrom; i < runTo; ++i) {
+            const uint64_t key = held[i];
+            const unsigned code = Code(key);
+            const bool used = (usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
+            bool pass;
+            if (kDirect && used) {
+                pass = DecideUse<M>(range, inverse, Time(key), use, j);
+            } else {
+                pass = Decide(f, key, use, l, h);
+            }
+            j += used;
+            lanes += static_cast<uint64_t>(pass & (code < 3)) << (21 * (code & 3));
+            *out = key;
+            out += pass | keepAll;
         }
-        j += used;
-        p0 += pass & (code == 0);
-        p1 += pass & (code == 1);
-        p2 += pass & (code == 2);
-        *out = key;
-        out += pass | keepAll;
+        for (int c = 0; c < 3; ++c) passed[c] += lanes >> (21 * c) & 0x1FFFFF;
     }
     lo = l;
     hi = h;
     next = j;
-    passed[0] += p0;
-    passed[1] += p1;
-    passed[2] += p2;
     return out;
 }
 
