@@ -18,6 +18,12 @@ constexpr uint64_t kT3DtimeMax = 0x7FFF;
 constexpr size_t kCompactFrom = 4096;  // filter arrays drop their decided head from here
 constexpr int kDirectMatchMax = 7;     // match values decided without a moving window
 constexpr size_t kUsePad = kDirectMatchMax + 1;
+// Counts per event code (0-2) are kept in lanes of one 64-bit word while a run of
+// events is taken, so that counting is an add to a register; a run is short enough
+// that no lane overflows.
+constexpr unsigned kLaneBits = 21;
+constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
+constexpr size_t kLaneRun = size_t{1} << 20;
 
 // The filter channel of an event: 8 the sync, 0-1 the inputs; -1 (markers) always passes.
 int FilterBit(unsigned code) {
@@ -380,9 +386,6 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
     const bool inverse = f.inverse;
     size_t l = lo, h = hi;
     size_t j = next;
-    // Passed events of codes 0-2 counted in three 21-bit lanes of one word, emptied
-    // before a lane could fill.
-    constexpr size_t kLaneRun = size_t{1} << 20;
     for (size_t runFrom = head; runFrom < stop; runFrom += kLaneRun) {
         const size_t runTo = std::min(stop, runFrom + kLaneRun);
         uint64_t lanes = 0;
@@ -397,11 +400,11 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
                 pass = Decide(f, key, use, l, h);
             }
             j += used;
-            lanes += static_cast<uint64_t>(pass & (code < 3)) << (21 * (code & 3));
+            lanes += static_cast<uint64_t>(pass & (code < 3)) << (kLaneBits * (code & 3));
             *out = key;
             out += pass | keepAll;
         }
-        for (int c = 0; c < 3; ++c) passed[c] += lanes >> (21 * c) & 0x1FFFFF;
+        for (int c = 0; c < 3; ++c) passed[c] += lanes >> (kLaneBits * c) & kLaneMask;
     }
     lo = l;
     hi = h;
@@ -446,20 +449,20 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
     const uint32_t usedCodes = CodesOf(f.useMask);
     uint64_t* held = held_.Room(count);
     uint64_t* use = useTimes_.Room(count + kUsePad);
-    uint64_t in0 = 0, in1 = 0, in2 = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = keys[i];
-        const unsigned code = Code(key);
-        in0 += code == 0;
-        in1 += code == 1;
-        in2 += code == 2;
-        *use = Time(key);
-        use += usedCodes >> code & 1u;
-        held[i] = key;
+    std::copy(keys, keys + count, held);
+    // Events of codes 0-2 counted in three lanes of one word, as the passed ones are.
+    for (size_t from = 0; from < count; from += kLaneRun) {
+        const size_t to = std::min(count, from + kLaneRun);
+        uint64_t lanes = 0;
+        for (size_t i = from; i < to; ++i) {
+            const uint64_t key = keys[i];
+            const unsigned code = Code(key);
+            lanes += static_cast<uint64_t>(code < 3) << (kLaneBits * (code & 3));
+            *use = Time(key);
+            use += usedCodes >> code & 1u;
+        }
+        for (int c = 0; c < 3; ++c) counts_.in[c] += lanes >> (kLaneBits * c) & kLaneMask;
     }
-    counts_.in[0] += in0;
-    counts_.in[1] += in1;
-    counts_.in[2] += in2;
     held_.CommitTo(held + count);
     useTimes_.CommitTo(use);
     std::fill(use, use + kUsePad, UINT64_MAX);  // sentinels after the last time (room above)
