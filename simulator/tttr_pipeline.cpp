@@ -351,6 +351,7 @@ uint32_t CodesOf(uint32_t channelMask) {
 struct DecideSetup {
     const FilterSettings* f;
     uint32_t usedCodes;  // CodesOf(useMask)
+    uint32_t passCodes;  // events not on a use channel that pass: CodesOf(passMask), markers
     bool keepAll;        // test mode: every event goes on, decided or not
 };
 
@@ -381,6 +382,7 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
                     uint64_t passed[3]) {
     const FilterSettings f = *s.f;
     const uint32_t usedCodes = s.usedCodes;
+    const uint32_t passCodes = s.passCodes;
     const bool keepAll = s.keepAll;
     const uint64_t range = f.timeRange;
     const bool inverse = f.inverse;
@@ -394,8 +396,9 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
             const unsigned code = Code(key);
             const bool used = (usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
             bool pass;
-            if (kDirect && used) {
-                pass = DecideUse<M>(range, inverse, Time(key), use, j);
+            if (kDirect) {  // only use-channel events need the window
+                pass = used ? DecideUse<M>(range, inverse, Time(key), use, j)
+                            : (passCodes >> code & 1u) != 0;
             } else {
                 pass = Decide(f, key, use, l, h);
             }
@@ -480,7 +483,7 @@ uint32_t* TttrPipeline::FilterAndEncode(const uint64_t* keys, size_t count, uint
     size_t lo = std::max(useLo_, useHead_);
     size_t hi = std::max(useHi_, lo);
     uint64_t passed[3] = {0, 0, 0};
-    const DecideSetup setup{&f, usedCodes, config_.testMode};
+    const DecideSetup setup{&f, usedCodes, CodesOf(f.passMask) | 0xFFFF0000u, config_.testMode};
     uint64_t* const end = RunFor(f.matchValue)(setup, heldKeys, heldHead_, stop, useTimes_.Data(),
                                                useNext_, lo, hi, out, passed);
     for (int c = 0; c < 3; ++c) counts_.out[c] += passed[c];
