@@ -373,7 +373,8 @@ inline bool DecideUse(uint64_t range, bool inverse, uint64_t t, const uint64_t* 
 
 // Decides held[head, stop) in one pass: the events that go on are copied to `out`,
 // those that pass counted in passed[]. kDirect (match values up to kDirectMatchMax):
-// use-channel events are decided by DecideUse<M>, the others by their moving window.
+// use-channel events are decided by DecideUse<M>, the others by their channel's pass
+// bit (markers always pass); otherwise every event by its moving window.
 // Every setting is copied into a local first: the stores to `out` could otherwise
 // alias them, and they would be loaded anew for every event.
 template <bool kDirect, size_t M>
@@ -394,7 +395,7 @@ uint64_t* DecideRun(const DecideSetup& s, const uint64_t* held, size_t head, siz
         for (size_t i = runFrom; i < runTo; ++i) {
             const uint64_t key = held[i];
             const unsigned code = Code(key);
-            const bool used = (usedCodes >> code & 1u) != 0;  // codes from 32 on: markers
+            const bool used = (usedCodes >> code & 1u) != 0;  // never a marker (16-31)
             bool pass;
             if (kDirect) {  // only use-channel events need the window
                 pass = used ? DecideUse<M>(range, inverse, Time(key), use, j)
