@@ -5,7 +5,9 @@
 // download loop / plain read (goal: at least 0.8). The plain read runs with a buffer of
 // 65,534 bytes and with one of a megabyte; the faster is the reference. Each
 // side runs five times in turn; the best of each counts. Only bytes actually received
-// count.
+// count. A third plain side also saves what it reads to a file (one WriteFile per
+// megabyte read), as the loop does; the ratio to it is printed beside the goal's ratio, so
+// the file's own cost under this system is seen apart from the loop's.
 
 #include <windows.h>
 #include <wininet.h>
@@ -56,6 +58,31 @@ uint64_t PlainRead(const std::string& url, std::size_t bufferBytes) {
     return total;
 }
 
+// The plain read with a megabyte buffer, each buffer written to a new file at once.
+uint64_t PlainReadAndSave(const std::string& url, const std::string& destination) {
+    HANDLE file = CreateFileA(destination.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    uint64_t total = 0;
+    HINTERNET session =
+        InternetOpenA("Tessarin-770-Software", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0,
+                                         INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    std::vector<char> buffer(kLargeBuffer);
+    DWORD read = 0;
+    DWORD written = 0;
+    while (request != nullptr &&
+           InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read) &&
+           read > 0 && WriteFile(file, buffer.data(), read, &written, nullptr) && written == read) {
+        total += read;
+    }
+    if (request != nullptr) InternetCloseHandle(request);
+    InternetCloseHandle(session);
+    CloseHandle(file);
+    DeleteFileA(destination.c_str());
+    return total;
+}
+
 // What the dialog does: HEAD, the part file, progress and its message pump after every
 // block, the rename at the end.
 uint64_t DialogLoop(const std::string& base, const std::string& url,
@@ -102,27 +129,31 @@ int main() {
     const std::string destination =
         std::string(temp) + "ts770-bench-" + std::to_string(GetCurrentProcessId()) + ".zip";
 
-    // Three sides per run: the plain read with a buffer of one block and with one of a
-    // megabyte (the faster of the two is the reference), and the loop.
+    // Four sides per run: the plain read with a buffer of one block and with one of a
+    // megabyte (the faster of the two is the reference), the loop, and the plain read that
+    // saves to a file.
     const std::size_t plainBuffers[2] = {kSmallBuffer, kLargeBuffer};
+    const std::string plainFile = destination + ".plain";
     double bestPlain[2] = {0, 0};
     double bestLoop = 0;
+    double bestPlainSaved = 0;
     uint64_t bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
         // The order rotates, so no side always runs on a warm connection cache.
-        double rate[3] = {0, 0, 0};
-        uint64_t got[3] = {0, 0, 0};
-        for (int step = 0; step < 3; ++step) {
-            const int side = (step + run) % 3;
+        double rate[4] = {0, 0, 0, 0};
+        uint64_t got[4] = {0, 0, 0, 0};
+        for (int step = 0; step < 4; ++step) {
+            const int side = (step + run) % 4;
             LARGE_INTEGER t0, t1;
             QueryPerformanceCounter(&t0);
-            got[side] =
-                side < 2 ? PlainRead(url, plainBuffers[side]) : DialogLoop(base, url, destination);
+            got[side] = side < 2    ? PlainRead(url, plainBuffers[side])
+                        : side == 2 ? DialogLoop(base, url, destination)
+                                    : PlainReadAndSave(url, plainFile);
             QueryPerformanceCounter(&t1);
             rate[side] = got[side] / Seconds(t0, t1) / 1e6;
         }
         DeleteFileA(destination.c_str());
-        if (got[0] == 0 || got[1] != got[0] || got[2] != got[0]) {
+        if (got[0] == 0 || got[1] != got[0] || got[2] != got[0] || got[3] != got[0]) {
             std::fprintf(stderr, "run %d: plain reads %llu and %llu bytes, download loop %llu\n",
                          run, static_cast<unsigned long long>(got[0]),
                          static_cast<unsigned long long>(got[1]),
@@ -133,10 +164,11 @@ int main() {
         bestPlain[0] = std::max(bestPlain[0], rate[0]);
         bestPlain[1] = std::max(bestPlain[1], rate[1]);
         bestLoop = std::max(bestLoop, rate[2]);
+        bestPlainSaved = std::max(bestPlainSaved, rate[3]);
         std::printf(
             "run %d: plain read %.1f MB/s (%zu-byte buffer), %.1f MB/s (%zu), download loop "
-            "%.1f MB/s\n",
-            run, rate[0], plainBuffers[0], rate[1], plainBuffers[1], rate[2]);
+            "%.1f MB/s, plain read saved to a file %.1f MB/s\n",
+            run, rate[0], plainBuffers[0], rate[1], plainBuffers[1], rate[2], rate[3]);
     }
     const double reference = std::max(bestPlain[0], bestPlain[1]);
     std::printf(
@@ -144,5 +176,7 @@ int main() {
         "%.1f MB/s\n",
         static_cast<unsigned long long>(bytes), reference, bestLoop);
     std::printf("ratio download loop / plain read: %.2f (goal >= 0.8)\n", bestLoop / reference);
+    std::printf("ratio download loop / plain read saved to a file (%.1f MB/s): %.2f\n",
+                bestPlainSaved, bestLoop / bestPlainSaved);
     return 0;
 }
