@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace sim {
-namespace {}  // namespace
 
 bool ProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t size) {
     std::vector<uint8_t> there(size);
