@@ -28,6 +28,7 @@
 #include "resource.h"
 #include "settings_environment.h"
 #include "stop_reason.h"
+#include "test_folders.h"
 
 namespace {
 
@@ -169,18 +170,7 @@ void CheckT3Loads(const std::string& path) {
     }
 }
 
-// Removes every file of the folder, then the folder.
-void RemoveFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            ::DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        } while (::FindNextFileA(find, &found));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(folder.c_str());
-}
+using gui::RemoveFolder;
 
 class TTTRProgramTest : public ::testing::Test {
   protected:

@@ -23,24 +23,14 @@
 #include "resource.h"
 #include "settings_environment.h"
 #include "stop_reason.h"
+#include "test_folders.h"
 #include "tttr_run_dlg.h"
 
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
 
-// Removes every file of the folder, then the folder.
-void RemoveFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
+using gui::RemoveFolder;
 
 // A new empty folder of this test (what an earlier, stopped run left is removed).
 std::string NewFolder() {

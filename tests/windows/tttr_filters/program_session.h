@@ -14,8 +14,11 @@
 #include "program_main_window.h"
 #include "program_under_test.h"
 #include "resource.h"
+#include "test_folders.h"
 
 namespace program {
+
+using gui::RemoveFolder;
 
 constexpr DWORD kWaitMs = 30000;
 // The status pane once the instrument is set up: without a sync the program asks to
@@ -24,19 +27,6 @@ constexpr const char* kReadyText = "                                   READY";
 constexpr const char* kWarningsText = "                           CHECK WARNINGS      --->";
 constexpr const char* kFiltCaption = "Tessarin 770 Filtered TTTR Mode";
 constexpr const char* kCorrCaption = "TTTR Mode Real-Time Correlator";
-
-// Removes every file of the folder, then the folder.
-inline void RemoveFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            ::DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        } while (::FindNextFileA(find, &found));
-        ::FindClose(find);
-    }
-    ::RemoveDirectoryA(folder.c_str());
-}
 
 inline bool IsChecked(HWND dialog, int id) {
     return ::SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -71,24 +61,8 @@ inline void Snapshot(HWND window, const std::string& fileName) {
     gui::SaveScreenshot(window, gui::ArtifactPath(fileName));
 }
 
-// Answers the system's open or save dialog owned by owner with path; the problems seen.
 inline std::string AnswerFileDialog(HWND owner, const std::string& path) {
-    HWND box = gui::WaitForWindow(
-        [owner](HWND w) {
-            return ::GetWindow(w, GW_OWNER) == owner && gui::ClassName(w) == "#32770" &&
-                   ::IsWindowVisible(w) && !gui::IsMessageBox(w);
-        },
-        kWaitMs);
-    if (box == nullptr) return "no file dialog; ";
-    int field = 0;
-    for (int id : {0x480 /* edt1 */, 0x47c /* cmb13 */}) {
-        if (::GetDlgItem(box, id) != nullptr) field = id;
-    }
-    if (field == 0) return "file dialog has no name field; ";
-    gui::SetControlText(box, field, path);
-    gui::ClickButton(box, IDOK);
-    if (!gui::WaitForWindowGone(box, kWaitMs)) return "file dialog stayed open; ";
-    return "";
+    return gui::AnswerFileDialog(owner, path, kWaitMs);
 }
 
 class ProgramTest : public ::testing::Test {

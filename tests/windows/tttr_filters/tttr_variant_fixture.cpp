@@ -7,18 +7,6 @@
 
 namespace variants {
 
-void RemoveFolder(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 std::string NewFolder() {
     static int counter = 0;
     char base[MAX_PATH] = {};
@@ -75,22 +63,7 @@ void Snapshot(HWND dialog, const std::string& fileName) {
 }
 
 std::string AnswerFileDialog(HWND owner, const std::string& path) {
-    HWND box = gui::WaitForWindow(
-        [owner](HWND w) {
-            return ::GetWindow(w, GW_OWNER) == owner && gui::ClassName(w) == "#32770" &&
-                   ::IsWindowVisible(w) && !gui::IsMessageBox(w);
-        },
-        kWaitMs);
-    if (box == nullptr) return "no file dialog; ";
-    int field = 0;
-    for (int id : {0x480 /* edt1 */, 0x47c /* cmb13 */}) {
-        if (::GetDlgItem(box, id) != nullptr) field = id;
-    }
-    if (field == 0) return "file dialog has no name field; ";
-    gui::SetControlText(box, field, path);
-    gui::ClickButton(box, IDOK);
-    if (!gui::WaitForWindowGone(box, kWaitMs)) return "file dialog stayed open; ";
-    return "";
+    return gui::AnswerFileDialog(owner, path, kWaitMs);
 }
 
 void VariantDialogTest::SetUpTestSuite() {

@@ -16,13 +16,14 @@
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
+#include "test_folders.h"
 
 namespace variants {
 
 constexpr DWORD kWaitMs = 20000;
 
 std::string NewFolder();
-void RemoveFolder(const std::string& folder);
+using gui::RemoveFolder;
 std::string ReadFileBytes(const std::string& path);
 bool WaitForEnabled(HWND dialog, int id, bool enabled, DWORD timeoutMs = kWaitMs);
 bool WaitForText(HWND dialog, int id, const std::string& text, DWORD timeoutMs = kWaitMs);
