@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_model.h"
 #include "correlator_engine.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
@@ -167,28 +168,6 @@ class PacedDevice : public TTTRDevice {
     Clock::time_point m_start;
 };
 
-class NullSink : public RecordSink {
-  public:
-    size_t Write(const uint32_t*, size_t count) override { return count; }
-};
-
-std::unique_ptr<CHistogram> NewModel() {
-    static MemoryProfileStore profile;
-    static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
-    m->m_hw.baseResolution = 5;
-    m->m_numInputChannels = 2;
-    m->m_hw.numInputChannels = 2;
-    m->m_tttr.mode = 2;
-    m->m_tttr.acquisitionTime = 3600000;
-    return m;
-}
-
 // The correlator's outputs, as the dialog registers them.
 struct Outputs {
     double tau[kCorrOutputLength], g[4][kCorrOutputLength];
@@ -266,7 +245,7 @@ struct Trial {
 Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle) {
     Trial trial;
     if (!SetUpCorrelator(c)) return trial;
-    auto model = NewModel();
+    auto model = recbench::NewT2Model(3600000);
     TTTRRunState& run = model->m_tttr;
     // A real data file for the header, whose records go to a sink that keeps nothing.
     const std::string path = "/dev/shm/ts770_bench_corr_rate_" + std::to_string(getpid());
@@ -274,7 +253,7 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
     // Whole reads of 64 KiB up to the end: no short last read right behind a full one.
     const double seconds = std::ceil(rate * kTrialSeconds / 16384) * 16384 / rate;
     PacedDevice device(cycle, rate, seconds);
-    NullSink sink;
+    recbench::NullSink sink;
     RecorderSetup setup;
     setup.device = &device;
     setup.sink = &sink;
@@ -359,7 +338,7 @@ void UpdateHold(benchmark::State& state) {
     double mean = 0, longest = 0, longestAsk = 0;
     for (auto _ : state) {
         SetUpCorrelator(c);
-        auto model = NewModel();
+        auto model = recbench::NewT2Model(3600000);
         TTTRRunState& run = model->m_tttr;
         const std::string path = "/dev/shm/ts770_bench_corr_hold_" + std::to_string(getpid());
         if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
@@ -367,7 +346,7 @@ void UpdateHold(benchmark::State& state) {
             break;
         }
         PacedDevice device(cycle, rate, 2.0);
-        NullSink sink;
+        recbench::NullSink sink;
         RecorderSetup setup;
         setup.device = &device;
         setup.sink = &sink;

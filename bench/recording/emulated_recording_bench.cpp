@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_model.h"
 #include "complete_instrument.h"
 #include "emulated_usb_bus.h"
 #include "histogram.h"
@@ -115,23 +116,6 @@ class CountingSink : public RecordSink {
     uint64_t records = 0;  // the writing thread's alone until the run ended
 };
 
-std::unique_ptr<CHistogram> NewModel(int seconds) {
-    static MemoryProfileStore profile;
-    static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
-    m->m_hw.baseResolution = 5;
-    m->m_numInputChannels = 2;
-    m->m_hw.numInputChannels = 2;
-    m->m_tttr.mode = 2;
-    m->m_tttr.acquisitionTime = seconds * 1000;
-    return m;
-}
-
 void BM_RecordingOnLibts770(benchmark::State& state) {
     if (!InstrumentReady()) {
         state.SkipWithError("the emulated instrument did not open");
@@ -140,7 +124,7 @@ void BM_RecordingOnLibts770(benchmark::State& state) {
     const int seconds = RunSeconds();
     const std::string path = "/tmp/ts770_bench_emulated_" + std::to_string(getpid()) + ".btu";
     for (auto _ : state) {
-        auto model = NewModel(seconds);
+        auto model = recbench::NewT2Model(seconds * 1000);
         TTTRRunState& run = model->m_tttr;
         if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
             state.SkipWithError("no header");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atomic_save.h"
+#include "bench_model.h"
 #include "correlator_engine.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
@@ -146,29 +147,6 @@ class TimedSink : public RecordSink {
     FileRecordSink m_sink;
 };
 
-class NullSink : public RecordSink {
-  public:
-    size_t Write(const uint32_t*, size_t count) override { return count; }
-};
-
-std::unique_ptr<CHistogram> NewModel() {
-    static MemoryProfileStore profile;
-    static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
-    CopyFixedText(m->m_hw.model, "Tessarin 770");
-    m->m_hw.baseResolution = 5;
-    m->m_numInputChannels = 2;
-    m->m_hw.numInputChannels = 2;
-    m->m_tttr.mode = 2;
-    m->m_tttr.acquisitionTime = 3600000;
-    return m;
-}
-
 struct RunResult {
     double seconds = 0;
     int engineError = 0;
@@ -183,7 +161,7 @@ struct RunResult {
 // the engine's own file sink); the time from START to the threads' end, file in place.
 RunResult Record(StreamDevice& device, const std::string& path, RecordSink* sink,
                  bool correlate = false) {
-    auto model = NewModel();
+    auto model = NewT2Model(3600000);
     TTTRRunState& run = model->m_tttr;
     RunResult result;
     if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {

@@ -1,0 +1,20 @@
+#pragma once
+// What every recording benchmark starts from: a model set up for T2 recordings of a
+// two-input instrument at 5 ps, and a sink that keeps nothing.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "histogram.h"
+#include "record_sink.h"
+
+namespace recbench {
+
+std::unique_ptr<CHistogram> NewT2Model(int acquisitionMs);
+
+class NullSink : public RecordSink {
+  public:
+    size_t Write(const uint32_t*, size_t count) override { return count; }
+};
+
+}  // namespace recbench
