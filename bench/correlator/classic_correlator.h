@@ -9,8 +9,9 @@
 // Two forms of the same merges, with identical sums: the textbook one, whose inner loop
 // branches on every comparison of times (the branches are as random as the photons), and
 // the branch-free one, which advances both positions by the outcomes of the comparisons
-// and adds the products under a mask. A competent implementation is the branch-free one;
-// the benchmark measures against it.
+// and adds the products under a mask. On dense streams the branch-free one is much the
+// faster, on sparse ones (predictable branches) the branchy one; the benchmark measures
+// against the faster of the two.
 
 #include <cstdint>
 #include <vector>

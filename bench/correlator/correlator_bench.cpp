@@ -13,8 +13,10 @@
 //    merge-per-lag correlator (classic_correlator.h) on the same stream, one thread, CPU
 //    time, both warm (one untimed run each first) and interleaved round by round (the
 //    order turned about every round), so that the machine's load falls on both. The
-//    reference is the branch-free classic merge; the textbook branchy one runs beside it
-//    (its sums are checked to be identical). Both are credited with the same unit: the
+//    classic runs in both its forms, the branch-free merge and the textbook branchy one
+//    (their sums are checked to be identical); the reference of each round is the faster
+//    of the two in that round (branch-free on dense streams, branchy on sparse ones, whose
+//    branches are predictable). Both are credited with the same unit: the
 //    start photons the counting counted on that stream. Printed per round as a ratio,
 //    with the median, the spread and the load.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
@@ -256,10 +258,10 @@ void OneCoreVsClassic(benchmark::State& state, int d) {
             counting.push_back(n / t[0]);
             classic.push_back(n / t[1]);
             textbook.push_back(n / t[2]);
-            ratio.push_back(t[1] / t[0]);
+            ratio.push_back(std::min(t[1], t[2]) / t[0]);
             textbookRatio.push_back(t[2] / t[0]);
-            std::printf("  %s round %d: one core %.2fM, classic %.2fM (branchy %.2fM): %.2fx, "
-                        "load %s\n",
+            std::printf("  %s round %d: one core %.2fM, classic branch-free %.2fM, branchy "
+                        "%.2fM: %.2fx the faster, load %s\n",
                         kDensities[d].name, round, counting.back() / 1e6, classic.back() / 1e6,
                         textbook.back() / 1e6, ratio.back(), LoadAverage().c_str());
         }
@@ -412,9 +414,10 @@ void PrintSummary(const std::string& loadBefore) {
     }
     std::printf(
         "one core against the classic correlator, warm, interleaved, CPU time, both in start "
-        "photons counted (medians over the rounds; the reference is the branch-free merge)\n");
+        "photons counted (medians over the rounds; the reference of a round is the faster "
+        "classic form in it)\n");
     std::printf("%-6s %7s %10s %10s %10s %26s %10s %s\n", "rate", "rounds", "one core",
-                "classic", "branchy", "one/classic [min, max]", "one/branchy", "load after");
+                "branchfree", "branchy", "one/classic [min, max]", "one/branchy", "load after");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
         if (f.rounds == 0) continue;
