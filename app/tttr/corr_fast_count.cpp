@@ -313,8 +313,8 @@ void CountStretch(Pass& p, int job) {
         }
         r.starts[0] += ofA;
         r.starts[1] += ofB;
-        // The last start photon of each group: found from the tile's end (the groups of
-        // neighbouring start photons seldom all differ for long).
+        // The last start photon of each group, searched from the tile's end: a few steps
+        // where the group is dense, and the tile's photons are few where it is not.
         for (int x = 0; x < 2; ++x) {
             int s = m - 1;
             while (s >= 0 && (groups[s] >> x & 1) == 0) --s;
