@@ -38,11 +38,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "classic_correlator.h"
 #include "corr_counter.h"
 #include "corr_lag_grid.h"
@@ -222,8 +222,6 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::string LoadAverage();
-
 constexpr int kPairedRounds = 5;
 
 // The one-core counting against both classic forms, warm and interleaved.
@@ -263,7 +261,7 @@ void OneCoreVsClassic(benchmark::State& state, int d) {
             std::printf("  %s round %d: one core %.2fM, classic branch-free %.2fM, branchy "
                         "%.2fM: %.2fx the faster, load %s\n",
                         kDensities[d].name, round, counting.back() / 1e6, classic.back() / 1e6,
-                        textbook.back() / 1e6, ratio.back(), LoadAverage().c_str());
+                        textbook.back() / 1e6, ratio.back(), LoadAverageLine().c_str());
         }
     }
     f.rounds = static_cast<int>(ratio.size());
@@ -274,7 +272,7 @@ void OneCoreVsClassic(benchmark::State& state, int d) {
     f.branchyRatio = Median(textbookRatio);
     f.ratioLow = *std::min_element(ratio.begin(), ratio.end());
     f.ratioHigh = *std::max_element(ratio.begin(), ratio.end());
-    f.load = LoadAverage();
+    f.load = LoadAverageLine();
     if (!f.identical) state.SkipWithError("the two classic forms disagree");
     state.counters["ratio_median"] = f.ratio;
     state.counters["ratio_min"] = f.ratioLow;
@@ -387,18 +385,11 @@ void FeedNeverWaits(benchmark::State& state) {
     state.counters["blocks_correlated"] = neverWaitShare;
 }
 
-std::string LoadAverage() {
-    std::ifstream f("/proc/loadavg");
-    std::string line;
-    std::getline(f, line);
-    return line;
-}
-
 void PrintSummary(const std::string& loadBefore) {
     std::printf("\nCorrelator summary (P = %d, %d lags, 25 ns units), start photons per second\n",
                 kPoints, TheGrid().grid.count);
     std::printf("machine load before: %s\nmachine load after:  %s\n", loadBefore.c_str(),
-                LoadAverage().c_str());
+                LoadAverageLine().c_str());
     std::printf(
         "one core: CPU time of the counting thread; whole engine: wall clock, %d counting "
         "threads\n",
@@ -448,7 +439,7 @@ void PrintSummary(const std::string& loadBefore) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = LoadAverageLine();
     for (int d = 0; d < kDensityCount; ++d) {
         const std::string n = kDensities[d].name;
         struct Variant {

@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench_load.h"
 #include "fake_instrument.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
@@ -81,15 +81,6 @@ struct Setup {
 };
 
 using Clock = std::chrono::steady_clock;
-
-double LoadAverage1() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
 
 // Wall time per iteration as a fraction of the display period (the reference).
 void ReportPeriodShare(benchmark::State& state, Clock::time_point start) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "file_pos.h"
 #include "header_checksum.h"
 #include "histogram.h"
@@ -71,17 +72,6 @@ double MemcpySeconds(size_t bytes) {
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-std::string LoadAverage() {
-    std::string line;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        char text[128] = {};
-        if (std::fgets(text, sizeof text, f) != nullptr) line = text;
-        std::fclose(f);
-    }
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
 }
 
 double Median(std::vector<double> v) {
@@ -211,7 +201,7 @@ void Load(benchmark::State& state, const std::string& path, int kind, const char
                 "load %.2f GB/s, memcpy %.2f GB/s (medians); load %s\n",
                 name, ratios.size(), ratio, low, high,
                 static_cast<double>(bytes) / perLoad / 1e9,
-                static_cast<double>(bytes) / Median(copies) / 1e9, LoadAverage().c_str());
+                static_cast<double>(bytes) / Median(copies) / 1e9, LoadAverageLine().c_str());
 }
 
 void BM_MemcpyReference(benchmark::State& state) {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_load.h"
 #include "device_record.h"
 #include "histo_binning.h"
 #include "histo_generator.h"
@@ -89,15 +90,6 @@ class KeptBlockSource : public sim::EventSource {
     const std::vector<uint32_t>& block_;
     size_t position_ = 0;  // only the instrument's reading thread moves it
 };
-
-double LoadAverage1() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
 
 double g_binBlockRate = 0;  // records per second of BM_BinBlock(0), this run
 

@@ -36,9 +36,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
+#include "bench_load.h"
 #include "recording_workload.h"
 
 namespace recbench {
@@ -60,15 +60,6 @@ namespace {
 using namespace recbench;
 
 constexpr double kPacedSeconds = 5.0;
-
-double LoadAverage1() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
 
 void BM_WriteVsPlain(benchmark::State& state) {
     for (auto _ : state) {
