@@ -160,10 +160,12 @@ void BM_WholeMeasurement(benchmark::State& state) {
     state.counters["stop_call_ms"] = stopSeconds / static_cast<double>(state.iterations()) * 1e3;
     state.counters["x_bin_loop"] = g_binBlockRate > 0 ? rate / g_binBlockRate : 0;
     state.counters["load_1min"] = LoadAverage1();
-    std::printf("whole measurement: %.1f M records/s binned = %.2f x 85 M/s = %.2f of the "
-                "binning loop alone (%.1f M/s, this run); stop call %.1f ms; load %.2f\n",
-                rate / 1e6, rate / kTopRecordsPerSecond,
-                g_binBlockRate > 0 ? rate / g_binBlockRate : 0.0, g_binBlockRate / 1e6,
+    std::printf("whole measurement: %.1f M records/s binned = %.2f x 85 M/s", rate / 1e6,
+                rate / kTopRecordsPerSecond);
+    if (g_binBlockRate > 0)
+        std::printf(" = %.2f of the binning loop alone (%.1f M/s, this run)",
+                    rate / g_binBlockRate, g_binBlockRate / 1e6);
+    std::printf("; stop call %.1f ms; load %.2f\n",
                 stopSeconds / static_cast<double>(state.iterations()) * 1e3, LoadAverage1());
 }
 BENCHMARK(BM_WholeMeasurement)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
