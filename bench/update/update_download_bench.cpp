@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +290,18 @@ int main() {
     std::vector<double> toPlain, toSaved, loopRates, plainRates, savedRates;
     uint64_t bytes = 0;
     std::printf("load before: %s\n", LoadAverage().c_str());
+    {
+        // What a clock read costs here: the loop reads the clock twice per block (for its
+        // read sizer), the timing wrappers twice per call.
+        constexpr int kReads = 10000;
+        const LARGE_INTEGER t0 = Now();
+        for (int i = 0; i < kReads; ++i) (void)std::chrono::steady_clock::now();
+        const LARGE_INTEGER t1 = Now();
+        for (int i = 0; i < kReads; ++i) (void)Now();
+        const LARGE_INTEGER t2 = Now();
+        std::printf("clock reads: steady_clock %.2f us, QueryPerformanceCounter %.2f us each\n",
+                    Seconds(t0, t1) / kReads * 1e6, Seconds(t1, t2) / kReads * 1e6);
+    }
     for (int run = 0; run < kRuns; ++run) {
         // The order rotates, so no side always runs on a warm connection cache.
         double rate[4] = {0, 0, 0, 0};
