@@ -106,7 +106,9 @@ int ListedLags(const Pass& p, const uint64_t* starts, int m, bool ranks) {
     int j = 0;
     while (j < g.count && g.lags[j] <= g.windows->limit && density * g.lags[j] <= perLag * (j + 1))
         ++j;
-    return j;
+    // Lag 0 alone costs a listing a visit or two per start photon, and ranks a sixteenth
+    // of a step per photon: ranks count it.
+    return ranks && j < 2 ? 0 : j;
 }
 
 // The rank table of the calling thread, made on its first dense tile (null when the
@@ -304,13 +306,20 @@ void CountStretch(Pass& p, int job) {
             m += in != 0;
         }
         if (m == 0) continue;
-        // Without branches: the groups of neighbouring start photons do not repeat.
-        for (int s = 0; s < m; ++s)
-            for (int x = 0; x < 2; ++x) {
-                const uint64_t in = groups[s] >> x & 1;
-                r.starts[x] += in;
-                r.lastStart[x] = in ? starts[s] : r.lastStart[x];
-            }
+        uint32_t ofA = 0, ofB = 0;
+        for (int s = 0; s < m; ++s) {
+            ofA += groups[s] & 1u;
+            ofB += groups[s] >> 1;
+        }
+        r.starts[0] += ofA;
+        r.starts[1] += ofB;
+        // The last start photon of each group, searched from the tile's end: a few steps
+        // where the group is dense, and the tile's photons are few where it is not.
+        for (int x = 0; x < 2; ++x) {
+            int s = m - 1;
+            while (s >= 0 && (groups[s] >> x & 1) == 0) --s;
+            if (s >= 0) r.lastStart[x] = starts[s];
+        }
         CountTile(p, starts, groups, m, walkedFrom, r);
     }
     Merge(p, job, r, walkedFrom);

@@ -37,6 +37,32 @@ CORR_AVX512 inline __attribute__((always_inline)) void Flush(__m512i& inA, __m51
     inB = _mm512_setzero_si512();
 }
 
+// Entries a photon's table lookup reads by permutes instead of a gather (see Lookup).
+constexpr uint32_t kPermuteReach = 96;
+
+// The table entries at x, sixteen ascending positions from `first` to `last`. Where the
+// photons are dense they lie within a few dozen entries: then three pairs of loads and
+// two-register permutes fetch them, which costs much less than a gather of sixteen (the
+// entries beyond the tile's filled part that the loads may read are allocated and never
+// chosen). Elsewhere the gather.
+CORR_AVX512 inline __attribute__((always_inline)) __m512i Lookup(const int32_t* table, __m512i x,
+                                                                 uint32_t first, uint32_t last) {
+    if (last - first >= kPermuteReach || first + kPermuteReach > kCorrRankTableSize)
+        return _mm512_i32gather_epi32(x, table, 4);
+    const int32_t* p = table + first;
+    const __m512i at = _mm512_sub_epi32(x, _mm512_set1_epi32(static_cast<int>(first)));
+    // The permutes look at the low five bits of `at`; bits 5 and 6 choose the pair.
+    const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(p), at,
+                                                  _mm512_loadu_si512(p + 16));
+    const __m512i mid = _mm512_permutex2var_epi32(_mm512_loadu_si512(p + 32), at,
+                                                  _mm512_loadu_si512(p + 48));
+    const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(p + 64), at,
+                                                   _mm512_loadu_si512(p + 80));
+    const __mmask16 fromMid = _mm512_test_epi32_mask(at, _mm512_set1_epi32(32));
+    const __mmask16 fromHigh = _mm512_test_epi32_mask(at, _mm512_set1_epi32(64));
+    return _mm512_mask_blend_epi32(fromHigh, _mm512_mask_blend_epi32(fromMid, low, mid), high);
+}
+
 // One lag, as the AVX2 version: sums R over the photons from k0 on that lie at most
 // `span` after t0 + lag, and returns the first photon beyond (kEnd). The 64-byte values
 // stay in registers (the Windows ABI does not align the stack for them).
@@ -68,7 +94,8 @@ CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
             k += n;
             break;
         }
-        const __m512i r = _mm512_i32gather_epi32(x, table, 4);
+        const uint32_t base = t0 + lag;
+        const __m512i r = Lookup(table, x, times[slot] - base, times[slot + 15] - base);
         inA = _mm512_mask_add_epi32(inA, _mm512_test_epi32_mask(bits, bitA), inA, r);
         inB = _mm512_mask_add_epi32(inB, _mm512_test_epi32_mask(bits, bitB), inB, r);
         k += 16;

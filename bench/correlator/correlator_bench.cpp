@@ -9,8 +9,16 @@
 //    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off,
 //    "/walks" counts dense tiles by AVX2 walks instead of ranks, "/avx2" counts them by
 //    AVX2 ranks where the processor has AVX-512 (what a processor without it gets).
-//  - Classic: the classic coarsened merge-per-lag correlator on the same stream, one
-//    thread, CPU time; its rate counts every photon of the stream.
+//  - OneCoreVsClassic: the one-core counting against the classic coarsened
+//    merge-per-lag correlator (classic_correlator.h) on the same stream, one thread, CPU
+//    time, both warm (one untimed run each first) and interleaved round by round (the
+//    order turned about every round), so that the machine's load falls on both. The
+//    classic runs in both its forms, the branch-free merge and the textbook branchy one
+//    (their sums are checked to be identical); the reference of each round is the faster
+//    of the two in that round (branch-free on dense streams, branchy on sparse ones, whose
+//    branches are predictable). Both are credited with the same unit: the
+//    start photons the counting counted on that stream. Printed per round as a ratio,
+//    with the median, the spread and the load.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
 //    back to back, each waiting for the previous compute pass, counting on every core
 //    ("/1thread": counting on the pass's own thread only). Also per CPU second of all
@@ -26,14 +34,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "classic_correlator.h"
 #include "corr_counter.h"
 #include "corr_lag_grid.h"
@@ -122,7 +131,13 @@ double WallSeconds() {
 // Rates measured in this run, for the summary (start photons per second).
 struct Figures {
     double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, oneCoreAvx2 = 0,
-           classic = 0, engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
+           engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
+    // The interleaved comparison: medians of the rounds' rates and ratios.
+    double paired = 0, classic = 0, branchy = 0, ratio = 0, ratioLow = 0, ratioHigh = 0,
+           branchyRatio = 0;
+    int rounds = 0;
+    bool identical = false;
+    std::string load;
 } figures[kDensityCount];
 double feedSeconds = 0, feedCpuSeconds = 0, neverWaitLongestFeed = 0, neverWaitLongestCpu = 0,
        neverWaitMeanFeed = 0, neverWaitShare = 0;
@@ -134,34 +149,47 @@ void SetRate(benchmark::State& state, double startPhotons, double seconds, doubl
     state.counters["x_of_85M"] = figure / kTopRate;
 }
 
+struct CountRun {
+    double seconds = 0;   // CPU time of the calling thread
+    uint64_t starts = 0;  // start photons counted
+};
+
 // Decoding and counting of both groups on the calling thread, block by block.
-void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool rank, bool wide) {
+CountRun CountOnce(int d, const CorrCountOptions& options) {
     const Stream& stream = StreamFor(d);
     const Grid& g = TheGrid();
     static CorrRing ring;
     ring.Allocate();
     static CorrGroupState groups[2];
+    const double t0 = ThreadSeconds();
+    ring.Clear();
+    groups[0].Clear();
+    groups[1].Clear();
+    EventDecoder decoder(EventFormat::kT2);
+    uint64_t first = 0;
+    for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
+        const size_t count = std::min(kBlock, stream.records.size() - pos);
+        decoder.DecodeBlock(stream.records.data() + pos, count, [&](const DecodedEvent& e) {
+            if (e.kind != EventKind::kEvent) return;
+            const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
+            first = ring.Add(t, e.channel == 0, e.channel == 1, first);
+        });
+        first = CorrCountGroups(ring, g.grid, groups[0], groups[1], first, options);
+    }
+    CountRun run;
+    run.seconds = ThreadSeconds() - t0;
+    run.starts = groups[0].starts + groups[1].starts;
+    benchmark::DoNotOptimize(groups[0].withinOwn[g.grid.count - 1]);
+    return run;
+}
+
+void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool rank, bool wide) {
     const CorrCountOptions options{nullptr, kernel, list, rank, wide};
     double starts = 0, seconds = 0;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        ring.Clear();
-        groups[0].Clear();
-        groups[1].Clear();
-        EventDecoder decoder(EventFormat::kT2);
-        uint64_t first = 0;
-        for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
-            const size_t count = std::min(kBlock, stream.records.size() - pos);
-            decoder.DecodeBlock(stream.records.data() + pos, count, [&](const DecodedEvent& e) {
-                if (e.kind != EventKind::kEvent) return;
-                const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
-                first = ring.Add(t, e.channel == 0, e.channel == 1, first);
-            });
-            first = CorrCountGroups(ring, g.grid, groups[0], groups[1], first, options);
-        }
-        seconds += ThreadSeconds() - t0;
-        starts += static_cast<double>(groups[0].starts + groups[1].starts);
-        benchmark::DoNotOptimize(groups[0].withinOwn[g.grid.count - 1]);
+        const CountRun run = CountOnce(d, options);
+        seconds += run.seconds;
+        starts += static_cast<double>(run.starts);
     }
     Figures& f = figures[d];
     SetRate(state, starts / state.iterations(), seconds / state.iterations(),
@@ -172,28 +200,84 @@ void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool 
                                         : f.oneCore);
 }
 
-void Classic(benchmark::State& state, int d) {
+// One run of the classic correlator over the whole stream (decoding included), CPU time
+// of the calling thread.
+double ClassicOnce(int d, ClassicCorrelator& classic, std::vector<ClassicCorrelator::Bin>& bins) {
     const Stream& stream = StreamFor(d);
+    const double t0 = ThreadSeconds();
+    bins.clear();
+    EventDecoder decoder(EventFormat::kT2);
+    decoder.DecodeBlock(stream.records.data(), stream.records.size(), [&](const DecodedEvent& e) {
+        if (e.kind != EventKind::kEvent) return;
+        const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
+        bins.push_back({t, e.channel == 0 ? 1u : 0u, e.channel});
+    });
+    benchmark::DoNotOptimize(classic.Correlate(bins));
+    return ThreadSeconds() - t0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+constexpr int kPairedRounds = 5;
+
+// The one-core counting against both classic forms, warm and interleaved.
+void OneCoreVsClassic(benchmark::State& state, int d) {
     const Grid& g = TheGrid();
-    ClassicCorrelator classic(g.lags, g.grid.count, kPoints);
+    const CorrCountOptions options{};
+    using Form = ClassicCorrelator::Form;
+    ClassicCorrelator branchFree(g.lags, g.grid.count, kPoints, Form::kBranchFree);
+    ClassicCorrelator branchy(g.lags, g.grid.count, kPoints, Form::kBranchy);
     std::vector<ClassicCorrelator::Bin> bins;
-    bins.reserve(stream.photons);
-    double seconds = 0;
+    bins.reserve(StreamFor(d).photons);
+    Figures& f = figures[d];
+    const uint64_t starts = CountOnce(d, options).starts;  // warm: ring, pages, caches
+    ClassicOnce(d, branchFree, bins);
+    ClassicOnce(d, branchy, bins);
+    f.identical = branchFree.Sums() == branchy.Sums();
+    std::vector<double> counting, classic, textbook, ratio, textbookRatio;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        bins.clear();
-        EventDecoder decoder(EventFormat::kT2);
-        decoder.DecodeBlock(stream.records.data(), stream.records.size(),
-                            [&](const DecodedEvent& e) {
-                                if (e.kind != EventKind::kEvent) return;
-                                const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
-                                bins.push_back({t, e.channel == 0 ? 1u : 0u, e.channel});
-                            });
-        benchmark::DoNotOptimize(classic.Correlate(bins));
-        seconds += ThreadSeconds() - t0;
+        for (int round = 0; round < kPairedRounds; ++round) {
+            std::array<double, 3> t{};
+            for (int k = 0; k < 3; ++k) {
+                const int which = round % 2 ? 2 - k : k;  // ABC, then CBA
+                if (which == 0) {
+                    const CountRun run = CountOnce(d, options);
+                    t[0] = run.seconds;
+                    if (run.starts != starts) state.SkipWithError("start photons differ");
+                } else {
+                    t[which] = ClassicOnce(d, which == 1 ? branchFree : branchy, bins);
+                }
+            }
+            const double n = static_cast<double>(starts);
+            counting.push_back(n / t[0]);
+            classic.push_back(n / t[1]);
+            textbook.push_back(n / t[2]);
+            ratio.push_back(std::min(t[1], t[2]) / t[0]);
+            textbookRatio.push_back(t[2] / t[0]);
+            std::printf("  %s round %d: one core %.2fM, classic branch-free %.2fM, branchy "
+                        "%.2fM: %.2fx the faster, load %s\n",
+                        kDensities[d].name, round, counting.back() / 1e6, classic.back() / 1e6,
+                        textbook.back() / 1e6, ratio.back(), LoadAverageLine().c_str());
+        }
     }
-    SetRate(state, static_cast<double>(stream.photons), seconds / state.iterations(),
-            figures[d].classic);
+    f.rounds = static_cast<int>(ratio.size());
+    f.paired = Median(counting);
+    f.classic = Median(classic);
+    f.branchy = Median(textbook);
+    f.ratio = Median(ratio);
+    f.branchyRatio = Median(textbookRatio);
+    f.ratioLow = *std::min_element(ratio.begin(), ratio.end());
+    f.ratioHigh = *std::max_element(ratio.begin(), ratio.end());
+    f.load = LoadAverageLine();
+    if (!f.identical) state.SkipWithError("the two classic forms disagree");
+    state.counters["ratio_median"] = f.ratio;
+    state.counters["ratio_min"] = f.ratioLow;
+    state.counters["ratio_max"] = f.ratioHigh;
+    state.counters["start_photons"] = static_cast<double>(starts);
 }
 
 struct EngineOutputs {
@@ -301,32 +385,37 @@ void FeedNeverWaits(benchmark::State& state) {
     state.counters["blocks_correlated"] = neverWaitShare;
 }
 
-std::string LoadAverage() {
-    std::ifstream f("/proc/loadavg");
-    std::string line;
-    std::getline(f, line);
-    return line;
-}
-
 void PrintSummary(const std::string& loadBefore) {
     std::printf("\nCorrelator summary (P = %d, %d lags, 25 ns units), start photons per second\n",
                 kPoints, TheGrid().grid.count);
     std::printf("machine load before: %s\nmachine load after:  %s\n", loadBefore.c_str(),
-                LoadAverage().c_str());
+                LoadAverageLine().c_str());
     std::printf(
         "one core: CPU time of the counting thread; whole engine: wall clock, %d counting "
         "threads\n",
         CorrSetCountingThreads(0));
-    std::printf("%-6s %10s %10s %10s %10s %10s %10s %9s %10s %10s\n", "rate", "one core",
-                "one/SSE2", "one/nolist", "one/walks", "one/AVX2", "classic", "one/clas", "engine",
-                "engine/1th");
+    std::printf("%-6s %10s %10s %10s %10s %10s %10s %10s\n", "rate", "one core", "one/SSE2",
+                "one/nolist", "one/walks", "one/AVX2", "engine", "engine/1th");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
-        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %8.2fx %9.2fM %9.2fM\n",
-                    kDensities[d].name, f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6,
-                    f.oneCoreWalks / 1e6, f.oneCoreAvx2 / 1e6, f.classic / 1e6,
-                    f.classic > 0 ? f.oneCore / f.classic : 0.0, f.engine / 1e6,
+        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM\n", kDensities[d].name,
+                    f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6,
+                    f.oneCoreWalks / 1e6, f.oneCoreAvx2 / 1e6, f.engine / 1e6,
                     f.engineOneThread / 1e6);
+    }
+    std::printf(
+        "one core against the classic correlator, warm, interleaved, CPU time, both in start "
+        "photons counted (medians over the rounds; the reference of a round is the faster "
+        "classic form in it)\n");
+    std::printf("%-6s %7s %10s %10s %10s %26s %10s %s\n", "rate", "rounds", "one core",
+                "branchfree", "branchy", "one/classic [min, max]", "one/branchy", "load after");
+    for (int d = 0; d < kDensityCount; ++d) {
+        const Figures& f = figures[d];
+        if (f.rounds == 0) continue;
+        std::printf("%-6s %7d %9.2fM %9.2fM %9.2fM %9.2fx [%5.2f, %5.2f]   %9.2fx %s%s\n",
+                    kDensities[d].name, f.rounds, f.paired / 1e6, f.classic / 1e6,
+                    f.branchy / 1e6, f.ratio, f.ratioLow, f.ratioHigh, f.branchyRatio,
+                    f.load.c_str(), f.identical ? "" : "  (classic forms DISAGREE)");
     }
     std::printf("whole engine per CPU second of all its threads (feeding, passes, pool):");
     for (int d = 0; d < kDensityCount; ++d)
@@ -350,7 +439,7 @@ void PrintSummary(const std::string& loadBefore) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = LoadAverageLine();
     for (int d = 0; d < kDensityCount; ++d) {
         const std::string n = kDensities[d].name;
         struct Variant {
@@ -366,8 +455,9 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("OneCore/" + n + v.suffix).c_str(), OneCore, d, v.kernel,
                                          v.list, v.rank, v.wide)
                 ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Classic/" + n).c_str(), Classic, d)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("OneCoreVsClassic/" + n).c_str(), OneCoreVsClassic, d)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1);
         benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d, 0)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();

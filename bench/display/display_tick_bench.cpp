@@ -2,9 +2,12 @@
 // period (100 ms): the poll of 2 x 65,536 counts (copy, totals, rates, peak and
 // width) and the plot of both curves, every bin inside the time axis.
 //
-//   BM_DisplayTick:   poll + DrawPlot on a canvas that only counts the points, with
-//                     a linear (0) and a logarithmic (1) count axis;
-//                     counter "of_display_period" = wall time per tick / 100 ms.
+//   BM_DisplayTick:   poll + DrawPlot on a canvas that rasterises into a memory bitmap
+//                     of the window's size (raster_canvas.h: lines, rectangles, text
+//                     cells, all clipped), erased first as a full repaint does, with a
+//                     linear (0) and a logarithmic (1) count axis; counter
+//                     "of_display_period" = wall time per tick / 100 ms, with the
+//                     machine's load.
 //   BM_PollOnly:      the poll alone.
 //   BM_CopyReference: a plain copy of the same 512 KiB, measured in the same run (the
 //                     least any poll must do).
@@ -19,40 +22,17 @@
 #include <memory>
 #include <vector>
 
+#include "bench_load.h"
 #include "fake_instrument.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "plot_canvas.h"
+#include "raster_canvas.h"
 #include "settings_environment.h"
 
 namespace {
 
 constexpr double kDisplayPeriodSeconds = 0.100;
-
-// Draws nothing; counts what a device context would be asked to draw.
-class CountingCanvas : public PlotCanvas {
-  public:
-    long long points = 0;
-    int CreatePen(uint32_t, int) override { return 2; }
-    int SelectPen(int) override { return 1; }
-    void DeletePen(int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override { ++points; }
-    void Polyline(const CanvasPoint* p, int n) override {
-        points += n;
-        benchmark::DoNotOptimize(p);
-    }
-    void SetTransparentBackground() override {}
-    void SetTextAlign(TextAlign) override {}
-    void WriteText(int, int, const std::string&) override {}
-    CanvasSize TextExtent(const std::string& t) override {
-        return {7 * static_cast<int>(t.size()), 13};
-    }
-    void FillRect(const CanvasRect&, uint32_t) override {}
-    CanvasPoint GetViewportOrigin() override { return {0, 0}; }
-    void SetViewportOrigin(int, int) override {}
-    CanvasRect ClipBox() override { return {0, 0, 0, 0}; }
-};
 
 // A model with two channels integrating, the instrument answering decay curves.
 struct Setup {
@@ -108,22 +88,28 @@ void ReportPeriodShare(benchmark::State& state, Clock::time_point start) {
     const double perTick = seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["of_display_period"] = perTick / kDisplayPeriodSeconds;
     state.counters["display_period_ms"] = kDisplayPeriodSeconds * 1000;
+    state.counters["load_1min"] = LoadAverage1();
 }
 
 void BM_DisplayTick(benchmark::State& state) {
     Setup setup;
-    CountingCanvas canvas;
     const CanvasRect outer{0, 0, 900, 520};
     const CanvasRect plot{50, 30, 870, 470};  // 819 x 439 pixels of curves
+    RasterCanvas canvas(outer.right, outer.bottom);
     setup.model->m_countAxisLog = static_cast<int>(state.range(0));
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         setup.Poll();
+        canvas.Erase(0x00FFFFFFu);
         setup.model->DrawPlot(canvas, outer, plot, 1, 0, 0);
     }
-    benchmark::DoNotOptimize(canvas.points);
-    state.counters["points_per_tick"] =
-        static_cast<double>(canvas.points) / static_cast<double>(state.iterations());
+    benchmark::DoNotOptimize(canvas.Pixels().data());
+    // Pixels the plot set (lines, rectangles, text), and those that show its colours.
+    state.counters["pixels_drawn_per_tick"] =
+        static_cast<double>(canvas.Drawn()) / static_cast<double>(state.iterations());
+    long long curvePixels = 0;
+    for (uint32_t p : canvas.Pixels()) curvePixels += p != 0x00FFFFFFu;
+    state.counters["pixels_not_white"] = static_cast<double>(curvePixels);
     state.counters["bins_per_tick"] =
         setup.model->DisplayBuffer(0).count + setup.model->DisplayBuffer(1).count;
     ReportPeriodShare(state, start);

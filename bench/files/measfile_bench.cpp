@@ -1,8 +1,11 @@
 // Reading measurement files, each as a ratio to a memcpy of the same number of
 // bytes measured in the same run (both from memory: the files sit in the page
-// cache after the first pass).
+// cache after the first pass). Load and memcpy are timed pair by pair, one right
+// after the other (the order turned about every pair), so that the machine's load
+// falls on both; each pair gives a ratio, and the median, the spread and the load
+// are printed.
 //
-//   BM_MemcpyReference/<MiB>: the reference, copied in pieces of at most 64 MiB
+//   BM_MemcpyReference/<MiB>: the memcpy alone, copied in pieces of at most 64 MiB
 //                             between buffers much larger than the caches.
 //   BM_LoadHistogramFile:     CHistogram::ReadFile of a 512-curve .bhu (128 MiB of
 //                             counts and a 26,000-tag header). Goal: ratio >= 1/3.
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "file_pos.h"
 #include "header_checksum.h"
 #include "histogram.h"
@@ -58,20 +63,21 @@ std::unique_ptr<CHistogram> NewModel() {
     return m;
 }
 
-// Seconds of one memcpy of `bytes` (best of three), in 64 MiB pieces.
+// Seconds of one memcpy of `bytes`, in 64 MiB pieces.
 double MemcpySeconds(size_t bytes) {
     static std::vector<uint8_t> from(kPiece, 1), to(kPiece, 0);
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (size_t done = 0; done < bytes; done += kPiece) {
-            std::memcpy(to.data(), from.data(), std::min(kPiece, bytes - done));
-            benchmark::ClobberMemory();
-        }
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t done = 0; done < bytes; done += kPiece) {
+        std::memcpy(to.data(), from.data(), std::min(kPiece, bytes - done));
+        benchmark::ClobberMemory();
     }
-    return best;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 const std::string& HistogramFile() {
@@ -140,7 +146,18 @@ const std::string& T3File() {
     return path.path;
 }
 
-void Load(benchmark::State& state, const std::string& path, int kind) {
+bool LoadOnce(CHistogram& model, const std::string& path, int kind, double& seconds) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    model.m_fileKind = kind;
+    const bool ok = model.ReadFile(f);
+    std::fclose(f);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return ok;
+}
+
+void Load(benchmark::State& state, const std::string& path, int kind, const char* name) {
     auto model = NewModel();
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (probe == nullptr) {
@@ -149,51 +166,59 @@ void Load(benchmark::State& state, const std::string& path, int kind) {
     }
     const int64_t bytes = FileSize64(probe);
     std::fclose(probe);
-    const double reference = MemcpySeconds(static_cast<size_t>(bytes));
+    MemcpySeconds(kPiece);  // the buffers' first touch is not part of the reference
     // Two untimed loads first: they bring the file into the page cache and give the
     // model and the loader their count buffers (a fresh process pays page faults
     // for those once).
-    for (int warm = 0; warm < 2; ++warm) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        model->m_fileKind = kind;
-        (void)model->ReadFile(f);
-        std::fclose(f);
-    }
     double seconds = 0;
+    for (int warm = 0; warm < 2; ++warm) (void)LoadOnce(*model, path, kind, seconds);
+    std::vector<double> loads, copies, ratios;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        FILE* f = std::fopen(path.c_str(), "rb");
-        model->m_fileKind = kind;
-        if (!model->ReadFile(f)) state.SkipWithError("load failed");
-        std::fclose(f);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double load = 0, copy = 0;
+        const bool copyFirst = loads.size() % 2 == 0;
+        if (copyFirst) copy = MemcpySeconds(static_cast<size_t>(bytes));
+        if (!LoadOnce(*model, path, kind, load)) state.SkipWithError("load failed");
+        if (!copyFirst) copy = MemcpySeconds(static_cast<size_t>(bytes));
+        loads.push_back(load);
+        copies.push_back(copy);
+        ratios.push_back(copy / load);
     }
-    const double perLoad = seconds / static_cast<double>(state.iterations());
+    const double perLoad = Median(loads);
+    const double ratio = Median(ratios);
+    const double low = *std::min_element(ratios.begin(), ratios.end());
+    const double high = *std::max_element(ratios.begin(), ratios.end());
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["memcpy_GBps"] = static_cast<double>(bytes) / reference / 1e9;
+    state.counters["memcpy_GBps"] = static_cast<double>(bytes) / Median(copies) / 1e9;
     state.counters["load_GBps"] = static_cast<double>(bytes) / perLoad / 1e9;
-    state.counters["ratio_to_memcpy"] = reference / perLoad;
+    state.counters["ratio_to_memcpy"] = ratio;
+    state.counters["ratio_min"] = low;
+    state.counters["ratio_max"] = high;
     if (kind == TFF_KIND_TTTR) {
         state.counters["Mrecords_per_s"] = static_cast<double>(bytes) / 4 / perLoad / 1e6;
         state.counters["x_85M"] = static_cast<double>(bytes) / 4 / perLoad / 85e6;
     }
+    std::printf("%s: %zu pairs, load / memcpy of the same bytes: median %.3f [%.3f, %.3f]; "
+                "load %.2f GB/s, memcpy %.2f GB/s (medians); load %s\n",
+                name, ratios.size(), ratio, low, high,
+                static_cast<double>(bytes) / perLoad / 1e9,
+                static_cast<double>(bytes) / Median(copies) / 1e9, LoadAverageLine().c_str());
 }
 
 void BM_MemcpyReference(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     MemcpySeconds(kPiece);  // the buffers' first touch is not part of the reference
     for (auto _ : state) benchmark::DoNotOptimize(MemcpySeconds(bytes));
-    state.SetBytesProcessed(state.iterations() * 3 * static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_MemcpyReference)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_LoadHistogramFile(benchmark::State& state) {
-    Load(state, HistogramFile(), TFF_KIND_HISTOGRAM);
+    Load(state, HistogramFile(), TFF_KIND_HISTOGRAM, "histogram file");
 }
 BENCHMARK(BM_LoadHistogramFile)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 void BM_LoadT3File(benchmark::State& state) {
-    Load(state, T3File(), TFF_KIND_TTTR);
+    Load(state, T3File(), TFF_KIND_TTTR, "T3 file");
 }
 BENCHMARK(BM_LoadT3File)->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -7,8 +7,8 @@
 //                            the recording at its highest rate (the cost per record
 //                            depends on the density), blocks of 2^20 records fed back to
 //                            back, each feed waiting for the previous pass, counting on
-//                            one core (and, second figure, on every core); records per
-//                            second, wall clock.
+//                            every core as the recording does (and, second figure, on one
+//                            core); records per second, wall clock.
 //   Recording/<ppo>/<masks>: whole recordings (device at a paced rate, ring, writing
 //                            thread into a sink that keeps nothing, the correlator feed
 //                            never waiting) with the correlator counting as the program
@@ -17,8 +17,8 @@
 //                            uncorrelated and no start photon lost in a full photon ring.
 //                            Printed as a ratio to 85,000,000 records/s and to the engine's
 //                            own figures of the same configuration (goal >= 0.9 of the
-//                            one-core figure: the recording must not cost the correlator
-//                            speed); and the feed's longest time in one call over all the
+//                            figure on every core, the cores the recording's correlator
+//                            uses: the recording must not cost the correlator speed); and the feed's longest time in one call over all the
 //                            trials, against a block's acquisition time at 85 M records/s
 //                            (and its processor time, which leaves out preemption).
 //                            A rate counts only when the correlator kept pace (it counts
@@ -223,15 +223,15 @@ void Engine(benchmark::State& state, int config) {
     const double density = g_recordingRate[config] > 0 ? g_recordingRate[config] : 20e6;
     const std::vector<uint32_t> cycle = PhotonCycle(density);
     for (auto _ : state) {
-        g_engineRate[config] = EngineRate(c, cycle, 1);
-        state.SetIterationTime(g_engineRate[config] > 0 ? 24.0 * kFeedBlock / g_engineRate[config]
-                                                        : 0);
         g_engineAllRate[config] = EngineRate(c, cycle, 0);
+        state.SetIterationTime(
+            g_engineAllRate[config] > 0 ? 24.0 * kFeedBlock / g_engineAllRate[config] : 0);
+        g_engineRate[config] = EngineRate(c, cycle, 1);
     }
     CorrSetCountingThreads(0);
-    state.counters["records_per_s"] = g_engineRate[config];
-    state.counters["vs_85M"] = g_engineRate[config] / kTopRate;
-    state.counters["all_cores_records_per_s"] = g_engineAllRate[config];
+    state.counters["records_per_s"] = g_engineAllRate[config];
+    state.counters["vs_85M"] = g_engineAllRate[config] / kTopRate;
+    state.counters["one_core_records_per_s"] = g_engineRate[config];
     state.counters["photons_at_per_s"] = density;
 }
 
@@ -394,15 +394,16 @@ void UpdateHold(benchmark::State& state) {
 void PrintSummary() {
     std::printf(
         "\nthe highest rate with nothing dropped, against 85,000,000 records/s and the "
-        "engine alone on the same photons (one core; every core)\n");
-    std::printf("%-10s %12s %12s %12s %8s %10s %10s %12s\n", "config", "engine 1core", "engine all",
-                "recording", "vs 85M", "vs 1core", "vs all", "longest feed");
+        "engine alone on the same photons and the same cores (every core; one core shown "
+        "beside it)\n");
+    std::printf("%-10s %12s %12s %12s %8s %10s %10s %12s\n", "config", "engine all",
+                "engine 1core", "recording", "vs 85M", "vs all", "vs 1core", "longest feed");
     for (int i = 0; i < kConfigCount; ++i) {
         std::printf("%-10s %12.0f %12.0f %12.0f %8.3f %10.3f %10.3f %9.3f ms\n", kConfigs[i].name,
-                    g_engineRate[i], g_engineAllRate[i], g_recordingRate[i],
+                    g_engineAllRate[i], g_engineRate[i], g_recordingRate[i],
                     g_recordingRate[i] / kTopRate,
-                    g_engineRate[i] > 0 ? g_recordingRate[i] / g_engineRate[i] : 0.0,
                     g_engineAllRate[i] > 0 ? g_recordingRate[i] / g_engineAllRate[i] : 0.0,
+                    g_engineRate[i] > 0 ? g_recordingRate[i] / g_engineRate[i] : 0.0,
                     g_longestFeed[i] * 1e3);
     }
     double longestFeed = 0, longestFeedCpu = 0;

@@ -26,8 +26,9 @@
 //   BM_NullSinkCeiling:      (b) the unpaced device into a sink that keeps nothing: the
 //                            engine's own ceiling as a ratio to 85 M records/s.
 //   BM_PacedCorrelating:     (c) (b) with the correlator feed on (T2, 8 points per
-//                            octave): no overrun, the feed's time as a share of the
-//                            acquisition time, the share of records correlated.
+//                            octave, steps of about 25 ns as the program's): no
+//                            overrun, the feed's time as a share of the acquisition
+//                            time, the share of records correlated.
 //
 //   build/native/bench/recording/bench_recording
 
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "bench_load.h"
 #include "recording_workload.h"
 
 namespace recbench {
@@ -89,6 +91,7 @@ void BM_PacedToFile(benchmark::State& state) {
         state.counters["records_per_s_vs_85M"] =
             static_cast<double>(r.records) / kPacedSeconds / kTopRate;
         state.counters["fewest_free_blocks"] = r.fewestFreeBlocks;
+        state.counters["load_1min"] = LoadAverage1();
     }
 }
 
@@ -112,6 +115,7 @@ void BM_PacedCorrelating(benchmark::State& state) {
         state.counters["fewest_free_blocks"] = r.fewestFreeBlocks;
         state.counters["feed_share_of_acq_time"] = r.feedShare;
         state.counters["share_correlated"] = r.shareCorrelated;
+        state.counters["load_1min"] = LoadAverage1();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "atomic_save.h"
 #include "bench_model.h"
+#include "corr_run_params.h"
 #include "correlator_engine.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
@@ -328,8 +329,11 @@ PacedResult PacedCorrelating(const std::string& folder, double seconds) {
     for (auto& v : g) v.assign(kCorrOutputLength, 0);
     double startTime = 0, span = 0;
     int nA = 0, nB = 0;
-    CorrInit(1, kCorrFormatT2, 1, 5e-12, tau.data(), g[0].data(), g[1].data(), g[2].data(),
-             g[3].data(), &startTime, &span, &nA, &nB, 8, 1, 2);
+    // The correlator as the program runs it on this instrument: steps of about 25 ns.
+    constexpr double kTagSeconds = 5e-12;
+    CorrInit(1, kCorrFormatT2, ts770::CorrT2Subsampling(kTagSeconds), kTagSeconds, tau.data(),
+             g[0].data(), g[1].data(), g[2].data(), g[3].data(), &startTime, &span, &nA, &nB, 8, 1,
+             2);
     CorrRequestReset();
     StreamDevice device(0, kTopRate, seconds);
     const RunResult r = Record(device, path, nullptr, true);

@@ -60,7 +60,8 @@ PacedResult PacedToFile(const std::string& folder, double seconds);
 // (b) The unpaced device into a sink that keeps nothing: the engine's own ceiling in
 // records per second (as a ratio to 85 M).
 double NullSinkCeiling(const std::string& folder, uint64_t records);
-// (c) (b) with the correlator feed on (T2, 8 points per octave).
+// (c) (b) with the correlator feed on (T2, 8 points per octave, the program's steps of
+// about 25 ns).
 PacedResult PacedCorrelating(const std::string& folder, double seconds);
 
 }  // namespace recbench
