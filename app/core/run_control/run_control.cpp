@@ -277,7 +277,7 @@ const char* RunControl::OnUpdateStatusReady() {
 }
 
 bool RunControl::AcceptDroppedFile() {
-    if (!running) return true;
+    if (!running) return EndStoppedRun();
     m_ui.ShowMessage(kDropWhileRunningText);
     return false;
 }
