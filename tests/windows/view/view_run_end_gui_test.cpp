@@ -35,8 +35,8 @@ long long FirstCurveSum(const std::string& text) {
 // Runs a command of the tool bar once it is enabled; the window of the program with the
 // caption that it shows, or null.
 HWND OpenWindow(const view_test::RunningProgram& p, UINT command, const std::string& caption) {
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Enabled(static_cast<int>(command)); },
-                               gui::kAnswerMs))
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return p.Enabled(static_cast<int>(command)); }, gui::kAnswerMs))
         << command;
     ::PostMessageA(p.window.frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     const DWORD pid = p.pi.dwProcessId;
@@ -53,17 +53,10 @@ TEST(ViewRunEndGuiTest, StopAndStartAtOnceThenTimeTaggedDialogs) {
     gui::StartWatchdog(180);
     gui::DeleteProgramProfile();
     // Integration of 2 s, 5 ps bins, the whole time axis shown, the slowest display tick.
-    view_test::WriteProfile({{"ControlPanel", "AcqMode", 1},
-                             {"ControlPanel", "AcqTacq", 2000},
-                             {"ControlPanel", "AcqResol", 0},
-                             {"ControlPanel", "SyncChanOffs", 0},
-                             {"AxisPanel", "TAxisMin", 0},
-                             {"AxisPanel", "TAxisMax", 328},
-                             {"Display", "DispRate", 1000}});
+    view_test::WriteProfile(view_test::WholeAxisIntegration(2000, {{"Display", "DispRate", 1000}}));
     view_test::RunningProgram p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
-    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kReady; }, gui::kAnswerMs))
-        << p.Status();
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Status() == kReady; }, gui::kAnswerMs)) << p.Status();
 
     view_probe::PressAltKey(p.window.frame, 'G');
     ASSERT_TRUE(
@@ -87,14 +80,14 @@ TEST(ViewRunEndGuiTest, StopAndStartAtOnceThenTimeTaggedDialogs) {
     EXPECT_DOUBLE_EQ(ReadoutValue(rates, 0), 4.00e5) << rates;
     EXPECT_DOUBLE_EQ(ReadoutValue(rates, 1), 1.00e5) << rates;
 
-    // Copy: the first curve holds the 800,000 photons of the new run's 2 s exactly.
+    // Copy: the first curve holds the 800,000 photons of the new run's 2 s exactly. The
+    // command is sent, so the clipboard is read only once the program has let it go.
     ::OpenClipboard(nullptr);
     ::EmptyClipboard();
     ::CloseClipboard();
-    ::PostMessageA(p.window.frame, WM_COMMAND, 57634, 0);
-    p.Settle();
-    EXPECT_TRUE(
-        gui::WaitUntil([&] { return !view_probe::ClipboardText().empty(); }, gui::kAnswerMs));
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutA(p.window.frame, WM_COMMAND, 57634, 0, SMTO_ABORTIFHUNG, 10000, &copied);
+    EXPECT_EQ(p.Box(0).window, nullptr);
     EXPECT_EQ(FirstCurveSum(view_probe::ClipboardText()), 800000);
 
     // Each time-tagged dialog closes the data cursor before it opens.
