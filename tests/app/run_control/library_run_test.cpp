@@ -141,39 +141,54 @@ TEST_F(LibraryRun, UnplugMidRunEndsItWithOneReportAndNoTimers) {
     EXPECT_EQ(0, run->CommandEnabled(kCmdStart, true));
 }
 
+// A block change in the middle of an integration, and one right after Stop before the
+// tick that ends the run (the control panel ends the stopped run first): either way the
+// measured curves end by the user, after the measured time, at its rate.
 TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
-    model->m_subMode = 1;
-    model->m_acqTime = 10000;
-    run->OnStartMeasurement();
-    ASSERT_TRUE(TickUntilElapsed(300));
-    const int measured = model->m_live.elapsed;
-    ASSERT_LT(measured, 2000);
+    for (bool stoppedFirst : {false, true}) {
+        SCOPED_TRACE(stoppedFirst);
+        model->m_subMode = 1;
+        model->m_acqTime = 10000;
+        model->m_curBlock = 0;
+        run->OnStartMeasurement();
+        ASSERT_TRUE(TickUntilElapsed(300));
+        const int measured = model->m_live.elapsed;
+        ASSERT_LT(measured, 2000);
+        if (stoppedFirst) {
+            run->OnStopMeasurement();
+            ASSERT_TRUE(run->EndStoppedRun());
+            EXPECT_FALSE(ui.timers[kMeasurementTimer]);
+        }
 
-    ControlPanelValues values;
-    FillPanelFromModel(values, *model);
-    values.block = 2;
-    ASSERT_EQ(0, ApplyPanel(values, *model, run->running != 0));
-    ASSERT_EQ(2, model->m_curBlock);
-    const double inputHz[2] = {300e3, 150e3};
-    for (int b = 0; b < 2; ++b) {
-        const CurveRecord& c = model->m_curves[b];
-        EXPECT_EQ(1, model->m_blockValid[b]) << b;
-        EXPECT_EQ(kStopUser, c.stopReason) << b;
-        EXPECT_EQ(measured, c.stopAfter) << b;
-        EXPECT_GT(c.integralCount, 0) << b;
-        EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << b;
-        // The rate over the measured time is the input's (the histogram trails the
-        // instrument's clock by one FIFO unit at most: 2,048 records, under 5 ms here).
-        EXPECT_NEAR(inputHz[b], c.histCountRate, inputHz[b] * 0.05) << b;
+        ControlPanelValues values;
+        FillPanelFromModel(values, *model);
+        values.block = 2;
+        ASSERT_EQ(0, ApplyPanel(values, *model, run->running != 0));
+        ASSERT_EQ(2, model->m_curBlock);
+        const double inputHz[2] = {300e3, 150e3};
+        for (int b = 0; b < 2; ++b) {
+            const CurveRecord& c = model->m_curves[b];
+            EXPECT_EQ(1, model->m_blockValid[b]) << b;
+            EXPECT_EQ(kStopUser, c.stopReason) << b;
+            EXPECT_EQ(measured, c.stopAfter) << b;
+            EXPECT_GT(c.integralCount, 0) << b;
+            EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << b;
+            // The rate over the measured time is the input's (the histogram and the
+            // polled time are a read of a few milliseconds apart at most).
+            EXPECT_NEAR(inputHz[b], c.histCountRate, inputHz[b] * 0.05) << b;
+        }
+        EXPECT_EQ(stoppedFirst ? 0 : 1, run->running);
+        if (!stoppedFirst) {
+            // The run goes on in the new blocks and ends there.
+            ASSERT_TRUE(TickUntilElapsed(100));
+            run->OnStopMeasurement();
+            run->OnTimer(kMeasurementTimer);
+            EXPECT_EQ(1, model->m_blockValid[2]);
+            EXPECT_EQ(kStopUser, model->m_curves[2].stopReason);
+        }
+        EXPECT_EQ(0x80000000u, host.executionStates.back());
+        EXPECT_TRUE(host.reports.empty());
     }
-    // The run goes on in the new blocks and ends there.
-    EXPECT_EQ(1, run->running);
-    ASSERT_TRUE(TickUntilElapsed(100));
-    run->OnStopMeasurement();
-    run->OnTimer(kMeasurementTimer);
-    EXPECT_EQ(1, model->m_blockValid[2]);
-    EXPECT_EQ(kStopUser, model->m_curves[2].stopReason);
-    EXPECT_TRUE(host.reports.empty());
 }
 
 // The instrument streams photons at the channel rates exactly (a counting time T holds
