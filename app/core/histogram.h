@@ -129,6 +129,10 @@ class CHistogram {
     int IsCtcDone();       // 1 time over, 0 still counting, < 0 the failing library code
     int PollHistograms();  // 0, kPollElapsedFailed, kPollHistogramsFailed, kPollRatesFailed
     void FinishCurves(int failureReason = 0);
+    // The user ended the measurement (Stop, a block change): the integrating and SEQ
+    // curves being measured get StopReason 1; the oscilloscope's keep the last
+    // complete acquisition as it was.
+    void MarkUserStop();
     std::string GetWarningsText();
     void ReportApiError(int code);
     int CurveCount() const;  // curves one measurement records

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "control_access.h"
+#include "stop_reason.h"
 
 using control::Host;
 using control::UsableApi;
@@ -258,6 +259,18 @@ void CHistogram::FinishCurves(int failureReason) {
         c.warnings = m_live.warnings;
         m_blockValid[b] = 1;
         m_rawDataGuid[b].clear();
+        // The read-out ends on the finished curve's rate: the last poll's interval
+        // rate compares the histogram, which trails the instrument's clock by the
+        // events still on their way, with the elapsed time.
+        m_live.histCountRates[i] = c.histCountRate;
+    }
+}
+
+void CHistogram::MarkUserStop() {
+    if (m_subMode == 0) return;
+    const int n = CurveCount();
+    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
+        m_curves[m_curBlock + i].stopReason = kStopUser;
     }
 }
 

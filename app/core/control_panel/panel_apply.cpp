@@ -114,8 +114,10 @@ void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
     v.block = RoundBlockToChannels(v.block, model.m_numInputChannels);
     if (v.block == model.m_curBlock) return;
     if (running) {
-        // The curves measured so far are finished as at the end of a run.
+        // The curves measured so far end as a Stop ends them: by the user, after the
+        // time measured up to the last poll, their rate over that time.
         model.StopMeasurement();
+        model.MarkUserStop();
         model.FinishCurves();
     }
     model.m_curBlock = v.block;

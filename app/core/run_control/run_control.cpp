@@ -74,6 +74,7 @@ void RunControl::KillTimers() {
 
 void RunControl::EndRun(End how, int failureReason) {
     running = 0;
+    m_runOpen = false;
     // After a failure or removal the instrument is not touched again (only the
     // computer's keep-awake is released); otherwise it is stopped while usable.
     const bool unusable = how == End::Failure || how == End::PollFailure || how == End::Removal;
@@ -166,11 +167,20 @@ bool RunControl::StartAcquisition() {
     return true;
 }
 
+bool RunControl::EndStoppedRun() {
+    if (!EndPending()) return true;
+    if (m_inTick) return false;
+    OnTimer(kMeasurementTimer);
+    return !EndPending();
+}
+
 void RunControl::OnStartMeasurement() {
     if (running) return;  // the command is disabled while running
+    if (!EndStoppedRun()) return;
     if (!CheckStart()) return;
     m_ui.SetDocumentModified();
     running = 1;
+    m_runOpen = true;
     m_ui.EnableRateFields(true);
     m_ui.UpdateCommandStates();
     m_model.ClearBeforeStart();
@@ -187,14 +197,8 @@ void RunControl::OnStartMeasurement() {
 void RunControl::OnStopMeasurement() {
     if (!running) return;
     running = 0;
-    if (m_model.m_subMode == 1) {
-        const int n = m_model.CurveCount();
-        for (int i = 0; i < n && m_model.m_curBlock + i < kCurveBlocks; ++i) {
-            m_model.m_curves[m_model.m_curBlock + i].stopReason = kStopUser;
-        }
-    } else if (m_model.m_subMode == 3 && seqStepMeasuring) {
-        m_model.m_curves[m_model.m_curBlock].stopReason = kStopUser;
-    }
+    // In SEQ only a step being measured has a curve of its own; finished steps stay.
+    if (m_model.m_subMode != 3 || seqStepMeasuring) m_model.MarkUserStop();
 }
 
 void RunControl::UpdateWarningIcon() {
@@ -222,14 +226,14 @@ void RunControl::ReconfigureHardware() {
 }
 
 void RunControl::OnClose() {
-    if (running || seqStepMeasuring) EndRun(End::ViewClose);
+    if (running || EndPending()) EndRun(End::ViewClose);
     running = 0;
     m_ui.KillTimer(kMeasurementTimer);
     m_ui.KillTimer(kIdleTimer);
 }
 
 void RunControl::OnDeviceRemoved() {
-    if (running || seqStepMeasuring) EndRun(End::Removal, kStopApiError);
+    if (running || EndPending()) EndRun(End::Removal, kStopApiError);
     KillTimers();
 }
 
@@ -273,7 +277,7 @@ const char* RunControl::OnUpdateStatusReady() {
 }
 
 bool RunControl::AcceptDroppedFile() {
-    if (!running) return true;
+    if (!running) return EndStoppedRun();
     m_ui.ShowMessage(kDropWhileRunningText);
     return false;
 }

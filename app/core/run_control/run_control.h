@@ -57,6 +57,13 @@ class RunControl {
     void KillTimers();
     void OnStartMeasurement();
     void OnStopMeasurement();
+    // A run ended by Stop whose end of measurement the next tick performs.
+    bool EndPending() const { return !running && (m_runOpen || seqStepMeasuring); }
+    // Performs that end now, through the tick, before anything else takes the
+    // instrument or the curves (a start, a block change, a time-tagged dialog, another
+    // file). False when it cannot run now (a box of a tick is open): the caller then
+    // does nothing.
+    bool EndStoppedRun();
     void OnTimer(int id);
     void UpdateWarningIcon();
     void ReconfigureHardware();
@@ -112,4 +119,5 @@ class RunControl {
     RunControlUi& m_ui;
     Sequencer& m_seq;
     bool m_inTick = false;
+    bool m_runOpen = false;  // from Start until the end of the run
 };

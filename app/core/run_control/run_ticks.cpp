@@ -45,9 +45,7 @@ bool RunControl::CheckFlags() {
     if (rc >= 0 && (flags & (FLAG_REF_LOST | FLAG_SYSERROR)) == 0) return true;
     int reason = kStopApiError;
     if (rc >= 0) reason = (flags & FLAG_REF_LOST) ? kStopRefClockLost : kStopSysError;
-    if (running || seqStepMeasuring) {
-        EndRun(End::Failure, reason);
-    }
+    if (running || EndPending()) EndRun(End::Failure, reason);
     KillTimers();
     if (rc >= 0 && (flags & FLAG_REF_LOST)) {
         m_ui.ShowMessage(kRefLostText);
@@ -107,11 +105,13 @@ bool RunControl::IntegrationTick() {
     if (!CtcDone(&done)) return false;
     if (done) running = 0;
     if (m_model.m_stopOnOverflow && (m_model.m_live.flags & FLAG_OVERFLOW)) running = 0;
+    // At the end the instrument stops first: its stop hands the histograms the events
+    // still on their way, so the last poll holds everything the counting time counted.
+    if (!running) m_model.StopMeasurement();
     if (!Poll()) return false;
     if (running) {
         SetStatus(" INTEGRATION - Seconds to go: %4d", m_model.m_live.secondsToGo);
     } else {
-        m_model.StopMeasurement();
         m_model.ClearHistogramMemory();
         if (m_model.m_restart) {
             running = 1;
@@ -186,6 +186,8 @@ bool RunControl::SeqWaitingStep() {
 bool RunControl::SeqMeasuringStep() {
     int done = 0;
     if (!CtcDone(&done)) return false;
+    // A step whose time is over stops before its last poll (see IntegrationTick).
+    if (done) m_model.StopMeasurement();
     // A failed poll finishes nothing: the step's block keeps no half-read counts.
     if (!Poll()) return false;
     int index = 0;
@@ -204,7 +206,6 @@ bool RunControl::SeqMeasuringStep() {
     }
     if (done) {
         seqStepMeasuring = 0;
-        m_model.StopMeasurement();
         m_model.FinishCurves();
         m_ui.ControlPanelUpdateTraceStatus();
         m_seq.AcknowledgeStep();

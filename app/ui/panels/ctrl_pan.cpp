@@ -243,6 +243,7 @@ HBRUSH CCtrlPan::OnCtlColor(HDC dc, HWND control, UINT type) {
 }
 
 void CCtrlPan::OnOK() {
+    if (!m_owner.EndStoppedRun()) return;
     if (!UpdateData(TRUE)) return;  // the range message was shown; nothing applied
     ApplyPanel(m_values, m_owner.PanelModel(), m_owner.MeasurementRunning());
     UpdateTraceStatus();

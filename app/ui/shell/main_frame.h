@@ -56,12 +56,14 @@ class CMainFrame : public CFrameWnd {
     void OnEndSession(BOOL ending);
     // The close sequence up to the base's close: panels recorded, settings saved.
     void RecordPanelsAndSaveSettings();
-    // Waits until a running time-tagged recording has closed its file; false on timeout.
+    // Waits until the threads of the time-tagged recording have ended (its file is
+    // closed), running this thread's messages meanwhile; false on timeout.
     bool WaitForRecordingEnd(DWORD timeoutMs);
     void* NotificationHandle() const { return m_notificationHandle; }
     void SetNotificationHandle(void* handle) { m_notificationHandle = handle; }
 
     static constexpr DWORD kRecordingEndWaitMs = 10000;
+    static constexpr int kRecordingEndLookMs = 20;
 
     // Print preview: its state while it shows, the flag, the view active before it.
     const CPrintPreviewState* PreviewState() const { return m_previewState; }

@@ -5,6 +5,9 @@
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <memory>
+
 #include "histogram.h"
 #include "main_frame.h"
 #include "process_globals.h"
@@ -14,6 +17,7 @@
 #include "tessarin_view.h"
 #include "transport/transport_table.h"
 #include "ts770lib.h"
+#include "tttr_recorder.h"
 
 const char* const kDisconnectedStatusText = "           USB device unexpectedly disconnected! ";
 const char* const kDisconnectedMessage =
@@ -26,9 +30,20 @@ const char* const kSleepWarning =
     "the Tessarin and restart the software.";
 
 namespace {
-constexpr int kStopReasonUser = 1;
-constexpr int kStopReasonPowerDown = -7;
-constexpr int kRunStateStopRequested = 2;
+
+// Runs what is queued for this thread (a quit request stays queued for the loop).
+void PumpWaitingMessages() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
 }  // namespace
 
 void CMainFrame::RegisterForDeviceChanges() {
@@ -68,8 +83,7 @@ LRESULT CMainFrame::OnPowerBroadcast(WPARAM event) {
             }
             if (model && model->m_tttr.running) {
                 SuspendInterrupted = true;
-                model->m_tttr.runState = kRunStateStopRequested;
-                model->m_tttr.stopReason = kStopReasonPowerDown;
+                model->m_tttr.RequestStop(kStopPowerDown);
             }
             return TRUE;
         case PBT_APMRESUMEAUTOMATIC:
@@ -86,10 +100,16 @@ LRESULT CMainFrame::OnPowerBroadcast(WPARAM event) {
 bool CMainFrame::WaitForRecordingEnd(DWORD timeoutMs) {
     CHistogram* model = Model();
     if (!model) return true;
+    // Kept for the wait: a dialog that closes meanwhile may let go of the run's threads.
+    const std::shared_ptr<void> workers = model->m_tttr.workers;
+    TTTRRecorder* recorder = static_cast<TTTRRecorder*>(workers.get());
+    if (!recorder) return true;
     const DWORD start = ::GetTickCount();
-    while (model->m_tttr.running) {
+    // The threads end by themselves; meanwhile this thread's messages run, the
+    // recording dialog's ticks among them.
+    while (!recorder->WaitEnded(std::chrono::milliseconds(kRecordingEndLookMs))) {
         if (::GetTickCount() - start >= timeoutMs) return false;
-        ::Sleep(10);
+        PumpWaitingMessages();
     }
     return true;
 }
@@ -99,8 +119,7 @@ BOOL CMainFrame::OnQueryEndSession() {
     if (doc && !doc->SaveModified()) return FALSE;
     CHistogram* model = Model();
     if (model && model->m_tttr.running) {
-        model->m_tttr.runState = kRunStateStopRequested;
-        model->m_tttr.stopReason = kStopReasonUser;
+        model->m_tttr.RequestStop(kStopUser);
         // Until the recording's threads have closed its file, bounded.
         WaitForRecordingEnd(kRecordingEndWaitMs);
     }

@@ -144,6 +144,15 @@ void CTessarinView::SyncPanels() {
     SyncOpenControlPanel();
 }
 
+bool CTessarinView::OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) {
+    if (request == CmdRequest::Execute && id != ID_STOP_MEAS && !EndStoppedRun()) return true;
+    return CFormView::OnCmdMsg(id, request, ui);
+}
+
+bool CTessarinView::EndStoppedRun() {
+    return !m_run || m_run->EndStoppedRun();
+}
+
 int CTessarinView::IsRunning() const {
     return m_run ? m_run->running : 0;
 }

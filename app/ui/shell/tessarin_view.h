@@ -118,6 +118,12 @@ class CTessarinView : public CFormView,
     void OpenCurveDetails(int trace, int block) override;
     void TraceMapClosed() override { m_traceMap = nullptr; }
 
+    // Every command but Stop first lets a run that Stop ended finish its end (its
+    // curves, the instrument) before it acts.
+    bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
+    // That end now, for the control panel; false when it cannot run yet.
+    bool EndStoppedRun() override;
+
   protected:
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
@@ -184,6 +190,10 @@ class CTessarinView : public CFormView,
     void OnTTTRCorrelation();
     void OnFilteredTTTR();
     void RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusText);
+    // What every time-tagged dialog needs before it opens: a stopped histogram run
+    // ended, the data cursor closed, the idle timer and rate read-outs off, the status
+    // text. False when the dialog must not open.
+    bool PrepareTTTRDialog(const char* statusText);
 
     // Control panel, General Settings, SEQ configuration.
     void AddPanelCommands();

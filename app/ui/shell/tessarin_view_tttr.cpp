@@ -2,7 +2,6 @@
 // with the view's idle timer stopped and its rate read-outs off, and afterwards the
 // instrument goes back to histogramming mode.
 #include "histogram.h"
-#include "main_frame.h"
 #include "resource.h"
 #include "run_control.h"
 #include "tessarin_view.h"
@@ -22,25 +21,29 @@ bool CTessarinView::TTTRCommandEnabled() const {
     return m_run && m_run->CommandEnabled(kCmdTTTRMode, false) == 1;
 }
 
-void CTessarinView::OnTTTRMode() {
+bool CTessarinView::PrepareTTTRDialog(const char* statusText) {
     CHistogram* model = Model();
     // A histogram measurement owns the instrument: the command waits for its end.
-    if (model == nullptr || !TTTRCommandEnabled()) return;
+    if (model == nullptr || !TTTRCommandEnabled()) return false;
     // A histogram run stopped by Stop ends at the measurement timer's next tick: it
     // ends here, before the dialog takes the instrument (that tick would otherwise
     // come inside the dialog and stop the instrument under the recording).
-    if (m_runUi->MeasurementTimerSet()) m_run->OnTimer(kMeasurementTimer);
+    if (!EndStoppedRun()) return false;
     m_runUi->CloseDataCursor();
-    CTTTRRun dialog(this);
     model->m_tttr.subMode = 0;
     model->m_profile.tttrSubMode = 0;
-
     m_runUi->KillTimer(kIdleTimer);
     m_runUi->EnableReadout(kSyncReadout, false);
     m_runUi->EnableReadout(kInputReadout, false);
-    if (CMainFrame* frame = MainFrame()) frame->SetWarningIcon("");
-    SetStatusPaneText(kTTTRModeStatus);
+    m_runUi->SetWarningIcon("");
+    m_runUi->SetStatusText(statusText);
+    return true;
+}
 
+void CTessarinView::OnTTTRMode() {
+    if (!PrepareTTTRDialog(kTTTRModeStatus)) return;
+    CHistogram* model = Model();
+    CTTTRRun dialog(this);
     dialog.m_pModel = model;
     // Seconds with their fraction: a time of 1500 ms stays 1.5 s (START rounds back).
     dialog.m_acquisitionTime = model->m_tttr.acquisitionTime / 1000.0;

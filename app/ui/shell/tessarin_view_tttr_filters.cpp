@@ -34,10 +34,7 @@ void CTessarinView::AddTTTRVariantCommands() {
     AddCommand(ID_TTTR_CORRELATION, [this] { OnTTTRCorrelation(); });
     AddCommand(ID_FILTERED_TTTR, [this] { OnFilteredTTTR(); });
     for (UINT id : {ID_TTTR_CORRELATION, ID_FILTERED_TTTR}) {
-        AddUpdate(id, [this](CCmdUI& ui) {
-            CHistogram* model = Model();
-            ui.Enable(model != nullptr && m_run && !IsRunning() && model->m_hardwareActive);
-        });
+        AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(TTTRCommandEnabled()); });
     }
 }
 
@@ -56,15 +53,8 @@ void CTessarinView::OnFilteredTTTR() {
 }
 
 void CTessarinView::RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusText) {
+    if (!PrepareTTTRDialog(statusText)) return;
     CHistogram* model = Model();
-    if (model == nullptr || !m_run || IsRunning()) return;
-    model->m_tttr.subMode = 0;
-    model->m_profile.tttrSubMode = 0;
-    m_runUi->KillTimer(kIdleTimer);
-    m_runUi->EnableReadout(IDC_VALUE_SYNC, false);
-    m_runUi->EnableReadout(IDC_VALUE_INPUT, false);
-    m_runUi->SetWarningIcon("");
-    m_runUi->SetStatusText(statusText);
     dialog.m_pModel = model;
     dialog.m_acquisitionTime = model->m_profile.tttrTacq / 1000.0;
     dialog.m_mode = model->m_profile.tttrMeasMode == 3 ? 3 : 2;

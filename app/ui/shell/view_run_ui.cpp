@@ -1,5 +1,6 @@
 #include "view_run_ui.h"
 
+#include "data_pointer.h"
 #include "main_frame.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
@@ -9,15 +10,11 @@ const int kRateFields[] = {1032, 1033, 1034, 1035, 1037};
 }
 
 bool ViewRunUi::SetTimer(int id, int periodMs) {
-    const bool set =
-        m_view.m_hWnd && m_view.SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs));
-    if (set && id == kMeasurementTimer) m_measurementTimerSet = true;
-    return set;
+    return m_view.m_hWnd && m_view.SetTimer(static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs));
 }
 
 void ViewRunUi::KillTimer(int id) {
     if (m_view.m_hWnd) m_view.KillTimer(static_cast<UINT_PTR>(id));
-    if (id == kMeasurementTimer) m_measurementTimerSet = false;
 }
 
 void ViewRunUi::ShowMessage(const std::string& text) {
@@ -67,6 +64,10 @@ void ViewRunUi::RedrawPlotArea() {
 
 void ViewRunUi::RedrawView() {
     if (m_view.m_hWnd) m_view.Invalidate();
+}
+
+void ViewRunUi::CloseDataCursor() {
+    if (CDataPointer* cursor = m_view.DataCursor()) cursor->OnCancel();
 }
 
 bool ViewRunUi::DocumentModified() const {

@@ -29,7 +29,7 @@ class ViewRunUi : public RunControlUi {
     void RedrawView() override;
     bool DocumentModified() const override;
     void SetDocumentModified() override;
-    void CloseDataCursor() override {}
+    void CloseDataCursor() override;
     // Control panel and trace map (tessarin_view_panels.cpp, tessarin_view_trace_map.cpp).
     bool ControlPanelTakeValues() override;
     void ControlPanelOk() override;
@@ -40,11 +40,6 @@ class ViewRunUi : public RunControlUi {
     void TraceMapReset(int showMask) override;
     void TraceMapTickRefresh() override;
 
-    // The measurement timer is set: a run goes on, or a stopped one awaits the tick
-    // that ends it.
-    bool MeasurementTimerSet() const { return m_measurementTimerSet; }
-
   private:
     CTessarinView& m_view;
-    bool m_measurementTimerSet = false;
 };

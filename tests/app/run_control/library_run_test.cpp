@@ -1,6 +1,8 @@
 // Runs of the view's run control through the real library calls against the
 // simulated instrument (in-process transport): an integration that ends itself with
-// the generated decay in its blocks, and an unplug in the middle of a run.
+// the generated decay in its blocks, an unplug in the middle of a run, a block change
+// in the middle of an integration, and the counts and rates at the end of a run.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "library_instrument_api.h"
 #include "meas_fixture.h"
 #include "memory_profile_store.h"
+#include "panel_apply.h"
 #include "process_globals.h"
 #include "run_control.h"
 #include "settings_environment.h"
@@ -74,6 +77,16 @@ class LibraryRun : public MeasFixture {
     FakeSequencer seq;
     std::unique_ptr<CHistogram> model;
     std::unique_ptr<RunControl> run;
+    // Ticks the measurement timer until the last poll saw at least ms of counting time.
+    bool TickUntilElapsed(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (run->running && model->m_live.elapsed < ms) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            run->OnTimer(kMeasurementTimer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return run->running != 0;
+    }
     std::string LastError() { return Record().state.lastErrorName; }
     std::string LastFunction() { return Record().state.lastFunctionName; }
 };
@@ -126,6 +139,113 @@ TEST_F(LibraryRun, UnplugMidRunEndsItWithOneReportAndNoTimers) {
     run->OnTimer(kIdleTimer);
     EXPECT_EQ(1u, host.reports.size());
     EXPECT_EQ(0, run->CommandEnabled(kCmdStart, true));
+}
+
+// A block change in the middle of an integration, and one right after Stop before the
+// tick that ends the run (the control panel ends the stopped run first): either way the
+// measured curves end by the user, after the measured time, at its rate.
+TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
+    for (bool stoppedFirst : {false, true}) {
+        SCOPED_TRACE(stoppedFirst);
+        model->m_subMode = 1;
+        model->m_acqTime = 10000;
+        model->m_curBlock = 0;
+        run->OnStartMeasurement();
+        ASSERT_TRUE(TickUntilElapsed(300));
+        const int measured = model->m_live.elapsed;
+        ASSERT_LT(measured, 2000);
+        if (stoppedFirst) {
+            run->OnStopMeasurement();
+            ASSERT_TRUE(run->EndStoppedRun());
+            EXPECT_FALSE(ui.timers[kMeasurementTimer]);
+        }
+
+        ControlPanelValues values;
+        FillPanelFromModel(values, *model);
+        values.block = 2;
+        ASSERT_EQ(0, ApplyPanel(values, *model, run->running != 0));
+        ASSERT_EQ(2, model->m_curBlock);
+        const double inputHz[2] = {300e3, 150e3};
+        for (int b = 0; b < 2; ++b) {
+            const CurveRecord& c = model->m_curves[b];
+            EXPECT_EQ(1, model->m_blockValid[b]) << b;
+            EXPECT_EQ(kStopUser, c.stopReason) << b;
+            EXPECT_EQ(measured, c.stopAfter) << b;
+            EXPECT_GT(c.integralCount, 0) << b;
+            EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << b;
+            // The rate over the measured time is the input's (the histogram and the
+            // polled time are a read of a few milliseconds apart at most).
+            EXPECT_NEAR(inputHz[b], c.histCountRate, inputHz[b] * 0.05) << b;
+        }
+        EXPECT_EQ(stoppedFirst ? 0 : 1, run->running);
+        if (!stoppedFirst) {
+            // The run goes on in the new blocks and ends there.
+            ASSERT_TRUE(TickUntilElapsed(100));
+            run->OnStopMeasurement();
+            run->OnTimer(kMeasurementTimer);
+            EXPECT_EQ(1, model->m_blockValid[2]);
+            EXPECT_EQ(kStopUser, model->m_curves[2].stopReason);
+        }
+        EXPECT_EQ(0x80000000u, host.executionStates.back());
+        EXPECT_TRUE(host.reports.empty());
+    }
+}
+
+// The instrument streams photons at the channel rates exactly (a counting time T holds
+// floor(rate x T) of each channel) and counts by the wall clock, as the hardware does;
+// the histogramming thread's pauses between reads last 5 ms, so the host's histogram
+// trails the instrument's clock as it does behind a slow USB link.
+class LibraryRunEnd : public LibraryRun {
+  protected:
+    static void RealSleep(int ms) {
+        if (ms == 0) {
+            std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 5)));
+        }
+    }
+    sim::HistoGeneratorOptions GeneratorOptions() const override {
+        sim::HistoGeneratorOptions o = LibraryRun::GeneratorOptions();
+        o.channelHz[0] = 40e3;
+        o.channelHz[1] = 25e3;
+        return o;
+    }
+    void SetUp() override {
+        LibraryRun::SetUp();
+        SetSleepFunctionForTests(&RealSleep);
+        Engine().SetStreaming(true);
+        Engine().SetTimePerLevelRead(0);
+        Engine().SetWallClock(true);
+    }
+};
+
+TEST_F(LibraryRunEnd, AFinishedRunHoldsAllItsCountsAndEndsOnTheirRate) {
+    const double inputHz[2] = {40e3, 25e3};
+    struct Case {
+        int subMode;
+        int acqTime;
+    } cases[] = {{1, 700}, {3, 1000}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.subMode);
+        model->m_subMode = k.subMode;
+        model->m_acqTime = k.acqTime;
+        seq.steps = 1;
+        run->OnStartMeasurement();
+        ASSERT_EQ(1, run->running);
+        ASSERT_TRUE(TickUntilEnd());
+        const int curves = k.subMode == 3 ? 1 : 2;
+        for (int i = 0; i < curves; ++i) {
+            const CurveRecord& c = model->m_curves[i];
+            const int64_t counted = static_cast<int64_t>(inputHz[i] * k.acqTime / 1000);
+            EXPECT_EQ(1, model->m_blockValid[i]) << i;
+            EXPECT_EQ(k.acqTime, c.stopAfter) << i;
+            EXPECT_EQ(counted, c.integralCount) << i;
+            EXPECT_EQ(counted * 1000 / k.acqTime, c.histCountRate) << i;
+            // The "Histog. /cps" read-out at the end shows the curve's rate.
+            EXPECT_EQ(c.histCountRate, model->m_live.histCountRates[i]) << i;
+        }
+        EXPECT_TRUE(host.reports.empty());
+    }
 }
 
 }  // namespace

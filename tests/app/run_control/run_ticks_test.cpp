@@ -8,6 +8,14 @@
 
 namespace {
 
+// Index of the first line that starts with prefix; -1 when none does.
+int FirstIndex(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 class RunTicks : public RunFixture {
   protected:
     void Start(int subMode) {
@@ -108,6 +116,37 @@ TEST_F(RunTicks, IntegrationWithRestartNeverEndsUntilStop) {
     EXPECT_EQ(kStopUser, model->m_curves[0].stopReason);
     EXPECT_EQ(3200, model->m_curves[0].stopAfter);
     EXPECT_EQ(1, model->m_blockValid[0]);
+}
+
+TEST_F(RunTicks, StartRightAfterStopEndsTheStoppedRunFirst) {
+    for (int subMode : {0, 1}) {
+        SCOPED_TRACE(subMode);
+        Start(subMode);
+        lib.elapsed = 3200;
+        Tick();
+        run->OnStopMeasurement();
+        lib.calls.clear();
+        ui.log.clear();
+        const size_t states = host.executionStates.size();
+        run->OnStartMeasurement();  // before the tick that would end the stopped run
+        ASSERT_EQ(1, run->running);
+        // The end of the stopped run comes first: the instrument stops, the computer may
+        // sleep, the read-outs go off; then the new run clears and starts.
+        const auto at = [this](const std::string& call) { return FirstIndex(lib.calls, call); };
+        ASSERT_GE(at("StopMeas"), 0);
+        EXPECT_LT(at("StopMeas"), at("ClearHistMem"));
+        EXPECT_LT(at("ClearHistMem"), at("StartMeas"));
+        ASSERT_GT(host.executionStates.size(), states + 1);
+        EXPECT_EQ(0x80000000u, host.executionStates[states]);
+        EXPECT_EQ(0x80000041u, host.executionStates.back());
+        const int rateFields = FirstIndex(ui.log, "RateFields");
+        ASSERT_GE(rateFields, 0);
+        EXPECT_EQ("RateFields 0", ui.log[rateFields]);
+        EXPECT_TRUE(ui.timers[kMeasurementTimer]);
+        run->OnStopMeasurement();
+        Tick();
+        EXPECT_FALSE(ui.timers[kMeasurementTimer]);
+    }
 }
 
 TEST_F(RunTicks, StopBeforeTheFirstPollLeavesTheBlockInvalid) {

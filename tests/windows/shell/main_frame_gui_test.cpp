@@ -1,18 +1,22 @@
 // The main frame in-process, on a model without an instrument: device removal with the
 // frame's and another notification handle, a suspend during a time-tagged recording
-// (stop requested, reason "Power down", one warning after resume), the warning icon in
-// its pane after a resize, its click showing the text, an empty text showing nothing.
+// (stop requested, reason "Power down", one warning after resume), the end of the
+// session during a recording on the real recording engine over a scripted instrument,
+// the warning icon in its pane after a resize, its click showing the text, an empty
+// text showing nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 // (needs windows.h first)
 #include <dbt.h>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <functional>
+#include <string>
 
 #include "box_answerer.h"
 #include "doc_template.h"
+#include "fake_tttr_device.h"
 #include "framework.h"
 #include "gui_harness.h"
 #include "histogram.h"
@@ -20,9 +24,12 @@
 #include "memory_profile_store.h"
 #include "process_globals.h"
 #include "program_doc_template.h"
+#include "record_sink.h"
+#include "recording_file.h"
 #include "settings_environment.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "tttr_recorder.h"
 
 namespace {
 
@@ -112,18 +119,108 @@ TEST_F(MainFrameTest, SuspendDuringRecordingStopsItAndWarnsOnceAfterResume) {
               BROADCAST_QUERY_DENY);
 }
 
-TEST_F(MainFrameTest, SessionEndAsksTheRecordingToStopAndWaitsForIt) {
-    m_model->m_tttr.running = 1;
-    std::thread recording([this] {
-        while (m_model->m_tttr.runState != 2) ::Sleep(1);
-        m_model->m_tttr.running = 0;  // its file is closed
-    });
+// Counts what the writing thread hands on.
+class CountingSink : public RecordSink {
+  public:
+    size_t Write(const uint32_t*, size_t count) override {
+        records += count;
+        return count;
+    }
+    std::atomic<size_t> records{0};
+};
+
+// A time-tagged recording on the real engine (its two threads and ring) over a scripted
+// instrument that delivers 64 records a millisecond until it is stopped, or runs out
+// after a few reads; its header goes to a file in a fresh folder.
+class RecordingRun {
+  public:
+    RecordingRun(CHistogram& model, bool endless) : m_run(model.m_tttr) {
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(sizeof temp, temp);
+        m_path = std::string(temp) + "ts770_frame_" + std::to_string(::GetCurrentProcessId()) +
+                 "_" + std::to_string(::GetTickCount()) + ".btu";
+        m_device.onRead = [](int) { ::Sleep(1); };
+        if (endless) {
+            m_device.endlessRead = 64;
+        } else {
+            m_device.reads = {64, 64, 64};
+        }
+        m_run.mode = MODE_T2;
+        m_run.acquisitionTime = 3600000;
+        if (!OpenRecordingFile(m_run, m_path) || !model.WriteTTTRHeader()) return;
+        RecorderSetup setup;
+        setup.device = &m_device;
+        setup.sink = &m_sink;
+        m_started = StartTTTRWorkers(m_run, setup);
+        m_run.running = 1;  // as the dialog's START leaves it
+    }
+    ~RecordingRun() {
+        if (TTTRRecorder* recorder = RunRecorder(m_run)) {
+            recorder->WaitEnded(std::chrono::seconds(30));
+        }
+        m_run.ClearRun();
+        ::DeleteFileA(m_path.c_str());
+    }
+    bool Started() const { return m_started; }
+    bool ThreadsEnded() const {
+        TTTRRecorder* recorder = RunRecorder(m_run);
+        return recorder != nullptr && !recorder->Running();
+    }
+    bool WaitUntil(const std::function<bool()>& condition) const {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 20000; ::Sleep(1)) {
+            if (condition()) return true;
+        }
+        return false;
+    }
+    const FakeTTTRDevice& Device() const { return m_device; }
+
+  private:
+    TTTRRunState& m_run;
+    std::string m_path;
+    FakeTTTRDevice m_device;
+    CountingSink m_sink;
+    bool m_started = false;
+};
+
+TEST_F(MainFrameTest, SessionEndStopsTheRecordingAndWaitsForItsThreadsOnly) {
+    RecordingRun recording(*m_model, true);
+    ASSERT_TRUE(recording.Started());
+    ASSERT_TRUE(recording.WaitUntil([&] { return recording.Device().readCalls > 5; }));
+
+    const DWORD asked = ::GetTickCount();
     EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_QUERYENDSESSION, 0, 0), TRUE);
-    recording.join();
+    const DWORD waited = ::GetTickCount() - asked;
+    // The answer came once the threads had ended (the file closed), not at the bound:
+    // nothing on this blocked thread is needed for them to end.
+    EXPECT_TRUE(recording.ThreadsEnded());
+    EXPECT_LT(waited, CMainFrame::kRecordingEndWaitMs);
     EXPECT_EQ(m_model->m_tttr.stopReason.load(), 1);
-    EXPECT_EQ(m_model->m_tttr.running.load(), 0);
+    EXPECT_EQ(m_model->m_tttr.runState.load(), 3);
+    EXPECT_EQ(recording.Device().stopCalls, 1);
     ::SendMessageA(m_frame->m_hWnd, WM_ENDSESSION, TRUE, 0);
     EXPECT_TRUE(m_profile.Contains("Display", "CPanOpen"));
+}
+
+TEST_F(MainFrameTest, SessionEndAndSuspendLeaveARecordingThatEndedAsItEnded) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    } cases[] = {{"session end", WM_QUERYENDSESSION, 0},
+                 {"suspend", WM_POWERBROADCAST, PBT_APMSUSPEND}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRun recording(*m_model, false);
+        ASSERT_TRUE(recording.Started());
+        // The acquisition is over and the threads are gone; the dialog's tick that
+        // takes the end has not come yet.
+        ASSERT_TRUE(recording.WaitUntil([&] { return recording.ThreadsEnded(); }));
+        ASSERT_EQ(m_model->m_tttr.running.load(), 1);
+        EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, c.message, c.wParam, 0), TRUE);
+        EXPECT_EQ(m_model->m_tttr.stopReason.load(), 0);  // "Time over"
+        EXPECT_EQ(m_model->m_tttr.runState.load(), 3);
+    }
+    SuspendInterrupted = false;
 }
 
 TEST_F(MainFrameTest, WarningIconSitsInItsPaneAndShowsItsTextOnClick) {

@@ -23,6 +23,18 @@ struct ProfileValue {
     DWORD value;
 };
 
+// An integration of ms milliseconds over 5 ps bins with the whole time axis (65,536
+// bins, 328 ns) shown, and more values after these.
+inline std::vector<ProfileValue> WholeAxisIntegration(DWORD ms,
+                                                      const std::vector<ProfileValue>& more) {
+    std::vector<ProfileValue> values = {
+        {"ControlPanel", "AcqMode", 1},  {"ControlPanel", "AcqTacq", ms},
+        {"ControlPanel", "AcqResol", 0}, {"ControlPanel", "SyncChanOffs", 0},
+        {"AxisPanel", "TAxisMin", 0},    {"AxisPanel", "TAxisMax", 328}};
+    values.insert(values.end(), more.begin(), more.end());
+    return values;
+}
+
 inline void WriteProfile(const std::vector<ProfileValue>& values) {
     for (const ProfileValue& v : values) {
         const std::string path = std::string("Software\\Brondvale\\Tessarin 770\\") + v.section;

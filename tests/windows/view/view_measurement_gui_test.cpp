@@ -223,15 +223,10 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     const char* pipe = std::getenv("TS770_EMULATOR_PIPE");
     ASSERT_NE(pipe, nullptr);
     gui::DeleteProgramProfile();
-    view_test::WriteProfile({{"ControlPanel", "AcqMode", 1},
-                             {"ControlPanel", "AcqTacq", 2000},
-                             {"ControlPanel", "AcqResol", 0},
-                             {"ControlPanel", "SyncChanOffs", 0},
-                             {"AxisPanel", "TAxisMin", 0},
-                             {"AxisPanel", "TAxisMax", 328},
-                             {"AxisPanel", "CAxisMin", 1},
-                             {"AxisPanel", "CAxisMax", 10000},
-                             {"AxisPanel", "CAxisLinLog", 1}});
+    view_test::WriteProfile(
+        view_test::WholeAxisIntegration(2000, {{"AxisPanel", "CAxisMin", 1},
+                                               {"AxisPanel", "CAxisMax", 10000},
+                                               {"AxisPanel", "CAxisLinLog", 1}}));
     view_test::RunningProgram p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
 
