@@ -187,9 +187,10 @@ TEST_F(WindowMessagesGuiTest, AnExceptionOfAHandlerEndsThatActionWithAMessageOnl
     EXPECT_EQ(::SendMessageA(wnd.m_hWnd, WM_COMMAND, MAKEWPARAM(kThrowingCommand, 0), 0), 0);
     EXPECT_EQ(boxes.Take(),
               std::vector<std::string>{"The action could not be completed:\nthe disk went away"});
-    // The window goes on handling its messages.
+    // The window goes on handling its messages (a repaint after the box may come too).
     ::SendMessageA(wnd.m_hWnd, WM_COMMAND, MAKEWPARAM(5, 0), 0);
-    EXPECT_EQ(wnd.log, std::vector<std::string>{"command 5 0"});
+    ASSERT_FALSE(wnd.log.empty());
+    EXPECT_EQ(wnd.log.back(), "command 5 0");
 }
 
 }  // namespace

@@ -189,8 +189,19 @@ TEST_F(TTTRFiltGuiTest, SettingsFileInAFolderWithAnUmlautSavesAndLoads) {
     // "Mueller" with its u-umlaut in the system's code page (0xFC in 1252), as the file
     // dialogs hand such a folder to the program.
     const std::string umlautFolder = folder + "\\M\xFCller";
-    ASSERT_TRUE(::CreateDirectoryA(umlautFolder.c_str(), nullptr));
     const std::string path = umlautFolder + "\\settings.efs";
+    // The fixture removes the files of its folder, not this one.
+    struct Cleanup {
+        const std::string& folder;
+        const std::string& file;
+        ~Cleanup() {
+            ::DeleteFileA(file.c_str());
+            ::RemoveDirectoryA(folder.c_str());
+        }
+    } cleanup{umlautFolder, path};
+    ::DeleteFileA(path.c_str());
+    ASSERT_TRUE(::CreateDirectoryA(umlautFolder.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
     const std::string problems = Run([&path](HWND dialog) {
         std::string p;
         gui::SetControlText(dialog, IDC_FILT_RANGE, "7");
@@ -212,8 +223,6 @@ TEST_F(TTTRFiltGuiTest, SettingsFileInAFolderWithAnUmlautSavesAndLoads) {
     });
     EXPECT_EQ(problems, "");
     EXPECT_NE(variants::ReadFileBytes(path).find("timerange = 7000 ;"), std::string::npos);
-    ::DeleteFileA(path.c_str());
-    ::RemoveDirectoryA(umlautFolder.c_str());
 }
 
 TEST_F(TTTRFiltGuiTest, LoadStopsAtABadKeyWithTheMessage) {
