@@ -57,19 +57,6 @@ int CountRows(const std::string& text) {
     return rows;
 }
 
-std::string ClipboardText(HWND owner) {
-    std::string text;
-    if (!::OpenClipboard(owner)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(::GlobalLock(data))) {
-            text = p;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
-
 // Names in a folder, but "." and "..".
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
@@ -199,7 +186,7 @@ TEST_F(DocumentTest, ExportHoldsEveryBinWhileCopyKeepsToTheTimeAxis) {
     EXPECT_NE(exported.find("\r\n535\t536\t\r\n", exported.size() - 16), std::string::npos);
 
     Command(ID_EDIT_COPY);
-    const std::string copied = ClipboardText(m_frame->m_hWnd);
+    const std::string copied = gui::ClipboardText();
     const int windowBins = static_cast<int>(kAxisToNs * 1000 / kResolutionPs);
     EXPECT_EQ(CountRows(copied), windowBins);
     EXPECT_NE(copied.find("#channels per curve\r\n" + std::to_string(windowBins)),

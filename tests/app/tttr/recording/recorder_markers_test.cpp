@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "emulated_instruments.h"
+#include "fake_environment.h"
 #include "fake_instrument.h"
 #include "fake_run_ui.h"
 #include "histogram.h"
@@ -21,7 +22,6 @@
 #include "memory_profile_store.h"
 #include "process_globals.h"
 #include "recorder_fixture.h"
-#include "settings_environment.h"
 #include "stop_reason.h"
 #include "ts770lib.h"
 #include "tttr_recorder.h"
@@ -58,10 +58,7 @@ class MarkerRecordingTest : public ::testing::Test {
         ASSERT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
         ASSERT_EQ(TS770_Initialize(0, MODE_T2, REFSRC_INTERNAL), TS770_ERROR_NONE);
         CurrentDeviceIndex = 0;
-        ModelServices s;
-        s.profile = &profile;
-        s.environment = &environment;
-        s.setUserLocale = false;
+        ModelServices s = TestServices(profile, environment);
         s.instrument = &api;
         s.controlHost = &host;
         s.tttrDevice = &device;
@@ -107,7 +104,7 @@ class MarkerRecordingTest : public ::testing::Test {
 
     std::string folder;
     MemoryProfileStore profile;
-    HeadlessSettingsEnvironment environment;
+    FakeEnvironment environment;
     LibraryInstrumentApi api;
     RecordingHost host;
     LibraryTTTRDevice device;
