@@ -123,11 +123,12 @@ BOOL CTessarinDoc::OnSaveDocument(const std::string& path) {
         AfxMessageBox("Saving Failed!");
         return FALSE;
     }
-    SetModifiedFlag(FALSE);
-    m_hasFile = 1;
     // The data now live in a histogram file of their own: changed again, they are
     // saved over it only after the overwrite prompt.
-    m_model->m_tttrSourceData = 0;
+    const dr::SaveState saved = dr::StateAfterSave(CurrentSaveState());
+    SetModifiedFlag(saved.modified ? TRUE : FALSE);
+    m_model->m_tttrSourceData = saved.fromTimeTaggedFile ? 1 : 0;
+    m_hasFile = 1;
     return TRUE;
 }
 
