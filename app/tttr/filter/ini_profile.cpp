@@ -82,7 +82,7 @@ bool ReadWholeFile(const std::string& path, std::string* contents) {
     // opened as it is, never converted (a folder name with an umlaut in that code page
     // is no valid UTF-8).
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
+                                                         &std::fclose);
     if (!file) return false;
     contents->clear();
     char chunk[4096];

@@ -124,8 +124,8 @@ RecordedFile ReadRecordedFile(const std::string& path) {
     return f;
 }
 
-StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode,
-                               double resolutionS, double syncHz) {
+StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode, double resolutionS,
+                               double syncHz) {
     StreamSummary s;
     const uint32_t wrap = mode == 3 ? 1024u : 1u << 25;
     const uint32_t mask = wrap - 1;

@@ -43,8 +43,8 @@ struct StreamSummary {
 
 // Decodes T2 (mode 2) or T3 (mode 3) records: T3 time runs in sync periods (syncHz),
 // T2 time in units of resolutionS seconds.
-StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode,
-                               double resolutionS, double syncHz);
+StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode, double resolutionS,
+                               double syncHz);
 
 // A new empty folder in the system's temporary folder; "" when none could be made.
 std::string NewTestFolder(const char* stem);

@@ -75,7 +75,8 @@ class MarkerRecordingTest : public ::testing::Test {
     }
     void TearDown() override {
         if (model) {
-            if (TTTRRecorder* r = RunRecorder(model->m_tttr)) r->WaitEnded(std::chrono::seconds(60));
+            if (TTTRRecorder* r = RunRecorder(model->m_tttr))
+                r->WaitEnded(std::chrono::seconds(60));
             model.reset();
         }
         TS770_CloseDevice(0);
