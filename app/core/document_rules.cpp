@@ -43,6 +43,14 @@ bool UsesOverwritePrompt(const SaveState& s) {
     return s.modified && s.hasPath && !s.fromTimeTaggedFile && s.promptOverwrite;
 }
 
+SaveState StateAfterSave(const SaveState& before) {
+    SaveState after = before;
+    after.modified = false;
+    after.hasPath = true;
+    after.fromTimeTaggedFile = false;
+    return after;
+}
+
 SaveAction SaveModifiedFirstStep(const SaveState& state) {
     if (UsesOverwritePrompt(state)) return SaveAction::AskOverwrite;
     return state.modified ? SaveAction::AskSaveChanges : SaveAction::Proceed;

@@ -39,6 +39,11 @@ struct SaveState {
 // to) a histogram file, when the profile asks for it.
 bool UsesOverwritePrompt(const SaveState& state);
 
+// The state once the data were written to a histogram file: they have its path and
+// are no longer new to it, whatever file they were loaded from; changed again, they
+// meet the overwrite prompt when the profile asks for it.
+SaveState StateAfterSave(const SaveState& before);
+
 // Answers of the overwrite prompt (the values its dialog returns).
 enum class OverwriteAnswer { SaveAs = 1, Cancel = 2, Overwrite = 3, Discard = 4 };
 // Answers of the usual "Save changes to %1?" prompt.

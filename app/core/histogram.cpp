@@ -112,6 +112,7 @@ void CHistogram::ResetForNewDocument() {
     m_measMode = 0;
     m_tresData = 0;
     m_seqData = 0;
+    m_seqDataSet = SeqDataSet{};
     m_paramDeviceName.clear();
     m_plotRefresh = 1;
     m_resetDone = 1;
@@ -123,6 +124,25 @@ void CHistogram::ResetForNewDocument() {
         }
         g_firstResetPending = false;
     }
+}
+
+void CHistogram::BeginSeqDataSet() {
+    m_seqData = 1;
+    m_seqDataSet.nCycles = m_seq.nCycles;
+    m_seqDataSet.pause = m_seq.pause;
+    m_seqDataSet.runExecutable = m_seq.runExecutable ? 1 : 0;
+    m_seqDataSet.hideWindow = m_seq.hideWindow ? 1 : 0;
+    m_seqDataSet.executablePath = m_seq.executablePath;
+    // Every step stores its index; with a program, also parameter 2 and the exit code.
+    m_seqDataSet.parameters = m_seqDataSet.runExecutable ? 3 : 1;
+}
+
+void CHistogram::TakeRunMarkersFromProfile() {
+    for (int i = 0; i < kMarkers; ++i) {
+        m_tttr.markerEdges[i] = m_profile.tttrMarkerEdge[i] & 1;
+        m_tttr.markerEnables[i] = m_profile.tttrMarkerEnable[i] & 1;
+    }
+    m_tttr.markerHoldoff = m_profile.tttrMarkerHoldoff;
 }
 
 void CHistogram::CopyProfileIntoLiveSettings() {

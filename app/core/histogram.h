@@ -75,6 +75,12 @@ class CHistogram {
 
     // Reset of the current data for a new or to-be-loaded document.
     void ResetForNewDocument();
+    // A SEQ run begins a new SEQ data set: it carries the live sequencer settings it
+    // runs with.
+    void BeginSeqDataSet();
+    // A time-tagged run records with the marker settings of the profile (the General
+    // Settings); its header says which.
+    void TakeRunMarkersFromProfile();
     // Makes the next ResetForNewDocument in the process the first one, which copies
     // the profile values into the live settings (set at start-up).
     static void SetFirstResetPending(bool pending);
@@ -195,6 +201,10 @@ class CHistogram {
     int m_tresData = 0;
     int m_seqData = 0;
     std::string m_paramDeviceName;
+    // What a SEQ data set carries into its file (m_seqData set): the sequencer values
+    // of the run that measured it, or of the file it came from. The live settings
+    // (m_seq) stay the user's: a loaded file never changes what the sequencer runs.
+    SeqDataSet m_seqDataSet;
     // 6. identity and live hardware settings
     HardwareSettings m_hw{};
     // 7. live input channel settings (index = input channel)

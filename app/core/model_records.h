@@ -127,6 +127,17 @@ struct SeqSettings {
     std::string p3Unit;
 };
 
+// The sequencer values that a SEQ data set stores in its file, and the number of sweep
+// parameters each of its curves carries (1, or 3 when a program ran between steps).
+struct SeqDataSet {
+    int nCycles = 0;
+    int pause = 0;  // ms
+    int runExecutable = 0;
+    int hideWindow = 0;
+    std::string executablePath;
+    int parameters = 1;
+};
+
 // Copies text into a fixed field, cut to fit and always terminated; the rest of the
 // field is zeroed so no stale bytes are written into files.
 template <std::size_t N>

@@ -64,11 +64,11 @@ FileLoadStage::FileLoadStage(const CHistogram& m)
       curves(m.m_curves),
       rawDataGuid(m.m_rawDataGuid),
       seq(m.m_seq),
+      seqDataSet(m.m_seqDataSet),
       profileHysteresis(m.m_profile.inputHysteresis),
       tttrSyncRate(m.m_tttr.syncRate.load()),
       tttrElapsed(m.m_tttr.elapsedTime.load()),
-      markerHoldoff(m.m_tttr.markerHoldoff),
-      tttrSourceData(m.m_tttrSourceData) {
+      markerHoldoff(m.m_tttr.markerHoldoff) {
     std::copy(std::begin(m.m_traceMap), std::end(m.m_traceMap), traceMap);
     std::copy(std::begin(m.m_params), std::end(m.m_params), params);
     std::copy(std::begin(m.m_inputs), std::end(m.m_inputs), inputs);
@@ -114,6 +114,7 @@ void FileLoadStage::CommitTo(CHistogram& m) {
         }
     }
     m.m_seq = seq;
+    m.m_seqDataSet = seqDataSet;
     m.m_profile.inputHysteresis = profileHysteresis;
     m.m_tttr.syncRate = tttrSyncRate;
     m.m_tttr.elapsedTime = tttrElapsed;

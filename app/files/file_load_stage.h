@@ -33,9 +33,12 @@ struct FileLoadStage {
     // Count buffers of the loaded curves; null where the model keeps its own.
     std::array<std::unique_ptr<uint32_t[]>, kCurveBlocks> buffers;
     SeqSettings seq;
+    SeqDataSet seqDataSet;
     int profileHysteresis = 0;
     int tttrSyncRate = 0, tttrElapsed = 0;
     int markerEdges[kMarkers] = {}, markerEnables[kMarkers] = {}, markerHoldoff = 0;
+    // Set by a time-tagged load only: whatever the previous data were, a histogram
+    // file's data were not histogrammed from a time-tagged file.
     int tttrSourceData = 0;
 
     // A copy of the model's current values.

@@ -317,6 +317,7 @@ void ClearCurves(FileLoadStage& s) {
     for (int& valid : s.blockValid) valid = 0;
     s.tresData = 0;
     s.seqData = 0;
+    s.seqDataSet = SeqDataSet{};
 }
 
 void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage) {

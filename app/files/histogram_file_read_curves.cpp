@@ -152,18 +152,21 @@ void ReadCountArray(FileReadContext& c, int k, int block) {
 
 void ReadSeqSettings(FileReadContext& c) {
     const FileTagGetters& g = c.get;
-    SeqSettings& seq = c.stage.seq;
-    g.ReadTagInt(TAGROW_MeasDesc_SeqNCycles, -1, seq.nCycles);
-    g.ReadTagInt(TAGROW_MeasDesc_SeqPause, -1, seq.pause);
-    g.ReadTagInt(TAGROW_MeasDesc_SeqHideExecutableWnd, -1, seq.hideWindow);
-    // A data file must not choose a program to run: the executable and its switch
-    // stay as the user set them (they must be present all the same).
-    int runExecutable = 0;
+    // The file's sequencer values belong to its data set; the user's own sequencer
+    // (cycles, pause, window, program and its switch) stays as the user set it.
+    SeqDataSet& set = c.stage.seqDataSet;
+    g.ReadTagInt(TAGROW_MeasDesc_SeqNCycles, -1, set.nCycles);
+    g.ReadTagInt(TAGROW_MeasDesc_SeqPause, -1, set.pause);
+    g.ReadTagInt(TAGROW_MeasDesc_SeqRunExecutable, -1, set.runExecutable);
+    g.ReadTagInt(TAGROW_MeasDesc_SeqHideExecutableWnd, -1, set.hideWindow);
+    g.ReadTagString(TAGROW_MeasDesc_SeqExecutablePath_Ansi, -1, set.executablePath);
+    // Saved again, the set keeps the parameters its curves carry; every SEQ set
+    // carries at least the step index.
+    set.parameters = c.params < 1 ? 1 : c.params;
     std::string text;
-    g.ReadTagInt(TAGROW_MeasDesc_SeqRunExecutable, -1, runExecutable);
-    g.ReadTagString(TAGROW_MeasDesc_SeqExecutablePath_Ansi, -1, text);
     g.ReadTagString(TAGROW_MeasDesc_Param_Name, 0, text);
     if (c.params < 2) return;
+    SeqSettings& seq = c.stage.seq;
     g.ReadTagString(TAGROW_MeasDesc_Param_Name, 1, seq.p2Name);
     g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 1, seq.p2Unit);
     const double start = c.stage.params[1].start;

@@ -16,10 +16,11 @@ namespace {
 
 constexpr const char kSavingText[] = "                           SAVING FILE... ";
 
-// The number of sweep parameters the data set stores.
+// The number of sweep parameters the data set stores: a SEQ set's own count (its
+// curves hold that many values), whatever the live sequencer is set to now.
 int ParameterCount(const CHistogram& m) {
     if (m.m_tresData) return 1;
-    if (m.m_seqData) return m.m_seq.runExecutable ? 3 : 1;
+    if (m.m_seqData) return m.m_seqDataSet.parameters;
     return 0;
 }
 
@@ -51,7 +52,7 @@ void WriteSettingsTags(FileTagWriter& w, CHistogram& m, int storedCurves) {
 void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
     const bool seq = m.m_seqData && !m.m_tresData;
     if (seq) {
-        const SeqSettings& s = m.m_seq;
+        const SeqDataSet& s = m.m_seqDataSet;
         w.Value(TAGROW_MeasDesc_SeqNCycles, s.nCycles);
         w.Value(TAGROW_MeasDesc_SeqPause, s.pause);
         w.Value(TAGROW_MeasDesc_SeqRunExecutable, s.runExecutable);
@@ -74,7 +75,7 @@ void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
         return;
     }
     for (int j = 0; j < count; ++j) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "ParValue%d", j);
         w.Text(TAGROW_MeasDesc_Param_TagName, name, j);
     }

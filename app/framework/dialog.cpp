@@ -2,6 +2,7 @@
 
 #include "app_object.h"
 #include "data_exchange.h"
+#include "handler_guard.h"
 #include "message_scope.h"
 
 namespace {
@@ -29,7 +30,7 @@ INT_PTR CALLBACK FrameworkDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     bool toDialogManager;
     {
         MessageScope scope(wnd, msg, wParam, lParam);
-        handled = wnd->OnMessage(msg, wParam, lParam, &result);
+        handled = GuardedOnMessage(wnd, msg, wParam, lParam, &result);
         toDialogManager = scope.toDialogManager;
     }
     if (msg == WM_NCDESTROY) {

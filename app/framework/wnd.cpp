@@ -4,6 +4,7 @@
 #include <set>
 
 #include "gdi.h"
+#include "handler_guard.h"
 #include "message_scope.h"
 #include "payload.h"
 
@@ -28,7 +29,7 @@ LRESULT CALLBACK FrameworkWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     LRESULT result = 0;
     {
         MessageScope scope(wnd, msg, wParam, lParam);
-        if (!wnd->OnMessage(msg, wParam, lParam, &result)) {
+        if (!GuardedOnMessage(wnd, msg, wParam, lParam, &result)) {
             result = scope.defaulted ? scope.defaultResult : wnd->Default();
         }
     }

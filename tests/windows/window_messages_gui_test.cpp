@@ -5,16 +5,19 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "box_answerer.h"
 #include "framework.h"
 #include "gui_harness.h"
 
 namespace {
 
 constexpr DWORD kWaitMs = 10000;
+constexpr int kThrowingCommand = 77;  // its handler throws
 
 std::atomic<int> g_payloadsAlive{0};
 struct CountedPayload : CTextPayload {
@@ -42,6 +45,7 @@ class RecordingWnd : public CWnd {
     void OnDraw(CDC&) override { log.push_back("draw"); }
     void OnTimer(UINT_PTR id) override { log.push_back("timer " + std::to_string(id)); }
     bool OnCommand(int id, int code, HWND control) override {
+        if (id == kThrowingCommand) throw std::runtime_error("the disk went away");
         log.push_back("command " + std::to_string(id) + " " + std::to_string(code) +
                       (control ? " control" : ""));
         return true;
@@ -175,6 +179,18 @@ TEST_F(WindowMessagesGuiTest, PayloadsFromAnotherThreadFollowTheOwnershipRule) {
     // Posted to no window: freed at once.
     EXPECT_FALSE(PostPayload(gone, 4, std::make_unique<CountedPayload>("no window")));
     EXPECT_EQ(g_payloadsAlive.load(), 0);
+}
+
+TEST_F(WindowMessagesGuiTest, AnExceptionOfAHandlerEndsThatActionWithAMessageOnly) {
+    wnd.log.clear();
+    BoxAnswerer boxes;
+    EXPECT_EQ(::SendMessageA(wnd.m_hWnd, WM_COMMAND, MAKEWPARAM(kThrowingCommand, 0), 0), 0);
+    EXPECT_EQ(boxes.Take(),
+              std::vector<std::string>{"The action could not be completed:\nthe disk went away"});
+    // The window goes on handling its messages (a repaint after the box may come too).
+    ::SendMessageA(wnd.m_hWnd, WM_COMMAND, MAKEWPARAM(5, 0), 0);
+    ASSERT_FALSE(wnd.log.empty());
+    EXPECT_EQ(wnd.log.back(), "command 5 0");
 }
 
 }  // namespace

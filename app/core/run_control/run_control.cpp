@@ -117,7 +117,7 @@ bool RunControl::CheckSeqStart() {
     const double p2 = static_cast<double>(m_model.m_seq.p2Value);
     p[1] = MeasurementParameter{p2, 0.0, p2};
     p[2] = MeasurementParameter{0.0, 0.0, 0.0};
-    m_model.m_seqData = 1;
+    m_model.BeginSeqDataSet();
     return true;
 }
 

@@ -1,8 +1,7 @@
 #include "ini_profile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 namespace ts770 {
 namespace {
@@ -79,10 +78,17 @@ std::optional<std::string> IniFindValue(std::string_view text, std::string_view 
 }
 
 bool ReadWholeFile(const std::string& path, std::string* contents) {
-    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-    if (!in) return false;
-    contents->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    // The path is text of the system's code page, as the file dialogs give it: it is
+    // opened as it is, never converted (a folder name with an umlaut in that code page
+    // is no valid UTF-8).
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) return false;
+    contents->clear();
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) contents->append(chunk, n);
+    return std::ferror(file.get()) == 0;
 }
 
 }  // namespace ts770

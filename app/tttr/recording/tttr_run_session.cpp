@@ -68,6 +68,8 @@ void TTTRRunSession::OnStart() {
     m_ui.EnableSettings(false);
     run.acquisitionTime = static_cast<int>(std::floor(acquisitionTime * 1000.0 + 0.5));
     run.mode = mode;
+    // The instrument and the header get the markers the user set.
+    m_model.TakeRunMarkersFromProfile();
     m_model.m_profile.tttrTacq = run.acquisitionTime;
     m_model.m_profile.tttrMeasMode = mode;
     m_model.m_profile.lastPathTTTRMode = folder;

@@ -123,7 +123,11 @@ BOOL CTessarinDoc::OnSaveDocument(const std::string& path) {
         AfxMessageBox("Saving Failed!");
         return FALSE;
     }
-    SetModifiedFlag(FALSE);
+    // The data now live in a histogram file of their own: changed again, they are
+    // saved over it only after the overwrite prompt.
+    const dr::SaveState saved = dr::StateAfterSave(CurrentSaveState());
+    SetModifiedFlag(saved.modified ? TRUE : FALSE);
+    m_model->m_tttrSourceData = saved.fromTimeTaggedFile ? 1 : 0;
     m_hasFile = 1;
     return TRUE;
 }
@@ -198,7 +202,8 @@ void CTessarinDoc::OnExportAscii() {
         AfxMessageBox("Error allocating Memory. Export aborted.");
         return;
     }
-    const int length = m_model->FormatAsciiHistogram(buffer.data(), kExportBufferBytes, 0);
+    // The export holds every bin of the shown curves; only Copy keeps to the time axis.
+    const int length = m_model->FormatAsciiHistogram(buffer.data(), kExportBufferBytes, 1);
     if (length <= 0) return;
     if (length >= kExportBufferBytes) {
         AfxMessageBox("Error exporting to ASCII. Too much Data.");

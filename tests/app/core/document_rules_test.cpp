@@ -99,6 +99,14 @@ TEST(DocumentRules, SaveCommandTable) {
         EXPECT_EQ(dr::FileSaveFirstStep(s), c.first)
             << c.modified << c.hasPath << c.tttr << c.prompt;
     }
+    // Data histogrammed from a time-tagged file, once saved: changed again, Save asks.
+    dr::SaveState saved = dr::StateAfterSave({true, true, true, true});
+    EXPECT_FALSE(saved.modified);
+    EXPECT_TRUE(saved.hasPath);
+    EXPECT_FALSE(saved.fromTimeTaggedFile);
+    saved.modified = true;
+    EXPECT_EQ(dr::FileSaveFirstStep(saved), A::AskOverwrite);
+    EXPECT_EQ(dr::SaveModifiedFirstStep(saved), A::AskOverwrite);
     EXPECT_EQ(dr::FileSaveAfterOverwrite(O::Overwrite), A::SaveToPath);
     EXPECT_EQ(dr::FileSaveAfterOverwrite(O::SaveAs), A::SaveAs);
     EXPECT_EQ(dr::FileSaveAfterOverwrite(O::Cancel), A::Stop);  // saves nothing

@@ -31,8 +31,8 @@ class FileReaderRefusal : public MeasFileTest {
         AddCurve(*a, 7, 32, 2, 1);
         base_ = Save(*a);
         auto s = FilledModel();
-        s->m_seqData = 1;
         s->m_seq.runExecutable = 1;
+        s->BeginSeqDataSet();
         AddCurve(*s, 0, 8, 1);
         s->m_curves[0].subMode = 3;
         seqBase_ = Save(*s);

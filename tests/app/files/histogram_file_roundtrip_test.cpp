@@ -80,7 +80,6 @@ TEST_F(HistogramFileRoundTrip, AModelWithoutCurvesEndsAtHeaderEnd) {
 
 TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer) {
     auto a = FilledModel();
-    a->m_seqData = 1;
     a->m_seq.nCycles = 4;
     a->m_seq.pause = 250;
     a->m_seq.runExecutable = 1;
@@ -88,6 +87,7 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     a->m_seq.executablePath = "c:\\tools\\step.exe";
     a->m_seq.p2Name = "Temperature";
     a->m_seq.p2Unit = "K";  // parameter 3 name and unit stay empty
+    a->BeginSeqDataSet();   // as a SEQ run with its program does
     a->m_params[0] = MeasurementParameter{0, 1, 2};
     a->m_params[1] = MeasurementParameter{77.9, 0.5, 80};
     AddCurve(*a, 0, 64, 1);
@@ -97,27 +97,58 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     a->m_curves[0].parameterValues[2] = -3.25;
     std::vector<uint8_t> file = Save(*a);
     EXPECT_EQ(a->m_subMode, 3);
+    EXPECT_EQ(TagInt(file, TagOffset(file, "MeasDesc_Params", -1)), 3);
     EXPECT_GT(TagOffset(file, "MeasDesc_Param_Unit", 2), 0);  // written although empty
 
+    // The user's own sequencer: no program, other cycles, pause and window.
     auto b = NewModel();
     b->m_seq.executablePath = "mine.exe";
     b->m_seq.runExecutable = 0;
+    b->m_seq.nCycles = 9;
+    b->m_seq.pause = 1500;
+    b->m_seq.hideWindow = 0;
     ASSERT_TRUE(Load(*b, file));
     EXPECT_EQ(messages, std::vector<std::string>{});
     EXPECT_EQ(b->m_seqData, 1);
     EXPECT_EQ(b->m_tresData, 0);
-    EXPECT_EQ(b->m_seq.nCycles, 4);
-    EXPECT_EQ(b->m_seq.pause, 250);
-    EXPECT_EQ(b->m_seq.hideWindow, 1);
+    // Nothing of the file reaches the next SEQ start but the parameter labels.
+    EXPECT_EQ(b->m_seq.nCycles, 9);
+    EXPECT_EQ(b->m_seq.pause, 1500);
+    EXPECT_EQ(b->m_seq.hideWindow, 0);
+    EXPECT_EQ(b->m_seq.executablePath, "mine.exe");
+    EXPECT_EQ(b->m_seq.runExecutable, 0);
     EXPECT_EQ(b->m_seq.p2Name, "Temperature");
     EXPECT_EQ(b->m_seq.p2Unit, "K");
     EXPECT_EQ(b->m_seq.p2Value, 77);
     EXPECT_EQ(b->m_seq.p3Name, "");
-    EXPECT_EQ(b->m_seq.executablePath, "mine.exe");
-    EXPECT_EQ(b->m_seq.runExecutable, 0);
     EXPECT_DOUBLE_EQ(b->m_params[1].start, 77.9);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[1], 78.4);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[2], -3.25);
+    // Saved again by that user, the set keeps its three parameters and its own values.
+    const std::vector<uint8_t> again = Resave(*b);
+    ExpectSameFile(again, file);
+    EXPECT_EQ(TagInt(again, TagOffset(again, "MeasDesc_Params", -1)), 3);
+    EXPECT_GT(TagOffset(again, "ParValue2", 0), 0);
+}
+
+TEST_F(HistogramFileRoundTrip, LoadedSeqSetGivesWayToTheNextSeqRun) {
+    auto a = FilledModel();
+    a->m_seq.runExecutable = 1;
+    a->m_seq.nCycles = 4;
+    a->BeginSeqDataSet();
+    AddCurve(*a, 0, 16, 1);
+    a->m_curves[0].subMode = 3;
+    std::vector<uint8_t> file = Save(*a);
+    auto b = NewModel();
+    b->m_seq.nCycles = 2;
+    b->m_seq.runExecutable = 0;
+    ASSERT_TRUE(Load(*b, file));
+    // The user's own SEQ run: its own settings, one parameter.
+    b->BeginSeqDataSet();
+    const std::vector<uint8_t> own = Resave(*b);
+    EXPECT_EQ(TagInt(own, TagOffset(own, "MeasDesc_Params", -1)), 1);
+    EXPECT_EQ(TagInt(own, TagOffset(own, "MeasDesc_SeqNCycles", -1)), 2);
+    EXPECT_EQ(TagInt(own, TagOffset(own, "MeasDesc_SeqRunExecutable", -1)), 0);
 }
 
 TEST_F(HistogramFileRoundTrip, TresSetKeepsItsParameterAndDevice) {

@@ -223,6 +223,21 @@ TEST_F(T3Load, CancelKeepsTheSettingsWithoutCurves) {
     EXPECT_EQ(applyCalls, 1);
 }
 
+TEST_F(T3Load, OnlyTheTimeTaggedLoadMarksItsDataAsHistogrammedFromSuchAFile) {
+    auto m = NewModel();
+    ASSERT_TRUE(Load(*m, File({Event(0, 5, 9)}), 1));
+    EXPECT_EQ(m->m_tttrSourceData, 1);
+    // A refused histogram file changes nothing; a loaded one brings data of its own.
+    std::vector<uint8_t> histogram = Save(*FilledModel());
+    std::vector<uint8_t> broken = histogram;
+    SetTagText(broken, "HW_Type", -1, "Other");
+    Resign(broken);
+    EXPECT_FALSE(Load(*m, broken));
+    EXPECT_EQ(m->m_tttrSourceData, 1);
+    ASSERT_TRUE(Load(*m, histogram));
+    EXPECT_EQ(m->m_tttrSourceData, 0);
+}
+
 TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, File({Event(0, 5, 9), Event(0, 5, 9)}, 2, 1000), 1));

@@ -66,6 +66,8 @@ void EmulatedInstruments::SetUp() {
         Unit unit;
         sim::CompleteInstrumentOptions options;
         options.device.serialNumber = spec.serialNumber;
+        options.signals = spec.signals;
+        options.hostClock = spec.hostClock;
         unit.complete = std::make_unique<sim::CompleteInstrument>(options);
         unit.inst = unit.complete->Shared();
         unit.serial =

@@ -67,6 +67,10 @@ struct InstrumentSpec {
     std::string usbProduct;      // non-empty: the USB product string instead of the model's
     sim::UsbLinkOptions link{};  // default: unlimited rate, in-process copies
     BulkData bulk = BulkData::kQueued;
+    // BulkData::kMeasurement: what the inputs see, and whether counting time follows
+    // the host's clock (as in the launcher) instead of the test's Advance calls.
+    sim::SignalOptions signals{};
+    bool hostClock = false;
 };
 
 class EmulatedInstruments : public ::testing::Environment {

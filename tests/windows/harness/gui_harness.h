@@ -44,6 +44,10 @@ MessageBoxSeen WaitForMessageBox(DWORD timeoutMs, DWORD processId = 0);
 // Answers it with the button of id and waits until it is gone.
 bool AnswerMessageBox(const MessageBoxSeen& box, int buttonId, DWORD timeoutMs = 5000);
 
+// The clipboard's text ("" when it holds none), waiting a moment while another window
+// has the clipboard open.
+std::string ClipboardText();
+
 // Saves what the screen shows of the window (the whole screen for null) as a PNG.
 bool SaveScreenshot(HWND window, const std::string& path);
 // Folder for screenshots: TS770_ARTIFACTS, else the current folder; created on demand.

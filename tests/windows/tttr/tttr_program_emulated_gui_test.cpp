@@ -4,8 +4,8 @@
 // files (one to the end of its time, one ended by STOP), and a T2 file whose
 // instrument is unplugged mid-run: one engine-error box, its stop reason in the file,
 // no hang. Every file carries a valid checksum, the
-// header's record count and the records of the whole run (the photon count fits the
-// emulator's input rates over the counting time the records cover).
+// header's record count and the records of the whole run (the photon and marker
+// counts fit the emulator's rates over the counting time the records cover).
 #include <gtest/gtest.h>
 #include <windows.h>
 // (needs windows.h first)
@@ -35,6 +35,7 @@ namespace {
 // The launcher's signals (TS770_EMULATE_ARGS in the test's CMakeLists.txt).
 constexpr double kSyncHz = 10e6;
 constexpr double kInputHz[2] = {200e3, 100e3};
+constexpr double kMarkerHz = 5000;  // pulses per second on each marker input
 constexpr DWORD kWaitMs = 30000;
 constexpr const char* kReadyText = "                                   READY";
 constexpr const char* kTTTRModeText = "                          TTTR MODE   ";
@@ -63,37 +64,8 @@ bool SendLauncherCommand(const std::string& command) {
     return ok;
 }
 
-// What a recording's records say: photons per input, and the counting time they span.
-struct StreamSummary {
-    uint64_t photons = 0;
-    uint64_t other = 0;  // markers and any record neither photon nor overflow
-    double spanSeconds = 0;
-};
-
 StreamSummary Summarise(const std::vector<uint32_t>& records, int mode, double resolutionS) {
-    StreamSummary s;
-    const uint32_t wrap = mode == 3 ? 1024u : 1u << 25;
-    const uint32_t mask = wrap - 1;
-    uint64_t base = 0;
-    uint64_t last = 0;
-    for (uint32_t r : records) {
-        const uint32_t channel = (r >> 25) & 0x3Fu;
-        if ((r & 0x80000000u) != 0) {
-            if (channel == 63) {
-                const uint32_t count = r & mask;
-                base += uint64_t{wrap} * (count == 0 ? 1 : count);
-            } else {
-                ++s.other;
-            }
-            continue;
-        }
-        ++s.photons;
-        last = base + (r & mask);
-    }
-    // T3 counts sync periods, T2 base-resolution units.
-    s.spanSeconds =
-        mode == 3 ? static_cast<double>(last) / kSyncHz : static_cast<double>(last) * resolutionS;
-    return s;
+    return SummariseRecords(records, mode, resolutionS, kSyncHz);
 }
 
 // A finished file: complete, and none of the run's records missing.
@@ -115,7 +87,12 @@ void CheckRecording(const std::string& path, int mode, int stopReason, double se
         EXPECT_LT(resolution, 1e-10);
     }
     const StreamSummary s = Summarise(f.records, mode, resolution);
-    EXPECT_EQ(s.other, 0u);
+    // The profile's markers (all four on rising edges) were recorded as they came.
+    const double markers = kMarkerHz * s.spanSeconds;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(static_cast<double>(s.markers[k]), markers, 6 * std::sqrt(markers) + 10)
+            << "marker " << k + 1;
+    }
     // The records cover the time the instrument counted: a lost block would leave a gap.
     if (seconds > 0) {
         EXPECT_NEAR(s.spanSeconds, seconds, 0.05);

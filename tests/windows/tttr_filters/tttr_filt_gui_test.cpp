@@ -185,6 +185,46 @@ TEST_F(TTTRFiltGuiTest, SettingsFileSavedAndLoadedBack) {
     EXPECT_NE(text.find("passchans = 0x100 ;"), std::string::npos);
 }
 
+TEST_F(TTTRFiltGuiTest, SettingsFileInAFolderWithAnUmlautSavesAndLoads) {
+    // "Mueller" with its u-umlaut in the system's code page (0xFC in 1252), as the file
+    // dialogs hand such a folder to the program.
+    const std::string umlautFolder = folder + "\\M\xFCller";
+    const std::string path = umlautFolder + "\\settings.efs";
+    // The fixture removes the files of its folder, not this one.
+    struct Cleanup {
+        const std::string& folder;
+        const std::string& file;
+        ~Cleanup() {
+            ::DeleteFileA(file.c_str());
+            ::RemoveDirectoryA(folder.c_str());
+        }
+    } cleanup{umlautFolder, path};
+    ::DeleteFileA(path.c_str());
+    ASSERT_TRUE(::CreateDirectoryA(umlautFolder.c_str(), nullptr) ||
+                ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string problems = Run([&path](HWND dialog) {
+        std::string p;
+        gui::SetControlText(dialog, IDC_FILT_RANGE, "7");
+        gui::SetControlText(dialog, IDC_FILT_MATCH, "4");
+        gui::ClickButton(dialog, IDC_FILT_SAVE);
+        p += variants::AnswerFileDialog(dialog, path);
+        gui::SetControlText(dialog, IDC_FILT_RANGE, "1");
+        gui::SetControlText(dialog, IDC_FILT_MATCH, "6");
+        gui::ClickButton(dialog, IDC_FILT_LOAD);
+        p += variants::AnswerFileDialog(dialog, path);
+        if (gui::ControlText(dialog, IDC_FILT_RANGE) != "7") p += "range not loaded; ";
+        if (gui::ControlText(dialog, IDC_FILT_MATCH) != "4") p += "match not loaded; ";
+        const gui::MessageBoxSeen box = gui::WaitForMessageBox(500);
+        if (box.window) {
+            p += "message '" + box.text + "'; ";
+            gui::AnswerMessageBox(box, IDOK);
+        }
+        return p;
+    });
+    EXPECT_EQ(problems, "");
+    EXPECT_NE(variants::ReadFileBytes(path).find("timerange = 7000 ;"), std::string::npos);
+}
+
 TEST_F(TTTRFiltGuiTest, LoadStopsAtABadKeyWithTheMessage) {
     const std::string path = folder + "\\bad.efs";
     {

@@ -102,16 +102,7 @@ void ClickAt(HWND foreground, POINT screen) {
 }
 
 std::string ClipboardText() {
-    std::string text;
-    for (int attempt = 0; attempt < 50 && !::OpenClipboard(nullptr); ++attempt) ::Sleep(20);
-    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(::GlobalLock(data))) {
-            text = p;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
+    return gui::ClipboardText();
 }
 
 bool TellEmulator(const std::string& unixPipePath, const std::string& line) {

@@ -92,8 +92,8 @@ std::unique_ptr<CHistogram> ProgramModel() {
 
 bool WriteProgramHistogram(FILE* f) {
     auto m = ProgramModel();
-    m->m_seqData = 1;
     m->m_seq.runExecutable = 1;
+    m->BeginSeqDataSet();
     for (int block : {2, 5}) {
         uint32_t* counts = m->AllocateCountBuffer(block);
         if (counts == nullptr) return false;

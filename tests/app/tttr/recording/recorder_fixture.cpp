@@ -124,6 +124,36 @@ RecordedFile ReadRecordedFile(const std::string& path) {
     return f;
 }
 
+StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode, double resolutionS,
+                               double syncHz) {
+    StreamSummary s;
+    const uint32_t wrap = mode == 3 ? 1024u : 1u << 25;
+    const uint32_t mask = wrap - 1;
+    uint64_t base = 0;
+    uint64_t last = 0;
+    for (uint32_t r : records) {
+        const uint32_t channel = (r >> 25) & 0x3Fu;
+        if ((r & 0x80000000u) != 0) {
+            if (channel == 63) {
+                const uint32_t count = r & mask;
+                base += uint64_t{wrap} * (count == 0 ? 1 : count);
+                continue;
+            }
+            ++s.other;
+            // Marker records: bit k of the channel field is marker k + 1.
+            for (int k = 0; k < 4 && channel <= 15; ++k) {
+                if (channel & (1u << k)) ++s.markers[k];
+            }
+            continue;
+        }
+        ++s.photons;
+        last = base + (r & mask);
+    }
+    s.spanSeconds =
+        mode == 3 ? static_cast<double>(last) / syncHz : static_cast<double>(last) * resolutionS;
+    return s;
+}
+
 std::vector<std::string> RecorderTest::FolderEntries() const {
     std::vector<std::string> names;
     std::error_code error;

@@ -32,6 +32,20 @@ struct RecordedFile {
 // A finished recording read back from the file at path.
 RecordedFile ReadRecordedFile(const std::string& path);
 
+// What a recording's records say: photons, markers (per marker input), and the
+// counting time they span.
+struct StreamSummary {
+    uint64_t photons = 0;
+    uint64_t other = 0;  // markers and any record neither photon nor overflow
+    uint64_t markers[4] = {};
+    double spanSeconds = 0;
+};
+
+// Decodes T2 (mode 2) or T3 (mode 3) records: T3 time runs in sync periods (syncHz),
+// T2 time in units of resolutionS seconds.
+StreamSummary SummariseRecords(const std::vector<uint32_t>& records, int mode, double resolutionS,
+                               double syncHz);
+
 // A new empty folder in the system's temporary folder; "" when none could be made.
 std::string NewTestFolder(const char* stem);
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fake_instrument.h"
+#include "fake_run_ui.h"
 #include "recorder_fixture.h"
 #include "recording_file.h"
 #include "stop_reason.h"
@@ -15,41 +16,6 @@
 #include "tttr_run_session.h"
 
 namespace {
-
-class FakeRunUi : public TTTRRunUi {
-  public:
-    std::vector<std::string> messages, asked, statuses;
-    bool answer = true;
-    bool settingsEnabled = true, startEnabled = true, stopEnabled = false;
-    bool exitDefault = false, icon = false, timerStopped = false, closed = false;
-    std::string label;
-    bool labelRed = false;
-    std::string records;
-    int pumps = 0;
-
-    void ShowMessage(const std::string& t) override { messages.push_back(t); }
-    bool AskOkCancel(const std::string& t) override {
-        asked.push_back(t);
-        return answer;
-    }
-    void SetStatus(const std::string& t) override { statuses.push_back(t); }
-    void EnableSettings(bool on) override { settingsEnabled = on; }
-    void EnableStart(bool on) override { startEnabled = on; }
-    void EnableStop(bool on) override { stopEnabled = on; }
-    void MakeExitDefault() override { exitDefault = true; }
-    void FocusApply() override {}
-    void ShowFileLabel(const std::string& t, bool exists) override {
-        label = t;
-        labelRed = exists;
-    }
-    void ShowRecords(const std::string& t) override { records = t; }
-    void ShowElapsed(const std::string&) override {}
-    void ShowRate(int, const std::string&) override {}
-    void ShowWarningIcon(bool on) override { icon = on; }
-    void StopTimer() override { timerStopped = true; }
-    void CloseDialog() override { closed = true; }
-    void PumpMessages() override { ++pumps; }
-};
 
 // Counts the trigger-output calls made while a run's threads still lived (they use
 // the instrument then: such a call would find it locked).
