@@ -136,6 +136,22 @@ TEST_F(ProgramWindowFaults, PanelsStayInFrontOfTheMainWindowWhenItIsClicked) {
     ASSERT_NE(cursor, nullptr);
     p.Settle();
     gui::SaveScreenshot(nullptr, gui::ArtifactPath("panels_first_opened.png"));
+    // Never opened before (no stored position): where their templates put them, clear of
+    // the menu and the tool bar.
+    RECT bars{};
+    ::GetWindowRect(p.window.toolBar, &bars);
+    RECT frameRect{};
+    ::GetWindowRect(p.window.frame, &frameRect);
+    bars.top = frameRect.top;
+    for (HWND w : {panel, axis, cursor}) {
+        RECT r{};
+        RECT overlap{};
+        ::GetWindowRect(w, &r);
+        EXPECT_FALSE(::IntersectRect(&overlap, &r, &bars))
+            << gui::WindowText(w) << " covers the menu or the tool bar: " << r.left << ","
+            << r.top << " " << r.right << "," << r.bottom << " over " << bars.left << ","
+            << bars.top << " " << bars.right << "," << bars.bottom;
+    }
     // Apart, so that each shows whole beside the others, over the main window.
     RECT frame{};
     ::GetWindowRect(p.window.frame, &frame);
