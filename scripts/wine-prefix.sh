@@ -8,8 +8,10 @@ source "$(dirname "$0")/wine-env.sh"
 # Windows. Set once per prefix.
 managed() {
   if [ -n "${TS770_WINE_MANAGED:-}" ] && [ ! -f "$WINEPREFIX/.ts770-managed" ]; then
-    "$TS770_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
-    touch "$WINEPREFIX/.ts770-managed"
+    if "$TS770_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f \
+      >/dev/null 2>&1; then
+      touch "$WINEPREFIX/.ts770-managed"
+    fi
   fi
 }
 if [ -f "$WINEPREFIX/.ts770-ready" ]; then
