@@ -9,6 +9,9 @@ cd "$root"
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
+# A prefix of its own whose windows the desktop's window manager manages: the panels
+# then stay in front of the main window, as on Windows.
+export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-demo} TS770_WINE_MANAGED=1
 bash scripts/wine-prefix.sh
 
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -9,7 +9,7 @@ packages=(
   umockdev libumockdev-dev pkg-config
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 wine64-tools libwine-dev fonts-wine
-  xvfb xauth imagemagick ccache
+  xvfb xauth imagemagick ccache openbox x11-utils
   libssl-dev openssl ca-certificates
   cups cups-client cups-pdf poppler-utils
 )

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "app_object.h"
@@ -36,6 +37,19 @@ std::string RangeMessageDouble(double minValue, double maxValue) {
     std::snprintf(text, sizeof text, "Enter a number between %.15g and %.15g.", minValue,
                   maxValue);
     return text;
+}
+
+void AfxSetWindowText(HWND control, const char* text) {
+    if (!control) return;
+    const int shownLength = ::GetWindowTextLengthA(control);
+    const size_t length = std::strlen(text);
+    if (shownLength >= 0 && static_cast<size_t>(shownLength) == length) {
+        std::string shown(length + 1, '\0');
+        const int n = ::GetWindowTextA(control, shown.data(), static_cast<int>(length + 1));
+        if (n >= 0 && static_cast<size_t>(n) == length && shown.compare(0, length, text) == 0)
+            return;
+    }
+    ::SetWindowTextA(control, text);
 }
 
 namespace {
@@ -90,7 +104,7 @@ void ExchangeInteger(CDataExchange* dx, int id, Int& value) {
     if (dx->Failed()) return;
     HWND control = dx->PrepareCtrl(id);
     if (!dx->m_bSaveAndValidate) {
-        ::SetWindowTextA(control, std::to_string(value).c_str());
+        AfxSetWindowText(control, std::to_string(value).c_str());
         return;
     }
     long long v = 0;
@@ -116,7 +130,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value) {
     if (!dx->m_bSaveAndValidate) {
         char text[64];
         std::snprintf(text, sizeof text, "%.15g", value);
-        ::SetWindowTextA(control, text);
+        AfxSetWindowText(control, text);
         return;
     }
     double v = 0;
@@ -128,7 +142,7 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
     if (dx->Failed()) return;
     HWND control = dx->PrepareCtrl(id);
     if (!dx->m_bSaveAndValidate) {
-        ::SetWindowTextA(control, value.c_str());
+        AfxSetWindowText(control, value.c_str());
         return;
     }
     int n = ::GetWindowTextLengthA(control);

@@ -35,6 +35,12 @@ class CDataExchange {
     bool m_failed = false;
 };
 
+// Sets a control's text only when it differs from the text it shows. Data exchange
+// writes every field back after reading it; an edit that got its own text again would
+// lose its caret and selection, so typing into a field that applies on every change
+// would put each next character in front of the ones before.
+void AfxSetWindowText(HWND control, const char* text);
+
 void DDX_Text(CDataExchange* dx, int id, int& value);
 void DDX_Text(CDataExchange* dx, int id, unsigned& value);
 void DDX_Text(CDataExchange* dx, int id, double& value);

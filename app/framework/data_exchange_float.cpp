@@ -19,7 +19,7 @@ void DDX_Text(CDataExchange* dx, int id, float& value) {
     if (!dx->m_bSaveAndValidate) {
         char text[64];
         std::snprintf(text, sizeof text, "%.*g", FLT_DIG, static_cast<double>(value));
-        ::SetWindowTextA(control, text);
+        AfxSetWindowText(control, text);
         return;
     }
     double wide = value;

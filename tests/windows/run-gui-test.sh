@@ -30,6 +30,9 @@ if [ -z "${TS770_GUI_LANE_LOCKED:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
+# TS770_GUI_WINDOW_MANAGER names a window manager to run on the display, managing Wine's
+# windows as a desktop does (give such tests a prefix of their own: TS770_GUI_WINEPREFIX).
+if [ -n "${TS770_GUI_WINDOW_MANAGER:-}" ]; then export TS770_WINE_MANAGED=1; fi
 bash "$root/scripts/wine-prefix.sh"
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 "$wineserver_bin" -k 2>/dev/null || true  # a stale desktop of an earlier display
@@ -56,6 +59,16 @@ if ! [[ $display =~ ^[0-9]+$ ]]; then
 fi
 export DISPLAY=:$display
 unset XAUTHORITY
+if [ -n "${TS770_GUI_WINDOW_MANAGER:-}" ]; then
+  "$TS770_GUI_WINDOW_MANAGER" >/dev/null 2>&1 &
+  wm_pid=$!
+  trap 'kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+  # Up once it has named itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
 
 launcher=()
 if [ -n "${TS770_EMULATE_PATH:-}" ]; then

@@ -44,12 +44,15 @@ int DispRateFromPeriod(float seconds) {
 }
 
 float StepDisplayPeriod(float seconds, int delta, bool* beep) {
-    // Counted in whole tenths, so ten clicks from 0.1 reach 1.0 exactly.
-    const long tenths = std::lround(static_cast<double>(seconds) * 10.0) + delta;
-    *beep = tenths > 10 || tenths < 1;
-    if (tenths > 10) return 1.0f;
-    if (tenths < 1) return 0.1f;
-    return static_cast<float>(tenths / 10.0);
+    // One click moves the period by a tenth of a second from where it is (0.25 goes to
+    // 0.35). The sum is taken in double precision and a result within a hair of a limit
+    // counts as on it, so that ten clicks up from 0.1 end at 1.0 without a beep.
+    constexpr double kMin = 0.1, kMax = 1.0, kTolerance = 1e-6;
+    const double period = static_cast<double>(seconds) + 0.1 * delta;
+    *beep = period > kMax + kTolerance || period < kMin - kTolerance;
+    if (period >= kMax - kTolerance) return static_cast<float>(kMax);
+    if (period <= kMin + kTolerance) return static_cast<float>(kMin);
+    return static_cast<float>(period);
 }
 
 int MarkerSettingsWord(const int (&edges)[kMarkers], const int (&enables)[kMarkers]) {

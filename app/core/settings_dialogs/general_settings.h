@@ -37,7 +37,8 @@ extern const WarningBox kWarningBoxTable[kWarningBoxes];
 GeneralSettingsValues GeneralSettingsFromModel(const CHistogram& model);
 // Display period in whole ms (rounded: 0.7 s is 700 ms).
 int DispRateFromPeriod(float seconds);
-// The period spin: 0.1 s per click within 0.1..1.0; true in beep at a limit.
+// The period spin: period + 0.1 s x delta, kept within 0.1..1.0; true in beep when the
+// step went beyond a limit.
 float StepDisplayPeriod(float seconds, int delta, bool* beep);
 // Marker edges in bits 0-3, enables in bits 8-11.
 int MarkerSettingsWord(const int (&edges)[kMarkers], const int (&enables)[kMarkers]);

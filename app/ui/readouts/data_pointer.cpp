@@ -78,7 +78,7 @@ void CDataPointer::ShowTraceField() {
     char text[16];
     std::snprintf(text, sizeof text, "%i", m_traceField);
     m_settingField = true;
-    SetDlgItemText(IDC_DP_TRACE, text);
+    AfxSetWindowText(::GetDlgItem(m_hWnd, IDC_DP_TRACE), text);  // the caret stays while typing
     m_settingField = false;
     ::SendDlgItemMessageA(m_hWnd, IDC_DP_TRACE_SPIN, UDM_SETPOS32, 0, m_traceField);
 }

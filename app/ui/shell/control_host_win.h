@@ -10,8 +10,11 @@ class DiscoveryUi;
 
 class WindowsControlHost : public ControlHost {
   public:
-    WindowsControlHost(DiscoveryUi& ui, std::function<int()> viewRunning)
-        : m_ui(ui), m_viewRunning(std::move(viewRunning)) {}
+    // takeFailure sees each library failure first; true when it dealt with it (the loss
+    // of the instrument), so that no report of the error follows.
+    WindowsControlHost(DiscoveryUi& ui, std::function<int()> viewRunning,
+                       std::function<bool(int)> takeFailure = {})
+        : m_ui(ui), m_viewRunning(std::move(viewRunning)), m_takeFailure(std::move(takeFailure)) {}
     void ReportApiError(int code) override;
     void ShowMessage(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
@@ -21,4 +24,5 @@ class WindowsControlHost : public ControlHost {
   private:
     DiscoveryUi& m_ui;
     std::function<int()> m_viewRunning;
+    std::function<bool(int)> m_takeFailure;
 };

@@ -25,6 +25,7 @@ extern const char* const kModeLabelInitialText;  // "File Viewing Mode"
 extern const char* const kSettingsWriteFailedText;
 extern const char* const kDisconnectedStatusText;
 extern const char* const kDisconnectedMessage;
+extern const char* const kDisconnectedAdvice;
 extern const char* const kSleepWarning;
 
 class CMainFrame : public CFrameWnd {
@@ -51,6 +52,14 @@ class CMainFrame : public CFrameWnd {
 
     // The system events (main_frame_system.cpp), public for in-process tests.
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+    // The instrument is gone (the system's removal notice, or a library call that lost
+    // it): the run ends, the device is closed, the window shows no instrument and one
+    // message says what happened and what to do. Once only.
+    void OnInstrumentGone();
+    bool InstrumentGone() const { return m_instrumentGone; }
+    // A library failure of the model's instrument: true when it was taken as the loss
+    // of the instrument (shown by OnInstrumentGone), false when it is to be reported.
+    bool TakeLibraryFailure(int code);
     LRESULT OnPowerBroadcast(WPARAM event);
     BOOL OnQueryEndSession();
     void OnEndSession(BOOL ending);
@@ -95,6 +104,7 @@ class CMainFrame : public CFrameWnd {
     int m_toolBarShown = 1;
     int m_statusBarShown = 1;
     void* m_notificationHandle = nullptr;
+    bool m_instrumentGone = false;
     HFONT m_labelFont = nullptr;
     CPrintPreviewState* m_previewState = nullptr;
     int m_previewFlag = 0;

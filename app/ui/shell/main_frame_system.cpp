@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "histogram.h"
+#include "lost_instrument.h"
 #include "main_frame.h"
 #include "process_globals.h"
 #include "resource.h"
@@ -23,6 +24,11 @@ const char* const kDisconnectedStatusText = "           USB device unexpectedly 
 const char* const kDisconnectedMessage =
     "The Tessarin USB device was disconnected or turned off.\nYou should never disconnect or "
     "power off your Tessarin \nwhile the software is using it!";
+// What the user can do after the instrument was lost: the program keeps the device
+// index of its first search, so only a new start finds the instrument again.
+const char* const kDisconnectedAdvice =
+    "\n\nReconnect the instrument and restart the software to measure again.\n"
+    "Until then files can be opened, viewed, saved and printed.";
 const char* const kSleepWarning =
     "The computer was unexpectedly put to sleep.\n\nYou should not put the computer to sleep "
     "while the Tessarin software is running a measurement. \n\nThe measurement was stopped but "
@@ -59,14 +65,38 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
     const auto* handle = reinterpret_cast<const DEV_BROADCAST_HANDLE*>(data);
     if (!m_notificationHandle || handle->dbch_hdevnotify != m_notificationHandle) return TRUE;
 
+    OnInstrumentGone();
+    return TRUE;
+}
+
+bool CMainFrame::TakeLibraryFailure(int code) {
+    // Once the loss is shown, the failures of calls still under way say nothing new.
+    if (m_instrumentGone) return code == TS770_ERROR_DEVICE_NOT_OPEN || IsUsbLinkFailure(code);
+    if (!InstrumentLost(CurrentDeviceIndex, code)) return false;
+    OnInstrumentGone();
+    return true;
+}
+
+void CMainFrame::OnInstrumentGone() {
+    // The system's notice and a library failure may both tell of the same loss.
+    if (m_instrumentGone) return;
+    m_instrumentGone = true;
     // A running measurement ends through the run's own end first (the computer may
     // sleep again), then the instrument is closed; the index itself is kept.
-    if (CTessarinView* view = TessarinView()) view->OnDeviceRemoved();
+    CTessarinView* view = TessarinView();
+    if (view) view->OnDeviceRemoved();
     TS770_CloseDevice(CurrentDeviceIndex);
     if (CHistogram* model = Model()) model->m_hardwareActive = 0;
+    // The window shows what it shows without an instrument: no device named, no live rates.
+    SetModeLabel(kModeLabelInitialText);
+    if (view) view->ShowInstrumentGone();
+    OnIdleUpdateCmdUI();  // the commands that need the instrument turn grey now
     SetStatusPaneText(kDisconnectedStatusText);
-    AfxMessageBox(kDisconnectedMessage, MB_OK | MB_ICONEXCLAMATION);
-    return TRUE;
+    AfxMessageBox(std::string(kDisconnectedMessage) + kDisconnectedAdvice,
+                  MB_OK | MB_ICONEXCLAMATION);
+    // The loss may come from a timer's tick, after which the loop does no idle work: a
+    // message of its own lets the status bar then say what the program can still do.
+    PostMessage(WM_NULL);
 }
 
 LRESULT CMainFrame::OnPowerBroadcast(WPARAM event) {

@@ -53,6 +53,10 @@ std::unique_ptr<CHistogram> CTessarinApp::MakeModel(const std::string& versionTe
         CTessarinView* view =
             m_docTemplate ? dynamic_cast<CTessarinView*>(m_docTemplate->GetView()) : nullptr;
         return view ? view->IsRunning() : 0;
+    }, [this](int code) {
+        auto* frame =
+            m_docTemplate ? dynamic_cast<CMainFrame*>(m_docTemplate->GetFrame()) : nullptr;
+        return frame && frame->TakeLibraryFailure(code);
     });
     m_instrumentApi = std::make_unique<LibraryInstrumentApi>();
     ModelServices services = DefaultModelServices();

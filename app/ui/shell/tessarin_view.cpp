@@ -161,6 +161,16 @@ void CTessarinView::OnDeviceRemoved() {
     if (m_run) m_run->OnDeviceRemoved();
 }
 
+void CTessarinView::ShowInstrumentGone() {
+    // The last rates stay readable but grey, as in the time-tagged modes: nothing is live.
+    if (m_runUi) {
+        m_runUi->EnableReadout(kSyncReadout, false);
+        m_runUi->EnableReadout(kInputReadout, false);
+    }
+    if (CMainFrame* frame = MainFrame()) frame->SetWarningIcon("");
+    UpdateControlPanelCaption();
+}
+
 bool CTessarinView::AcceptDroppedFile() {
     return !m_run || m_run->AcceptDroppedFile();
 }

@@ -65,6 +65,9 @@ class CTessarinView : public CFormView,
     // Frame hooks.
     int IsRunning() const;
     void OnDeviceRemoved();
+    // After the instrument was lost: the rate read-outs grey, no warning icon, the
+    // control panel's caption without a device.
+    void ShowInstrumentGone();
     bool AcceptDroppedFile();
     // Records CPanOpen and AxisPanOpen (1 when the panel is open, which it closes).
     void RecordAndClosePanels();
@@ -228,6 +231,7 @@ class CTessarinView : public CFormView,
   protected:
     void OnDraw(CDC& dc) override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnScrolled() override;
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   private:

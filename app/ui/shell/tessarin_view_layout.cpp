@@ -67,11 +67,22 @@ void CTessarinView::ApplyLayout(int width, int height) {
         MoveChild(kReadoutBoxIds[i], m_layout.boxes[i], false);
         MoveChild(kReadoutValueIds[i], m_layout.values[i], false);
     }
-    m_tooltip.SetToolRect(kCommentTool, ToRect(m_layout.comment));
+    OnScrolled();
+}
+
+void CTessarinView::OnScrolled() {
+    // The tips' rectangles are the layout's, where the scroll position shows them.
+    const POINT scroll = GetScrollPosition();
+    auto inView = [&](const ViewRect& r) {
+        RECT rect = ToRect(r);
+        ::OffsetRect(&rect, -scroll.x, -scroll.y);
+        return rect;
+    };
+    m_tooltip.SetToolRect(kCommentTool, inView(m_layout.comment));
     for (int i = 0; i < kViewReadouts; ++i)
-        m_tooltip.SetToolRect(kFirstReadoutTool + i, ToRect(m_layout.boxes[i]));
-    m_tooltip.SetToolRect(kTimeAxisTool, ToRect(m_layout.timeAxisStrip));
-    m_tooltip.SetToolRect(kCountAxisTool, ToRect(m_layout.countAxisStrip));
+        m_tooltip.SetToolRect(kFirstReadoutTool + i, inView(m_layout.boxes[i]));
+    m_tooltip.SetToolRect(kTimeAxisTool, inView(m_layout.timeAxisStrip));
+    m_tooltip.SetToolRect(kCountAxisTool, inView(m_layout.countAxisStrip));
 }
 
 void CTessarinView::CreateToolTips() {
@@ -89,6 +100,9 @@ void CTessarinView::CreateToolTips() {
 
 void CTessarinView::OnSize(UINT type, int cx, int cy) {
     if (m_layoutCaptured && type != SIZE_MINIMIZED) {
+        // The layout is laid out from the form's origin; the base then sets the scroll
+        // bars for what no longer fits.
+        ScrollToPosition(POINT{0, 0});
         ApplyLayout(cx, cy);
         Invalidate(TRUE);
     }

@@ -19,8 +19,12 @@ void CTessarinView::OnDraw(CDC& dc) {
     // The printed page and the preview are drawn by OnPrint.
     if (dc.IsPrinting()) return;
     CHistogram* model = Model();
+    // The screen's context has its origin at the scroll position: the part of the form
+    // in view is the client area moved by it.
     RECT client{};
     GetClientRect(&client);
+    const POINT scroll = GetScrollPosition();
+    ::OffsetRect(&client, scroll.x, scroll.y);
     {
         CMemoryDC memory(dc, client);
         memory.FillSolidRect(client, ::GetSysColor(COLOR_BTNFACE));
@@ -44,8 +48,10 @@ void CTessarinView::OnDraw(CDC& dc) {
 void CTessarinView::OnUpdate(CView* /*sender*/, LPARAM hint, void* hintObject) {
     if (!m_hWnd) return;
     if (hint == kHintRect && hintObject) {
+        // A rectangle of the form, where it is in the client area now.
         RECT r = *static_cast<const RECT*>(hintObject);
-        ::LPtoDP(CClientDC(this), reinterpret_cast<POINT*>(&r), 2);
+        const POINT scroll = GetScrollPosition();
+        ::OffsetRect(&r, -scroll.x, -scroll.y);
         ::InvalidateRect(m_hWnd, &r, TRUE);
         return;
     }

@@ -1,5 +1,6 @@
 #include "view_run_ui.h"
 
+#include "big_meter.h"
 #include "data_pointer.h"
 #include "main_frame.h"
 #include "tessarin_doc.h"
@@ -56,6 +57,13 @@ void ViewRunUi::SetReadoutText(int controlId, const std::string& text) {
 void ViewRunUi::EnableReadout(int controlId, bool enable) {
     if (!m_view.m_hWnd) return;
     if (CWnd* item = m_view.GetDlgItem(controlId)) item->EnableWindow(enable);
+    // An open big read-out shows its source grey while that is disabled.
+    m_view.RepaintBigMeters();
+}
+
+void ViewRunUi::RepaintBigMeter(int index) {
+    if (index < 0 || index >= 7) return;
+    if (CBigMeter* meter = m_view.BigMeter(index); meter && meter->m_hWnd) meter->FollowReadout();
 }
 
 void ViewRunUi::RedrawPlotArea() {

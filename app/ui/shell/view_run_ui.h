@@ -24,7 +24,7 @@ class ViewRunUi : public RunControlUi {
     void EnableRateFields(bool enable) override;
     void SetReadoutText(int controlId, const std::string& text) override;
     void EnableReadout(int controlId, bool enable) override;
-    void RepaintBigMeter(int) override {}
+    void RepaintBigMeter(int index) override;
     void RedrawPlotArea() override;
     void RedrawView() override;
     bool DocumentModified() const override;

@@ -68,6 +68,26 @@ TEST_F(GeneralSettings, PeriodIsStoredRoundedAndItsSpinCountsTenths) {
     EXPECT_TRUE(beep);
 }
 
+TEST_F(GeneralSettings, PeriodSpinStepsATenthFromWhereThePeriodIsAndBeepsBeyondALimit) {
+    struct Case {
+        float from;
+        int delta;
+        float to;
+        bool beep;
+    } cases[] = {
+        {0.25f, 1, 0.35f, false}, {0.25f, -1, 0.15f, false}, {0.35f, 3, 0.65f, false},
+        {0.15f, -1, 0.1f, true},  {0.95f, 1, 1.0f, true},    {0.9f, 1, 1.0f, false},
+        {0.2f, -1, 0.1f, false},  {1.0f, 1, 1.0f, true},     {0.1f, -1, 0.1f, true},
+        {0.7f, -1, 0.6f, false},
+    };
+    for (const Case& c : cases) {
+        bool beep = !c.beep;
+        const float to = StepDisplayPeriod(c.from, c.delta, &beep);
+        EXPECT_NEAR(c.to, to, 1e-6f) << c.from << " " << c.delta;
+        EXPECT_EQ(c.beep, beep) << c.from << " " << c.delta;
+    }
+}
+
 TEST_F(GeneralSettings, MarkerWordAndWarningBoxes) {
     const int edges[kMarkers] = {1, 0, 1, 0};
     const int enables[kMarkers] = {1, 0, 1, 0};

@@ -17,6 +17,7 @@
 #include "comment_text.h"
 #include "edit_comment.h"
 #include "gui_harness.h"
+#include "mouse_input.h"
 #include "panel_host.h"
 #include "resource.h"
 #include "seq_mode.h"
@@ -130,6 +131,51 @@ TEST_F(SettingsDialogsGui, GeneralSettingsStoreTheDisplayPeriodRounded) {
     EXPECT_EQ(700, host.model->m_profile.dispRate);
     EXPECT_EQ((std::vector<std::string>{"KillTimer 0", "KillTimer 1", "StartTimer 1 700"}),
               view.log);
+}
+
+// Real clicks on the period spin: each moves the period a tenth of a second from where
+// it is (0.25 s up gives 0.35 s); only a step beyond a limit beeps, and the period stays
+// at that limit.
+TEST_F(SettingsDialogsGui, PeriodSpinStepsATenthFromThePeriodAndBeepsBeyondALimit) {
+    PanelHost host(2);
+    host.model->m_profile.dispRate = 250;
+    RecordingGeneralHost view;
+    auto driver = Drive("General Settings", [](HWND d) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(d, IDC_GS_PERIOD_SPIN), &r);
+        const int x = (r.left + r.right) / 2;
+        const POINT up{x, r.top + (r.bottom - r.top) / 4};
+        const POINT down{x, r.bottom - (r.bottom - r.top) / 4};
+        std::string problems;
+        struct Step {
+            POINT at;
+            const char* shown;
+            int beeps;
+        } steps[] = {{up, "0.35", 0}, {down, "0.25", 0}, {down, "0.15", 0}, {down, "0.1", 1},
+                     {up, "0.2", 0}};
+        for (const Step& step : steps) {
+            const int beepsBefore = g_beeps;
+            const std::string before = gui::ControlText(d, IDC_GS_PERIOD);
+            ::SetForegroundWindow(d);
+            input::MoveTo(step.at);
+            input::LeftDown();
+            input::LeftUp();
+            const DWORD start = ::GetTickCount();
+            while (::GetTickCount() - start < kWaitMs &&
+                   (gui::ControlText(d, IDC_GS_PERIOD) == before || g_beeps < beepsBefore + step.beeps))
+                ::Sleep(10);
+            const std::string shown = gui::ControlText(d, IDC_GS_PERIOD);
+            problems += Expect(shown == step.shown, "shown " + shown + " for " + step.shown);
+            problems += Expect(g_beeps - beepsBefore == step.beeps,
+                               std::string("beeps wrong at ") + step.shown);
+        }
+        Screenshot(d, "general_settings_spin.png");
+        gui::ClickButton(d, IDC_GS_OK);
+        return problems;
+    });
+    RunGeneralSettings(*host.model, view);
+    EXPECT_EQ("", driver.get());
+    EXPECT_EQ(200, host.model->m_profile.dispRate);
 }
 
 TEST_F(SettingsDialogsGui, TheCommentKeeps255Of300TypedCharacters) {

@@ -425,4 +425,35 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     EXPECT_TRUE(PumpProgram([&] { return m_view->DataCursor() == nullptr; }));
 }
 
+// The trace field applies at every change. Typed one after the other, "1" and "2" must
+// land in that order: the field written back after the "1" keeps its caret.
+TEST_F(ReadoutsTest, DataCursorTraceFieldTakesTypedDigitsInTheirOrder) {
+    BoxAnswerer boxes;
+    ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
+    CDataPointer* cursor = m_view->DataCursor();
+    ASSERT_NE(cursor, nullptr);
+    HWND dialog = cursor->m_hWnd;
+    HWND field = ::GetDlgItem(dialog, IDC_DP_TRACE);
+    ASSERT_EQ(Text(dialog, IDC_DP_TRACE), "0");
+    // A click into the field, then End and Backspace take away the "0".
+    const RECT r = ScreenRectOf(field);
+    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(PumpProgram([&] { return ::GetFocus() == field; }));
+    PressKey(VK_END);
+    PressKey(VK_BACK);
+    ASSERT_TRUE(PumpProgram([&] { return Text(dialog, IDC_DP_TRACE).empty(); }));
+    PressKey('1');
+    ASSERT_TRUE(PumpProgram([&] { return cursor->AppliedTrace() == 1; }));
+    PressKey('2');
+    PumpProgram([&] { return Text(dialog, IDC_DP_TRACE).size() == 2 || boxes.Count() > 0; });
+    PumpProgram([] { return false; }, 200);
+    EXPECT_EQ(Text(dialog, IDC_DP_TRACE), "12");
+    EXPECT_EQ(cursor->AppliedTrace(), 12);
+    const std::vector<std::string> seen = boxes.Take();
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    gui::SaveScreenshot(dialog, gui::ArtifactPath("data_cursor_typed_12.png"));
+    gui::ClickButton(dialog, IDCANCEL);
+    EXPECT_TRUE(PumpProgram([&] { return m_view->DataCursor() == nullptr; }));
+}
+
 }  // namespace

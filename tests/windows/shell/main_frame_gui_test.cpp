@@ -90,9 +90,12 @@ TEST_F(MainFrameTest, RemovalOfTheInstrumentInUseOnly) {
     EXPECT_EQ(m_model->m_hardwareActive, 0);
     EXPECT_EQ(StatusPane(), "           USB device unexpectedly disconnected! ");
     EXPECT_EQ(m_frame->TessarinView()->IsRunning(), 0);
+    EXPECT_EQ(m_frame->ModeLabel(), "File Viewing Mode");
+    // The same removal told twice (the system and a failing call) gives one message.
+    EXPECT_EQ(RemovalOf(ours), TRUE);
     const std::vector<std::string> seen = boxes.Take();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], kDisconnectedMessage);
+    EXPECT_EQ(seen[0], std::string(kDisconnectedMessage) + kDisconnectedAdvice);
 }
 
 TEST_F(MainFrameTest, SuspendDuringRecordingStopsItAndWarnsOnceAfterResume) {

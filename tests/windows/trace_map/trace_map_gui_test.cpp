@@ -11,6 +11,7 @@
 #include "fake_environment.h"
 #include "framework.h"
 #include "gui_harness.h"
+#include "mouse_input.h"
 #include "resource.h"
 #include "trace_map_dlg.h"
 #include "trace_map_ids.h"
@@ -170,6 +171,34 @@ TEST_F(TraceMapGuiTest, BlockOutsideTheRangeIsRefusedAndTheMappingStays) {
     Pump();
     EXPECT_EQ(host.model->m_traceMap[0].block, 37);
     EXPECT_FALSE(Enabled(ids::kClear[0]));  // block 37 holds nothing
+}
+
+// A block field applies at every change and every field is written back then. Typed
+// one after the other, "1" and "2" must map trace 2 to block 12 (not 21).
+TEST_F(TraceMapGuiTest, DigitsTypedIntoABlockFieldLandInTheirOrder) {
+    HWND field = ::GetDlgItem(hwnd, ids::kBlock[2]);
+    ASSERT_EQ(gui::ControlText(hwnd, ids::kBlock[2]), "2");
+    RECT r{};
+    ::GetWindowRect(field, &r);
+    input::MoveTo({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    input::LeftDown();
+    input::LeftUp();
+    ASSERT_TRUE(input::PumpUntil([&] { return ::GetFocus() == field; }));
+    auto type = [](WORD key) {
+        input::Key(key, true);
+        input::Key(key, false);
+    };
+    type(VK_END);
+    type(VK_BACK);
+    ASSERT_TRUE(input::PumpUntil([&] { return gui::ControlText(hwnd, ids::kBlock[2]).empty(); }));
+    type('1');
+    ASSERT_TRUE(input::PumpUntil([&] { return host.model->m_traceMap[2].block == 1; }));
+    type('2');
+    input::PumpUntil([&] { return gui::ControlText(hwnd, ids::kBlock[2]).size() == 2; });
+    Pump();
+    EXPECT_EQ(gui::ControlText(hwnd, ids::kBlock[2]), "12");
+    EXPECT_EQ(host.model->m_traceMap[2].block, 12);
+    gui::SaveScreenshot(hwnd, gui::ArtifactPath("trace_map_typed_12.png"));
 }
 
 TEST_F(TraceMapGuiTest, PresetsKeepTheShownFlagsAndTheSeqResetHidesTracesEightOn) {

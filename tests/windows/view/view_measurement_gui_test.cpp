@@ -332,8 +332,10 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
     gui::MessageBoxSeen report = p.Box(15000);
     ASSERT_NE(report.window, nullptr) << "no report of the lost instrument";
     gui::SaveScreenshot(report.window, gui::ArtifactPath("view_unplugged_report.png"));
-    EXPECT_EQ(report.text.rfind("TS770_ERROR_", 0), 0u) << report.text;
-    gui::AnswerMessageBox(report, IDCANCEL);  // no debug details
+    // In words, not as the library's error name.
+    EXPECT_EQ(report.text.rfind("The Tessarin USB device was disconnected or turned off.", 0), 0u)
+        << report.text;
+    gui::AnswerMessageBox(report, IDOK);
     gui::MessageBoxSeen second = p.Box(3000);
     EXPECT_EQ(second.window, nullptr)
         << "first report: " << report.text << "\nsecond report: " << second.text;
@@ -342,6 +344,7 @@ TEST(ViewMeasurementGuiTest, IntegrationPlotExportCopyLayoutAndUnplug) {
         << p.Status();
     EXPECT_FALSE(p.Enabled(32779));
     EXPECT_FALSE(p.Enabled(32780));
+    EXPECT_EQ(gui::WindowText(p.window.modeLabel), "File Viewing Mode");
     p.Settle();
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_unplugged.png"));
     p.Close();

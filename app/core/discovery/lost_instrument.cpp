@@ -1,0 +1,19 @@
+#include "lost_instrument.h"
+
+#include "ts770lib.h"
+
+bool IsUsbLinkFailure(int code) {
+    switch (code) {
+        case TS770_ERROR_USB_VCMD_FAIL:
+        case TS770_ERROR_USB_BULKRD_FAIL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool InstrumentLost(int deviceIndex, int code) {
+    if (deviceIndex < 0 || !IsUsbLinkFailure(code)) return false;
+    int flags = 0;
+    return IsUsbLinkFailure(TS770_GetFlags(deviceIndex, &flags));
+}

@@ -1,0 +1,33 @@
+// The loss of the instrument told apart from other library failures, through the real
+// library on the simulated instrument: only a failed USB link with an instrument that
+// no longer answers counts as lost.
+#include "lost_instrument.h"
+
+#include "meas_fixture.h"
+
+namespace {
+
+class LostInstrument : public MeasFixture {};
+
+TEST_F(LostInstrument, AnInstrumentThatAnswersIsNotLost) {
+    for (int code : {TS770_ERROR_USB_VCMD_FAIL, TS770_ERROR_USB_BULKRD_FAIL}) {
+        EXPECT_TRUE(IsUsbLinkFailure(code)) << code;
+        EXPECT_FALSE(InstrumentLost(kDev, code)) << code;
+    }
+}
+
+TEST_F(LostInstrument, AnUnpluggedInstrumentIsLostAfterALinkFailureOnly) {
+    inst.Unplug();
+    int flags = 0;
+    const int code = TS770_GetFlags(kDev, &flags);
+    EXPECT_TRUE(IsUsbLinkFailure(code)) << code;
+    EXPECT_TRUE(InstrumentLost(kDev, code));
+    // Other failures are reported as they are, and no device index means no instrument.
+    for (int other : {TS770_ERROR_NOT_INITIALIZED, TS770_ERROR_INVALID_ARGUMENT,
+                      TS770_ERROR_DEVICE_LOCKED, TS770_ERROR_MB_ACK_TIMEOUT}) {
+        EXPECT_FALSE(InstrumentLost(kDev, other)) << other;
+    }
+    EXPECT_FALSE(InstrumentLost(-1, code));
+}
+
+}  // namespace
