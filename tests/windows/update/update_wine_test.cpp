@@ -158,7 +158,12 @@ TEST_F(UpdateOverWinInet, CertificatesForAnotherNameOrFromAnUnknownAuthorityAreR
                   "Sorry, cannot get internet updates.")
             << name;
     }
+    // Refused after the server was reached: each listener took a connection (the
+    // handshake began) and read no request on it.
     const std::string status = ServerText("/status");
-    EXPECT_NE(status.find("wrongname.requests 0\n"), std::string::npos) << status;
-    EXPECT_NE(status.find("unknownca.requests 0\n"), std::string::npos) << status;
+    for (const std::string name : {"wrongname", "unknownca"}) {
+        EXPECT_EQ(std::string::npos, status.find(name + ".connections 0\n")) << status;
+        EXPECT_NE(std::string::npos, status.find(name + ".connections ")) << status;
+        EXPECT_NE(std::string::npos, status.find(name + ".requests 0\n")) << status;
+    }
 }
