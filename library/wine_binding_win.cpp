@@ -62,8 +62,9 @@ void* LoadFromOwnFolder() {
 // be loaded and run.
 void* LoadByName() {
     const UINT previous = SetErrorMode(0xFFFF);
-    HMODULE module = LoadLibraryExW(
-        L"bvusbhost.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module =
+        LoadLibraryExW(L"bvusbhost.dll", nullptr,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetErrorMode(previous);
     return module;
 }

@@ -13,7 +13,7 @@ namespace winbackend {
 class WinUsbKit : public DriverKit {
   public:
     struct Entry {
-        std::string path;  // device interface path, for CreateFile
+        std::string path;     // device interface path, for CreateFile
         uint8_t address = 0;  // SPDRP_ADDRESS: for a USB device, its port on the hub
         uint32_t driverVersion = 0;
         bool driverKnown = false;

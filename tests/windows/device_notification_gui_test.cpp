@@ -25,9 +25,9 @@ class DeviceNotification : public ::testing::Test {
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "TS770NotificationTest";
         RegisterClassA(&windowClass);
-        window = CreateWindowA("TS770NotificationTest", "Notification test", WS_OVERLAPPEDWINDOW,
-                               10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+        window =
+            CreateWindowA("TS770NotificationTest", "Notification test", WS_OVERLAPPEDWINDOW, 10, 10,
+                          300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, window);
         char folder[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, folder);

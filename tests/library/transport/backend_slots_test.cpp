@@ -1,9 +1,9 @@
 // The single-call slots: notification, strings, endpoints, versions, vendor requests.
 
 #include "transport/backend_slots.h"
-#include "transport/driver_version.h"
 
 #include "backend_fixture.h"
+#include "transport/driver_version.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ TEST(InstalledDriverVersion, OneBytePerPartMajorOnTop) {
         {0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.transport, winbackend::TransportDriverVersion(c.system)) << std::hex << c.system;
+        EXPECT_EQ(c.transport, winbackend::TransportDriverVersion(c.system))
+            << std::hex << c.system;
     }
 }
 

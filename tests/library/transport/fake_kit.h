@@ -27,7 +27,7 @@ struct FakeDevice {
     std::string key;
     uint8_t address = 1;
     uint32_t driverVersion = 0x01000000;
-    bool driverKnown = true;  // the system can tell the installed driver's version
+    bool driverKnown = true;                // the system can tell the installed driver's version
     std::optional<std::u16string> product;  // replaces the model's string when set
     std::optional<std::u16string> serial;
     bool unreadableSerial = false;

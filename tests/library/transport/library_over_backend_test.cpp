@@ -37,7 +37,8 @@ TEST_F(LibraryOverBackend, OpenTwoInstrumentsAndTheBusyMutex) {
     ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(2, serial)) << "the instrument at address 3";
     EXPECT_STREQ("1000002", serial);
     EXPECT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
-    EXPECT_FALSE(system.Held(winbackend::UsbBackend::BusyMutexName(product::kDriverName, "1000001")));
+    EXPECT_FALSE(
+        system.Held(winbackend::UsbBackend::BusyMutexName(product::kDriverName, "1000001")));
 }
 
 // The version of the driver installed for the instrument is what the library checks.
