@@ -6,6 +6,8 @@
 #   wrongname-*            a certificate for other loopback names (localhost, 127.0.0.2)
 #                          signed by it: valid, but not for the address the test uses
 #   unknown-*              a certificate for 127.0.0.1 from an authority nobody trusts
+#   outside-*              a certificate for 127.0.0.1 and a name outside the loopback,
+#                          signed by the test authority: its name constraints refuse it
 # The authority may only vouch for loopback names (its name constraints), and its key is
 # deleted as soon as it has signed, so that while it is trusted it can vouch for nothing
 # else.
@@ -35,4 +37,5 @@ make_ca rogue
 make_cert server ca "IP:127.0.0.1,DNS:127.0.0.1"
 make_cert wrongname ca "DNS:localhost,IP:127.0.0.2"
 make_cert unknown rogue "IP:127.0.0.1,DNS:127.0.0.1"
+make_cert outside ca "IP:127.0.0.1,DNS:127.0.0.1,DNS:update.example.com"
 rm -f ca.key rogue.key

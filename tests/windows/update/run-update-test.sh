@@ -7,9 +7,9 @@
 # server's port file (TS770_UPDATE_INFO), and stops the server when the test ends. For
 # https it first makes a new test certificate authority and certificates (in the run's
 # own folder), trusts the authority in the system trust store that Wine reads for the
-# run only (needs root; removed again when the run ends, however it ends), and adds two
+# run only (needs root; removed again when the run ends, however it ends), and adds three
 # listeners whose certificates must be refused: one for another name, one from an
-# unknown authority.
+# unknown authority, one for a name outside what the test authority may vouch for.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -37,7 +37,8 @@ if [ "$mode" = https ]; then
   bash "$here/trust-test-ca.sh" add "$pki/ca.pem" "$trusted"
   server_args+=(--tls "$pki/server-chain.pem" "$pki/server.key"
                 --extra-tls wrongname "$pki/wrongname-chain.pem" "$pki/wrongname.key"
-                --extra-tls unknownca "$pki/unknown-chain.pem" "$pki/unknown.key")
+                --extra-tls unknownca "$pki/unknown-chain.pem" "$pki/unknown.key"
+                --extra-tls outside "$pki/outside-chain.pem" "$pki/outside.key")
   export TS770_UPDATE_TLS=1
 fi
 "$server" "${server_args[@]}" >"$work/server.log" 2>&1 &
