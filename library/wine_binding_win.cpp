@@ -56,11 +56,15 @@ void* LoadFromOwnFolder() {
     return module;
 }
 
-// Loads the module by name through the DLL search of the process, where a Wine user may
-// have installed it for the whole prefix.
+// Loads the module by name from the program's folder or the system folder, where a Wine
+// user may have installed it for the whole prefix. Never from the current folder nor
+// PATH: the program makes data folders current, and a file of that name in one would
+// be loaded and run.
 void* LoadByName() {
     const UINT previous = SetErrorMode(0xFFFF);
-    HMODULE module = LoadLibraryW(L"bvusbhost.dll");
+    HMODULE module =
+        LoadLibraryExW(L"bvusbhost.dll", nullptr,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetErrorMode(previous);
     return module;
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "system_library.h"
 #include "wnd.h"
 
 namespace {
@@ -26,7 +27,7 @@ void AfxInitControls() {
                                              ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&icc);
     // The rich-edit classes register when their library is loaded; it stays loaded.
-    if (!::LoadLibraryA("Msftedit.dll")) ::LoadLibraryA("Riched20.dll");
+    if (!LoadSystemLibrary("Msftedit.dll")) LoadSystemLibrary("Riched20.dll");
 }
 
 CWinApp::CWinApp(const char* title) {

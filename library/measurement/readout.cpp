@@ -120,13 +120,13 @@ int TS770_GetAllCountRates(int devidx, int* syncrate, int* cntrates) {
     if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
     ApiCall call(devidx, "TS770_GetAllCountRates");
     if (int rc = call.CheckOutput(syncrate, sizeof(int), 2)) return rc;
-    // The record is static memory, so its channel count may be looked at before the
-    // guard words (a record never initialised asks for one channel's room).
-    const int probe = std::max(ChannelCount(call.Record()), 1);
-    if (int rc = call.CheckOutput(cntrates, sizeof(int) * static_cast<size_t>(probe), 3)) {
-        return rc;
-    }
+    // Before the guard words: room for one channel, which every instrument has. The
+    // channel count itself is read only under the API lock, which a concurrent
+    // TS770_Initialize holds while it sets it; the room for all channels is checked then.
+    if (int rc = call.CheckOutput(cntrates, sizeof(int), 3)) return rc;
     if (int rc = call.Enter()) return rc;
+    const size_t channels = static_cast<size_t>(std::max(ChannelCount(call.Record()), 1));
+    if (int rc = call.CheckOutput(cntrates, sizeof(int) * channels, 3)) return rc;
     if (int rc = ReadRates(call)) return rc;
     const StateBlock& s = call.Record().state;
     *syncrate = s.syncRate;

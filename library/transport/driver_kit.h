@@ -33,8 +33,9 @@ class KitDevice {
     virtual uint16_t ProductId() const = 0;
     virtual uint8_t Address() const = 0;   // the USB address byte the driver reports
     virtual uint16_t Release() const = 0;  // bcdDevice
-    // The driver's interface version, major version in the top byte.
-    virtual uint32_t DriverVersion() const = 0;
+    // The installed driver's version, one byte per part, major version in the top byte;
+    // false when the system cannot tell it.
+    virtual bool DriverVersion(uint32_t* version) const = 0;
     virtual bool HandleValid() const = 0;
     virtual void* Handle() const = 0;  // for device-change notifications
     // A string descriptor as the wide text the driver gives; false when unreadable.
@@ -69,6 +70,9 @@ class DriverKit {
     virtual int Refresh() = 0;
     // A name of list entry n that stays the same for as long as the device is attached.
     virtual std::string Key(int n) const = 0;
+    // The address byte the driver reports for list entry n, known without opening it
+    // (0 when unknown).
+    virtual uint8_t Address(int n) const = 0;
     // Opens list entry n. AccessDenied: another process has it open.
     virtual KitOpen Open(int n, std::unique_ptr<KitDevice>* device) = 0;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The Windows USB back-end: the 18 transport slots over a DriverKit. It adds what the
-// driver does not give: the choice of a device per index, a named busy mutex per index
-// that keeps a second process off an instrument in use, and double-buffered overlapped
-// bulk reading into two 4 MiB buffers per index.
+// driver does not give: the choice of a device per index (by its address byte), a named
+// busy mutex per instrument that keeps a second process off an instrument in use, and
+// double-buffered overlapped bulk reading into two 4 MiB buffers per index. README.md
+// beside it says how it behaves where a plain reading of the driver calls would differ.
 //
 // The library calls the slots of one index only under that index's own lock, so the
 // per-index state has no lock of its own; opens and closes, which choose devices across
@@ -80,15 +81,17 @@ class UsbBackend {
     int GetProductId(int devidx, int16_t* productId);
     int StartBulkReads(int devidx, int endpoint, int bytes, int mode);
 
-    // The busy mutex name of an index: "Global\<driver name><index>_busy".
-    static std::string BusyMutexName(const char* driverName, int devidx);
+    // The busy mutex name of an instrument: "Global\<driver name>_<instrument>_busy",
+    // the instrument named by its serial number.
+    static std::string BusyMutexName(const char* driverName, const std::string& instrument);
 
   private:
     struct Filters;
     KitDevice* OpenDeviceOf(int devidx);
     int OpenDeviceFor(int devidx, KitDevice** device);
     int KitEndpoint(KitDevice& device, int endpoint) const;
-    int ChooseDevice(DeviceSlot& slot, uint16_t vendorId, uint16_t productId);
+    int ChooseDevice(int devidx, DeviceSlot& slot, uint16_t vendorId, uint16_t productId);
+    static std::string InstrumentName(const DeviceSlot& slot);
     bool HeldByAnIndex(const std::string& key) const;
     void Forget(DeviceSlot& slot);
     static int Identify(KitDevice& device, const Filters& filters, char* product, char* serial);

@@ -1,10 +1,12 @@
 // Opening and closing: slot 0 (UsbOpenDevice), slot 10 (UsbCloseDevice), slot 11
 // (UsbIsOpen).
 //
-// An index takes the first device of the driver's list with the asked ids that no other
-// index holds, and keeps it while it is open. (Choosing by the USB address byte would
-// leave instruments at bus addresses above 8 unreachable.)
+// Index d takes the device with the asked ids whose address byte, as the driver reports
+// it, is d + 1, so that an instrument keeps its index in every process and across
+// restarts. The busy mutex is named after the instrument itself (its serial number), so
+// that it keeps a second process off that instrument whatever index it is asked under.
 
+#include <cctype>
 #include <string>
 
 #include "product_ids.h"
@@ -16,7 +18,9 @@ namespace winbackend {
 namespace {
 
 constexpr size_t kProductTextBytes = 32;
-constexpr size_t kDriverNameLimit = 200;  // the mutex name stays within the system's limit
+// The mutex name stays within the system's limit of MAX_PATH characters.
+constexpr size_t kDriverNameLimit = 100;
+constexpr size_t kInstrumentNameLimit = 120;
 
 bool ValidIndex(int devidx) {
     return devidx >= 0 && devidx < kMaxDevices;
@@ -45,10 +49,24 @@ UsbBackend::~UsbBackend() {
     for (int devidx = 0; devidx < kMaxDevices; ++devidx) CloseDevice(devidx);
 }
 
-std::string UsbBackend::BusyMutexName(const char* driverName, int devidx) {
+std::string UsbBackend::BusyMutexName(const char* driverName, const std::string& instrument) {
     std::string driver = driverName != nullptr ? driverName : "";
     if (driver.size() > kDriverNameLimit) driver.resize(kDriverNameLimit);
-    return "Global\\" + driver + std::to_string(devidx) + "_busy";
+    // A backslash would make the rest a namespace path; other characters stay readable.
+    std::string name = instrument.substr(0, kInstrumentNameLimit);
+    for (char& c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '-' && c != '.') c = '_';
+    }
+    return "Global\\" + driver + "_" + name + "_busy";
+}
+
+// The instrument's own name for its busy mutex: its serial number, or (unreadable) the
+// driver's name of the attached device.
+std::string UsbBackend::InstrumentName(const DeviceSlot& slot) {
+    std::string serial;
+    if (ReadText(*slot.device, KitString::Serial, &serial) && !serial.empty()) return serial;
+    return slot.key;
 }
 
 bool UsbBackend::HeldByAnIndex(const std::string& key) const {
@@ -76,12 +94,15 @@ int UsbBackend::Identify(KitDevice& device, const Filters& filters, char* produc
     return 0;
 }
 
-// Gives the index the first free device with the ids: 0, -204, or -207 when the only
-// candidates are held open by another process.
-int UsbBackend::ChooseDevice(DeviceSlot& slot, uint16_t vendorId, uint16_t productId) {
+// Gives index d the device with the ids at address byte d + 1: 0, -204, or -207 when
+// that device is held open by another process. The driver allows one open of a device
+// at a time, so devices at other addresses are not even opened for a look: another
+// program opening one of them at that moment would be refused.
+int UsbBackend::ChooseDevice(int devidx, DeviceSlot& slot, uint16_t vendorId, uint16_t productId) {
     const int count = kit_.Refresh();
     bool denied = false;
-    for (int n = 0; n < count; ++n) {
+    for (int n = 0; n < count && !slot.device; ++n) {
+        if (kit_.Address(n) != devidx + 1) continue;
         const std::string key = kit_.Key(n);
         if (HeldByAnIndex(key)) continue;
         std::unique_ptr<KitDevice> device;
@@ -89,10 +110,11 @@ int UsbBackend::ChooseDevice(DeviceSlot& slot, uint16_t vendorId, uint16_t produ
         if (opened == KitOpen::AccessDenied) denied = true;
         if (opened != KitOpen::Opened || !device || !device->HandleValid()) continue;
         if (device->VendorId() != vendorId || device->ProductId() != productId) continue;
+        if (device->Address() != devidx + 1) continue;
         slot.device = std::move(device);
         slot.key = key;
-        return 0;
     }
+    if (slot.device) return 0;
     return denied ? kUsbDeviceBusy : kUsbNoDevice;
 }
 
@@ -113,10 +135,10 @@ int UsbBackend::OpenDevice(int devidx, int flags, const char* driverName, uint16
         const int rc = Identify(*slot.device, filters, product, serial);
         return rc != 0 ? rc : kUsbAlreadyOpen;
     }
-    if (int rc = ChooseDevice(slot, vendorId, productId)) return rc;
+    if (int rc = ChooseDevice(devidx, slot, vendorId, productId)) return rc;
     if (flags == 0 && !slot.busy) {
         const BusyResult busy =
-            system_.CreateBusyLock(BusyMutexName(driverName, devidx), &slot.busy);
+            system_.CreateBusyLock(BusyMutexName(driverName, InstrumentName(slot)), &slot.busy);
         if (busy != BusyResult::Acquired) {
             Forget(slot);
             return busy == BusyResult::HeldElsewhere ? kUsbDeviceBusy : kUsbNoDevice;

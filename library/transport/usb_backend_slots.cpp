@@ -33,7 +33,9 @@ int UsbBackend::GetDriverVersion(int devidx, int* version) {
     KitDevice* device = nullptr;
     if (int rc = OpenDeviceFor(devidx, &device)) return rc;
     if (version == nullptr) return kUsbBadArgument;
-    *version = static_cast<int>(device->DriverVersion());
+    uint32_t installed = 0;
+    if (!device->DriverVersion(&installed)) return kUsbDescriptorFail;
+    *version = static_cast<int>(installed);
     return 0;
 }
 

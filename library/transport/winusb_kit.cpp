@@ -13,13 +13,11 @@
 #include <cstring>
 
 #include "product_ids.h"
+#include "transport/driver_version.h"
 
 namespace winbackend {
 namespace {
 
-// WinUSB has no driver version of the kind the library checks; the kit reports its own
-// interface generation, 1.0.
-constexpr uint32_t kKitDriverVersion = 0x01000000;
 constexpr USHORT kLanguageEnglishUs = 0x0409;
 constexpr int kMaxPipes = 16;
 constexpr DWORD kCancelWaitMs = 5000;
@@ -52,9 +50,27 @@ class DeviceInfoSet {
     HDEVINFO set_;
 };
 
-// The interface path and the driver's address of device interface `n`; false at the end.
-bool InterfaceEntry(const DeviceInfoSet& set, DWORD n, std::string* path, uint8_t* address,
-                    bool* present) {
+// The version of the driver package installed for the device (the INF's DriverVer), as
+// the device's driver list gives it with the installed driver selected.
+bool InstalledDriverVersion(const DeviceInfoSet& set, SP_DEVINFO_DATA* info, uint32_t* version) {
+    SP_DEVINSTALL_PARAMS_A params = {};
+    params.cbSize = sizeof params;
+    if (!SetupDiGetDeviceInstallParamsA(set.Get(), info, &params)) return false;
+    params.FlagsEx |= DI_FLAGSEX_INSTALLEDDRIVER;
+    if (!SetupDiSetDeviceInstallParamsA(set.Get(), info, &params)) return false;
+    if (!SetupDiBuildDriverInfoList(set.Get(), info, SPDIT_COMPATDRIVER)) return false;
+    SP_DRVINFO_DATA_A driver = {};
+    driver.cbSize = sizeof driver;
+    const bool found = SetupDiEnumDriverInfoA(set.Get(), info, SPDIT_COMPATDRIVER, 0, &driver);
+    SetupDiDestroyDriverInfoList(set.Get(), info, SPDIT_COMPATDRIVER);
+    if (!found) return false;
+    *version = TransportDriverVersion(static_cast<uint64_t>(driver.DriverVersion));
+    return true;
+}
+
+// The interface path, the driver's address and the installed driver's version of
+// device interface `n`; false at the end.
+bool InterfaceEntry(const DeviceInfoSet& set, DWORD n, WinUsbKit::Entry* entry, bool* present) {
     const GUID guid = InterfaceGuid();
     SP_DEVICE_INTERFACE_DATA data = {};
     data.cbSize = sizeof data;
@@ -72,11 +88,13 @@ bool InterfaceEntry(const DeviceInfoSet& set, DWORD n, std::string* path, uint8_
         return true;
     }
     DWORD value = 0;
+    entry->address = 0;
     if (SetupDiGetDeviceRegistryPropertyA(set.Get(), &info, SPDRP_ADDRESS, nullptr,
                                           reinterpret_cast<BYTE*>(&value), sizeof value, nullptr)) {
-        *address = static_cast<uint8_t>(value);
+        entry->address = static_cast<uint8_t>(value);
     }
-    *path = detail->DevicePath;
+    entry->driverKnown = InstalledDriverVersion(set, &info, &entry->driverVersion);
+    entry->path = detail->DevicePath;
     *present = true;
     return true;
 }
@@ -136,8 +154,8 @@ class WinUsbTransfer : public KitTransfer {
 
 class WinUsbDevice : public KitDevice {
   public:
-    WinUsbDevice(HANDLE file, WINUSB_INTERFACE_HANDLE usb, uint8_t address)
-        : file_(file), usb_(usb), address_(address) {}
+    WinUsbDevice(HANDLE file, WINUSB_INTERFACE_HANDLE usb, const WinUsbKit::Entry& entry)
+        : file_(file), usb_(usb), entry_(entry) {}
     ~WinUsbDevice() override {
         WinUsb_Free(usb_);
         CloseHandle(file_);
@@ -163,9 +181,12 @@ class WinUsbDevice : public KitDevice {
 
     uint16_t VendorId() const override { return descriptor_.idVendor; }
     uint16_t ProductId() const override { return descriptor_.idProduct; }
-    uint8_t Address() const override { return address_; }
+    uint8_t Address() const override { return entry_.address; }
     uint16_t Release() const override { return descriptor_.bcdDevice; }
-    uint32_t DriverVersion() const override { return kKitDriverVersion; }
+    bool DriverVersion(uint32_t* version) const override {
+        *version = entry_.driverVersion;
+        return entry_.driverKnown;
+    }
     bool HandleValid() const override { return file_ != INVALID_HANDLE_VALUE; }
     void* Handle() const override { return file_; }
 
@@ -251,7 +272,7 @@ class WinUsbDevice : public KitDevice {
 
     HANDLE file_;
     WINUSB_INTERFACE_HANDLE usb_;
-    uint8_t address_;
+    WinUsbKit::Entry entry_;
     USB_DEVICE_DESCRIPTOR descriptor_ = {};
     std::vector<WINUSB_PIPE_INFORMATION> pipes_;
     int controlTimeoutMs_ = -1;
@@ -265,7 +286,7 @@ int WinUsbKit::Refresh() {
     if (!set.Valid()) return 0;
     Entry entry;
     bool present = false;
-    for (DWORD n = 0; InterfaceEntry(set, n, &entry.path, &entry.address, &present); ++n) {
+    for (DWORD n = 0; InterfaceEntry(set, n, &entry, &present); ++n) {
         if (present) list_.push_back(entry);
     }
     return static_cast<int>(list_.size());
@@ -273,6 +294,10 @@ int WinUsbKit::Refresh() {
 
 std::string WinUsbKit::Key(int n) const {
     return n >= 0 && n < static_cast<int>(list_.size()) ? list_[n].path : std::string();
+}
+
+uint8_t WinUsbKit::Address(int n) const {
+    return n >= 0 && n < static_cast<int>(list_.size()) ? list_[n].address : 0;
 }
 
 KitOpen WinUsbKit::Open(int n, std::unique_ptr<KitDevice>* device) {
@@ -288,7 +313,7 @@ KitOpen WinUsbKit::Open(int n, std::unique_ptr<KitDevice>* device) {
         CloseHandle(file);
         return KitOpen::Failed;
     }
-    auto opened = std::make_unique<WinUsbDevice>(file, usb, list_[n].address);
+    auto opened = std::make_unique<WinUsbDevice>(file, usb, list_[n]);
     if (!opened->Load()) return KitOpen::Failed;
     *device = std::move(opened);
     return KitOpen::Opened;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -253,6 +255,43 @@ TEST_F(Initialize, FrameChecks) {
     Record().headGuard = 0;
     EXPECT_EQ(TS770_ERROR_INVALID_MEMORY, TS770_Initialize(kDev, MODE_HIST, 0));
     Record().headGuard = kGuardWord;
+}
+
+// A rate read racing a re-initialisation (which sets the channel count) never looks at
+// the record outside the API lock: each read is refused with DEVICE_LOCKED or runs
+// whole. ThreadSanitizer (scripts/tsan-library.sh) watches the record's memory.
+TEST_F(Initialize, RateReadsRacingAReinitialisationWaitForTheLock) {
+    ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::vector<int> refusedInits;
+    std::thread reinitialise([&] {
+        for (int completed = 0; completed < 10;) {
+            const int rc = TS770_Initialize(kDev, MODE_HIST, 0);
+            if (rc == TS770_ERROR_NONE) ++completed;
+            if (rc != TS770_ERROR_NONE && rc != TS770_ERROR_DEVICE_LOCKED) {
+                refusedInits.push_back(rc);
+                break;
+            }
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<int> unexpected;
+    while (!done.load() || reads.load() == 0) {
+        int sync = 0;
+        int rates[MAXINPCHAN] = {};
+        const int rc = TS770_GetAllCountRates(kDev, &sync, rates);
+        ++reads;
+        if (rc != TS770_ERROR_NONE && rc != TS770_ERROR_DEVICE_LOCKED &&
+            rc != TS770_ERROR_NOT_INITIALIZED) {
+            unexpected.push_back(rc);
+        }
+        std::this_thread::yield();
+    }
+    reinitialise.join();
+    EXPECT_TRUE(refusedInits.empty()) << refusedInits.front();
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
 }
 
 TEST_F(Initialize, ALockedCallLeavesTheHoldersReportAlone) {

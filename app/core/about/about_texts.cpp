@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ts770lib.h"
+#include "update_texts.h"
 
 std::string BuildProductLine(const std::string& productName) {
     return productName + " \nTime Correlated Photon Counting System";
@@ -24,7 +25,7 @@ std::string BuildSupportText(const std::string& productLine, const std::string& 
 }
 
 UpdateCheckInputs BuildUpdateCheckInputs(DeviceInfoSource& source, const std::string& version) {
-    UpdateCheckInputs inputs{kUpdateProductCode, kUnknownSerialNumber, version};
+    UpdateCheckInputs inputs{update_text::kProductCode, update_text::kNoSerial, version};
     char serial[9] = {};
     if (source.GetSerialNumber(serial) == TS770_ERROR_NONE) {
         inputs.serialNumber.assign(serial, strnlen(serial, 8));

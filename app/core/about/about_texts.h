@@ -39,7 +39,4 @@ struct UpdateCheckInputs {
     std::string version;
 };
 
-constexpr const char* kUpdateProductCode = "TS770";
-constexpr const char* kUnknownSerialNumber = "0000000";
-
 UpdateCheckInputs BuildUpdateCheckInputs(DeviceInfoSource& source, const std::string& version);

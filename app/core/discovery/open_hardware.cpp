@@ -4,6 +4,7 @@
 
 #include "device_discovery.h"
 #include "failure_text.h"
+#include "firmware_update_logic.h"
 #include "ts770lib.h"
 
 namespace {
@@ -16,11 +17,6 @@ const char* const kRefSelFailText =
     "If you click CANCEL the software will run with hardware disabled.\n"
     "You can then use the software settings button on the toolbar \n"
     "to change the clock source selection.\n";
-
-const char* const kFirmwareOutdatedText =
-    "The firmware of your Tessarin 770 device is outdated and an update is recommended. \n\n"
-    "You can (but need not) perform a firmware update right here. \n"
-    "As to the implications, please read the following instructions carefully. \n";
 
 }  // namespace
 
@@ -127,7 +123,7 @@ int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardwar
     }
     // The dialog's check answers "not outdated", so this offer is not made.
     if (firmwareUpdate && firmwareUpdate->IsUpdateNeeded() != 0) {
-        ui.ShowMessage(kFirmwareOutdatedText, BoxKind::OkExclamation);
+        ui.ShowMessage(service::kFirmwareOutdatedText, BoxKind::OkExclamation);
         firmwareUpdate->ShowDialog();
     }
     return hardwareActive;

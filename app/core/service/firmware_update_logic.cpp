@@ -5,11 +5,6 @@
 
 namespace service {
 
-const char* const kFirmwareOutdatedText =
-    "The firmware of your Tessarin 770 device is outdated and an update is recommended. \n\n"
-    "You can (but need not) perform a firmware update right here. \n"
-    "As to the implications, please read the following instructions carefully. \n";
-
 int IsUpdateNeeded() {
     return 0;
 }

@@ -10,8 +10,12 @@ namespace service {
 // The offer check made when an instrument is opened: no update is ever needed.
 int IsUpdateNeeded();
 
-// The message that would offer the update.
-extern const char* const kFirmwareOutdatedText;
+// The message that would offer the update (also shown when an opened instrument's
+// firmware is found outdated).
+inline constexpr char kFirmwareOutdatedText[] =
+    "The firmware of your Tessarin 770 device is outdated and an update is recommended. \n\n"
+    "You can (but need not) perform a firmware update right here. \n"
+    "As to the implications, please read the following instructions carefully. \n";
 
 constexpr const char* kFirmwareUpdateSection = "Settings";
 constexpr const char* kFirmwareDoNotAskKey = "FwUpdDoNotAskAgain";

@@ -11,11 +11,19 @@ void DownloadMessagePump::operator()() {
 }
 
 void DownloadMessagePump::PumpNow() {
+    // Once WM_QUIT is back in the queue, a look would only take it out again.
+    if (m_quitSeen) return;
     MSG message;
     // Each look at the queue is a round trip to the window system: an empty queue
     // ends the rounds.
     for (int round = 0; round < 10; ++round) {
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) break;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            m_quitSeen = true;
+            if (m_abort != nullptr) m_abort->store(true);
+            break;
+        }
         if (m_dialog != nullptr && IsDialogMessageA(m_dialog, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

@@ -14,8 +14,4 @@ std::string ClipboardNotice();
 inline constexpr const char kButtonNotice[] =
     "The button on the right will  open the support page in your browser. ";
 
-// The serial number the update request carries: the instrument's, or "0000000" when
-// it cannot be read.
-std::string RequestSerial(bool serialRead, const std::string& serial);
-
 }  // namespace support

@@ -144,6 +144,9 @@ bool IsServerFileUrl(const std::string& url, const std::string& base, const char
 
 namespace {
 
+// 64 characters with ".zip".
+constexpr size_t kProposedStemLimit = 60;
+
 bool IsReservedDeviceName(const std::string& name) {
     std::string stem = name.substr(0, name.find('.'));
     for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -168,10 +171,12 @@ std::string ProposedFileName(const std::string& url) {
     }
     if (EndsWithNoCase(name, ".zip")) name.resize(name.size() - 4);
     while (!name.empty() && (name.front() == '.' || name.front() == '-')) name.erase(0, 1);
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    if (name.size() > 60) name.resize(60);
-    if (name.empty()) name = "update";
+    // The mark of a reserved name counts toward the length, and a cut may leave a dot
+    // at the end, so both come before the last trim.
     if (IsReservedDeviceName(name)) name.insert(0, "_");
+    if (name.size() > kProposedStemLimit) name.resize(kProposedStemLimit);
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    if (name.empty()) name = "update";
     return name + ".zip";
 }
 

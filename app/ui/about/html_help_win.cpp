@@ -1,12 +1,13 @@
 #include "help_mapping.h"
 #include "html_help.h"
+#include "system_library.h"
 
 HtmlHelpLink::HtmlHelpFn HtmlHelpLink::Function() {
     if (!m_loaded) {
         m_loaded = true;
         // No error box of the system when the library is missing.
         UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        m_module = ::LoadLibraryA("hhctrl.ocx");
+        m_module = LoadSystemLibrary("hhctrl.ocx");
         ::SetErrorMode(previous);
         if (m_module) {
             m_function = reinterpret_cast<HtmlHelpFn>(

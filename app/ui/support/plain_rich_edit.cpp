@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "system_library.h"
+
 void EnsureRichEditLoaded() {
-    static const HMODULE library = ::LoadLibraryA("Riched20.dll");
+    static const HMODULE library = LoadSystemLibrary("Riched20.dll");
     (void)library;  // stays loaded for the process: the class must outlive every dialog
 }
 

@@ -136,7 +136,7 @@ void CSwurq::OnDownload() {
         // Connection, part file and internet handle all end with this block.
         update::WinInetTransport transport(m_serverBase, m_timeoutMs);
         update::FileDownloadSink sink;
-        update::DownloadMessagePump pump(m_hWnd);
+        update::DownloadMessagePump pump(m_hWnd, &m_abort);
         update::DownloadHooks hooks;
         hooks.chooseDestination = [this](const std::string& proposed, std::string& dest) {
             return ChooseDestination(proposed, dest);

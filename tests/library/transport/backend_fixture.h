@@ -65,8 +65,10 @@ class BackendFixture : public ::testing::Test {
         if (serialOut != nullptr) *serialOut = serial;
         return rc;
     }
-    static std::string MutexName(int devidx) {
-        return winbackend::UsbBackend::BusyMutexName(product::kDriverName, devidx);
+    // The busy mutex of the instrument with this serial number.
+    static std::string MutexName(unsigned serialNumber) {
+        return winbackend::UsbBackend::BusyMutexName(product::kDriverName,
+                                                     std::to_string(serialNumber));
     }
 
     winbackend::fake::FakeKit kit;

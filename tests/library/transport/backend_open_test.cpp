@@ -8,18 +8,33 @@ using winbackend::UsbBackend;
 
 class BackendOpen : public BackendFixture {};
 
-TEST_F(BackendOpen, IndicesTakeFreeDevicesInListOrder) {
+TEST_F(BackendOpen, IndexIsTheAddressByteLessOne) {
+    AddInstrument(1000003, 3);
     AddInstrument(1000001, 1);
-    AddInstrument(1000002, 12);  // a bus address above 8 is reachable too
+    AddInstrument(1000012, 12);  // no index reaches it
     std::string s0, s1, s2;
-    EXPECT_EQ(0, Open(1, &s1));
-    EXPECT_EQ("1000001", s1) << "the first device of the list goes to the first index opened";
+    EXPECT_EQ(0, Open(2, &s2));
+    EXPECT_EQ("1000003", s2) << "index 2 is the device at address 3, wherever it is listed";
+    EXPECT_EQ(kUsbNoDevice, Open(1, &s1)) << "nothing at address 2, though two are free";
     EXPECT_EQ(0, Open(0, &s0));
-    EXPECT_EQ("1000002", s0);
-    EXPECT_EQ(kUsbNoDevice, Open(2, &s2)) << "every device is held";
+    EXPECT_EQ("1000001", s0);
+    for (int devidx = 3; devidx < winbackend::kMaxDevices; ++devidx) {
+        EXPECT_EQ(kUsbNoDevice, Open(devidx)) << devidx;
+    }
     EXPECT_EQ(0, backend.IsOpen(0));
-    EXPECT_EQ(0, backend.IsOpen(1));
-    EXPECT_EQ(kUsbNotOpen, backend.IsOpen(2));
+    EXPECT_EQ(kUsbNotOpen, backend.IsOpen(1));
+    EXPECT_EQ(0, backend.IsOpen(2));
+    EXPECT_EQ(0, attached[2].kitDevice->opens.load()) << "a device at no index is never opened";
+}
+
+// Another process holding the device at the index's address makes the index busy; one
+// holding a device at another address does not.
+TEST_F(BackendOpen, DeviceOpenElsewhereIsBusyOnlyAtItsOwnIndex) {
+    AddInstrument(1000001, 1).heldElsewhere = true;
+    AddInstrument(1000002, 2);
+    EXPECT_EQ(kUsbDeviceBusy, Open(0));
+    EXPECT_EQ(0, Open(1));
+    EXPECT_EQ(kUsbNoDevice, Open(2));
 }
 
 TEST_F(BackendOpen, OpenIndexKeepsItsDeviceAndReportsIt) {
@@ -37,26 +52,60 @@ TEST_F(BackendOpen, OpenIndexKeepsItsDeviceAndReportsIt) {
 
 TEST_F(BackendOpen, BusyMutexHeldElsewhereLeavesTheIndexClosed) {
     AddInstrument(1000001, 1);
-    system.HoldElsewhere(MutexName(0));
-    EXPECT_EQ("Global\\vurerud0_busy", MutexName(0));
+    AddInstrument(1000002, 2);
+    system.HoldElsewhere(MutexName(1000001));
+    EXPECT_EQ("Global\\vurerud_1000001_busy", MutexName(1000001));
     EXPECT_EQ(kUsbDeviceBusy, Open(0));
     EXPECT_EQ(kUsbNotOpen, backend.IsOpen(0));
-    EXPECT_EQ(0, Open(1)) << "the device itself was given back";
-    system.ReleaseElsewhere(MutexName(0));
-    ASSERT_EQ(0, backend.CloseDevice(1));
-    EXPECT_EQ(0, Open(0));
-    EXPECT_TRUE(system.Held(MutexName(0)));
+    EXPECT_EQ(1, attached[0].kitDevice->opens.load());
+    EXPECT_EQ(0, Open(1)) << "another instrument is free";
+    EXPECT_TRUE(system.Held(MutexName(1000002)));
+    system.ReleaseElsewhere(MutexName(1000001));
+    EXPECT_EQ(0, Open(0)) << "the device itself was given back";
+    EXPECT_TRUE(system.Held(MutexName(1000001)));
     EXPECT_EQ(0, backend.CloseDevice(0));
-    EXPECT_FALSE(system.Held(MutexName(0))) << "close releases the mutex";
+    EXPECT_FALSE(system.Held(MutexName(1000001))) << "close releases the mutex";
+    EXPECT_TRUE(system.Held(MutexName(1000002)));
+}
+
+TEST_F(BackendOpen, BusyMutexNamesTheInstrument) {
+    struct Case {
+        std::u16string serial;
+        bool readable;
+        std::string name;
+    };
+    const Case cases[] = {
+        {u" 1000001 ", true, "Global\\vurerud_1000001_busy"},
+        {u"A\\B/C:D", true, "Global\\vurerud_A_B_C_D_busy"},
+        {u"", true, "Global\\vurerud_fake_0_busy"},  // no serial: the device's path
+        {u"1000001", false, "Global\\vurerud_fake_0_busy"},
+        {std::u16string(300, u'9'), true, "Global\\vurerud_" + std::string(120, '9') + "_busy"},
+    };
+    for (const Case& c : cases) {
+        winbackend::fake::FakeKit caseKit;
+        winbackend::fake::FakeSystem caseSystem;
+        sim::Instrument inst;
+        sim::Tessarin770 device(inst);
+        winbackend::fake::FakeDevice& d = caseKit.Add(&inst, 1);
+        d.serial = c.serial;
+        UsbBackend b(caseKit, caseSystem);
+        char productText[32] = {};
+        char serial[16] = {};
+        // An unreadable serial fails the open after the mutex; the name is what matters.
+        if (!c.readable) d.unreadableSerial = true;
+        b.OpenDevice(0, 0, product::kDriverName, product::kVendorId, product::kProductId,
+                     productText, serial);
+        EXPECT_TRUE(caseSystem.LockAskedFor(c.name)) << c.name;
+    }
 }
 
 TEST_F(BackendOpen, FilterMismatchHoldsNothing) {
     AddInstrument(1000001, 1);
     EXPECT_EQ(kUsbFilterMismatch, Open(0, nullptr, "", "1000009"));
     EXPECT_EQ(kUsbNotOpen, backend.IsOpen(0));
-    EXPECT_FALSE(system.Held(MutexName(0)));
+    EXPECT_FALSE(system.Held(MutexName(1000001)));
     EXPECT_EQ(kUsbFilterMismatch, Open(0, nullptr, "Tessarin 771"));
-    EXPECT_FALSE(system.Held(MutexName(0)));
+    EXPECT_FALSE(system.Held(MutexName(1000001)));
     std::string serial;
     EXPECT_EQ(0, Open(0, &serial, "  Tessarin 770\t", "1000001 "));
     EXPECT_EQ("1000001", serial);
@@ -145,7 +194,7 @@ TEST_F(BackendOpen, UnpluggedDeviceIsNotOpenAndCloseStillReleases) {
     kit.Remove(d);
     EXPECT_EQ(kUsbNotOpen, backend.IsOpen(0));
     EXPECT_EQ(0, backend.CloseDevice(0));
-    EXPECT_FALSE(system.Held(MutexName(0)));
+    EXPECT_FALSE(system.Held(MutexName(1000001)));
     EXPECT_EQ(kUsbNoDevice, Open(0));
     EXPECT_EQ(0, backend.CloseDevice(5)) << "closing an index that is not open";
     EXPECT_EQ(kUsbBadArgument, backend.CloseDevice(8));

@@ -3,6 +3,7 @@
 #include "transport/backend_slots.h"
 
 #include "backend_fixture.h"
+#include "transport/driver_version.h"
 
 namespace {
 
@@ -85,11 +86,34 @@ TEST_F(BackendSlots, VersionsAndIds) {
     attached[0].kitDevice->driverVersion = 0x01020304;
     EXPECT_EQ(0, backend.GetDriverVersion(0, &version));
     EXPECT_EQ(0x01020304, version);
+    attached[0].kitDevice->driverKnown = false;
+    version = 7;
+    EXPECT_EQ(kUsbDescriptorFail, backend.GetDriverVersion(0, &version))
+        << "an unknown driver version is a failure, not a version";
+    EXPECT_EQ(7, version);
     int16_t pid = 0;
     EXPECT_EQ(0, backend.GetProductId(0, &pid));
     EXPECT_EQ(static_cast<int16_t>(product::kProductId), pid);
     EXPECT_EQ(kUsbNotOpen, backend.GetDriverVersion(3, &version));
     EXPECT_EQ(kUsbBadArgument, backend.GetDriverVersion(8, &version));
+}
+
+// The system's four 16-bit parts, one byte each in the transport's word.
+TEST(InstalledDriverVersion, OneBytePerPartMajorOnTop) {
+    const struct {
+        uint64_t system;
+        uint32_t transport;
+    } cases[] = {
+        {0x0001000000000000ull, 0x01000000u},  // 1.0.0.0
+        {0x0001000200030004ull, 0x01020304u},  // 1.2.3.4
+        {0x000A00000000FFFFull, 0x0A0000FFu},  // 10.0.0.65535: a large part is held at 255
+        {0x0101000000000000ull, 0xFF000000u},  // 257.0.0.0 never reads as 1
+        {0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.transport, winbackend::TransportDriverVersion(c.system))
+            << std::hex << c.system;
+    }
 }
 
 TEST_F(BackendSlots, VendorRequestsReachTheInstrument) {

@@ -74,7 +74,10 @@ class FakeKitDevice : public KitDevice {
     uint16_t ProductId() const override { return identity_.productId; }
     uint8_t Address() const override { return device_->address; }
     uint16_t Release() const override { return identity_.bcdDevice; }
-    uint32_t DriverVersion() const override { return device_->driverVersion; }
+    bool DriverVersion(uint32_t* version) const override {
+        *version = device_->driverVersion;
+        return device_->driverKnown;
+    }
     bool HandleValid() const override { return !device_->unplugged; }
     void* Handle() const override { return device_.get(); }
 
@@ -88,6 +91,7 @@ class FakeKitDevice : public KitDevice {
                 *text = device_->product ? *device_->product : Wide(identity_.product);
                 return true;
             case KitString::Serial:
+                if (device_->unreadableSerial) return false;
                 *text = device_->serial ? *device_->serial : Wide(identity_.serial);
                 return true;
         }
@@ -186,6 +190,10 @@ std::string FakeKit::Key(int n) const {
     return n >= 0 && n < static_cast<int>(list_.size()) ? list_[n]->key : std::string();
 }
 
+uint8_t FakeKit::Address(int n) const {
+    return n >= 0 && n < static_cast<int>(list_.size()) ? list_[n]->address : 0;
+}
+
 KitOpen FakeKit::Open(int n, std::unique_ptr<KitDevice>* device) {
     if (n < 0 || n >= static_cast<int>(list_.size())) return KitOpen::Failed;
     const std::shared_ptr<FakeDevice>& d = list_[n];
@@ -207,8 +215,14 @@ bool FakeSystem::Held(const std::string& name) const {
     return held_.count(name) > 0;
 }
 
+bool FakeSystem::LockAskedFor(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_.count(name) > 0;
+}
+
 BusyResult FakeSystem::CreateBusyLock(const std::string& name, std::unique_ptr<BusyLock>* lock) {
     std::lock_guard<std::mutex> guard(mutex_);
+    asked_.insert(name);
     if (createFails_) return BusyResult::Failed;
     if (elsewhere_.count(name) > 0 || held_.count(name) > 0) return BusyResult::HeldElsewhere;
     held_.insert(name);

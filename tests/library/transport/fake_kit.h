@@ -27,8 +27,10 @@ struct FakeDevice {
     std::string key;
     uint8_t address = 1;
     uint32_t driverVersion = 0x01000000;
+    bool driverKnown = true;                // the system can tell the installed driver's version
     std::optional<std::u16string> product;  // replaces the model's string when set
     std::optional<std::u16string> serial;
+    bool unreadableSerial = false;
     bool heldElsewhere = false;  // open: access denied
     bool openFails = false;
     bool unplugged = false;  // open fails; the open handle turns invalid
@@ -55,6 +57,7 @@ class FakeKit : public DriverKit {
 
     int Refresh() override;
     std::string Key(int n) const override;
+    uint8_t Address(int n) const override;
     KitOpen Open(int n, std::unique_ptr<KitDevice>* device) override;
 
   private:
@@ -70,6 +73,7 @@ class FakeSystem : public BackendSystem {
     void HoldElsewhere(const std::string& name) { elsewhere_.insert(name); }
     void ReleaseElsewhere(const std::string& name) { elsewhere_.erase(name); }
     bool Held(const std::string& name) const;
+    bool LockAskedFor(const std::string& name) const;
     void SetCreateFails(bool fails) { createFails_ = fails; }
     void SetNotificationRefused(bool refused) { refuse_ = refused; }
     void* LastNotifiedHandle() const { return lastHandle_; }
@@ -84,6 +88,7 @@ class FakeSystem : public BackendSystem {
     mutable std::mutex mutex_;
     std::set<std::string> elsewhere_;
     std::multiset<std::string> held_;
+    std::set<std::string> asked_;  // every name a lock was asked for
     bool createFails_ = false;
     bool refuse_ = false;
     void* lastHandle_ = nullptr;

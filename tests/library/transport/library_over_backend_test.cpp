@@ -16,7 +16,7 @@ class LibraryOverBackend : public ::testing::Test {
     winbackend::fake::FakeKit kit;
     winbackend::fake::FakeSystem system;
     KitInstrument first{kit, 1000001, 1};
-    KitInstrument second{kit, 1000002, 9};
+    KitInstrument second{kit, 1000002, 3};
     winbackend::UsbBackend backend{kit, system};
     BackendTransportScope scope{backend};
 };
@@ -28,12 +28,35 @@ TEST_F(LibraryOverBackend, OpenTwoInstrumentsAndTheBusyMutex) {
     ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial)) << "an open index is success";
     EXPECT_STREQ("1000001", serial);
 
-    system.HoldElsewhere(winbackend::UsbBackend::BusyMutexName(product::kDriverName, 1));
-    EXPECT_EQ(TS770_ERROR_DEVICE_BUSY, TS770_OpenDevice(1, serial));
-    ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(2, serial)) << "the instrument at address 9";
+    const std::string secondMutex =
+        winbackend::UsbBackend::BusyMutexName(product::kDriverName, "1000002");
+    system.HoldElsewhere(secondMutex);
+    EXPECT_EQ(TS770_ERROR_DEVICE_BUSY, TS770_OpenDevice(2, serial));
+    system.ReleaseElsewhere(secondMutex);
+    EXPECT_EQ(TS770_ERROR_DEVICE_OPEN_FAIL, TS770_OpenDevice(1, serial)) << "nothing at address 2";
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(2, serial)) << "the instrument at address 3";
     EXPECT_STREQ("1000002", serial);
     EXPECT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
-    EXPECT_FALSE(system.Held(winbackend::UsbBackend::BusyMutexName(product::kDriverName, 0)));
+    EXPECT_FALSE(
+        system.Held(winbackend::UsbBackend::BusyMutexName(product::kDriverName, "1000001")));
+}
+
+// The version of the driver installed for the instrument is what the library checks.
+TEST_F(LibraryOverBackend, InstalledDriverVersionIsChecked) {
+    char serial[8] = {};
+    first.kitDevice->driverKnown = false;
+    EXPECT_EQ(TS770_ERROR_USB_GETDRIVERVER_FAIL, TS770_OpenDevice(0, serial));
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
+    first.kitDevice->driverKnown = true;
+    first.kitDevice->driverVersion = 0x02000000;
+#ifdef _WIN32
+    EXPECT_EQ(TS770_ERROR_USB_DRIVERVER_MISMATCH, TS770_OpenDevice(0, serial));
+#else
+    EXPECT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial)) << "the Linux build checks none";
+#endif
+    ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
+    first.kitDevice->driverVersion = 0x01000000;
+    EXPECT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial));
 }
 
 TEST_F(LibraryOverBackend, T2MeasurementThroughTheStream) {

@@ -1,5 +1,8 @@
-// Under Wine, a host module that is only on the DLL search path, not in the library's own
-// folder, is found by name (a Wine user may install it once per prefix).
+// Under Wine, a host module that is only on the process's DLL search path (a folder the
+// program added, or made current), neither in the library's own folder nor in the system
+// folder, is never loaded: the search by name looks in the program's folder and the
+// system folder only. (The system folder, where a Wine user may install the module once
+// per prefix, is tried in tests/windows/dll/run-host-search-test.sh.)
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,15 +24,16 @@ std::wstring WindowsPath(const char* unixPath) {
     return path;
 }
 
-TEST(WineBindingSearchPath, ModuleOnlyOnTheSearchPathIsLoadedByName) {
+TEST(WineBindingSearchPath, ModuleOnlyOnTheSearchPathIsNotLoaded) {
     const std::wstring dir = WindowsPath(TS770_FAKE_MODULE_DIR);
     ASSERT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
     ASSERT_TRUE(SetDllDirectoryW(dir.c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
     TransportTable table{};
     table.interfaceVersion = kTransportInterfaceVersion;
-    EXPECT_EQ(0, BindWineTransport(&table));
-    EXPECT_EQ(1, table.hostFlag);
-    EXPECT_NE(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
+    EXPECT_EQ(-1, BindWineTransport(&table)) << "no module found";
+    EXPECT_EQ(0, table.hostFlag);
+    EXPECT_EQ(nullptr, GetModuleHandleW(L"bvusbhost.dll"));
     SetDllDirectoryW(nullptr);
 }
 

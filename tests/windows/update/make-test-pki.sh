@@ -1,48 +1,41 @@
 #!/usr/bin/env bash
-# Makes the certificates of the HTTPS update test in <folder> (once) and installs the
-# test certificate authority into the system trust store (only when it is not there):
-#   ca.pem                 the test authority, installed as ts770-update-test-ca-<tag>.crt
+# Makes the certificates of the HTTPS update test in <folder>, a new set each time:
+#   ca.pem                 the test authority; run-update-test.sh trusts it for the run
 #   server-*               a certificate for 127.0.0.1 signed by it (the address both as
 #                          IP and as DNS entry: Wine's name check reads only DNS entries)
-#   wrongname-*            a certificate for the name wrong.invalid signed by it
+#   wrongname-*            a certificate for other loopback names (localhost, 127.0.0.2)
+#                          signed by it: valid, but not for the address the test uses
 #   unknown-*              a certificate for 127.0.0.1 from an authority nobody trusts
+#   outside-*              a certificate for 127.0.0.1 and a name outside the loopback,
+#                          signed by the test authority: its name constraints refuse it
+# The authority may only vouch for loopback names (its name constraints), and its key is
+# deleted as soon as it has signed, so that while it is trusted it can vouch for nothing
+# else.
 set -euo pipefail
 pki=$1
 mkdir -p "$pki"
 cd "$pki"
 
 make_ca() { # name
-  [ -s "$1.pem" ] && return
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" -days 3650 \
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" -days 30 \
     -subj "/CN=Tessarin 770 test authority $1" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+    -addext "basicConstraints=critical,CA:TRUE,pathlen:0" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    -addext "nameConstraints=critical,permitted;IP:127.0.0.0/255.0.0.0,permitted;DNS:127.0.0.1,permitted;DNS:localhost" \
+    2>/dev/null
 }
 make_cert() { # name ca subjectAltName
-  [ -s "$1-chain.pem" ] && return
   openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" 2>/dev/null
   printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' "$3" >"$1.ext"
   openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -out "$1.pem" \
-    -days 3650 -extfile "$1.ext" 2>/dev/null
+    -days 30 -extfile "$1.ext" 2>/dev/null
   cat "$1.pem" "$2.pem" >"$1-chain.pem"
 }
 
 make_ca ca
 make_ca rogue
 make_cert server ca "IP:127.0.0.1,DNS:127.0.0.1"
-make_cert wrongname ca "DNS:wrong.invalid"
+make_cert wrongname ca "DNS:localhost,IP:127.0.0.2"
 make_cert unknown rogue "IP:127.0.0.1,DNS:127.0.0.1"
-
-# One installed file per folder of certificates (named by the folder's path), so that
-# several build trees can test side by side; a folder made anew replaces its own.
-tag=$(printf '%s' "$(pwd -P)" | sha1sum | cut -c1-12)
-installed=/usr/local/share/ca-certificates/ts770-update-test-ca-$tag.crt
-if ! cmp -s ca.pem "$installed"; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo mkdir -p /usr/local/share/ca-certificates
-  (
-    flock 9
-    $sudo cp ca.pem "$installed"
-    $sudo update-ca-certificates >/dev/null
-  ) 9>"${TMPDIR:-/tmp}/ts770-update-ca.lock"
-fi
+make_cert outside ca "IP:127.0.0.1,DNS:127.0.0.1,DNS:update.example.com"
+rm -f ca.key rogue.key

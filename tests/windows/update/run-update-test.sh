@@ -3,11 +3,13 @@
 #   run-update-test.sh <http|https> <seconds> <ts770-update-server> <test.exe> [gtest arguments...]
 # With TS770_UPDATE_GUI set the test drives windows and runs through run-gui-test.sh.
 # Starts the server (127.0.0.1, ports of the system's choice, bounded in requests and
-# lifetime; TS770_UPDATE_ZIP_SIZE sets the size of its archive), hands the test the server's port file (TS770_UPDATE_INFO), and stops the
-# server when the test ends. For https it first makes a test certificate authority and
-# certificates (kept in the build tree), installs the authority into the system trust
-# store that Wine reads (idempotent; needs root), and adds two listeners whose
-# certificates must be refused: one for another name, one from an unknown authority.
+# lifetime; TS770_UPDATE_ZIP_SIZE sets the size of its archive), hands the test the
+# server's port file (TS770_UPDATE_INFO), and stops the server when the test ends. For
+# https it first makes a new test certificate authority and certificates (in the run's
+# own folder), trusts the authority in the system trust store that Wine reads for the
+# run only (needs root; removed again when the run ends, however it ends), and adds three
+# listeners whose certificates must be refused: one for another name, one from an
+# unknown authority, one for a name outside what the test authority may vouch for.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -18,8 +20,10 @@ bash "$root/scripts/wine-prefix.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ts770-update.XXXXXX")
 server_pid=""
+trusted=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$trusted" ]; then bash "$here/trust-test-ca.sh" remove "$trusted" || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,11 +31,14 @@ trap cleanup EXIT
 server_args=(--info "$work/ports" --max-requests 400 --lifetime $((seconds + 30)))
 if [ -n "${TS770_UPDATE_ZIP_SIZE:-}" ]; then server_args+=(--zip-size "$TS770_UPDATE_ZIP_SIZE"); fi
 if [ "$mode" = https ]; then
-  pki=$(dirname "$test_exe")/pki
+  pki=$work/pki
   bash "$here/make-test-pki.sh" "$pki"
+  trusted=$$
+  bash "$here/trust-test-ca.sh" add "$pki/ca.pem" "$trusted"
   server_args+=(--tls "$pki/server-chain.pem" "$pki/server.key"
                 --extra-tls wrongname "$pki/wrongname-chain.pem" "$pki/wrongname.key"
-                --extra-tls unknownca "$pki/unknown-chain.pem" "$pki/unknown.key")
+                --extra-tls unknownca "$pki/unknown-chain.pem" "$pki/unknown.key"
+                --extra-tls outside "$pki/outside-chain.pem" "$pki/outside.key")
   export TS770_UPDATE_TLS=1
 fi
 "$server" "${server_args[@]}" >"$work/server.log" 2>&1 &

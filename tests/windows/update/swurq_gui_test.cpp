@@ -315,3 +315,43 @@ TEST_F(SwurqGuiTest, CancelDuringADownloadAbortsItAndLeavesNoFile) {
     EXPECT_FALSE(updatetest::Exists(destination));
     EXPECT_FALSE(updatetest::Exists(destination + ".part"));
 }
+
+// The program is told to end (WM_QUIT on the dialog's thread) while a download runs:
+// the download aborts, the dialog ends, and the quit is still there for the thread's
+// own loop.
+TEST_F(SwurqGuiTest, QuitDuringADownloadAbortsItAndEndsTheDialog) {
+    updatetest::Scenario(base, "tricklezip");
+    constexpr int kExitCode = 77;
+    const DWORD dialogThread = ::GetCurrentThreadId();
+    auto driver = std::async(std::launch::async, [&] {
+        HWND d = gui::WaitForCaption(kCaption, kWaitMs);
+        if (d == nullptr) return std::string("dialog did not appear; ");
+        gui::ClickButton(d, IDC_SWURQ_DOWNLOAD);
+        std::string p = AnswerSaveDialog(d, destination);
+        HWND progress = ::GetDlgItem(d, IDC_SWURQ_PROGRESS);
+        const DWORD start = ::GetTickCount();
+        while (::SendMessageA(progress, PBM_GETPOS, 0, 0) == 0) {
+            if (::GetTickCount() - start > kWaitMs) return p + "no progress; ";
+            ::Sleep(10);
+        }
+        ::PostThreadMessageA(dialogThread, WM_QUIT, kExitCode, 0);
+        if (gui::WaitForWindowGone(d, kWaitMs)) return p;
+        // Still there: the quit was lost. End it so that the test cannot hang.
+        p += "the dialog outlived the quit; ";
+        const gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs);
+        if (box.window != nullptr) gui::AnswerMessageBox(box, IDOK);
+        if (::IsWindow(d)) gui::ClickButton(d, IDCANCEL);
+        if (::IsWindow(d)) gui::ClickButton(d, IDCANCEL);
+        return p;
+    });
+    CSwurq dialog("TS770", "0000000", "1.0.0.0", &owner, base, kDialogTimeoutMs);
+    dialog.DoModal();
+    EXPECT_FALSE(dialog.IsDownloadRunning());
+    EXPECT_EQ(driver.get(), "");
+    MSG quit = {};
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "the quit did not reach the thread's loop";
+    EXPECT_EQ(quit.wParam, static_cast<WPARAM>(kExitCode));
+    EXPECT_FALSE(updatetest::Exists(destination));
+    EXPECT_FALSE(updatetest::Exists(destination + ".part"));
+}

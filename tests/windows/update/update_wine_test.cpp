@@ -150,15 +150,23 @@ TEST_F(UpdateOverWinInet, SlowServerTimesOut) {
     Scenario("good");
 }
 
+// Refused: a certificate for other names, one from an authority nobody trusts, and one
+// that also names a host outside the loopback, which the test authority may not vouch
+// for (its name constraints).
 TEST_F(UpdateOverWinInet, CertificatesForAnotherNameOrFromAnUnknownAuthorityAreRefused) {
     if (!secure) GTEST_SKIP() << "plain HTTP run";
-    for (const char* name : {"wrongname", "unknownca"}) {
+    for (const char* name : {"wrongname", "unknownca", "outside"}) {
         ASSERT_TRUE(ports.count(name)) << name;
         EXPECT_EQ(Check(Base(true, ports[name])).decision.messageText,
                   "Sorry, cannot get internet updates.")
             << name;
     }
+    // Refused after the server was reached: each listener took a connection (the
+    // handshake began) and read no request on it.
     const std::string status = ServerText("/status");
-    EXPECT_NE(status.find("wrongname.requests 0\n"), std::string::npos) << status;
-    EXPECT_NE(status.find("unknownca.requests 0\n"), std::string::npos) << status;
+    for (const std::string name : {"wrongname", "unknownca", "outside"}) {
+        EXPECT_EQ(std::string::npos, status.find(name + ".connections 0\n")) << status;
+        EXPECT_NE(std::string::npos, status.find(name + ".connections ")) << status;
+        EXPECT_NE(std::string::npos, status.find(name + ".requests 0\n")) << status;
+    }
 }

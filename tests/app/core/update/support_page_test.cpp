@@ -17,9 +17,3 @@ TEST(SupportPage, BuiltInHttpsAddressAndNotices) {
     EXPECT_STREQ(support::kButtonNotice,
                  "The button on the right will  open the support page in your browser. ");
 }
-
-TEST(SupportPage, RequestSerial) {
-    EXPECT_EQ(support::RequestSerial(true, "1234567"), "1234567");
-    EXPECT_EQ(support::RequestSerial(false, "1234567"), "0000000");
-    EXPECT_EQ(support::RequestSerial(true, ""), "0000000");
-}

@@ -111,5 +111,22 @@ TEST(UpdateUrl, ProposedFileNameIsSanitised) {
         {"garbage", "update.zip"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProposedFileName(c.first), c.second) << c.first;
-    EXPECT_LE(ProposedFileName("https://h/" + std::string(500, 'a') + ".zip").size(), 64u);
+}
+
+// Long names are cut to 64 characters with ".zip", also when a reserved name gets its
+// mark or the cut ends on a dot.
+TEST(UpdateUrl, ProposedFileNameFitsSixtyFourCharacters) {
+    const std::string a60(60, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(500, 'a'), a60},
+        {"con." + std::string(200, 'b'), "_con." + std::string(55, 'b')},
+        {"nul." + std::string(56, 'c'), "_nul." + std::string(55, 'c')},
+        {std::string(59, 'd') + ".e", std::string(59, 'd')},
+        {std::string(59, 'f') + "..g", std::string(59, 'f')},
+    };
+    for (const auto& c : cases) {
+        const std::string name = ProposedFileName("https://h/v/" + c.first + ".zip");
+        EXPECT_EQ(name, c.second + ".zip") << c.first;
+        EXPECT_LE(name.size(), 64u) << c.first;
+    }
 }

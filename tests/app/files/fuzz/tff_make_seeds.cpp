@@ -1,6 +1,9 @@
 // Writes the seed corpus of the tagged-file fuzz target: a histogram file and a
-// time-tagged file as the program writes them, plus small variants.
+// time-tagged file as the program writes them, small variants, and one file per file
+// kind and dictionary version written by the engine with every tag that version admits
+// in that kind, so that fuzzing starts past the magic and the header of every kind.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -113,6 +116,7 @@ bool WriteProgramT3(FILE* f) {
     auto m = ProgramModel();
     m->m_tttr.mode = 3;
     m->m_tttr.syncRate = 1000000;
+    m->m_tttr.elapsedTime = 1000;  // a finished recording: its count rates are worked out
     m->m_tttr.dataFile = f;
     bool ok = m->WriteTTTRHeader();
     m->m_tttr.dataFile = nullptr;
@@ -124,11 +128,102 @@ bool WriteProgramT3(FILE* f) {
     return ok && WriteFileChecksum(f, p) == 1;
 }
 
-bool WriteSeed(const std::string& path, bool (*writer)(FILE*)) {
+// One tag of a row with a value of its type; a tag the engine refuses (an index or an
+// extension out of its bounds) is left out.
+void WriteAnyTag(FILE* f, int row) {
+    static const char kText[] = "seed";
+    static const uint16_t kWide[] = {'s', 'e', 'e', 'd', 0};
+    static const double kDoubles[] = {0.25, 4.0};
+    static const char kGuid[] = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+    const TagDictRow& r = g_TagDictionary[row];
+    const int32_t index = r.IndexBound != 0 ? 0 : -1;
+    const int32_t number = 0;
+    const int extSize = r.IdentExtension > 0 ? 4 : 0;
+    const void* extension = r.IdentExtension > 0   ? static_cast<const void*>(&number)
+                            : r.IdentExtension < 0 ? static_cast<const void*>(kText)
+                                                   : nullptr;
+    const void* data = nullptr;
+    size_t length = 0;
+    switch (r.Type) {
+        case TagTypeAnsiString:
+            data = row == TAGROW_File_GUID ? kGuid : kText;
+            break;
+        case TagTypeWideString:
+            data = kWide;
+            break;
+        case TagTypeFloatArray:
+        case TagTypeBlob:
+            data = kDoubles;
+            length = sizeof kDoubles;
+            break;
+        default:
+            break;
+    }
+    const double value = r.Type == TagTypeDateTime ? 45000.5 : 1;
+    (void)TffWriteTag(f, row, index, value, length, data, extSize, extension);
+}
+
+bool WriteKindVersionSeed(FILE* f, int kind, int version) {
+    if (!Check(TffBeginFile()) || !Check(TffWriteMagic(f, kind))) return false;
+    const uint32_t mask = TffKindMask(kind);
+    for (int row = 1; row < TAGROW_COUNT; ++row) {
+        const TagDictRow& r = g_TagDictionary[row];
+        if (row == TAGROW_Header_End || row == TAGROW_Fast_Load_End) continue;
+        if ((r.KindMask & mask) == 0 || version < r.FirstVersion || version > r.LastVersion) {
+            continue;
+        }
+        WriteAnyTag(f, row);
+    }
+    if (!Check(TffWriteTag(f, TAGROW_Header_End, -1, 0, 0, nullptr, 0, nullptr))) return false;
+    const int64_t p = FileTell64(f);
+    const uint32_t records[] = {0x00000401u, 0x02000802u, 0xFE000003u, 0x00001005u};
+    return std::fwrite(records, 4, 4, f) == 4 && WriteFileChecksum(f, p) == 1;
+}
+
+bool WriteSeedWith(const std::string& path, const std::function<bool(FILE*)>& writer) {
     FILE* f = std::fopen(path.c_str(), "wb+");
     if (f == nullptr) return false;
     bool ok = writer(f);
     return std::fclose(f) == 0 && ok;
+}
+
+bool WriteSeed(const std::string& path, bool (*writer)(FILE*)) {
+    return WriteSeedWith(path, writer);
+}
+
+// The seed must carry fuzzing past the magic and through a whole header: read back as
+// its kind and version, every tag reads, the header ends, no mandatory tag is missing
+// and the checksum holds.
+bool IsCompleteHeader(const std::string& path, int kind, int version) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    bool complete = Check(TffBeginFile()) && Check(TffReadMagic(f, kind));
+    TagReadRecord record;
+    for (int result = 0; complete && result != TFF_HEADER_END;) {
+        result = TffReadTag(f, kind, version, &record);
+        complete = result == TFF_OK || result == TFF_HEADER_END;
+    }
+    complete = complete && TffValidityCheck(kind, version) == 0 &&
+               VerifyFileChecksum(f, record.Head.Value) == 1;
+    std::fclose(f);
+    if (!complete) std::fprintf(stderr, "%s is no complete header\n", path.c_str());
+    return complete;
+}
+
+bool WriteKindVersionSeeds(const std::string& dir) {
+    for (int kind = 0; kind < TFF_KIND_COUNT; ++kind) {
+        for (int v = 0; v + 1 < kDictVersionCount; ++v) {
+            const int version = g_DictVersions[v].Number;
+            const std::string name =
+                dir + "/kind" + std::to_string(kind) + "_v" + std::to_string(version) + ".tff";
+            if (!WriteSeedWith(name,
+                               [=](FILE* f) { return WriteKindVersionSeed(f, kind, version); }) ||
+                !IsCompleteHeader(name, kind, version)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -142,7 +237,7 @@ int main(int argc, char** argv) {
     bool ok = WriteSeed(dir + "/histogram.bhu", WriteHistogramFile) &&
               WriteSeed(dir + "/timetagged.btu", WriteTimeTaggedFile) &&
               WriteSeed(dir + "/program.bhu", WriteProgramHistogram) &&
-              WriteSeed(dir + "/program_t3.btu", WriteProgramT3);
+              WriteSeed(dir + "/program_t3.btu", WriteProgramT3) && WriteKindVersionSeeds(dir);
     if (!ok) std::fprintf(stderr, "cannot write the seed corpus in %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

@@ -1,13 +1,18 @@
-// libFuzzer target: takes an arbitrary byte string as a measurement file on disk and
-// reads it the ways real files are read:
-//  - the engine's header read as each of the ten file kinds, with every dictionary
-//    version in turn, then the checksum check and typed look-ups in the list;
+// libFuzzer target: takes an arbitrary byte string as a measurement file and reads it
+// the ways real files are read:
+//  - the engine's header read as each of the ten file kinds; a kind whose magic fits
+//    is read with every dictionary version in turn, then the checksum check and typed
+//    look-ups in the list;
 //  - the program's reader (CHistogram::ReadFile) as a histogram and as a
 //    time-tagged file, once as given and once with the header re-signed, so that
-//    damaged content reaches the settings, curve and T3 steps behind the checksum.
-// The file's size comes from the file itself, as for a file the user opens.
-#include <unistd.h>
-
+//    damaged content reaches the settings, curve and T3 steps behind the checksum;
+//  - the T3 histogramming of the bytes behind the header as records, with the count
+//    rates over them.
+// One input in kDiskShare is read from a real file, as a file the user opens; the rest
+// from a memory stream, which is many times faster, so that a short bounded run gets
+// far. The real file is an anonymous temporary one: nothing is left in the temporary
+// folder, whatever way the run ends. The file's size comes from the stream itself, as
+// for a file the user opens.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,23 +28,30 @@
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
+#include "t3_histogram.h"
 #include "tag_values.h"
 #include "tagged_file.h"
 
 namespace {
 
 constexpr size_t kMaxTags = 4000;
+constexpr unsigned kDiskShare = 8;
+constexpr size_t kMaxT3Records = 1 << 16;
+constexpr int kDictVersions = kDictVersionCount - 1;  // without the terminator
 
-const std::string& FilePath() {
-    static const std::string path = "/tmp/ts770_fuzz_" + std::to_string(getpid()) + ".bin";
-    return path;
-}
+// The input as a stream positioned at its start: an anonymous temporary file (removed
+// by the system when it is closed, or when the process ends) or a memory stream.
+struct StreamCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using Stream = std::unique_ptr<FILE, StreamCloser>;
 
-bool WriteFile(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(FilePath().c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+Stream OpenStream(const uint8_t* data, size_t size, bool onDisk) {
+    if (!onDisk) return Stream(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+    Stream file(std::tmpfile());
+    if (!file || std::fwrite(data, 1, size, file.get()) != size) return Stream();
+    std::rewind(file.get());
+    return file;
 }
 
 void TypedLookups(int kind, const std::vector<TagReadRecord>& list) {
@@ -112,40 +124,85 @@ CHistogram& Model() {
     return *model;
 }
 
-void ReadWithTheProgram() {
+// True when the stream starts with the kind's magic and version.
+bool MagicFits(FILE* file, int kind) {
+    std::rewind(file);
+    const bool fits = TffBeginFile() == TFF_OK && TffReadMagic(file, kind) == TFF_OK;
+    std::rewind(file);
+    return fits;
+}
+
+// The program's reader as each of its two kinds. It refuses a file of another kind at
+// its magic, after setting up its whole load stage: only inputs of the disk share
+// take that short way, the others are read as the kind they are.
+void ReadWithTheProgram(const uint8_t* data, size_t size, bool onDisk) {
     for (int kind : {TFF_KIND_TTTR, TFF_KIND_HISTOGRAM}) {
-        FILE* file = std::fopen(FilePath().c_str(), "rb");
-        if (file == nullptr) return;
+        Stream file = OpenStream(data, size, onDisk);
+        if (!file) return;
+        if (!onDisk && !MagicFits(file.get(), kind)) continue;
         Model().m_fileKind = kind;
-        (void)Model().ReadFile(file);
-        std::fclose(file);
+        (void)Model().ReadFile(file.get());
     }
+}
+
+// The header length when the magic of some kind fits and its header ends, else 0.
+int64_t ReadAsEveryKind(FILE* file) {
+    int64_t headerLength = 0;
+    for (int kind = 0; kind < TFF_KIND_COUNT; ++kind) {
+        std::rewind(file);
+        if (TffReadMagic(file, kind) != TFF_OK) continue;
+        for (int v = 0; v < kDictVersions; ++v) {
+            headerLength = std::max(headerLength, ReadHeader(file, kind, g_DictVersions[v].Number));
+        }
+    }
+    return headerLength;
+}
+
+// The bytes from `start` on as T3 records of one or two channels (the first byte
+// chooses), and the count rates over them at a resolution and sync rate the input
+// gives.
+void HistogramAsT3(const uint8_t* data, size_t size, size_t start) {
+    if (start >= size) return;
+    const size_t n = std::min((size - start) / 4, kMaxT3Records);
+    std::vector<uint32_t> records(n);
+    if (n > 0) std::memcpy(records.data(), data + start, n * 4);
+    static std::vector<uint32_t> counts[kT3MaxChannels];
+    T3HistogramSetup setup;
+    setup.channels = 1 + (data[0] & 1);
+    for (int c = 0; c < kT3MaxChannels; ++c) {
+        counts[c].assign(32768, 0);
+        setup.counts[c] = counts[c].data();
+    }
+    T3HistogramState state;
+    (void)HistogramT3Records(records.data(), n, setup, state);
+    const double resolutionPs = 1 + data[size - 1];
+    const double syncRate = 1e3 * (1 + data[size / 2]);
+    for (int c = -1; c <= kT3MaxChannels; ++c) (void)T3CountRate(state, c, resolutionPs, syncRate);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || !WriteFile(data, size)) return 0;
-    FILE* file = std::fopen(FilePath().c_str(), "rb");
-    if (file == nullptr) return 0;
+    if (size == 0) return 0;
+    const bool onDisk = (data[size / 2] + size) % kDiskShare == 0;
     int64_t headerLength = 0;
-    for (int kind = 0; kind < TFF_KIND_COUNT; ++kind) {
-        // Each input is read with one dictionary version per kind; over the corpus
-        // every version meets every kind.
-        const int version = g_DictVersions[(size + static_cast<size_t>(kind)) % 9].Number;
-        int64_t p = ReadHeader(file, kind, version);
-        if (kind == TFF_KIND_HISTOGRAM || kind == TFF_KIND_TTTR) {
-            p = std::max(p, ReadHeader(file, kind, kTffDictVersion));
-        }
-        headerLength = std::max(headerLength, p);
+    {
+        Stream file = OpenStream(data, size, onDisk);
+        if (!file) return 0;
+        headerLength = ReadAsEveryKind(file.get());
     }
-    std::fclose(file);
-    ReadWithTheProgram();
+    ReadWithTheProgram(data, size, onDisk);
     if (headerLength >= 16 && static_cast<size_t>(headerLength) <= size) {
         std::vector<uint8_t> signedCopy(data, data + size);
         uint32_t sum = HeaderChecksum(signedCopy.data(), headerLength);
         std::memcpy(&signedCopy[static_cast<size_t>(headerLength) - 4], &sum, 4);
-        if (WriteFile(signedCopy.data(), size)) ReadWithTheProgram();
+        ReadWithTheProgram(signedCopy.data(), size, onDisk);
     }
+    // Behind a time-tagged header the bytes are records; elsewhere their histogramming
+    // would only cost time.
+    const bool timeTagged =
+        size > 16 && std::memcmp(data, g_FileKinds[TFF_KIND_TTTR].Magic, 8) == 0;
+    if (timeTagged)
+        HistogramAsT3(data, size, headerLength > 0 ? static_cast<size_t>(headerLength) : 16);
     return 0;
 }

@@ -55,7 +55,7 @@ class LoopbackHttpServer {
     bool Start(const TlsFiles* tls = nullptr);
     void Stop();
     uint16_t Port() const { return m_port; }
-    int Requests() const { return m_requests.load(); }
+    int Requests() const { return m_requests.load(); }  // connections accepted
     // Requests whose head was read (after a successful TLS handshake).
     int RequestsRead() const { return m_requestsRead.load(); }
     int FailedHandshakes() const { return m_failedHandshakes.load(); }

@@ -8,9 +8,9 @@
 // "main PORT", "foreign PORT" and "NAME PORT" (written under another name and renamed,
 // so a reader never sees half of it). Extra TLS listeners serve the same site with
 // other certificates; "/status" on the main listener reports how many connections the
-// foreign listener saw and how many requests and failed handshakes each extra
-// listener had; "/log" lists the requests the site saw (method, target, user agent). Ends on
-// SIGTERM or SIGINT, after its lifetime or its request budget.
+// foreign listener saw and how many connections, requests and failed handshakes each
+// extra listener had; "/log" lists the requests the site saw (method, target, user
+// agent). Ends on SIGTERM or SIGINT, after its lifetime or its request budget.
 
 #include <csignal>
 #include <cstdio>
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
             text = "foreign " + std::to_string(foreign.Connections()) + "\n";
         }
         for (auto& e : options.extras) {
-            text += e.name + ".requests " + std::to_string(e.server->RequestsRead()) + "\n" +
+            text += e.name + ".connections " + std::to_string(e.server->Requests()) + "\n" +
+                    e.name + ".requests " + std::to_string(e.server->RequestsRead()) + "\n" +
                     e.name + ".failed_handshakes " + std::to_string(e.server->FailedHandshakes()) +
                     "\n";
         }
