@@ -226,6 +226,11 @@ TEST_F(T3Load, CancelKeepsTheSettingsWithoutCurves) {
 TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, File({Event(0, 5, 9), Event(0, 5, 9)}, 2, 1000), 1));
+    // The user learns that the file holds fewer records than its header declares.
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "The file header declares 1000 records,\nbut the file holds only 2."
+                            "\nThe recording may have been cut short (disk full?).\nOnly the "
+                            "records present can be loaded."});
     EXPECT_EQ(rangeOffered, 2);
     EXPECT_EQ(m->m_curves[0].integralCount, 2);
     EXPECT_EQ(m->m_curves[0].histCountRate, 0);  // both events at the same time
@@ -237,6 +242,47 @@ TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
     EXPECT_EQ(T3CountRate(state, 0, 40, 0), 0);
     EXPECT_EQ(T3CountRate(state, 0, 40, -1), 0);
     EXPECT_EQ(T3CountRate(state, 0, 40, 1e6), 500000);  // 5 events in 10 us
+}
+
+// A recording whose program was killed: the header of the run's start (record count
+// 0, placeholders, no checksum) and the records the writing thread got to the disk,
+// the last one cut. It loads as an incomplete recording of the records it holds.
+TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
+    auto m = RecordingModel(2);
+    std::vector<uint8_t> bytes = Header(*m);
+    ASSERT_EQ(TagInt(bytes, TagOffset(bytes, "TTResult_NumberOfRecords", -1)), 0);
+    const uint32_t records[] = {Event(0, 7, 1), Overflow(2), Event(1, 9, 3), Event(0, 7, 4)};
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(records);
+    bytes.insert(bytes.end(), raw, raw + sizeof records);
+    bytes.insert(bytes.end(), {0x12, 0x34});  // half a record: the kill came mid-write
+    auto loaded = NewModel();
+    messages.clear();
+    ASSERT_TRUE(Load(*loaded, bytes, 1));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "This recording is incomplete: it did not end normally\n(the program may have "
+                  "been ended during the measurement).\nThe file holds 4 records; they can be "
+                  "loaded."});
+    EXPECT_EQ(rangeOffered, 4);
+    EXPECT_EQ(loaded->CountBuffer(0)[7], 2u);
+    EXPECT_EQ(loaded->CountBuffer(1)[9], 1u);
+    EXPECT_EQ(loaded->m_curves[0].integralCount, 2);
+    EXPECT_EQ(loaded->m_blockValid[0] + loaded->m_blockValid[1], 2);
+
+    // Without the checksum only a time-tagged file of this program is taken so.
+    std::vector<uint8_t> foreign = bytes;
+    SetTagText(foreign, "CreatorSW_Name", -1, "Tolvix");
+    messages.clear();
+    EXPECT_FALSE(Load(*NewModel(), foreign, 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
+    // A checksum that was written and does not match is a broken file still.
+    std::vector<uint8_t> wrong = File({Event(0, 7, 1)});
+    wrong[static_cast<size_t>(HeaderLengthOf(wrong)) - 1] ^= 0x40;
+    messages.clear();
+    EXPECT_FALSE(Load(*NewModel(), wrong, 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
 }
 
 TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
