@@ -153,7 +153,7 @@ void TTTRRunSession::ReportEngineError(int code) {
     if (code == kTTTRSysError) {
         m_ui.StopTimer();
         m_model.ReportApiError(TS770_ERROR_STATUS_FAIL);
-        m_ui.CloseDialog();
+        m_ui.CancelDialog();
         return;
     }
     m_ui.SetStatus(TTTREngineErrorText(code, false));
@@ -173,7 +173,7 @@ void TTTRRunSession::IdleTick() {
         } else {
             m_model.ReportApiError(rc != 0 ? rc : TS770_ERROR_STATUS_FAIL);
         }
-        m_ui.CloseDialog();
+        m_ui.CancelDialog();
         return;
     }
     m_ui.SetStatus((flags & FLAG_SYNC_LOST) ? kStatusSyncMissing : kStatusReady);

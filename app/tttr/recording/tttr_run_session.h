@@ -36,8 +36,12 @@ class TTTRRunUi {
     virtual void ShowRate(int channel, const std::string& text) = 0;
     virtual void ShowWarningIcon(bool on) = 0;
     virtual void StopTimer() = 0;
-    // Closes the dialog through its cancel path.
+    // Closes the dialog: the last step of its cancel path.
     virtual void CloseDialog() = 0;
+    // Leaves the dialog through its cancel path, as EXIT does, so that the variants'
+    // own steps come first (the correlator asks to save unsaved results, the filter
+    // test ends). The error paths of the idle and run ticks take it.
+    virtual void CancelDialog() = 0;
     // Runs the window's pending messages (while the session waits for threads).
     virtual void PumpMessages() = 0;
 };

@@ -22,6 +22,7 @@ class FakeRunUi : public TTTRRunUi {
     bool answer = true;
     bool settingsEnabled = true, startEnabled = true, stopEnabled = false;
     bool exitDefault = false, icon = false, timerStopped = false, closed = false;
+    bool cancelled = false;  // left through the cancel path (the window's OnCancel)
     std::string label;
     bool labelRed = false;
     std::string records;
@@ -48,6 +49,7 @@ class FakeRunUi : public TTTRRunUi {
     void ShowWarningIcon(bool on) override { icon = on; }
     void StopTimer() override { timerStopped = true; }
     void CloseDialog() override { closed = true; }
+    void CancelDialog() override { cancelled = true; }
     void PumpMessages() override { ++pumps; }
 };
 
@@ -227,9 +229,31 @@ TEST_F(RunSessionTest, IdleTicksWatchFlagsRatesAndWarnings) {
     instrument.flags = FLAG_REF_LOST;
     session->OnTimer();
     EXPECT_TRUE(ui.timerStopped);
-    EXPECT_TRUE(ui.closed);
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);  // only through the cancel path
     EXPECT_EQ(session_model->m_hardwareActive, 0);
     EXPECT_EQ(ui.messages.back(), kRefClockLostIdleText);
+}
+
+// A lost instrument ends the dialog through its cancel path, where the variants ask
+// their questions (the correlator about unsaved results), never by closing it at once.
+TEST_F(RunSessionTest, ALostInstrumentLeavesThroughTheCancelPath) {
+    device.reads = {10, 10, 10};
+    device.flagsWord = FLAG_SYSERROR;
+    device.flagsAfterReads = 1;
+    session->OnStart();
+    TickToTheEnd();
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);
+    EXPECT_EQ(host.reports, std::vector<int>{TS770_ERROR_STATUS_FAIL});
+
+    ui.cancelled = false;
+    instrument.results["GetFlags"] = TS770_ERROR_DEVICE_NOT_OPEN;  // unplugged while idle
+    session->OnTimer();
+    EXPECT_TRUE(ui.timerStopped);
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);
+    EXPECT_EQ(host.reports.back(), TS770_ERROR_DEVICE_NOT_OPEN);
 }
 
 }  // namespace
