@@ -95,6 +95,9 @@ class TTTRRunSession {
     void IdleTick();
     void FinishRun();
     void ReportEngineError(int code);
+    // Tells where recordings of the folder lie that never ended normally (a killed
+    // program's): once, at the dialog's first idle tick, when it is on the screen.
+    void TellIncompleteRecordings();
     std::time_t Now() const;
     InstrumentApi* Api() const;
 
@@ -107,6 +110,7 @@ class TTTRRunSession {
     std::time_t m_startTime = 0;
     RunRateMeans m_means;
     bool m_inTick = false;  // a box of this tick is up: later ticks wait
+    bool m_lookedForIncomplete = false;
 };
 
 // The texts of the dialog.

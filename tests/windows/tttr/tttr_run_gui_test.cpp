@@ -7,6 +7,7 @@
 #undef GetProfileInt
 #undef WriteProfileString
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -184,6 +185,64 @@ TEST_F(TTTRRunGuiTest, StopEndsARunningRecordingAsUserStop) {
     EXPECT_EQ(model->m_tttr.engineError.load(), 0);
     const int64_t bytes = FileBytes(folder + "\\default.btu");
     EXPECT_GT(bytes, 0);
+}
+
+// Names in the folder that the open dialog's "*.btu" lists.
+std::vector<std::string> TimeTaggedFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*.btu").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// A recording runs under a name that the open dialog lists as a time-tagged file; one
+// that a killed program left there is named to the user when the dialog opens.
+TEST_F(TTTRRunGuiTest, RecordingsUnderWayAndLeftOverAreTimeTaggedFilesTheUserLearnsOf) {
+    const std::string left = folder + "\\old.incomplete-77.btu";
+    std::FILE* f = std::fopen(left.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("header and records", f);
+    std::fclose(f);
+    device.endlessRead = 100;
+    device.onRead = [](int) { Sleep(1); };
+    std::vector<std::string> underWay;
+    auto driver = std::async(std::launch::async, [this, &left, &underWay] {
+        HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
+        if (!dialog) return std::string("dialog did not appear");
+        std::string problems;
+        const gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs);
+        if (box.text != "A recording that did not end normally was found:\n" + left +
+                            "\n\nThe program may have been ended during the measurement.\nIts "
+                            "records can be loaded with File Open.")
+            problems += "box '" + box.text + "'; ";
+        gui::AnswerMessageBox(box, IDOK);
+        gui::ClickButton(dialog, IDC_TTTR_START);
+        if (!WaitForStatus(dialog, "collecting data", kWaitMs)) problems += "not collecting; ";
+        underWay = TimeTaggedFiles(folder);
+        gui::ClickButton(dialog, IDC_TTTR_STOP);
+        if (!WaitForEnabled(dialog, IDC_TTTR_START, true, kWaitMs)) problems += "no end; ";
+        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "no idle status; ";
+        gui::ClickButton(dialog, IDCANCEL);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        return problems;
+    });
+    CTTTRRun dialog(nullptr);
+    dialog.m_pModel = model.get();
+    dialog.m_acquisitionTime = 100;
+    dialog.m_folder = folder;
+    dialog.DoModal();
+    EXPECT_EQ(driver.get(), "");
+    ASSERT_EQ(underWay.size(), 2u);
+    const std::string& running = underWay[0] == "old.incomplete-77.btu" ? underWay[1] : underWay[0];
+    EXPECT_EQ(running.rfind("default.incomplete-", 0), 0u) << running;
+    std::vector<std::string> after = TimeTaggedFiles(folder);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"default.btu", "old.incomplete-77.btu"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fake_instrument.h"
+#include "incomplete_recording.h"
 #include "recorder_fixture.h"
 #include "recording_file.h"
 #include "stop_reason.h"
@@ -254,6 +255,27 @@ TEST_F(RunSessionTest, ALostInstrumentLeavesThroughTheCancelPath) {
     EXPECT_TRUE(ui.cancelled);
     EXPECT_FALSE(ui.closed);
     EXPECT_EQ(host.reports.back(), TS770_ERROR_DEVICE_NOT_OPEN);
+}
+
+// A recording left under its incomplete name by a killed program is named to the user
+// at the dialog's first idle tick, once a program run.
+TEST_F(RunSessionTest, LeftoverRecordingsAreToldOnceAtTheFirstIdleTick) {
+    const std::string left = IncompleteRecordingName(Target("run_004"), "5a");
+    std::ofstream(left, std::ios::binary) << "header and records";
+    std::ofstream(Target("kept")) << "a finished file";
+    session->OnTimer();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0],
+              "A recording that did not end normally was found:\n" + left +
+                  "\n\nThe program may have been ended during the measurement.\nIts records "
+                  "can be loaded with File Open.");
+    session->OnTimer();
+    TTTRRunSession again(*session_model, ui);
+    again.folder = folder;
+    again.OnTimer();
+    EXPECT_EQ(ui.messages.size(), 1u);  // told once
+    std::remove(left.c_str());
+    std::remove(Target("kept").c_str());
 }
 
 }  // namespace
