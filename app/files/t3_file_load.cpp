@@ -163,6 +163,8 @@ bool ChooseRange(FileReadContext& c, int64_t records, uint64_t& from, uint64_t& 
     return true;
 }
 
+// When the user cancels it the curves stay empty and not valid, as after a Cancel of
+// the range: the load ends with the file's settings.
 void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t to) {
     FileLoadStage& s = c.stage;
     T3HistogramSetup setup;
@@ -170,7 +172,16 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
     for (int i = 0; i < s.numInputChannels; ++i)
         setup.counts[i] = s.buffers[static_cast<size_t>(i)].get();
     T3HistogramState state;
-    switch (HistogramT3File(c.file, c.headerLength, from, to, setup, state)) {
+    // A file of many gigabytes takes long: the user sees how far it is and may stop.
+    const ModelServices& services = c.model.Services();
+    std::unique_ptr<LoadProgress> progress =
+        services.beginLoadProgress ? services.beginLoadProgress() : nullptr;
+    T3Progress advance;
+    if (progress)
+        advance = [&progress](uint64_t done, uint64_t total) {
+            return progress->Advance(done, total);
+        };
+    switch (HistogramT3File(c.file, c.headerLength, from, to, setup, state, advance)) {
         case T3Status::Ok:
             break;
         case T3Status::SeekFailed:
@@ -179,6 +190,9 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
             Refuse("Unexpected end of file. Aborted.");
         case T3Status::IllegalChannel:
             Refuse("\nIllegal Channel. File may be corrupt.");
+        case T3Status::Cancelled:
+            for (int i = 0; i < s.numInputChannels; ++i) s.NewBuffer(i, true);
+            return;
     }
     s.curBlock = 0;
     for (int j = 0; j < kDisplayTraces; ++j)

@@ -38,6 +38,9 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
         if (rangeTo >= 0) to = rangeTo;
         return rangeAnswer;
     };
+    s.beginLoadProgress = [this]() -> std::unique_ptr<LoadProgress> {
+        return loadProgress ? loadProgress() : nullptr;
+    };
     auto m = std::make_unique<CHistogram>(s);
     m->ResetForNewDocument();
     return m;

@@ -46,6 +46,8 @@ class MeasFileTest : public ::testing::Test {
     double rangeOffered = -1;
     // When set, asked in place of the answer above (a real dialog, say).
     std::function<bool(double records, double& from, double& to)> rangeDialog;
+    // The progress display of long load steps; null: none.
+    std::function<std::unique_ptr<LoadProgress>()> loadProgress;
 };
 
 // Every header and data byte of the model that a file stores, as a text for

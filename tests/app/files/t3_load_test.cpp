@@ -285,6 +285,47 @@ TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
     EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
 }
 
+// What a progress display heard, cancelling at the call given (0: never).
+struct HeardProgress : LoadProgress {
+    std::vector<std::pair<uint64_t, uint64_t>>* calls;
+    size_t cancelAt;
+    HeardProgress(std::vector<std::pair<uint64_t, uint64_t>>* c, size_t at)
+        : calls(c), cancelAt(at) {}
+    bool Advance(uint64_t done, uint64_t total) override {
+        calls->emplace_back(done, total);
+        return calls->size() != cancelAt;
+    }
+};
+
+TEST_F(T3Load, LongHistogrammingTellsItsProgressAndCanBeCancelled) {
+    // Over two pieces of the reader: 700,000 records, every one an event of channel 0.
+    const std::vector<uint32_t> records(700000, Event(0, 3, 1));
+    const std::vector<uint8_t> file = File(records);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    size_t cancelAt = 0;
+    loadProgress = [&calls, &cancelAt] {
+        return std::unique_ptr<LoadProgress>(new HeardProgress(&calls, cancelAt));
+    };
+    auto m = NewModel();
+    ASSERT_TRUE(Load(*m, file, 1));
+    ASSERT_GE(calls.size(), 3u);
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
+    EXPECT_EQ(calls.back(), std::make_pair(uint64_t{700000}, uint64_t{700000}));
+    EXPECT_EQ(m->m_curves[0].integralCount, 700000);
+
+    // Cancelled after the first piece: the file's settings, no curves.
+    calls.clear();
+    cancelAt = 1;
+    auto cancelled = NewModel();
+    ASSERT_TRUE(Load(*cancelled, file, 1));
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(cancelled->m_numInputChannels, 2);
+    EXPECT_EQ(cancelled->m_tttr.syncRate.load(), kSyncRate);
+    for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(cancelled->m_blockValid[b], 0) << b;
+    EXPECT_EQ(Counted(*cancelled, 0), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
     std::vector<uint32_t> counts(kHistogramBins, 0);
     counts[3] = 0xFFFFFFFEu;

@@ -2,16 +2,24 @@
 // dialog: it shows the file's record count, its spins stop at their limits, it refuses
 // To below From with the range message, and OK or Cancel decide what is loaded.
 #include <gtest/gtest.h>
+#include <windows.h>
+// (needs windows.h first)
+#include <commctrl.h>
 
 #include <cstring>
 #include <future>
 #include <string>
 
 #include "dialog_driving.h"
+#include "file_pos.h"
 #include "gui_harness.h"
+#include "header_checksum.h"
 #include "hist_t3r.h"
+#include "load_progress_box.h"
 #include "measfile_fixture.h"
+#include "program_main_window.h"
 #include "resource.h"
+#include "tagged_file.h"
 
 namespace measfile {
 namespace {
@@ -147,6 +155,63 @@ TEST_F(HistT3RGuiTest, CancelLoadsTheSettingsWithoutCurves) {
     EXPECT_EQ("", driver.get());
     EXPECT_FALSE(m->m_blockValid[0] || m->m_blockValid[1]);
     EXPECT_EQ(10000000, m->m_tttr.syncRate.load()) << "the file's settings are loaded";
+}
+
+// A 32 GiB recording (sparse: its records read as events of channel 0 at dtime 0).
+// Histogramming it takes long: the progress box comes up and its bar moves; Cancel
+// ends the load at once with the file's settings and no curves.
+TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
+    constexpr int64_t kRecords = int64_t{8} << 30;
+    auto m = FilledModel(2);
+    m->m_tttr.mode = 3;
+    m->m_tttr.syncRate = 10000000;
+    tfftest::TempFile temp("huge");
+    m->m_tttr.dataFile = temp.Open("wb+");
+    ASSERT_TRUE(m->WriteTTTRHeader());
+    const int64_t header = m->m_tttr.tagPositions.headerLength;
+    const uint32_t last = Event(1, 5, 1);
+    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, header + (kRecords - 1) * 4));
+    ASSERT_EQ(std::fwrite(&last, 4, 1, m->m_tttr.dataFile), 1u);
+    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, m->m_tttr.tagPositions.numberOfRecords));
+    ASSERT_EQ(TffWriteTag(m->m_tttr.dataFile, TAGROW_TTResult_NumberOfRecords, -1,
+                          static_cast<double>(kRecords), 0, nullptr, 0, nullptr),
+              0);
+    ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, header), 1);
+    m->m_tttr.dataFile = nullptr;
+    temp.Close();
+
+    loadProgress = &BeginLoadProgressBox;
+    auto driver = std::async(std::launch::async, [] {
+        std::string problems;
+        HWND range = gui::WaitForCaption(kCaption, kWaitMs);
+        if (!range) return std::string("range dialog did not appear");
+        gui::ClickButton(range, IDOK);  // every record
+        HWND box = gui::WaitForCaption("Loading TTTR Mode File", kWaitMs);
+        if (!box) return problems + "no progress box; ";
+        HWND bar = ::FindWindowExA(box, nullptr, PROGRESS_CLASSA, nullptr);
+        if (!gui::WaitUntil([bar] { return ::SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }, kWaitMs))
+            problems += "the bar does not move; ";
+        if (gui::WindowText(::GetDlgItem(box, 100)).rfind("Histogramming records: ", 0) != 0)
+            problems += "text '" + gui::WindowText(::GetDlgItem(box, 100)) + "'; ";
+        service_gui::Screenshot(box, "load_progress.png");
+        gui::ClickButton(box, IDCANCEL);
+        if (!gui::WaitForWindowGone(box, kWaitMs)) problems += "box stayed; ";
+        return problems;
+    });
+    auto loaded = NewModel();
+    FILE* f = temp.Open("rb");
+    ASSERT_NE(f, nullptr);
+    loaded->m_fileKind = 1;
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_TRUE(loaded->ReadFile(f));
+    const ULONGLONG took = ::GetTickCount64() - start;
+    temp.Close();
+    EXPECT_EQ("", driver.get());
+    EXPECT_EQ(static_cast<double>(kRecords), rangeOffered);
+    EXPECT_FALSE(loaded->m_blockValid[0] || loaded->m_blockValid[1]);
+    EXPECT_EQ(10000000, loaded->m_tttr.syncRate.load()) << "the file's settings are loaded";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    std::printf("cancelled load took %llu ms\n", static_cast<unsigned long long>(took));
 }
 
 }  // namespace
