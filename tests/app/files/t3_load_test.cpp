@@ -345,21 +345,9 @@ TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
 TEST_F(T3Load, RecordsBeyond4GiBOfASparseFile) {
     auto m = RecordingModel(1);
     tfftest::TempFile temp("sparse");
-    m->m_tttr.dataFile = temp.Open("wb+");
-    ASSERT_TRUE(m->WriteTTTRHeader());
-    const int64_t p = m->m_tttr.tagPositions.headerLength;
     const int64_t skipped = (int64_t{1} << 30) + 3;  // records, 4 GiB + 12 bytes
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, p + skipped * 4));
-    const uint32_t tail[] = {Event(0, 9, 1), Overflow(1), Event(0, 11, 2)};
-    ASSERT_EQ(std::fwrite(tail, 4, 3, m->m_tttr.dataFile), 3u);
     const int64_t total = skipped + 3;
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, m->m_tttr.tagPositions.numberOfRecords));
-    ASSERT_EQ(TffWriteTag(m->m_tttr.dataFile, TAGROW_TTResult_NumberOfRecords, -1,
-                          static_cast<double>(total), 0, nullptr, 0, nullptr),
-              0);
-    ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, p), 1);
-    m->m_tttr.dataFile = nullptr;
-    temp.Close();
+    ASSERT_TRUE(WriteSparseT3File(*m, temp, total, {Event(0, 9, 1), Overflow(1), Event(0, 11, 2)}));
 
     rangeFrom = static_cast<double>(skipped);
     auto loaded = NewModel();

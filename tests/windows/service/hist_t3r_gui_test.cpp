@@ -11,15 +11,12 @@
 #include <string>
 
 #include "dialog_driving.h"
-#include "file_pos.h"
 #include "gui_harness.h"
-#include "header_checksum.h"
 #include "hist_t3r.h"
 #include "load_progress_box.h"
 #include "measfile_fixture.h"
 #include "program_main_window.h"
 #include "resource.h"
-#include "tagged_file.h"
 
 namespace measfile {
 namespace {
@@ -52,11 +49,16 @@ class HistT3RGuiTest : public MeasFileTest {
         MeasFileTest::SetUp();
         rangeDialog = &ChooseT3RangeWithDialog;
     }
-    // A T3 file of two channels as the recording engine leaves it; record k has dtime k.
-    std::vector<uint8_t> T3File(int records) {
+    // A model that records in T3 with two channels.
+    std::unique_ptr<CHistogram> T3Model() {
         auto m = FilledModel(2);
         m->m_tttr.mode = 3;
         m->m_tttr.syncRate = 10000000;
+        return m;
+    }
+    // A T3 file of two channels as the recording engine leaves it; record k has dtime k.
+    std::vector<uint8_t> T3File(int records) {
+        auto m = T3Model();
         tfftest::TempFile temp("tttr");
         m->m_tttr.dataFile = temp.Open("wb+");
         EXPECT_TRUE(m->WriteTTTRHeader());
@@ -162,23 +164,8 @@ TEST_F(HistT3RGuiTest, CancelLoadsTheSettingsWithoutCurves) {
 // ends the load at once with the file's settings and no curves.
 TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
     constexpr int64_t kRecords = int64_t{8} << 30;
-    auto m = FilledModel(2);
-    m->m_tttr.mode = 3;
-    m->m_tttr.syncRate = 10000000;
     tfftest::TempFile temp("huge");
-    m->m_tttr.dataFile = temp.Open("wb+");
-    ASSERT_TRUE(m->WriteTTTRHeader());
-    const int64_t header = m->m_tttr.tagPositions.headerLength;
-    const uint32_t last = Event(1, 5, 1);
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, header + (kRecords - 1) * 4));
-    ASSERT_EQ(std::fwrite(&last, 4, 1, m->m_tttr.dataFile), 1u);
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, m->m_tttr.tagPositions.numberOfRecords));
-    ASSERT_EQ(TffWriteTag(m->m_tttr.dataFile, TAGROW_TTResult_NumberOfRecords, -1,
-                          static_cast<double>(kRecords), 0, nullptr, 0, nullptr),
-              0);
-    ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, header), 1);
-    m->m_tttr.dataFile = nullptr;
-    temp.Close();
+    ASSERT_TRUE(WriteSparseT3File(*T3Model(), temp, kRecords, {Event(1, 5, 1)}));
 
     loadProgress = &BeginLoadProgressBox;
     auto driver = std::async(std::launch::async, [] {
