@@ -43,13 +43,14 @@ bool IsIncompleteRecordingName(const std::string& fileName) {
 
 std::vector<std::string> FindIncompleteRecordings(const std::string& folder) {
     std::vector<std::string> found;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    // Where RecordingPath puts the files of the folder (an empty one: the root).
+    const std::string where = folder.empty() ? std::string(1, kRecordingPathSeparator) : folder;
+    DIR* dir = opendir(where.c_str());
     if (dir == nullptr) return found;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (IsIncompleteRecordingName(name)) {
-            found.push_back(folder.empty() ? name : folder + kRecordingPathSeparator + name);
-        }
+        if (IsIncompleteRecordingName(name))
+            found.push_back(folder + kRecordingPathSeparator + name);
     }
     closedir(dir);
     std::sort(found.begin(), found.end());

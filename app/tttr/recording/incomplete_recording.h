@@ -13,8 +13,8 @@
 std::string IncompleteRecordingName(const std::string& target, const std::string& unique);
 // True for a file name (without folder) that IncompleteRecordingName makes.
 bool IsIncompleteRecordingName(const std::string& fileName);
-// The incomplete recordings in folder, as full paths in name order; none when the
-// folder cannot be read.
+// The incomplete recordings in folder, as full paths in name order (named as
+// RecordingPath names the folder's files); none when the folder cannot be read.
 std::vector<std::string> FindIncompleteRecordings(const std::string& folder);
 // What the user is told about them: where they are and how to load them.
 std::string IncompleteRecordingsText(const std::vector<std::string>& paths);
