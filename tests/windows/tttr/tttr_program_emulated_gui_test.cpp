@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,27 +129,38 @@ void CheckRecording(const std::string& path, int mode, int stopReason, double se
     EXPECT_NEAR(static_cast<double>(s.photons), expected, 6 * std::sqrt(expected) + 10);
 }
 
+// A time-tagged file loaded through the program's reader, as the document loads a
+// ".btu": the reader's result and the messages it showed.
+struct ReaderLoad {
+    explicit ReaderLoad(const std::string& path) {
+        ModelServices services;
+        services.profile = &profile;
+        services.environment = &environment;
+        services.setUserLocale = false;
+        services.showMessage = [this](const char* text) { messages.push_back(text); };
+        model = std::make_unique<CHistogram>(services);
+        model->ResetForNewDocument();
+        model->m_fileKind = 1;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            read = model->ReadFile(file);
+            std::fclose(file);
+        }
+    }
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    std::vector<std::string> messages;
+    std::unique_ptr<CHistogram> model;
+    bool read = false;
+};
+
 // The T3 file through the program's reader: one curve per input holding every photon,
 // a decay that falls from its peak.
 void CheckT3Loads(const std::string& path) {
     SCOPED_TRACE(path);
-    MemoryProfileStore profile;
-    HeadlessSettingsEnvironment environment;
-    ModelServices services;
-    services.profile = &profile;
-    services.environment = &environment;
-    services.setUserLocale = false;
-    std::string messages;
-    services.showMessage = [&messages](const char* text) { messages += std::string(text) + "|"; };
-    CHistogram model(services);
-    model.ResetForNewDocument();
-    model.m_fileKind = 1;  // time-tagged, as the document takes it from ".btu"
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    const bool read = model.ReadFile(file);
-    std::fclose(file);
-    ASSERT_TRUE(read) << messages;
-    EXPECT_EQ(messages, "");
+    const ReaderLoad load(path);
+    ASSERT_TRUE(load.read) << (load.messages.empty() ? "" : load.messages[0]);
+    EXPECT_TRUE(load.messages.empty());
+    const CHistogram& model = *load.model;
     const RecordedFile f = ReadRecordedFile(path);
     const StreamSummary s = Summarise(f.records, 3, f.globalResolution);
     ASSERT_EQ(model.m_blockValid[0] + model.m_blockValid[1], 2);
@@ -419,21 +431,10 @@ TEST_F(TTTRProgramTest, AKilledRecordingIsNamedAtTheNextStartAndLoads) {
     EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
 
     // The reader takes it as an incomplete recording of the records it holds.
-    MemoryProfileStore profile;
-    HeadlessSettingsEnvironment environment;
-    ModelServices services;
-    services.profile = &profile;
-    services.environment = &environment;
-    services.setUserLocale = false;
-    std::vector<std::string> messages;
-    services.showMessage = [&messages](const char* text) { messages.push_back(text); };
-    CHistogram model(services);
-    model.ResetForNewDocument();
-    model.m_fileKind = 1;
-    std::FILE* file = std::fopen(left.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(model.ReadFile(file));
-    std::fclose(file);
+    const ReaderLoad load(left);
+    EXPECT_TRUE(load.read);
+    const std::vector<std::string>& messages = load.messages;
+    const CHistogram& model = *load.model;
     const RecordedFile f = ReadRecordedFile(left);
     ASSERT_GT(f.records.size(), 1000u);
     ASSERT_EQ(messages.size(), 1u);
