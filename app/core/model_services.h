@@ -4,8 +4,10 @@
 // instrument operations that construction and the first reset run. The program
 // uses DefaultModelServices(); tests hand in their own.
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CHistogram;
@@ -26,6 +28,15 @@ class ModelDocument {
 // Registry key of the program's profile: HKEY_CURRENT_USER\Software\<company>\<app>.
 constexpr const char* kProfileCompanyKey = "Brondvale";
 constexpr const char* kProfileApplicationName = "Tessarin 770";
+
+// The progress of a long step of a file load (the histogramming of a T3 file's
+// records) and the user's way to cancel it; the display ends when the object goes.
+class LoadProgress {
+  public:
+    virtual ~LoadProgress() = default;
+    // done of total units are through; false once the user cancelled.
+    virtual bool Advance(uint64_t done, uint64_t total) = 0;
+};
 
 struct ModelServices {
     ProfileStore* profile = nullptr;             // required; not owned
@@ -59,6 +70,8 @@ struct ModelServices {
     // Asks for the range of records to histogram from a T3 file (records in the file,
     // From and To in and out); false: cancelled. Null: every record.
     std::function<bool(double records, double& from, double& to)> chooseT3Range;
+    // Starts the progress display of a long load step; null: none, never cancelled.
+    std::function<std::unique_ptr<LoadProgress>()> beginLoadProgress;
 };
 
 // The program's services: in the Windows build the registry profile under the key

@@ -8,30 +8,37 @@
 
 namespace {
 
-// A name beside the target that no other save of this process uses at the same time.
-std::string TemporaryNameFor(const std::string& path, int attempt) {
+// A text that no other file name of this process uses at the same time, and that
+// another process hits only by chance (the clock's low bits).
+std::string UniqueNameText(int attempt) {
     static std::atomic<unsigned> counter{0};
     auto ticks = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".~sav%llx%x%d.tmp", ticks & 0xFFFFFFull,
-                  counter.fetch_add(1), attempt);
-    return path + suffix;
+    char text[48];
+    std::snprintf(text, sizeof text, "%llx%x%d", ticks & 0xFFFFFFull, counter.fetch_add(1),
+                  attempt);
+    return text;
 }
 
 }  // namespace
 
-std::FILE* CreateTemporaryFileFor(const std::string& path, std::string& tempPath) {
+std::FILE* CreateNewFileNamed(const std::function<std::string(const std::string&)>& nameFor,
+                              std::string& made) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath = TemporaryNameFor(path, attempt);
-        std::FILE* probe = std::fopen(tempPath.c_str(), "rb");
+        made = nameFor(UniqueNameText(attempt));
+        std::FILE* probe = std::fopen(made.c_str(), "rb");
         if (probe != nullptr) {
             std::fclose(probe);
             continue;
         }
-        return std::fopen(tempPath.c_str(), "wb+");
+        return std::fopen(made.c_str(), "wb+");
     }
     return nullptr;
+}
+
+std::FILE* CreateTemporaryFileFor(const std::string& path, std::string& tempPath) {
+    return CreateNewFileNamed(
+        [&path](const std::string& unique) { return path + ".~sav" + unique + ".tmp"; }, tempPath);
 }
 
 namespace {

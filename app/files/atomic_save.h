@@ -28,6 +28,12 @@ AtomicSaveResult AtomicSave(const std::string& path, const SaveWriter& write);
 // put the file in place with atomic_save_detail::ReplaceTarget at their end.
 std::FILE* CreateTemporaryFileFor(const std::string& path, std::string& tempPath);
 
+// Creates a new file under the name nameFor makes of a unique text, opened for reading
+// and writing ("wb+"); a name some file already has is passed over for the next text.
+// Null when the folder refuses it. made receives the name.
+std::FILE* CreateNewFileNamed(const std::function<std::string(const std::string& unique)>& nameFor,
+                              std::string& made);
+
 // Platform steps of the save (atomic_save_posix.cpp / atomic_save_win.cpp).
 namespace atomic_save_detail {
 // Flushes the stream's bytes down to the disk; false on failure.

@@ -63,8 +63,15 @@ class TagListLease {
 thread_local std::vector<TagReadRecord> TagListLease::t_list;
 thread_local bool TagListLease::t_inUse = false;
 
-// Reads every tag up to Header_End; returns whether the header checksum matched.
-bool ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& list) {
+// How the header's checksum stands.
+enum class HeaderSeal {
+    Sound,     // it matches
+    Broken,    // it does not
+    Unsigned,  // none was written: the field is still 0 (a recording that never ended)
+};
+
+// Reads every tag up to Header_End and checks the header checksum.
+HeaderSeal ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& list) {
     // Room for every tag the file can hold (48 bytes each), up to the limit.
     const int64_t size = FileSize64(file);
     list.reserve(size > 0 ? static_cast<size_t>(std::min<int64_t>(size / 48 + 1, kMaxHeaderTags))
@@ -74,11 +81,14 @@ bool ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& list) {
         list.emplace_back();
         int result = TffReadTag(file, kind, kTffDictVersion, &list.back());
         if (result == TFF_HEADER_END) {
-            int sum = VerifyFileChecksum(file, list.back().Head.Value);
+            const int64_t value = list.back().Head.Value;
+            int sum = VerifyFileChecksum(file, value);
             if (sum == TFF_ERR_MEMORY) {
                 Refuse("Cannot allocate enough memory for buffer.\nLoading aborted.");
             }
-            return sum == 1;
+            if (sum == 1) return HeaderSeal::Sound;
+            return (static_cast<uint64_t>(value) >> 32) == 0 ? HeaderSeal::Unsigned
+                                                             : HeaderSeal::Broken;
         }
         // A cut or malformed header cannot be read to its end.
         if (TffReadResultIsFatal(result)) Refuse("File header too large.\nLoading aborted.");
@@ -91,7 +101,7 @@ std::string VersionLine(const FileTagGetters& g, const char* prefix, const char*
     return prefix + version + suffix;
 }
 
-FileCreator CheckOrigin(FileReadContext& c, bool checksumOk) {
+FileCreator CheckOrigin(FileReadContext& c, HeaderSeal seal) {
     const FileTagGetters& g = c.get;
     std::string guid, name, type;
     g.ReadTagString(TAGROW_File_GUID, -1, guid);
@@ -114,7 +124,12 @@ FileCreator CheckOrigin(FileReadContext& c, bool checksumOk) {
         Refuse("This file cannot be opened. \nCreatorSW_Name is " + name + ",\n" +
                VersionLine(g, "CreatorSW_Version is ", ".\n") + "Consider using this software. ");
     }
-    if (!checksumOk) {
+    // A time-tagged file of ours without a checksum is a recording whose program
+    // ended before the run did: its records are there, its header is that of the
+    // run's start. The T3 part counts the records and says so.
+    if (seal == HeaderSeal::Unsigned && c.kind == TFF_KIND_TTTR && creator == FileCreator::Own) {
+        c.incompleteRecording = true;
+    } else if (seal != HeaderSeal::Sound) {
         Refuse("This file claims to be created by " + name + VersionLine(g, "\nversion ", "") +
                ".\nHowever, the file is broken and cannot be opened.");
     }
@@ -329,14 +344,14 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage
     }
     TagListLease lease;
     std::vector<TagReadRecord>& list = lease.list();
-    const bool checksumOk = ReadHeader(file, kind, list);
+    const HeaderSeal seal = ReadHeader(file, kind, list);
     FileTagLookup lookup(list, kind);
     FileTagGetters getters(lookup);
     FileReadContext ctx(model, file, kind, stage, getters);
     ctx.headerLength = FileTell64(file);
     ctx.fileSize = FileSize64(file);
     if (ctx.headerLength < 0 || ctx.fileSize < ctx.headerLength) Refuse(kFileBrokenText);
-    ctx.creator = CheckOrigin(ctx, checksumOk);
+    ctx.creator = CheckOrigin(ctx, seal);
     if (ctx.creator == FileCreator::Own) CheckAssuredContent(ctx);
     ReadMeasurementSettings(ctx);
     ReadHardwareSettings(ctx);

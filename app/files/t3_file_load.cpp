@@ -3,6 +3,7 @@
 // range into the curves.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "file_read_context.h"
@@ -56,6 +57,42 @@ void ReadMarkersAndFilter(FileReadContext& c) {
     if (anyPass) hw.filterPassMask = pass;
 }
 
+constexpr const char kNoRecordsText[] =
+    "There are no records in this file. \nThis may be due to an unexpected shutdown during "
+    "measurement.";
+
+std::string RecordCountText(int64_t records) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(records));
+    return text;
+}
+
+// The records the file really holds (whole 4-byte records after the header), and
+// what the user learns when that is not the number its header declares.
+int64_t RecordsToLoad(FileReadContext& c, int64_t declared) {
+    const int64_t present = (c.fileSize - c.headerLength) / 4;
+    if (c.incompleteRecording) {
+        // The header still holds the placeholders of the run's start.
+        if (present < 1) Refuse(kNoRecordsText);
+        c.Note(("This recording is incomplete: it did not end normally\n(the program may "
+                "have been ended during the measurement).\nThe file holds " +
+                RecordCountText(present) + " records; they can be loaded.")
+                   .c_str());
+        return present;
+    }
+    if (declared < 1 || present < 1) Refuse(kNoRecordsText);
+    if (declared > present) {
+        // A recording cut short (a full disk) declares records it could not write.
+        c.Note(("The file header declares " + RecordCountText(declared) +
+                " records,\nbut the file holds only " + RecordCountText(present) +
+                ".\nThe recording may have been cut short (disk full?).\nOnly the records "
+                "present can be loaded.")
+                   .c_str());
+        return present;
+    }
+    return declared;
+}
+
 struct T3Results {
     int syncRate = 0;
     int inputRates[kModelInputChannels] = {};
@@ -77,19 +114,7 @@ T3Results ReadResults(FileReadContext& c) {
     g.ReadTagInt(TAGROW_TTResult_StopAfter, -1, t.stopAfter);
     g.ReadTagInt(TAGROW_TTResult_StopReason, -1, t.stopReason);
     g.ReadTagInt64(TAGROW_TTResult_NumberOfRecords, -1, t.records);
-    if (t.records < 1) {
-        Refuse(
-            "There are no records in this file. \nThis may be due to an unexpected shutdown "
-            "during measurement.");
-    }
-    // A recording that ended before its header was completed may claim more
-    // records than it holds: take what is there.
-    t.records = std::min<int64_t>(t.records, (c.fileSize - c.headerLength) / 4);
-    if (t.records < 1) {
-        Refuse(
-            "There are no records in this file. \nThis may be due to an unexpected shutdown "
-            "during measurement.");
-    }
+    t.records = RecordsToLoad(c, t.records);
     g.ReadTagInt(TAGROW_TTResult_MDescWarningFlags, -1, t.warnings, false);
     c.stage.tttrSyncRate = t.syncRate;
     c.stage.tttrElapsed = t.stopAfter;
@@ -138,6 +163,8 @@ bool ChooseRange(FileReadContext& c, int64_t records, uint64_t& from, uint64_t& 
     return true;
 }
 
+// When the user cancels it the curves stay empty and not valid, as after a Cancel of
+// the range: the load ends with the file's settings.
 void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t to) {
     FileLoadStage& s = c.stage;
     T3HistogramSetup setup;
@@ -145,7 +172,16 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
     for (int i = 0; i < s.numInputChannels; ++i)
         setup.counts[i] = s.buffers[static_cast<size_t>(i)].get();
     T3HistogramState state;
-    switch (HistogramT3File(c.file, c.headerLength, from, to, setup, state)) {
+    // A file of many gigabytes takes long: the user sees how far it is and may stop.
+    const ModelServices& services = c.model.Services();
+    std::unique_ptr<LoadProgress> progress =
+        services.beginLoadProgress ? services.beginLoadProgress() : nullptr;
+    T3Progress advance;
+    if (progress)
+        advance = [&progress](uint64_t done, uint64_t total) {
+            return progress->Advance(done, total);
+        };
+    switch (HistogramT3File(c.file, c.headerLength, from, to, setup, state, advance)) {
         case T3Status::Ok:
             break;
         case T3Status::SeekFailed:
@@ -154,6 +190,9 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
             Refuse("Unexpected end of file. Aborted.");
         case T3Status::IllegalChannel:
             Refuse("\nIllegal Channel. File may be corrupt.");
+        case T3Status::Cancelled:
+            for (int i = 0; i < s.numInputChannels; ++i) s.NewBuffer(i, true);
+            return;
     }
     s.curBlock = 0;
     for (int j = 0; j < kDisplayTraces; ++j)

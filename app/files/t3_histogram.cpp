@@ -137,14 +137,16 @@ T3Status HistogramT3Records(const uint32_t* records, size_t n, const T3Histogram
 }
 
 T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, uint64_t to,
-                         const T3HistogramSetup& setup, T3HistogramState& state) {
+                         const T3HistogramSetup& setup, T3HistogramState& state,
+                         const T3Progress& progress) {
     if (from > to || from > static_cast<uint64_t>(INT64_MAX / 4) - 1) return T3Status::SeekFailed;
     const int64_t start = headerLength + static_cast<int64_t>(from * 4);
     if (start < headerLength || !FileSeek64(file, start)) return T3Status::SeekFailed;
     std::vector<uint32_t> chunk(kChunkRecords);
     T3Accumulator acc;
     T3Status status = T3Status::Ok;
-    for (uint64_t left = to - from + 1; left > 0 && status == T3Status::Ok;) {
+    const uint64_t total = to - from + 1;
+    for (uint64_t left = total; left > 0 && status == T3Status::Ok;) {
         size_t want = left < kChunkRecords ? static_cast<size_t>(left) : kChunkRecords;
         if (std::fread(chunk.data(), 4, want, file) != want) {
             status = T3Status::ShortRead;
@@ -156,6 +158,9 @@ T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, u
         if (acc.MustFlush(want)) acc.Flush(setup);
         status = acc.Add(chunk.data(), want, ChannelsOf(setup), state);
         left -= want;
+        if (status == T3Status::Ok && progress && !progress(total - left, total)) {
+            status = T3Status::Cancelled;
+        }
     }
     acc.Flush(setup);
     return status;

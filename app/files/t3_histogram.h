@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 constexpr int kT3MaxChannels = 2;
 
@@ -26,7 +27,11 @@ struct T3HistogramState {
     uint32_t firstDtime = 0, lastDtime = 0;
 };
 
-enum class T3Status { Ok, SeekFailed, ShortRead, IllegalChannel };
+enum class T3Status { Ok, SeekFailed, ShortRead, IllegalChannel, Cancelled };
+
+// Told how many of the range's records are done (of total) as the histogramming goes
+// on; false stops it with Cancelled.
+using T3Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // Sorts n records into the setup's histograms (bins saturate at 0xFFFFFFFF). A
 // normal record whose channel is at or above the channel count stops with
@@ -35,9 +40,10 @@ T3Status HistogramT3Records(const uint32_t* records, size_t n, const T3Histogram
                             T3HistogramState& state);
 
 // Histograms records from..to (inclusive, 0-based) of the file whose records begin
-// at headerLength.
+// at headerLength; progress (when set) hears of every piece read.
 T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, uint64_t to,
-                         const T3HistogramSetup& setup, T3HistogramState& state);
+                         const T3HistogramSetup& setup, T3HistogramState& state,
+                         const T3Progress& progress = {});
 
 // Counts per second of a channel over the span of the counted events: integral x
 // 1e12 / (last - first) in ps, floored and capped at INT32_MAX. 0 when the span

@@ -50,6 +50,10 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 std::optional<std::string> IniFindValue(std::string_view text, std::string_view section,
                                         std::string_view key) {
+    // Editors that save UTF-8 put a byte-order mark before the first line; the
+    // profile functions pass over it, and so do we, else the first section is lost.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
     section = Trim(section);
     key = Trim(key);
     enum class Where { Before, Inside, After } where = Where::Before;

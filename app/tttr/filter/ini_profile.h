@@ -2,7 +2,8 @@
 // settings files load alike on Windows and Linux: section and key names compare without
 // regard to case, names and values are trimmed, the first matching section and the first
 // matching key in it win, a value keeps an inline ";" (the caller's scan stops before it),
-// CRLF and LF line ends both work, and a value is cut to fit a 4,096-character buffer.
+// CRLF and LF line ends both work, a UTF-8 byte-order mark at the start is passed over,
+// and a value is cut to fit a 4,096-character buffer.
 #pragma once
 
 #include <optional>

@@ -10,12 +10,15 @@
 #endif
 
 #include "atomic_save.h"
+#include "incomplete_recording.h"
 #include "record_sink.h"
 #include "tttr_run_state.h"
 
 bool OpenRecordingFile(TTTRRunState& run, const std::string& path) {
     std::string temporary;
-    std::FILE* file = CreateTemporaryFileFor(path, temporary);
+    std::FILE* file = CreateNewFileNamed(
+        [&path](const std::string& unique) { return IncompleteRecordingName(path, unique); },
+        temporary);
     if (file == nullptr) return false;
     run.dataFile = file;
     run.dataFileTemporaryPath = temporary;

@@ -1,15 +1,17 @@
 #pragma once
-// The data file of a recording: written under a temporary name in the target's
-// folder and renamed into place when the run ends, so that a refused start, a
-// failed header or a crash never leaves a truncated file under the user's name or
-// destroys the file that was there.
+// The data file of a recording: written under a name of its own in the target's
+// folder (incomplete_recording.h) and renamed into place when the run ends, so that a
+// refused start, a failed header or a crash never leaves a truncated file under the
+// user's name or destroys the file that was there; what a crash leaves can be found
+// and loaded.
 
 #include <string>
 
 struct TTTRRunState;
 
-// Opens a new temporary file beside path for reading and writing as the run's data
-// file (run.dataFile, with its two names). False: the folder refused it.
+// Opens a new file beside path, under its incomplete-recording name, for reading and
+// writing as the run's data file (run.dataFile, with its two names). False: the folder
+// refused it.
 bool OpenRecordingFile(TTTRRunState& run, const std::string& path);
 // Closes and removes the data file of a start that did not happen; the target stays.
 void DiscardRecordingFile(TTTRRunState& run);

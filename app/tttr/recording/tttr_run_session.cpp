@@ -2,9 +2,11 @@
 #include "tttr_run_session.h"
 
 #include <cmath>
+#include <set>
 
 #include "control_access.h"
 #include "histogram.h"
+#include "incomplete_recording.h"
 #include "recording_file.h"
 #include "shorten_exponent.h"
 #include "ts770lib.h"
@@ -155,7 +157,7 @@ void TTTRRunSession::ReportEngineError(int code) {
     if (code == kTTTRSysError) {
         m_ui.StopTimer();
         m_model.ReportApiError(TS770_ERROR_STATUS_FAIL);
-        m_ui.CloseDialog();
+        m_ui.CancelDialog();
         return;
     }
     m_ui.SetStatus(TTTREngineErrorText(code, false));
@@ -175,7 +177,7 @@ void TTTRRunSession::IdleTick() {
         } else {
             m_model.ReportApiError(rc != 0 ? rc : TS770_ERROR_STATUS_FAIL);
         }
-        m_ui.CloseDialog();
+        m_ui.CancelDialog();
         return;
     }
     m_ui.SetStatus((flags & FLAG_SYNC_LOST) ? kStatusSyncMissing : kStatusReady);
@@ -188,6 +190,21 @@ void TTTRRunSession::IdleTick() {
     OnIdleTick();
     ++m_idleTicks;
     UpdateWarnings();
+    if (!m_lookedForIncomplete) {
+        m_lookedForIncomplete = true;
+        TellIncompleteRecordings();
+    }
+}
+
+void TTTRRunSession::TellIncompleteRecordings() {
+    // Each once a program run: the dialog opens often, the files stay until the
+    // user deals with them. The user-interface thread alone uses it.
+    static std::set<std::string> told;
+    std::vector<std::string> fresh;
+    for (const std::string& path : FindIncompleteRecordings(folder)) {
+        if (told.insert(path).second) fresh.push_back(path);
+    }
+    if (!fresh.empty()) m_ui.ShowMessage(IncompleteRecordingsText(fresh));
 }
 
 int TTTRRunSession::UpdateWarnings() {

@@ -36,8 +36,12 @@ class TTTRRunUi {
     virtual void ShowRate(int channel, const std::string& text) = 0;
     virtual void ShowWarningIcon(bool on) = 0;
     virtual void StopTimer() = 0;
-    // Closes the dialog through its cancel path.
+    // Closes the dialog: the last step of its cancel path.
     virtual void CloseDialog() = 0;
+    // Leaves the dialog through its cancel path, as EXIT does, so that the variants'
+    // own steps come first (the correlator asks to save unsaved results, the filter
+    // test ends). The error paths of the idle and run ticks take it.
+    virtual void CancelDialog() = 0;
     // Runs the window's pending messages (while the session waits for threads).
     virtual void PumpMessages() = 0;
 };
@@ -91,6 +95,9 @@ class TTTRRunSession {
     void IdleTick();
     void FinishRun();
     void ReportEngineError(int code);
+    // Tells where recordings of the folder lie that never ended normally (a killed
+    // program's): once, at the dialog's first idle tick, when it is on the screen.
+    void TellIncompleteRecordings();
     std::time_t Now() const;
     InstrumentApi* Api() const;
 
@@ -103,6 +110,7 @@ class TTTRRunSession {
     std::time_t m_startTime = 0;
     RunRateMeans m_means;
     bool m_inTick = false;  // a box of this tick is up: later ticks wait
+    bool m_lookedForIncomplete = false;
 };
 
 // The texts of the dialog.

@@ -10,6 +10,7 @@
 #include "histogram.h"
 #include "library_instrument_api.h"
 #include "library_tttr_device.h"
+#include "load_progress_box.h"
 #include "main_frame.h"
 #include "model_discovery.h"
 #include "model_services.h"
@@ -65,6 +66,7 @@ std::unique_ptr<CHistogram> CTessarinApp::MakeModel(const std::string& versionTe
     // The first reset and every loaded file push the settings to the instrument.
     services.applySettingsToHardware = [](CHistogram& model) { model.ApplySettingsToHardware(); };
     services.chooseT3Range = &ChooseT3RangeWithDialog;
+    services.beginLoadProgress = &BeginLoadProgressBox;
     services.instrument = m_instrumentApi.get();
     services.controlHost = m_controlHost.get();
     services.tttrDevice = &ProgramTTTRDevice();

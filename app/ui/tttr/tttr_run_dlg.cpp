@@ -151,6 +151,10 @@ void CTTTRRun::CloseDialog() {
     EndDialog(IDCANCEL);
 }
 
+void CTTTRRun::CancelDialog() {
+    OnCancel();  // the variant's: its questions before the window goes
+}
+
 void CTTTRRun::OnTimer(UINT_PTR id) {
     if (id == kTimerId && m_session) m_session->OnTimer();
 }

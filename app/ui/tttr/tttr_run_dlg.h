@@ -73,6 +73,7 @@ class CTTTRRun : public CPersPosDialog, private TTTRRunUi {
     void ShowWarningIcon(bool on) override;
     void StopTimer() override;
     void CloseDialog() override;
+    void CancelDialog() override;
     void PumpMessages() override;
 
     std::unique_ptr<TTTRRunSession> m_session;

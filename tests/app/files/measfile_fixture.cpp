@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_pos.h"
 #include "header_checksum.h"
 #include "tagged_file.h"
 
@@ -37,6 +38,9 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
         if (rangeFrom >= 0) from = rangeFrom;
         if (rangeTo >= 0) to = rangeTo;
         return rangeAnswer;
+    };
+    s.beginLoadProgress = [this]() -> std::unique_ptr<LoadProgress> {
+        return loadProgress ? loadProgress() : nullptr;
     };
     auto m = std::make_unique<CHistogram>(s);
     m->ResetForNewDocument();
@@ -126,6 +130,25 @@ bool MeasFileTest::Load(CHistogram& m, const std::vector<uint8_t>& bytes, int ki
     if (f == nullptr) return false;
     m.m_fileKind = kind;
     return m.ReadFile(f);
+}
+
+bool WriteSparseT3File(CHistogram& m, tfftest::TempFile& temp, int64_t records,
+                       const std::vector<uint32_t>& tail) {
+    std::FILE* file = temp.Open("wb+");
+    m.m_tttr.dataFile = file;
+    const bool header = file != nullptr && m.WriteTTTRHeader();
+    m.m_tttr.dataFile = nullptr;
+    if (!header) return false;
+    const TTTRTagPositions& at = m.m_tttr.tagPositions;
+    const int64_t hole = records - static_cast<int64_t>(tail.size());
+    const bool ok = FileSeek64(file, at.headerLength + hole * 4) &&
+                    std::fwrite(tail.data(), 4, tail.size(), file) == tail.size() &&
+                    FileSeek64(file, at.numberOfRecords) &&
+                    TffWriteTag(file, TAGROW_TTResult_NumberOfRecords, -1,
+                                static_cast<double>(records), 0, nullptr, 0, nullptr) == 0 &&
+                    WriteFileChecksum(file, at.headerLength) == 1;
+    temp.Close();
+    return ok;
 }
 
 void ExpectSameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {

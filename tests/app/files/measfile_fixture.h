@@ -46,6 +46,8 @@ class MeasFileTest : public ::testing::Test {
     double rangeOffered = -1;
     // When set, asked in place of the answer above (a real dialog, say).
     std::function<bool(double records, double& from, double& to)> rangeDialog;
+    // The progress display of long load steps; null: none.
+    std::function<std::unique_ptr<LoadProgress>()> loadProgress;
 };
 
 // Every header and data byte of the model that a file stores, as a text for
@@ -54,6 +56,12 @@ std::vector<uint8_t> Resave(CHistogram& m);
 
 // Compares two files, naming the tag where they first differ.
 void ExpectSameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want);
+// Writes to temp the time-tagged file of m's recording settings that holds `records`
+// records: a hole (zero records, events of channel 0 at dtime 0, costing no disk)
+// followed by tail, with a complete signed header. False when a step failed.
+bool WriteSparseT3File(CHistogram& m, tfftest::TempFile& temp, int64_t records,
+                       const std::vector<uint32_t>& tail);
+
 // Re-signs a header that a test has changed: the checksum over its new bytes.
 void Resign(std::vector<uint8_t>& bytes);
 // Header length (position after Header_End) of a written file; 0 when none.

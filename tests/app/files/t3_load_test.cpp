@@ -241,6 +241,11 @@ TEST_F(T3Load, OnlyTheTimeTaggedLoadMarksItsDataAsHistogrammedFromSuchAFile) {
 TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, File({Event(0, 5, 9), Event(0, 5, 9)}, 2, 1000), 1));
+    // The user learns that the file holds fewer records than its header declares.
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "The file header declares 1000 records,\nbut the file holds only 2."
+                            "\nThe recording may have been cut short (disk full?).\nOnly the "
+                            "records present can be loaded."});
     EXPECT_EQ(rangeOffered, 2);
     EXPECT_EQ(m->m_curves[0].integralCount, 2);
     EXPECT_EQ(m->m_curves[0].histCountRate, 0);  // both events at the same time
@@ -252,6 +257,88 @@ TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
     EXPECT_EQ(T3CountRate(state, 0, 40, 0), 0);
     EXPECT_EQ(T3CountRate(state, 0, 40, -1), 0);
     EXPECT_EQ(T3CountRate(state, 0, 40, 1e6), 500000);  // 5 events in 10 us
+}
+
+// A recording whose program was killed: the header of the run's start (record count
+// 0, placeholders, no checksum) and the records the writing thread got to the disk,
+// the last one cut. It loads as an incomplete recording of the records it holds.
+TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
+    auto m = RecordingModel(2);
+    std::vector<uint8_t> bytes = Header(*m);
+    ASSERT_EQ(TagInt(bytes, TagOffset(bytes, "TTResult_NumberOfRecords", -1)), 0);
+    const uint32_t records[] = {Event(0, 7, 1), Overflow(2), Event(1, 9, 3), Event(0, 7, 4)};
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(records);
+    bytes.insert(bytes.end(), raw, raw + sizeof records);
+    bytes.insert(bytes.end(), {0x12, 0x34});  // half a record: the kill came mid-write
+    auto loaded = NewModel();
+    messages.clear();
+    ASSERT_TRUE(Load(*loaded, bytes, 1));
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "This recording is incomplete: it did not end normally\n(the program may have "
+                  "been ended during the measurement).\nThe file holds 4 records; they can be "
+                  "loaded."});
+    EXPECT_EQ(rangeOffered, 4);
+    EXPECT_EQ(loaded->CountBuffer(0)[7], 2u);
+    EXPECT_EQ(loaded->CountBuffer(1)[9], 1u);
+    EXPECT_EQ(loaded->m_curves[0].integralCount, 2);
+    EXPECT_EQ(loaded->m_blockValid[0] + loaded->m_blockValid[1], 2);
+
+    // Without the checksum only a time-tagged file of this program is taken so.
+    std::vector<uint8_t> foreign = bytes;
+    SetTagText(foreign, "CreatorSW_Name", -1, "Tolvix");
+    messages.clear();
+    EXPECT_FALSE(Load(*NewModel(), foreign, 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
+    // A checksum that was written and does not match is a broken file still.
+    std::vector<uint8_t> wrong = File({Event(0, 7, 1)});
+    wrong[static_cast<size_t>(HeaderLengthOf(wrong)) - 1] ^= 0x40;
+    messages.clear();
+    EXPECT_FALSE(Load(*NewModel(), wrong, 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
+}
+
+// What a progress display heard, cancelling at the call given (0: never).
+struct HeardProgress : LoadProgress {
+    std::vector<std::pair<uint64_t, uint64_t>>* calls;
+    size_t cancelAt;
+    HeardProgress(std::vector<std::pair<uint64_t, uint64_t>>* c, size_t at)
+        : calls(c), cancelAt(at) {}
+    bool Advance(uint64_t done, uint64_t total) override {
+        calls->emplace_back(done, total);
+        return calls->size() != cancelAt;
+    }
+};
+
+TEST_F(T3Load, LongHistogrammingTellsItsProgressAndCanBeCancelled) {
+    // Over two pieces of the reader: 700,000 records, every one an event of channel 0.
+    const std::vector<uint32_t> records(700000, Event(0, 3, 1));
+    const std::vector<uint8_t> file = File(records);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    size_t cancelAt = 0;
+    loadProgress = [&calls, &cancelAt] {
+        return std::unique_ptr<LoadProgress>(new HeardProgress(&calls, cancelAt));
+    };
+    auto m = NewModel();
+    ASSERT_TRUE(Load(*m, file, 1));
+    ASSERT_GE(calls.size(), 3u);
+    for (size_t i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
+    EXPECT_EQ(calls.back(), std::make_pair(uint64_t{700000}, uint64_t{700000}));
+    EXPECT_EQ(m->m_curves[0].integralCount, 700000);
+
+    // Cancelled after the first piece: the file's settings, no curves.
+    calls.clear();
+    cancelAt = 1;
+    auto cancelled = NewModel();
+    ASSERT_TRUE(Load(*cancelled, file, 1));
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(cancelled->m_numInputChannels, 2);
+    EXPECT_EQ(cancelled->m_tttr.syncRate.load(), kSyncRate);
+    for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(cancelled->m_blockValid[b], 0) << b;
+    EXPECT_EQ(Counted(*cancelled, 0), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
@@ -273,21 +360,9 @@ TEST_F(T3Load, EventAtTimeZeroIsTheFirstAndBinsSaturate) {
 TEST_F(T3Load, RecordsBeyond4GiBOfASparseFile) {
     auto m = RecordingModel(1);
     tfftest::TempFile temp("sparse");
-    m->m_tttr.dataFile = temp.Open("wb+");
-    ASSERT_TRUE(m->WriteTTTRHeader());
-    const int64_t p = m->m_tttr.tagPositions.headerLength;
     const int64_t skipped = (int64_t{1} << 30) + 3;  // records, 4 GiB + 12 bytes
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, p + skipped * 4));
-    const uint32_t tail[] = {Event(0, 9, 1), Overflow(1), Event(0, 11, 2)};
-    ASSERT_EQ(std::fwrite(tail, 4, 3, m->m_tttr.dataFile), 3u);
     const int64_t total = skipped + 3;
-    ASSERT_TRUE(FileSeek64(m->m_tttr.dataFile, m->m_tttr.tagPositions.numberOfRecords));
-    ASSERT_EQ(TffWriteTag(m->m_tttr.dataFile, TAGROW_TTResult_NumberOfRecords, -1,
-                          static_cast<double>(total), 0, nullptr, 0, nullptr),
-              0);
-    ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, p), 1);
-    m->m_tttr.dataFile = nullptr;
-    temp.Close();
+    ASSERT_TRUE(WriteSparseT3File(*m, temp, total, {Event(0, 9, 1), Overflow(1), Event(0, 11, 2)}));
 
     rangeFrom = static_cast<double>(skipped);
     auto loaded = NewModel();

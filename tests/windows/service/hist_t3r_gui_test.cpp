@@ -2,6 +2,9 @@
 // dialog: it shows the file's record count, its spins stop at their limits, it refuses
 // To below From with the range message, and OK or Cancel decide what is loaded.
 #include <gtest/gtest.h>
+#include <windows.h>
+// (needs windows.h first)
+#include <commctrl.h>
 
 #include <cstring>
 #include <future>
@@ -10,7 +13,9 @@
 #include "dialog_driving.h"
 #include "gui_harness.h"
 #include "hist_t3r.h"
+#include "load_progress_box.h"
 #include "measfile_fixture.h"
+#include "program_main_window.h"
 #include "resource.h"
 
 namespace measfile {
@@ -44,11 +49,16 @@ class HistT3RGuiTest : public MeasFileTest {
         MeasFileTest::SetUp();
         rangeDialog = &ChooseT3RangeWithDialog;
     }
-    // A T3 file of two channels as the recording engine leaves it; record k has dtime k.
-    std::vector<uint8_t> T3File(int records) {
+    // A model that records in T3 with two channels.
+    std::unique_ptr<CHistogram> T3Model() {
         auto m = FilledModel(2);
         m->m_tttr.mode = 3;
         m->m_tttr.syncRate = 10000000;
+        return m;
+    }
+    // A T3 file of two channels as the recording engine leaves it; record k has dtime k.
+    std::vector<uint8_t> T3File(int records) {
+        auto m = T3Model();
         tfftest::TempFile temp("tttr");
         m->m_tttr.dataFile = temp.Open("wb+");
         EXPECT_TRUE(m->WriteTTTRHeader());
@@ -147,6 +157,48 @@ TEST_F(HistT3RGuiTest, CancelLoadsTheSettingsWithoutCurves) {
     EXPECT_EQ("", driver.get());
     EXPECT_FALSE(m->m_blockValid[0] || m->m_blockValid[1]);
     EXPECT_EQ(10000000, m->m_tttr.syncRate.load()) << "the file's settings are loaded";
+}
+
+// A 32 GiB recording (sparse: its records read as events of channel 0 at dtime 0).
+// Histogramming it takes long: the progress box comes up and its bar moves; Cancel
+// ends the load at once with the file's settings and no curves.
+TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
+    constexpr int64_t kRecords = int64_t{8} << 30;
+    tfftest::TempFile temp("huge");
+    ASSERT_TRUE(WriteSparseT3File(*T3Model(), temp, kRecords, {Event(1, 5, 1)}));
+
+    loadProgress = &BeginLoadProgressBox;
+    auto driver = std::async(std::launch::async, [] {
+        std::string problems;
+        HWND range = gui::WaitForCaption(kCaption, kWaitMs);
+        if (!range) return std::string("range dialog did not appear");
+        gui::ClickButton(range, IDOK);  // every record
+        HWND box = gui::WaitForCaption("Loading TTTR Mode File", kWaitMs);
+        if (!box) return problems + "no progress box; ";
+        HWND bar = ::FindWindowExA(box, nullptr, PROGRESS_CLASSA, nullptr);
+        if (!gui::WaitUntil([bar] { return ::SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }, kWaitMs))
+            problems += "the bar does not move; ";
+        if (gui::WindowText(::GetDlgItem(box, 100)).rfind("Histogramming records: ", 0) != 0)
+            problems += "text '" + gui::WindowText(::GetDlgItem(box, 100)) + "'; ";
+        service_gui::Screenshot(box, "load_progress.png");
+        gui::ClickButton(box, IDCANCEL);
+        if (!gui::WaitForWindowGone(box, kWaitMs)) problems += "box stayed; ";
+        return problems;
+    });
+    auto loaded = NewModel();
+    FILE* f = temp.Open("rb");
+    ASSERT_NE(f, nullptr);
+    loaded->m_fileKind = 1;
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_TRUE(loaded->ReadFile(f));
+    const ULONGLONG took = ::GetTickCount64() - start;
+    temp.Close();
+    EXPECT_EQ("", driver.get());
+    EXPECT_EQ(static_cast<double>(kRecords), rangeOffered);
+    EXPECT_FALSE(loaded->m_blockValid[0] || loaded->m_blockValid[1]);
+    EXPECT_EQ(10000000, loaded->m_tttr.syncRate.load()) << "the file's settings are loaded";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    std::printf("cancelled load took %llu ms\n", static_cast<unsigned long long>(took));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,27 +106,38 @@ void CheckRecording(const std::string& path, int mode, int stopReason, double se
     EXPECT_NEAR(static_cast<double>(s.photons), expected, 6 * std::sqrt(expected) + 10);
 }
 
+// A time-tagged file loaded through the program's reader, as the document loads a
+// ".btu": the reader's result and the messages it showed.
+struct ReaderLoad {
+    explicit ReaderLoad(const std::string& path) {
+        ModelServices services;
+        services.profile = &profile;
+        services.environment = &environment;
+        services.setUserLocale = false;
+        services.showMessage = [this](const char* text) { messages.push_back(text); };
+        model = std::make_unique<CHistogram>(services);
+        model->ResetForNewDocument();
+        model->m_fileKind = 1;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            read = model->ReadFile(file);
+            std::fclose(file);
+        }
+    }
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    std::vector<std::string> messages;
+    std::unique_ptr<CHistogram> model;
+    bool read = false;
+};
+
 // The T3 file through the program's reader: one curve per input holding every photon,
 // a decay that falls from its peak.
 void CheckT3Loads(const std::string& path) {
     SCOPED_TRACE(path);
-    MemoryProfileStore profile;
-    HeadlessSettingsEnvironment environment;
-    ModelServices services;
-    services.profile = &profile;
-    services.environment = &environment;
-    services.setUserLocale = false;
-    std::string messages;
-    services.showMessage = [&messages](const char* text) { messages += std::string(text) + "|"; };
-    CHistogram model(services);
-    model.ResetForNewDocument();
-    model.m_fileKind = 1;  // time-tagged, as the document takes it from ".btu"
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    const bool read = model.ReadFile(file);
-    std::fclose(file);
-    ASSERT_TRUE(read) << messages;
-    EXPECT_EQ(messages, "");
+    const ReaderLoad load(path);
+    ASSERT_TRUE(load.read) << (load.messages.empty() ? "" : load.messages[0]);
+    EXPECT_TRUE(load.messages.empty());
+    const CHistogram& model = *load.model;
     const RecordedFile f = ReadRecordedFile(path);
     const StreamSummary s = Summarise(f.records, 3, f.globalResolution);
     ASSERT_EQ(model.m_blockValid[0] + model.m_blockValid[1], 2);
@@ -238,20 +250,28 @@ class TTTRProgramTest : public ::testing::Test {
     }
     std::string File(const char* name) const { return folder + "\\" + name; }
 
+    // Starts the program and waits until it is ready for the TTTR mode command.
+    void StartToReady(gui::ProgramMainWindow* window) {
+        ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
+        *window = gui::WaitForProgramMainWindow(pi.dwProcessId, 90000);
+        ASSERT_NE(window->frame, nullptr);
+        ASSERT_TRUE(gui::WaitUntil(
+            [&] { return gui::StatusPaneText(window->statusBar, 1) == kReadyText; }, kWaitMs))
+            << "[" << gui::StatusPaneText(window->statusBar, 1) << "]";
+        ASSERT_TRUE(gui::WaitUntil(
+            [&] {
+                return ::SendMessageA(window->toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0) != 0;
+            },
+            kWaitMs));
+    }
+
     PROCESS_INFORMATION pi{};
     std::string folder;
 };
 
 TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
-    ASSERT_NO_FATAL_FAILURE(gui::StartProgramUnderTest(&pi));
-    gui::ProgramMainWindow window = gui::WaitForProgramMainWindow(pi.dwProcessId, 90000);
-    ASSERT_NE(window.frame, nullptr);
-    ASSERT_TRUE(gui::WaitUntil(
-        [&] { return gui::StatusPaneText(window.statusBar, 1) == kReadyText; }, kWaitMs))
-        << "[" << gui::StatusPaneText(window.statusBar, 1) << "]";
-    ASSERT_TRUE(gui::WaitUntil(
-        [&] { return ::SendMessageA(window.toolBar, TB_ISBUTTONENABLED, ID_TTTR_MODE, 0) != 0; },
-        kWaitMs));
+    gui::ProgramMainWindow window;
+    ASSERT_NO_FATAL_FAILURE(StartToReady(&window));
 
     // While a histogram measurement runs the command is refused.
     ::PostMessageA(window.frame, WM_COMMAND, MAKEWPARAM(ID_START_MEAS, 0), 0);
@@ -338,6 +358,70 @@ TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
     DWORD code = 1;
     ::GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
+}
+
+// The program killed mid-recording: what it left is a time-tagged file beside the
+// target, its next start names it when the TTTR dialog opens, and the reader loads
+// the records it holds.
+TEST_F(TTTRProgramTest, AKilledRecordingIsNamedAtTheNextStartAndLoads) {
+    gui::ProgramMainWindow window;
+    ASSERT_NO_FATAL_FAILURE(StartToReady(&window));
+    HWND dialog = OpenDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    SetMode(dialog, 3);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::ControlText(dialog, IDC_TTTR_STATUS) == "ready to start"; }, kWaitMs));
+    gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "100");
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_APPENDNUMBERS, BM_SETCHECK, BST_UNCHECKED, 0);
+    ASSERT_NO_FATAL_FAILURE(Record(dialog, [] {}));
+    ::TerminateProcess(pi.hProcess, 9);
+    ASSERT_EQ(::WaitForSingleObject(pi.hProcess, kWaitMs), WAIT_OBJECT_0);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    pi = PROCESS_INFORMATION{};
+
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA(File("*.btu").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << "the killed run left no time-tagged file";
+    const std::string left = File(found.cFileName);
+    EXPECT_FALSE(::FindNextFileA(find, &found)) << "one file only";
+    ::FindClose(find);
+    EXPECT_EQ(std::string(left, folder.size() + 1).rfind("default.incomplete-", 0), 0u) << left;
+
+    ASSERT_NO_FATAL_FAILURE(StartToReady(&window));
+    dialog = OpenDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<std::string> boxes = AnswerBoxes(kWaitMs, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    // The program names the folder as the system gives it (the case may differ).
+    EXPECT_EQ(_stricmp(boxes[0].c_str(),
+                       ("A recording that did not end normally was found:\n" + left +
+                        "\n\nThe program may have been ended during the measurement.\nIts "
+                        "records can be loaded with File Open.")
+                           .c_str()),
+              0)
+        << boxes[0];
+    gui::ClickButton(dialog, IDCANCEL);
+    EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
+    ::PostMessageA(window.frame, WM_CLOSE, 0, 0);
+    AnswerBoxes(5000, 1, IDNO);
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+
+    // The reader takes it as an incomplete recording of the records it holds.
+    const ReaderLoad load(left);
+    EXPECT_TRUE(load.read);
+    const std::vector<std::string>& messages = load.messages;
+    const CHistogram& model = *load.model;
+    const RecordedFile f = ReadRecordedFile(left);
+    ASSERT_GT(f.records.size(), 1000u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("The file holds " + std::to_string(f.records.size()) + " records"),
+              std::string::npos)
+        << messages[0];
+    const StreamSummary s = Summarise(f.records, 3, f.globalResolution);
+    EXPECT_EQ(
+        static_cast<uint64_t>(model.m_curves[0].integralCount + model.m_curves[1].integralCount),
+        s.photons);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #undef GetProfileInt
 #undef WriteProfileString
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -68,6 +70,18 @@ bool WaitForStatus(HWND dialog, const std::string& status, DWORD timeoutMs) {
     return false;
 }
 
+// STOP, the end of the run, EXIT; the problems seen.
+std::string StopAndExit(HWND dialog) {
+    std::string problems;
+    gui::ClickButton(dialog, IDC_TTTR_STOP);
+    // STOP waits for the threads and frees START; the next tick finishes the run.
+    if (!WaitForEnabled(dialog, IDC_TTTR_START, true, kWaitMs)) problems += "no end; ";
+    if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "no idle status; ";
+    gui::ClickButton(dialog, IDCANCEL);
+    if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+    return problems;
+}
+
 class TTTRRunGuiTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -96,6 +110,21 @@ class TTTRRunGuiTest : public ::testing::Test {
     void TearDown() override {
         CPersPosDialog::SetProfileStore(nullptr);
         RemoveFolder(folder);
+    }
+
+    // Shows the dialog with drive on a second thread; what drive found wrong.
+    std::string RunDialog(double acquisitionTime, const std::function<std::string(HWND)>& drive) {
+        auto driver = std::async(std::launch::async, [&drive] {
+            HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
+            if (!dialog) return std::string("dialog did not appear");
+            return drive(dialog);
+        });
+        CTTTRRun dialog(nullptr);
+        dialog.m_pModel = model.get();
+        dialog.m_acquisitionTime = acquisitionTime;
+        dialog.m_folder = folder;
+        dialog.DoModal();
+        return driver.get();
     }
 
     MemoryProfileStore profile;
@@ -158,32 +187,65 @@ TEST_F(TTTRRunGuiTest, StopEndsARunningRecordingAsUserStop) {
     // A read waits for its transfer, as the instrument's does (the measuring thread
     // never sleeps while the acquisition time runs).
     device.onRead = [](int) { Sleep(1); };
-    auto driver = std::async(std::launch::async, [this] {
-        HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
-        if (!dialog) return std::string("dialog did not appear");
-        std::string problems;
+    const std::string problems = RunDialog(100, [](HWND dialog) {
+        std::string p;
         gui::ClickButton(dialog, IDC_TTTR_START);
-        if (!WaitForStatus(dialog, "collecting data", kWaitMs)) problems += "not collecting; ";
+        if (!WaitForStatus(dialog, "collecting data", kWaitMs)) p += "not collecting; ";
         Sleep(600);  // a tick shows the records
         gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_run_collecting.png"));
-        gui::ClickButton(dialog, IDC_TTTR_STOP);
-        // STOP waits for the threads and frees START; the next tick finishes the run.
-        if (!WaitForEnabled(dialog, IDC_TTTR_START, true, kWaitMs)) problems += "no end; ";
-        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "no idle status; ";
-        gui::ClickButton(dialog, IDCANCEL);
-        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
-        return problems;
+        return p + StopAndExit(dialog);
     });
-    CTTTRRun dialog(nullptr);
-    dialog.m_pModel = model.get();
-    dialog.m_acquisitionTime = 100;
-    dialog.m_folder = folder;
-    dialog.DoModal();
-    EXPECT_EQ(driver.get(), "");
+    EXPECT_EQ(problems, "");
     EXPECT_EQ(model->m_tttr.stopReason.load(), kStopUser);
     EXPECT_EQ(model->m_tttr.engineError.load(), 0);
     const int64_t bytes = FileBytes(folder + "\\default.btu");
     EXPECT_GT(bytes, 0);
+}
+
+// Names in the folder that the open dialog's "*.btu" lists.
+std::vector<std::string> TimeTaggedFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*.btu").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// A recording runs under a name that the open dialog lists as a time-tagged file; one
+// that a killed program left there is named to the user when the dialog opens.
+TEST_F(TTTRRunGuiTest, RecordingsUnderWayAndLeftOverAreTimeTaggedFilesTheUserLearnsOf) {
+    const std::string left = folder + "\\old.incomplete-77.btu";
+    std::FILE* f = std::fopen(left.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("header and records", f);
+    std::fclose(f);
+    device.endlessRead = 100;
+    device.onRead = [](int) { Sleep(1); };
+    std::vector<std::string> underWay;
+    const std::string problems = RunDialog(100, [this, &left, &underWay](HWND dialog) {
+        std::string p;
+        const gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs);
+        if (box.text != "A recording that did not end normally was found:\n" + left +
+                            "\n\nThe program may have been ended during the measurement.\nIts "
+                            "records can be loaded with File Open.")
+            p += "box '" + box.text + "'; ";
+        gui::AnswerMessageBox(box, IDOK);
+        gui::ClickButton(dialog, IDC_TTTR_START);
+        if (!WaitForStatus(dialog, "collecting data", kWaitMs)) p += "not collecting; ";
+        underWay = TimeTaggedFiles(folder);
+        return p + StopAndExit(dialog);
+    });
+    EXPECT_EQ(problems, "");
+    ASSERT_EQ(underWay.size(), 2u);
+    const std::string& running = underWay[0] == "old.incomplete-77.btu" ? underWay[1] : underWay[0];
+    EXPECT_EQ(running.rfind("default.incomplete-", 0), 0u) << running;
+    std::vector<std::string> after = TimeTaggedFiles(folder);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"default.btu", "old.incomplete-77.btu"}));
 }
 
 }  // namespace

@@ -235,4 +235,29 @@ TEST_F(TTTRCorrGuiTest, ReversedStoredAxesAndAOneChannelInstrument) {
     EXPECT_EQ(profile.GetProfileInt("TTTRCorrelation", "RtMask1", -1), 1);
 }
 
+// The instrument lost after a run: the dialog leaves through its cancel path, which
+// asks to save the results first, as EXIT does.
+TEST_F(TTTRCorrGuiTest, ALostInstrumentAsksToSaveTheResultsBeforeClosing) {
+    device = std::make_unique<PhotonDevice>(PoissonT2Records(20000, 20000, 11));
+    MakeModel(2);
+    FakeInstrument& lost = instrument;
+    const std::string problems = Run([&lost](HWND dialog) {
+        std::string p;
+        gui::ClickButton(dialog, IDC_TTTR_START);
+        if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, false)) p += "no start; ";
+        if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, true, 60000)) p += "no end; ";
+        lost.flags = FLAG_SYSERROR;  // the next idle tick finds the instrument gone
+        const gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs);
+        if (box.text !=
+            "The correlation results have not been saved.\nWould you like to save them now?")
+            p += "closed without asking ('" + box.text + "'); ";
+        gui::AnswerMessageBox(box, IDNO);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) p += "dialog stayed open; ";
+        return p;
+    });
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(host.reports, std::vector<int>{TS770_ERROR_STATUS_FAIL});
+    EXPECT_EQ(model->m_hardwareActive, 0);
+}
+
 }  // namespace

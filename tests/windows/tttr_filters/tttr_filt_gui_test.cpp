@@ -249,6 +249,37 @@ TEST_F(TTTRFiltGuiTest, LoadStopsAtABadKeyWithTheMessage) {
     EXPECT_EQ(problems, "");
 }
 
+// Editors that save UTF-8 begin the file with a byte-order mark.
+TEST_F(TTTRFiltGuiTest, SettingsFileWithAByteOrderMarkLoads) {
+    const std::string path = folder + "\\marked.efs";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "\xEF\xBB\xBF[MainFilter]\r\ntimerange = 7000\r\nmatchcnt = 4\r\nenable = 1\r\n"
+            "inverse = 1\r\nusechans = 0x002\r\npasschans = 0x001\r\n",
+            f);
+        std::fclose(f);
+    }
+    const std::string problems = Run([&path](HWND dialog) {
+        std::string p;
+        gui::ClickButton(dialog, IDC_FILT_LOAD);
+        p += variants::AnswerFileDialog(dialog, path);
+        // A refusal would put its box up instead of the values.
+        if (!variants::WaitForText(dialog, IDC_FILT_MATCH, "4", 3000)) {
+            const gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs);
+            p += "refused: '" + box.text + "'; ";
+            gui::AnswerMessageBox(box, IDOK);
+        }
+        if (gui::ControlText(dialog, IDC_FILT_RANGE) != "7") p += "range not loaded; ";
+        if (!variants::IsChecked(dialog, IDC_FILT_INVERSE)) p += "inverse not loaded; ";
+        if (!variants::IsChecked(dialog, IDC_FILT_USE_CH2)) p += "use 2 not loaded; ";
+        if (!variants::IsChecked(dialog, IDC_FILT_PASS_CH1)) p += "pass 1 not loaded; ";
+        return p;
+    });
+    EXPECT_EQ(problems, "");
+}
+
 TEST_F(TTTRFiltGuiTest, OneChannelInstrumentKeepsChannelTwoBoxesOff) {
     MakeModel(1);
     ts770::FilterModelSettings settings;

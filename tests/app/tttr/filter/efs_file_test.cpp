@@ -141,6 +141,13 @@ TEST(EfsFile, LoadTable) {
         {"10 kB line", With("passchans", "passchans = 0x" + std::string(10240, '0') + "3"), ""},
         {"10 kB number", With("passchans", "passchans = " + std::string(10240, '7')), "passchans"},
         {"no section", "timerange = 2000\n", "timerange"},
+        // A file saved as UTF-8 by an editor begins with a byte-order mark.
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + kValid, ""},
+        {"byte-order mark, CRLF",
+         "\xEF\xBB\xBF[MainFilter]\r\ntimerange = 2000\r\nmatchcnt = 2\r\n"
+         "enable = 1\r\ninverse = 0\r\nusechans = 0x001\r\npasschans = 0x002\r\n",
+         ""},
+        {"a mark inside is no mark", "\n\xEF\xBB\xBF" + kValid, "timerange"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +161,8 @@ TEST(EfsFile, LoadTable) {
         ASSERT_FALSE(ok);
         const bool missing = std::string(c.name).find("missing") != std::string::npos ||
                              std::string(c.name).find("not a number") != std::string::npos ||
-                             std::string(c.name) == "no section";
+                             std::string(c.name) == "no section" ||
+                             std::string(c.name) == "a mark inside is no mark";
         EXPECT_EQ(message, (missing ? cannot : invalid) + c.message + tail);
     }
 }

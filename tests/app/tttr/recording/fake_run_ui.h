@@ -12,6 +12,7 @@ class FakeRunUi : public TTTRRunUi {
     bool answer = true;
     bool settingsEnabled = true, startEnabled = true, stopEnabled = false;
     bool exitDefault = false, icon = false, timerStopped = false, closed = false;
+    bool cancelled = false;  // left through the cancel path (the window's OnCancel)
     std::string label;
     bool labelRed = false;
     std::string records;
@@ -38,5 +39,6 @@ class FakeRunUi : public TTTRRunUi {
     void ShowWarningIcon(bool on) override { icon = on; }
     void StopTimer() override { timerStopped = true; }
     void CloseDialog() override { closed = true; }
+    void CancelDialog() override { cancelled = true; }
     void PumpMessages() override { ++pumps; }
 };

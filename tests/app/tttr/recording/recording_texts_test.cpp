@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "incomplete_recording.h"
 #include "recorder_fixture.h"
 #include "recording_file.h"
 #include "stop_reason.h"
@@ -132,6 +133,28 @@ TEST(RecordingFiles, ExistenceIsNotReadability) {
     EXPECT_TRUE(FileExists(folder));
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(folder);
+}
+
+TEST(RecordingFiles, IncompleteNamesAreTimeTaggedFilesBesideTheTarget) {
+    EXPECT_EQ(IncompleteRecordingName("/d/run.btu", "1a"), "/d/run.incomplete-1a.btu");
+    EXPECT_EQ(IncompleteRecordingName("/d/RUN.BTU", "1a"), "/d/RUN.incomplete-1a.btu");
+    EXPECT_EQ(IncompleteRecordingName("/d/run", "1a"), "/d/run.incomplete-1a.btu");
+    const struct {
+        const char* name;
+        bool incomplete;
+    } cases[] = {
+        {"run.incomplete-1a.btu", true},
+        {"run.incomplete-1a.BTU", true},
+        {"run.btu", false},
+        {".incomplete-1a.btu", false},
+        {"run.incomplete-.btu", false},
+        {"run.incomplete-1a.btu.tmp", false},
+        {"run.btu.~sav1a.tmp", false},
+        {"btu", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsIncompleteRecordingName(c.name), c.incomplete) << c.name;
+    EXPECT_TRUE(FindIncompleteRecordings("/no/such/folder").empty());
 }
 
 TEST(RecordingFiles, RefusedOrAbandonedStartLeavesTheOldFileIntact) {

@@ -9,6 +9,7 @@
 
 #include "fake_instrument.h"
 #include "fake_run_ui.h"
+#include "incomplete_recording.h"
 #include "recorder_fixture.h"
 #include "recording_file.h"
 #include "stop_reason.h"
@@ -193,9 +194,52 @@ TEST_F(RunSessionTest, IdleTicksWatchFlagsRatesAndWarnings) {
     instrument.flags = FLAG_REF_LOST;
     session->OnTimer();
     EXPECT_TRUE(ui.timerStopped);
-    EXPECT_TRUE(ui.closed);
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);  // only through the cancel path
     EXPECT_EQ(session_model->m_hardwareActive, 0);
     EXPECT_EQ(ui.messages.back(), kRefClockLostIdleText);
+}
+
+// A lost instrument ends the dialog through its cancel path, where the variants ask
+// their questions (the correlator about unsaved results), never by closing it at once.
+TEST_F(RunSessionTest, ALostInstrumentLeavesThroughTheCancelPath) {
+    device.reads = {10, 10, 10};
+    device.flagsWord = FLAG_SYSERROR;
+    device.flagsAfterReads = 1;
+    session->OnStart();
+    TickToTheEnd();
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);
+    EXPECT_EQ(host.reports, std::vector<int>{TS770_ERROR_STATUS_FAIL});
+
+    ui.cancelled = false;
+    instrument.results["GetFlags"] = TS770_ERROR_DEVICE_NOT_OPEN;  // unplugged while idle
+    session->OnTimer();
+    EXPECT_TRUE(ui.timerStopped);
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);
+    EXPECT_EQ(host.reports.back(), TS770_ERROR_DEVICE_NOT_OPEN);
+}
+
+// A recording left under its incomplete name by a killed program is named to the user
+// at the dialog's first idle tick, once a program run.
+TEST_F(RunSessionTest, LeftoverRecordingsAreToldOnceAtTheFirstIdleTick) {
+    const std::string left = IncompleteRecordingName(Target("run_004"), "5a");
+    std::ofstream(left, std::ios::binary) << "header and records";
+    std::ofstream(Target("kept")) << "a finished file";
+    session->OnTimer();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0],
+              "A recording that did not end normally was found:\n" + left +
+                  "\n\nThe program may have been ended during the measurement.\nIts records "
+                  "can be loaded with File Open.");
+    session->OnTimer();
+    TTTRRunSession again(*session_model, ui);
+    again.folder = folder;
+    again.OnTimer();
+    EXPECT_EQ(ui.messages.size(), 1u);  // told once
+    std::remove(left.c_str());
+    std::remove(Target("kept").c_str());
 }
 
 }  // namespace
