@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need.
-# Idempotent: when everything is present it only checks and returns.
+# Idempotent: when everything is present it only checks and returns. Every name is a
+# real package, never a virtual one that another package provides: dpkg never reports a
+# virtual name as installed, so it would send every run to the network.
 set -euo pipefail
 
 packages=(
@@ -11,7 +13,7 @@ packages=(
   wine wine64 wine64-tools libwine-dev fonts-wine
   xvfb xauth imagemagick
   libssl-dev openssl ca-certificates
-  cups cups-client cups-pdf poppler-utils
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
