@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework.h"
+#include "resource.h"
 
 namespace variants {
 
@@ -60,6 +61,46 @@ void Snapshot(HWND dialog, const std::string& fileName) {
     RedrawWindow(dialog, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     gui::SaveScreenshot(dialog, gui::ArtifactPath(fileName));
+}
+
+std::string BrowseShowsFolder(HWND dialog) {
+    HWND button = GetDlgItem(dialog, IDC_TTTR_BROWSE);
+    if (button == nullptr) return "no Browse button; ";
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT r{};
+    GetClientRect(button, &r);
+    HDC dc = GetDC(button);
+    int yellow = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (GetRValue(c) > 180 && GetGValue(c) > 130 && GetBValue(c) < 120) ++yellow;
+        }
+    }
+    ReleaseDC(button, dc);
+    if (yellow >= 10) return "";
+    return "Browse shows '" + gui::ControlText(dialog, IDC_TTTR_BROWSE) + "' without the folder (" +
+           std::to_string(yellow) + " yellow pixels); ";
+}
+
+std::string TextWhole(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr) return "no control " + std::to_string(id) + "; ";
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT r{};
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.right - 2; x < r.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) ++dark;
+        }
+    }
+    ReleaseDC(control, dc);
+    if (dark == 0) return "";
+    return "'" + gui::ControlText(dialog, id) + "' cut at the right edge (" +
+           std::to_string(dark) + " dark pixels); ";
 }
 
 std::string AnswerFileDialog(HWND owner, const std::string& path) {
