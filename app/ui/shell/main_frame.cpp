@@ -141,6 +141,12 @@ int CMainFrame::OnCreate(CREATESTRUCTA& cs) {
         const LONG style = ::GetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE);
         ::SetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE, style | TBSTYLE_TOOLTIPS);
         RegisterForDeviceChanges();
+        // A stored rectangle narrower than the tool bar widens to it (the size limit
+        // applies to every later size change).
+        RECT window{};
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ::DragAcceptFiles(m_hWnd, TRUE);
     return 0;
@@ -156,19 +162,32 @@ void CMainFrame::FitClientTo(SIZE viewSize) {
         }
         return r.bottom - r.top;
     };
-    int toolBarWidth = 0;
-    const int count = m_wndToolBar.GetCount();
-    if (count > 0) {
-        RECT last{};
-        m_wndToolBar.GetItemRect(count - 1, &last);
-        toolBarWidth = last.right + 4;
-    }
+    const int toolBarWidth = ToolBarWidth();
     RECT rect{0, 0, std::max<int>(viewSize.cx, toolBarWidth),
               viewSize.cy + heightOf(m_wndToolBar) + heightOf(m_wndStatusBar)};
     ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), TRUE,
                          static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
     SetWindowPos(nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CMainFrame::ToolBarWidth() const {
+    if (!m_modeLabel.m_hWnd) return 0;
+    RECT label{};
+    ::GetWindowRect(m_modeLabel.m_hWnd, &label);
+    ::MapWindowPoints(nullptr, m_wndToolBar.m_hWnd, reinterpret_cast<POINT*>(&label), 2);
+    return label.right + 4;
+}
+
+void CMainFrame::KeepToolBarWhole(MINMAXINFO& limits) const {
+    // However the window is sized (a stored rectangle too), the tool bar with the mode
+    // label at its end stays whole.
+    const int toolBar = ToolBarWidth();
+    if (toolBar <= 0 || !m_hWnd) return;
+    RECT frame{0, 0, toolBar, 0};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), TRUE,
+                         static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+    limits.ptMinTrackSize.x = std::max<LONG>(limits.ptMinTrackSize.x, frame.right - frame.left);
 }
 
 void CMainFrame::SetModeLabel(const std::string& text) {
