@@ -16,11 +16,12 @@ packages=(
   cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
+# One query for all of them (a start of the demo runs this every time).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ {printf "%s ", $1}')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [[ $installed != *" $p "* ]]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
