@@ -141,12 +141,7 @@ int CMainFrame::OnCreate(CREATESTRUCTA& cs) {
         const LONG style = ::GetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE);
         ::SetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE, style | TBSTYLE_TOOLTIPS);
         RegisterForDeviceChanges();
-        // A stored rectangle narrower than the tool bar widens to it (the size limit
-        // applies to every later size change).
-        RECT window{};
-        GetWindowRect(&window);
-        SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitModeLabel();
     }
     ::DragAcceptFiles(m_hWnd, TRUE);
     return 0;
@@ -179,15 +174,17 @@ int CMainFrame::ToolBarWidth() const {
     return label.right + 4;
 }
 
-void CMainFrame::KeepToolBarWhole(MINMAXINFO& limits) const {
-    // However the window is sized (a stored rectangle too), the tool bar with the mode
-    // label at its end stays whole.
-    const int toolBar = ToolBarWidth();
-    if (toolBar <= 0 || !m_hWnd) return;
-    RECT frame{0, 0, toolBar, 0};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), TRUE,
-                         static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
-    limits.ptMinTrackSize.x = std::max<LONG>(limits.ptMinTrackSize.x, frame.right - frame.left);
+void CMainFrame::FitModeLabel() {
+    // In a window narrower than the tool bar the label keeps to the part that shows, so
+    // that its centred text is not cut off at the window's edge.
+    if (!m_modeLabel.m_hWnd || !m_wndToolBar.m_hWnd) return;
+    const int index = m_wndToolBar.CommandToIndex(ID_MODE_LABEL_SLOT);
+    if (index < 0) return;
+    RECT slot{}, bar{};
+    m_wndToolBar.GetItemRect(index, &slot);
+    m_wndToolBar.GetClientRect(&bar);
+    const int width = std::clamp<int>(bar.right - slot.left, 0, kModeLabelWidth);
+    m_modeLabel.MoveWindow(RECT{slot.left, 1, slot.left + width, slot.bottom});
 }
 
 void CMainFrame::SetModeLabel(const std::string& text) {
@@ -231,6 +228,7 @@ void CMainFrame::ToggleStatusBar() {
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
     CFrameWnd::OnSize(type, cx, cy);
     CStatusControl::Reposition(&m_warningIcon);
+    FitModeLabel();
 }
 
 void CMainFrame::RecordPanelsAndSaveSettings() {

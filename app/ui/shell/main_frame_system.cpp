@@ -143,11 +143,6 @@ bool CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resu
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
             *result = 0;
             return true;
-        case WM_GETMINMAXINFO:
-            CFrameWnd::OnMessage(msg, wParam, lParam, result);
-            KeepToolBarWhole(*reinterpret_cast<MINMAXINFO*>(lParam));
-            *result = 0;
-            return true;
         default:
             return CFrameWnd::OnMessage(msg, wParam, lParam, result);
     }

@@ -63,21 +63,33 @@ void Snapshot(HWND dialog, const std::string& fileName) {
     gui::SaveScreenshot(dialog, gui::ArtifactPath(fileName));
 }
 
+namespace {
+
+// Pixels of a control's client area, freshly painted, from column fromRight off its
+// right edge (all columns for 0), that match.
+int CountPixels(HWND control, int fromRight, bool (*match)(COLORREF)) {
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT r{};
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = fromRight > 0 ? r.right - fromRight : r.left; x < r.right; ++x) {
+            if (match(GetPixel(dc, x, y))) ++count;
+        }
+    }
+    ReleaseDC(control, dc);
+    return count;
+}
+
+}  // namespace
+
 std::string BrowseShowsFolder(HWND dialog) {
     HWND button = GetDlgItem(dialog, IDC_TTTR_BROWSE);
     if (button == nullptr) return "no Browse button; ";
-    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    RECT r{};
-    GetClientRect(button, &r);
-    HDC dc = GetDC(button);
-    int yellow = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = GetPixel(dc, x, y);
-            if (GetRValue(c) > 180 && GetGValue(c) > 130 && GetBValue(c) < 120) ++yellow;
-        }
-    }
-    ReleaseDC(button, dc);
+    const int yellow = CountPixels(button, 0, [](COLORREF c) {
+        return GetRValue(c) > 180 && GetGValue(c) > 130 && GetBValue(c) < 120;
+    });
     if (yellow >= 10) return "";
     return "Browse shows '" + gui::ControlText(dialog, IDC_TTTR_BROWSE) + "' without the folder (" +
            std::to_string(yellow) + " yellow pixels); ";
@@ -86,18 +98,9 @@ std::string BrowseShowsFolder(HWND dialog) {
 std::string TextWhole(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr) return "no control " + std::to_string(id) + "; ";
-    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    RECT r{};
-    GetClientRect(control, &r);
-    HDC dc = GetDC(control);
-    int dark = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.right - 2; x < r.right; ++x) {
-            const COLORREF c = GetPixel(dc, x, y);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) ++dark;
-        }
-    }
-    ReleaseDC(control, dc);
+    const int dark = CountPixels(control, 2, [](COLORREF c) {
+        return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100;
+    });
     if (dark == 0) return "";
     return "'" + gui::ControlText(dialog, id) + "' cut at the right edge (" +
            std::to_string(dark) + " dark pixels); ";

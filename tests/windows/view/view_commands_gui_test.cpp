@@ -1,8 +1,8 @@
 // The real Tessarin770 on an emulated instrument: the comment line answers the mouse
 // (its tool tip, and a double click that opens File Comment), the commands that a
 // measurement locks (Data Cursor also without data, Request Support, Check for
-// Updates), and a stored window narrower than the tool bar, which the program widens
-// so that the mode label shows whole.
+// Updates), the mode label in a window narrower than the tool bar, and the prompts of
+// the tool bar's commands.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -190,32 +190,72 @@ TEST(ViewCommandsGuiTest, DataCursorAndMakerServicesWaitWhileMeasuring) {
     p.Close();
 }
 
-TEST(ViewCommandsGuiTest, StoredNarrowWindowWidensToShowTheModeLabel) {
+// The mode label sits at the end of the tool bar; in a window narrower than the tool
+// bar (a stored rectangle, or the user's) it keeps to the part that shows.
+TEST(ViewCommandsGuiTest, NarrowWindowKeepsTheModeLabelInside) {
     gui::StartWatchdog(200);
     gui::DeleteProgramProfile();
     view_test::WriteProfile({{"Display", "WindowX1", 40},
                              {"Display", "WindowY1", 30},
-                             {"Display", "WindowX2", 320},
-                             {"Display", "WindowY2", 400}});
+                             {"Display", "WindowX2", 700},
+                             {"Display", "WindowY2", 480}});
     view_test::RunningProgram p;
     ASSERT_NO_FATAL_FAILURE(p.Start());
     p.Settle();
-    RECT client{}, label{};
-    ::GetClientRect(p.window.frame, &client);
-    ::MapWindowPoints(p.window.frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    ::GetWindowRect(p.window.modeLabel, &label);
-    EXPECT_LE(label.right, client.right) << "the mode label runs past the window";
-    // Narrower by the user's hand: the window keeps the tool bar whole.
+    auto labelInside = [&] {
+        RECT client{}, label{};
+        ::GetClientRect(p.window.frame, &client);
+        ::MapWindowPoints(p.window.frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        ::GetWindowRect(p.window.modeLabel, &label);
+        return label.right <= client.right && label.right - label.left >= 150;
+    };
     RECT frame{};
     ::GetWindowRect(p.window.frame, &frame);
-    ::SetWindowPos(p.window.frame, nullptr, 0, 0, 200, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER);
-    p.Settle();
-    ::GetClientRect(p.window.frame, &client);
-    ::MapWindowPoints(p.window.frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    ::GetWindowRect(p.window.modeLabel, &label);
-    EXPECT_LE(label.right, client.right) << "shrunk: the mode label runs past the window";
+    EXPECT_EQ(frame.right - frame.left, 700) << "the stored width";
+    EXPECT_TRUE(labelInside()) << "the mode label runs past the window";
+    EXPECT_EQ(gui::WindowText(p.window.modeLabel).rfind("Device S/N ", 0), 0u);
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_narrow_window.png"));
+    // Narrower by the user's hand, and wide again.
+    ::SetWindowPos(p.window.frame, nullptr, 0, 0, 680, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(gui::WaitUntil(labelInside, gui::kAnswerMs)) << "shrunk by hand";
+    ::SetWindowPos(p.window.frame, nullptr, 0, 0, 1000, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] {
+            RECT label{};
+            ::GetWindowRect(p.window.modeLabel, &label);
+            return label.right - label.left == 300;
+        },
+        gui::kAnswerMs))
+        << "the whole slot when the window is wide";
+    p.Close();
+}
+
+// The fly-by prompt in the message pane while the mouse rests on a tool-bar button.
+TEST(ViewCommandsGuiTest, ToolBarPromptsAreTheProgramsTexts) {
+    gui::StartWatchdog(200);
+    gui::DeleteProgramProfile();
+    view_test::RunningProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start());
+    struct Prompt {
+        int command;
+        const char* text;
+    };
+    for (const Prompt& prompt : {Prompt{32779, "Start measurement"},
+                                 Prompt{32780, "Stop measurement"},
+                                 Prompt{57607, "Print the current histogram"},
+                                 Prompt{32783, "Display trace mapping"}}) {
+        const RECT r = gui::ToolBarButtonScreenRect(p.window.toolBar, prompt.command);
+        ASSERT_LT(r.left, r.right) << prompt.command;
+        ::SetForegroundWindow(p.window.frame);
+        input::MoveTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        input::MoveTo(POINT{(r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2});
+        EXPECT_TRUE(gui::WaitUntil(
+            [&] { return gui::StatusPaneText(p.window.statusBar, 0) == prompt.text; },
+            gui::kAnswerMs))
+            << prompt.command << ": [" << gui::StatusPaneText(p.window.statusBar, 0) << "]";
+    }
     p.Close();
 }
 
