@@ -96,8 +96,9 @@ void CContRun::ShowProgress() {
     SetDlgItemText(IDC_CR_ELAPSED, ContTimeSpan(std::floor(ElapsedSeconds())));
     SetDlgItemText(IDC_CR_BANKS_DONE, Int(cont.banksDone));
     if (!m_externalClock) {
-        SetDlgItemText(IDC_CR_TIME_TO_GO,
-                       ContTimeSpan(m_totalTime - static_cast<double>(cont.banksDone) * m_timePerBank));
+        SetDlgItemText(
+            IDC_CR_TIME_TO_GO,
+            ContTimeSpan(m_totalTime - static_cast<double>(cont.banksDone) * m_timePerBank));
     }
     SetDlgItemText(IDC_CR_LOST_BLOCKS, ContLostBlocks(cont.lostBlocks));
     if (cont.banksDone >= cont.numBanks) cont.runState = kStopRequested;

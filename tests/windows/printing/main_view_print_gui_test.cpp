@@ -27,9 +27,9 @@
 #include "main_frame.h"
 #include "measfile_fixture.h"
 #include "mouse_input.h"
-#include "program_main_window.h"
 #include "new_preview.h"
 #include "process_globals.h"
+#include "program_main_window.h"
 #include "resource.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
@@ -305,7 +305,8 @@ TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     // no handler for it.
     m_frame->OnIdleUpdateCmdUI();
     EXPECT_EQ(m_frame->StatusBar().GetPaneStyle(1) & SBPS_DISABLED, 0u);
-    EXPECT_EQ(m_frame->StatusBar().GetPaneText(1), "      No hardware access, file viewing only.  ");
+    EXPECT_EQ(m_frame->StatusBar().GetPaneText(1),
+              "      No hardware access, file viewing only.  ");
     Screenshot("preview_closed.png");
 }
 
@@ -357,8 +358,8 @@ TEST_F(MainViewPrintTest, PrintSetupLandscapeServesPreviewAndPrint) {
         input::MoveTo(POINT{r.left + 6, (r.top + r.bottom) / 2});
         input::LeftDown();
         input::LeftUp();
-        if (!gui::WaitUntil(
-                [&] { return ::SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; }, kWaitMs))
+        if (!gui::WaitUntil([&] { return ::SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; },
+                            kWaitMs))
             return std::string("Landscape not checked by the click");
         gui::SaveScreenshot(dialog, gui::ArtifactPath("print_setup_landscape.png"));
         gui::ClickButton(dialog, IDOK);

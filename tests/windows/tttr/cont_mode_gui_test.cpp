@@ -36,8 +36,8 @@ std::string NewFolder() {
     static int counter = 0;
     char base[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, base);
-    std::string folder = std::string(base) + "ts770cont" +
-                         std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(counter++);
+    std::string folder = std::string(base) + "ts770cont" + std::to_string(::GetCurrentProcessId()) +
+                         "_" + std::to_string(counter++);
     gui::RemoveFolder(folder);
     ::CreateDirectoryA(folder.c_str(), nullptr);
     return folder;

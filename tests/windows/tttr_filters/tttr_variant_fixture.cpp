@@ -102,8 +102,8 @@ std::string TextWhole(HWND dialog, int id) {
         return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100;
     });
     if (dark == 0) return "";
-    return "'" + gui::ControlText(dialog, id) + "' cut at the right edge (" +
-           std::to_string(dark) + " dark pixels); ";
+    return "'" + gui::ControlText(dialog, id) + "' cut at the right edge (" + std::to_string(dark) +
+           " dark pixels); ";
 }
 
 std::string AnswerFileDialog(HWND owner, const std::string& path) {

@@ -118,8 +118,8 @@ TEST(ViewCommandsGuiTest, CommentLineTipAndDoubleClickOpenFileComment) {
     input::MoveTo(comment);
     input::MoveTo(POINT{comment.x + 2, comment.y});
     std::string tip;
-    EXPECT_TRUE(gui::WaitUntil([&] { return ShownToolTip(p.pi.dwProcessId, &tip) != nullptr; },
-                               10000))
+    EXPECT_TRUE(
+        gui::WaitUntil([&] { return ShownToolTip(p.pi.dwProcessId, &tip) != nullptr; }, 10000))
         << WindowsOf(p.pi.dwProcessId);
     EXPECT_EQ(tip, "Double click to edit title and comment");
     gui::SaveScreenshot(nullptr, gui::ArtifactPath("view_comment_tip.png"));
@@ -148,8 +148,8 @@ TEST(ViewCommandsGuiTest, CommentLineTipAndDoubleClickOpenFileComment) {
         << gui::ControlText(dialog, 1041);
     gui::ClickButton(dialog, IDOK);
     EXPECT_TRUE(gui::WaitForWindowGone(dialog, gui::kAnswerMs));
-    EXPECT_TRUE(gui::WaitUntil(
-        [&] { return gui::ControlText(p.view, kComment) == "Sample B run"; }, gui::kAnswerMs))
+    EXPECT_TRUE(gui::WaitUntil([&] { return gui::ControlText(p.view, kComment) == "Sample B run"; },
+                               gui::kAnswerMs))
         << gui::ControlText(p.view, kComment);
     p.Settle();
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("view_comment_edited.png"));
@@ -242,10 +242,9 @@ TEST(ViewCommandsGuiTest, ToolBarPromptsAreTheProgramsTexts) {
         int command;
         const char* text;
     };
-    for (const Prompt& prompt : {Prompt{32779, "Start measurement"},
-                                 Prompt{32780, "Stop measurement"},
-                                 Prompt{57607, "Print the current histogram"},
-                                 Prompt{32783, "Display trace mapping"}}) {
+    for (const Prompt& prompt :
+         {Prompt{32779, "Start measurement"}, Prompt{32780, "Stop measurement"},
+          Prompt{57607, "Print the current histogram"}, Prompt{32783, "Display trace mapping"}}) {
         const RECT r = gui::ToolBarButtonScreenRect(p.window.toolBar, prompt.command);
         ASSERT_LT(r.left, r.right) << prompt.command;
         ::SetForegroundWindow(p.window.frame);
