@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build and the tests need.
-# Idempotent: when everything is present it only checks and returns.
+# Idempotent: when everything is present it only checks and returns. Every name is a
+# real package, never a virtual one that another package provides: dpkg never reports a
+# virtual name as installed, so it would send every run to the network.
 set -euo pipefail
 
 packages=(
@@ -11,14 +13,15 @@ packages=(
   wine wine64 wine64-tools libwine-dev fonts-wine
   xvfb xauth imagemagick ccache openbox x11-utils
   libssl-dev openssl ca-certificates
-  cups cups-client cups-pdf poppler-utils
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
+# One query for all of them (a start of the demo runs this every time).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ {printf "%s ", $1}')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [[ $installed != *" $p "* ]]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -7,7 +7,8 @@
 
 namespace {
 CWinApp* g_app = nullptr;
-}
+constexpr UINT kIdFilePrintSetup = 57606;
+}  // namespace
 
 CWinApp* AfxGetApp() {
     return g_app;
@@ -35,9 +36,11 @@ CWinApp::CWinApp(const char* title) {
     m_bAutoDelete = FALSE;
     if (title) m_appTitle = title;
     m_pszAppName = m_appTitle.c_str();
+    AddCommand(kIdFilePrintSetup, [this] { OnFilePrintSetup(); });
 }
 
 CWinApp::~CWinApp() {
+    KeepPrinterSettings(nullptr, nullptr);
     if (g_app == this) g_app = nullptr;
     m_hThread = nullptr;  // the process's main thread is not ours to close
 }

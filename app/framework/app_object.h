@@ -31,6 +31,19 @@ class CWinApp : public CWinThread {
     // A file opened or saved by the user; a program with a recent-file list keeps it.
     virtual void AddToRecentFileList(const std::string& /*path*/) {}
 
+    // The printer and paper the user chose (Print Setup, or the last print dialog);
+    // both null until then, when the system's default printer serves. Owned here.
+    HGLOBAL m_hDevMode = nullptr;
+    HGLOBAL m_hDevNames = nullptr;
+    // File > Print Setup (command 57606): the system's print-setup dialog on the
+    // chosen printer; what the user picks there serves every later print and preview.
+    void OnFilePrintSetup();
+    // Takes the printer settings a print dialog handed back (the replaced ones go).
+    void KeepPrinterSettings(HGLOBAL devMode, HGLOBAL devNames);
+    // A device context of the chosen printer and paper; null when none was chosen or
+    // the printer is gone.
+    HDC CreatePrinterDC() const;
+
     std::string m_appTitle;
     const char* m_pszAppName = "";
     HINSTANCE m_hInstance = nullptr;

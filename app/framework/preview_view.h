@@ -69,6 +69,8 @@ class CPreviewView : public CView {
 
     // The document changed: the pages are drawn again.
     void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
+    // The whole sheet of the printer's paper, in the printer's pixels.
+    SIZE PaperPixels() const;
 
   protected:
     BOOL CreateViewWindow(HWND parent, UINT id) override;
@@ -93,7 +95,6 @@ class CPreviewView : public CView {
     void DropPages();
     void SetPage(UINT page);
     void Changed();  // repaint, scroll range, bar buttons
-    SIZE PaperPixels() const;
     SIZE PageOnScreen() const;
     void UpdateScrollBars();
     void Scroll(int bar, UINT code);

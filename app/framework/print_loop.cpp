@@ -35,20 +35,41 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = ::GetAncestor(m_hWnd, GA_ROOT);
     pd.Flags |= PD_RETURNDC | PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE;
-    // A direct job and the preview take the default printer without asking.
-    if (info->m_bDirect || info->m_bPreview) pd.Flags |= PD_RETURNDEFAULT;
     // The preview reports its own failure once.
     const bool report = !info->m_bPreview;
+    CWinApp* app = AfxGetApp();
+    // A direct job and the preview take the chosen printer (Print Setup) without
+    // asking; before any choice, the system's default printer.
+    if (info->m_bDirect || info->m_bPreview) {
+        if (app != nullptr && app->m_hDevNames != nullptr) {
+            pd.hDC = app->CreatePrinterDC();
+            if (pd.hDC == nullptr && report) ReportCommandFailed();
+            return pd.hDC != nullptr;
+        }
+        pd.Flags |= PD_RETURNDEFAULT;
+    } else if (app != nullptr) {
+        pd.hDevMode = app->m_hDevMode;
+        pd.hDevNames = app->m_hDevNames;
+    }
     if (pd.nMaxPage < pd.nMinPage) pd.nMaxPage = pd.nMinPage;
     pd.nFromPage = pd.nMinPage;
     pd.nToPage = pd.nMaxPage;
-    if (!::PrintDlgA(&pd)) {
-        // Zero: the user cancelled; anything else: no printer or no memory.
-        if (report && ::CommDlgExtendedError() != 0) ReportCommandFailed();
+    const BOOL chosen = ::PrintDlgA(&pd);
+    // Zero without an error: the user cancelled; else no printer or no memory.
+    const DWORD error = chosen ? 0 : ::CommDlgExtendedError();
+    // The printer and paper of this dialog serve the next print and preview too (the
+    // dialog hands back the settings it was given, or their replacement).
+    if (app != nullptr) {
+        app->KeepPrinterSettings(pd.hDevMode, pd.hDevNames);
+    } else {
         FreeDeviceSettings(pd);
+    }
+    pd.hDevMode = nullptr;
+    pd.hDevNames = nullptr;
+    if (!chosen) {
+        if (report && error != 0) ReportCommandFailed();
         return FALSE;
     }
-    FreeDeviceSettings(pd);
     if (pd.hDC == nullptr) {
         if (report) ReportCommandFailed();
         return FALSE;

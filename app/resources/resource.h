@@ -23,6 +23,7 @@
 #include "resource_trace_map.h"
 #include "resource_tttr.h"
 #include "resource_tttr_variants.h"
+#include "resource_cont_mode.h"
 /* Firmware update, service tests, T3 record range. */
 #include "resource_service.h"
 #include "resource_support.h"

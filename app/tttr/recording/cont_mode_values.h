@@ -43,8 +43,8 @@ void ContModeChosenFile(ContModeSetup& setup, const std::string& path, const std
 // The log file beside the data file: its last character replaced by 'l'.
 std::string ContModeLogPath(const std::string& path);
 
-// OK: "" when the values may be taken, else the message to show (no histogram channel
-// in the time axis). No file is created or truncated: nothing would write it.
+// OK's first check: "" when the values may be taken, else the message to show (no
+// histogram channel in the time axis). The dialog then opens the data file and its log.
 std::string ContModeAccept(const ContModeSetup& setup);
 extern const char kContModeNoChannelsText[];
 

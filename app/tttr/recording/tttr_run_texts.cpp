@@ -35,7 +35,10 @@ bool NextNumberedTitle(const std::string& title, std::string* numbered) {
 
 std::string RecordingPath(const std::string& folder, const std::string& title,
                           const std::string& extension) {
-    return folder + kRecordingPathSeparator + title + "." + extension;
+    const bool endsInSeparator =
+        !folder.empty() && (folder.back() == '\\' || folder.back() == kRecordingPathSeparator);
+    const std::string separator = endsInSeparator ? "" : std::string(1, kRecordingPathSeparator);
+    return folder + separator + title + "." + extension;
 }
 
 std::string FileNameLabelText(const std::string& path, size_t keep, size_t tail) {

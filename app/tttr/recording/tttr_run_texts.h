@@ -20,15 +20,16 @@ extern const char kMaxNumberAppendixText[];
 // (data_041 -> data_042), any other gets "_000" (data_12 -> data_12_000, x_1a2 ->
 // x_1a2_000). False for _999, which has no successor.
 bool NextNumberedTitle(const std::string& title, std::string* numbered);
-// The folder separator of recording paths: the backslash of the Windows program
-// (always added, also after a folder that ends in one); '/' in the native builds.
+// The folder separator of recording paths: the backslash of the Windows program; '/'
+// in the native builds.
 #ifdef _WIN32
 constexpr char kRecordingPathSeparator = '\\';
 #else
 constexpr char kRecordingPathSeparator = '/';
 #endif
 
-// folder + separator + title + "." + extension.
+// folder + separator + title + "." + extension; no second separator after a folder that
+// ends in one (a drive's root, "C:\\"), which would show in the path and its label.
 std::string RecordingPath(const std::string& folder, const std::string& title,
                           const std::string& extension);
 // The file name label: the path, or beyond keep characters its first 3, " ... " and

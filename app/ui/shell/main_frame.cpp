@@ -141,6 +141,7 @@ int CMainFrame::OnCreate(CREATESTRUCTA& cs) {
         const LONG style = ::GetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE);
         ::SetWindowLongA(m_wndToolBar.m_hWnd, GWL_STYLE, style | TBSTYLE_TOOLTIPS);
         RegisterForDeviceChanges();
+        FitModeLabel();
     }
     ::DragAcceptFiles(m_hWnd, TRUE);
     return 0;
@@ -156,19 +157,34 @@ void CMainFrame::FitClientTo(SIZE viewSize) {
         }
         return r.bottom - r.top;
     };
-    int toolBarWidth = 0;
-    const int count = m_wndToolBar.GetCount();
-    if (count > 0) {
-        RECT last{};
-        m_wndToolBar.GetItemRect(count - 1, &last);
-        toolBarWidth = last.right + 4;
-    }
+    const int toolBarWidth = ToolBarWidth();
     RECT rect{0, 0, std::max<int>(viewSize.cx, toolBarWidth),
               viewSize.cy + heightOf(m_wndToolBar) + heightOf(m_wndStatusBar)};
     ::AdjustWindowRectEx(&rect, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), TRUE,
                          static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
     SetWindowPos(nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CMainFrame::ToolBarWidth() const {
+    if (!m_modeLabel.m_hWnd) return 0;
+    RECT label{};
+    ::GetWindowRect(m_modeLabel.m_hWnd, &label);
+    ::MapWindowPoints(nullptr, m_wndToolBar.m_hWnd, reinterpret_cast<POINT*>(&label), 2);
+    return label.right + 4;
+}
+
+void CMainFrame::FitModeLabel() {
+    // In a window narrower than the tool bar the label keeps to the part that shows, so
+    // that its centred text is not cut off at the window's edge.
+    if (!m_modeLabel.m_hWnd || !m_wndToolBar.m_hWnd) return;
+    const int index = m_wndToolBar.CommandToIndex(ID_MODE_LABEL_SLOT);
+    if (index < 0) return;
+    RECT slot{}, bar{};
+    m_wndToolBar.GetItemRect(index, &slot);
+    m_wndToolBar.GetClientRect(&bar);
+    const int width = std::clamp<int>(bar.right - slot.left, 0, kModeLabelWidth);
+    m_modeLabel.MoveWindow(RECT{slot.left, 1, slot.left + width, slot.bottom});
 }
 
 void CMainFrame::SetModeLabel(const std::string& text) {
@@ -212,6 +228,7 @@ void CMainFrame::ToggleStatusBar() {
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
     CFrameWnd::OnSize(type, cx, cy);
     CStatusControl::Reposition(&m_warningIcon);
+    FitModeLabel();
 }
 
 void CMainFrame::RecordPanelsAndSaveSettings() {

@@ -95,6 +95,10 @@ class CMainFrame : public CFrameWnd {
     void ToggleStatusBar();
     void OnDropFiles(HDROP drop);
     void RegisterForDeviceChanges();
+    // Width of the tool bar up to the end of the mode label (0 without the label).
+    int ToolBarWidth() const;
+    // The mode label in its slot, as wide as the slot or the part of it that shows.
+    void FitModeLabel();
 
     CToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;

@@ -39,6 +39,9 @@ CTessarinView::CTessarinView()
     AddCommand(ID_CLEAR_MEAS, [] {});
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     AddUpdate(IDS_INDICATOR_STATUS, [this](CCmdUI& ui) {
+        // Enabled each time: while the print preview was the active view the pane had
+        // no handler and was greyed (its text hidden).
+        ui.Enable(TRUE);
         if (const char* text = OnUpdateStatusReady()) ui.SetText(text);
     });
 }
@@ -56,21 +59,34 @@ void CTessarinView::AddRunCommands() {
         if (m_run) m_run->OnStopMeasurement();
     });
     // The run control decides which commands a running measurement locks.
-    for (UINT id :
-         {ID_START_MEAS, ID_STOP_MEAS, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS}) {
-        AddUpdate(id, [this, id](CCmdUI& ui) {
-            CTessarinDoc* doc = GetDocument();
-            const bool hasData = doc && (doc->HasFile() || doc->IsModified());
-            ui.Enable(m_run && m_run->CommandEnabled(static_cast<int>(id), hasData) == 1);
-        });
+    for (UINT id : {ID_START_MEAS, ID_STOP_MEAS, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE,
+                    ID_FILE_SAVE_AS, ID_DATA_CURSOR}) {
+        AddUpdate(id, [this, id](CCmdUI& ui) { ui.Enable(RunCommandEnabled(id)); });
     }
+    // The application runs these; they wait while a measurement runs.
+    AddUpdate(ID_HELP_REQUEST_SUPPORT, [this](CCmdUI& ui) {
+        CTessarinApp* app = TessarinApp();
+        ui.Enable(RunCommandEnabled(ID_HELP_REQUEST_SUPPORT) && app &&
+                  app->Info().CanRequestSupport());
+    });
+    AddUpdate(ID_HELP_CHECK_UPDATES, [this](CCmdUI& ui) {
+        CTessarinApp* app = TessarinApp();
+        ui.Enable(RunCommandEnabled(ID_HELP_CHECK_UPDATES) && app &&
+                  app->Info().CanCheckForUpdates());
+    });
     AddUpdate(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(IsRunning() == 0); });
     // Recent files open nothing while a measurement runs, as Open does.
     AddUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI& ui) {
-        const CTessarinApp* app = TessarinApp();
+        CTessarinApp* app = TessarinApp();
         const size_t entries = app ? app->RecentFileCount() : 0;
         ui.Enable(IsRunning() == 0 && ui.m_nID - ID_FILE_MRU_FILE1 < entries);
     });
+}
+
+bool CTessarinView::RunCommandEnabled(UINT id) const {
+    CTessarinDoc* doc = GetDocument();
+    const bool hasData = doc && (doc->HasFile() || doc->IsModified());
+    return m_run && m_run->CommandEnabled(static_cast<int>(id), hasData) == 1;
 }
 
 CTessarinDoc* CTessarinView::GetDocument() const {

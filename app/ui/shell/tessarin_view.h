@@ -183,6 +183,8 @@ class CTessarinView : public CFormView,
 
   private:
     void AddRunCommands();
+    // The run control's enabling of a command (the document's data included).
+    bool RunCommandEnabled(UINT id) const;
     void AddPrintingCommands();
     void PrintHeader(CDC& dc, const PageGeometry& g);
     void PrintPlot(CDC& dc, const PageGeometry& g);

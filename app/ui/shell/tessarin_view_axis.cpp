@@ -1,5 +1,6 @@
 // The main view's axis panel and big read-outs: their commands, the double clicks on
-// the plot's axis strips and on the read-out group boxes, the axis panel's reopening
+// the plot's axis strips, the read-out group boxes and the comment line, the axis panel's
+// reopening
 // after start-up and its record at exit.
 #include "axis_pan.h"
 #include "big_meter.h"
@@ -115,6 +116,11 @@ void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
         return;
     }
     if (msg != WM_LBUTTONDBLCLK) return;
+    const RECT comment = ControlRect(m_hWnd, IDC_COMMENT);
+    if (::PtInRect(&comment, at)) {
+        EditDocumentComment();
+        return;
+    }
     for (int i = 0; i < 7; ++i) {
         const RECT box = ControlRect(m_hWnd, kReadoutBoxIds[i]);
         if (::PtInRect(&box, at)) {

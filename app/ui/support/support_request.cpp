@@ -1,9 +1,8 @@
 #include "support_request.h"
 
+#include <ole2.h>
 #include <richedit.h>
 #include <shellapi.h>
-
-#include <cstring>
 
 #include "plain_rich_edit.h"
 #include "resource.h"
@@ -25,10 +24,13 @@ BOOL CSupportRequest::OnInitDialog() {
     SetDlgItemText(IDC_SUPPORT_NOTICE, support::ClipboardNotice());
     SetDlgItemText(IDC_SUPPORT_BUTTON_NOTICE, support::kButtonNotice);
     SetPlainRichText(m_richEdit.m_hWnd, m_text);
+    // The control copies what it shows: its paragraphs with Windows line ends (CR LF),
+    // which every program the user pastes into takes as line breaks.
     m_richEdit.SendMessage(EM_SETSEL, 0, -1);
-    // The control's own copy would turn line ends into its paragraph marks; the
-    // clipboard gets the text exactly as the program assembled it.
-    if (!CopyTextToClipboard(m_hWnd, m_text)) m_richEdit.SendMessage(WM_COPY);
+    m_richEdit.SendMessage(WM_COPY);
+    // The control hands the clipboard a data object that renders on request; flushed,
+    // the text stays there after the dialog and its control are gone.
+    ::OleFlushClipboard();
     ::SetFocus(::GetDlgItem(m_hWnd, IDOK));
     return FALSE;
 }
@@ -49,20 +51,4 @@ void CSupportRequest::OnShowWindow(BOOL /*show*/, UINT /*status*/) {
 
 void CSupportRequest::OnOpenSupportPage() {
     ::ShellExecuteA(m_hWnd, "open", support::kSupportPageUrl, nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-bool CopyTextToClipboard(HWND owner, const std::string& text) {
-    if (!::OpenClipboard(owner)) return false;
-    bool done = false;
-    ::EmptyClipboard();
-    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        if (void* bytes = ::GlobalLock(memory)) {
-            std::memcpy(bytes, text.c_str(), text.size() + 1);
-            ::GlobalUnlock(memory);
-            done = ::SetClipboardData(CF_TEXT, memory) != nullptr;
-        }
-        if (!done) ::GlobalFree(memory);
-    }
-    ::CloseClipboard();
-    return done;
 }

@@ -23,7 +23,3 @@ class CSupportRequest : public CDialog {
     std::string m_text;
     CWnd m_richEdit;
 };
-
-// Puts text on the clipboard as CF_TEXT (line ends as they are); false when the
-// clipboard could not be opened or the memory not had.
-bool CopyTextToClipboard(HWND owner, const std::string& text);

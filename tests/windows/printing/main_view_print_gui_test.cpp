@@ -3,7 +3,8 @@
 // answered print dialog with curve details (three pages, five detail blocks), and shown
 // in the print preview: its bar, paging, Page Setup from the preview (OK changes the
 // view's options and the page count, Cancel nothing), and the frame's close ending only
-// the preview; its Print button ends the preview and prints through the dialog.
+// the preview; its Print button ends the preview and prints through the dialog. Print
+// Setup's choice of paper serves the preview and the next print.
 // Neither paper nor preview touches the screen's display buffers.
 // run-print-test.sh finds the PDFs by job title and checks them.
 #include <gtest/gtest.h>
@@ -25,8 +26,10 @@
 #include "histogram.h"
 #include "main_frame.h"
 #include "measfile_fixture.h"
+#include "mouse_input.h"
 #include "new_preview.h"
 #include "process_globals.h"
+#include "program_main_window.h"
 #include "resource.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
@@ -228,8 +231,10 @@ TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     m_view->m_print.printCurveDetails = 1;
     HMENU menu = ::GetMenu(m_frame->m_hWnd);
     ASSERT_NE(menu, nullptr);
+    m_frame->OnIdleUpdateCmdUI();
     Command(ID_FILE_PRINT_PREVIEW);
     ASSERT_TRUE(m_frame->IsInPrintPreview()) << ::testing::PrintToString(boxes.Take());
+    m_frame->OnIdleUpdateCmdUI();
     CPreviewView* preview = m_frame->GetPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_NE(dynamic_cast<CNewPreview*>(preview), nullptr);
@@ -296,6 +301,12 @@ TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     EXPECT_TRUE(m_view->IsWindowVisible());
     EXPECT_EQ(m_doc->GetViews(), std::vector<CView*>{m_view});
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    // The status text is back: its pane was greyed (text hidden) while the preview had
+    // no handler for it.
+    m_frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(m_frame->StatusBar().GetPaneStyle(1) & SBPS_DISABLED, 0u);
+    EXPECT_EQ(m_frame->StatusBar().GetPaneText(1),
+              "      No hardware access, file viewing only.  ");
     Screenshot("preview_closed.png");
 }
 
@@ -317,6 +328,57 @@ TEST_F(MainViewPrintTest, PrintFromThePreviewEndsItAndPrintsThroughTheDialog) {
     EXPECT_EQ(m_frame->GetActiveView(), m_view);
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
     AppendResult(m_name + " 1 1 Printed-page comment of the fixture");
+}
+
+// File > Print Setup: the system's dialog, clicked as the user does (Landscape, OK);
+// the preview then shows a landscape sheet and the printed PDF is landscape.
+TEST_F(MainViewPrintTest, PrintSetupLandscapeServesPreviewAndPrint) {
+    BoxAnswerer boxes;
+    HMENU file = ::GetSubMenu(::GetMenu(m_frame->m_hWnd), 0);
+    ::SendMessageA(m_frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+    EXPECT_EQ(::GetMenuState(file, ID_FILE_PRINT_SETUP, MF_BYCOMMAND) & MF_GRAYED, 0u);
+
+    Command(ID_FILE_PRINT_PREVIEW);
+    ASSERT_TRUE(m_frame->IsInPrintPreview()) << ::testing::PrintToString(boxes.Take());
+    const SIZE before = m_frame->GetPreview()->PaperPixels();
+    EXPECT_LT(before.cx, before.cy) << "the default paper is portrait";
+    m_frame->SendMessage(WM_CLOSE);  // ends the preview
+    Pump();
+    ASSERT_FALSE(m_frame->IsInPrintPreview());
+
+    const HWND frame = m_frame->m_hWnd;
+    auto driver = std::async(std::launch::async, [frame] {
+        HWND dialog = WaitForOwnedDialog(frame);
+        if (dialog == nullptr) return std::string("no print setup dialog");
+        constexpr int kLandscape = 0x421;  // the dialog's orientation radios: 0x420, 0x421
+        HWND radio = ::GetDlgItem(dialog, kLandscape);
+        if (radio == nullptr) return std::string("no Landscape button");
+        RECT r{};
+        ::GetWindowRect(radio, &r);
+        input::MoveTo(POINT{r.left + 6, (r.top + r.bottom) / 2});
+        input::LeftDown();
+        input::LeftUp();
+        if (!gui::WaitUntil([&] { return ::SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED; },
+                            kWaitMs))
+            return std::string("Landscape not checked by the click");
+        gui::SaveScreenshot(dialog, gui::ArtifactPath("print_setup_landscape.png"));
+        gui::ClickButton(dialog, IDOK);
+        return gui::WaitForWindowGone(dialog, kWaitMs) ? std::string() : "dialog stayed";
+    });
+    Command(ID_FILE_PRINT_SETUP);
+    EXPECT_EQ(driver.get(), "");
+
+    Command(ID_FILE_PRINT_PREVIEW);
+    ASSERT_TRUE(m_frame->IsInPrintPreview()) << ::testing::PrintToString(boxes.Take());
+    const SIZE after = m_frame->GetPreview()->PaperPixels();
+    EXPECT_GT(after.cx, after.cy) << "the preview shows the chosen paper";
+    Screenshot("preview_landscape.png");
+    m_frame->SendMessage(WM_CLOSE);
+    Pump();
+
+    Command(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+    AppendResult(m_name + " 1/landscape 1 Brondvale - Tessarin 770");
 }
 
 }  // namespace

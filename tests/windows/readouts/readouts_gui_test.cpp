@@ -340,6 +340,8 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     // The plot's drawing fills the display buffer the cursor picks from.
     ::InvalidateRect(m_view->m_hWnd, nullptr, FALSE);
     ASSERT_TRUE(PumpProgram([&] { return m_model->DisplayBuffer(0).count == 100; }));
+    // The data cursor reads data: the document holds some (a measurement marks it so).
+    m_view->GetDocument()->SetModifiedFlag(TRUE);
     ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
     ASSERT_NE(m_view->DataCursor(), nullptr);
     CDataPointer* cursor = m_view->DataCursor();

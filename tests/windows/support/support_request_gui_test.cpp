@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <future>
 
@@ -24,6 +25,23 @@ const char kSupportText[] =
     "Serial Number 1234567\r\n"
     "Library Version 1.0\r\n"
     "Running in Wine";
+
+// Puts text on the clipboard as CF_TEXT, as another program would.
+bool CopyTextToClipboard(HWND owner, const std::string& text) {
+    if (!::OpenClipboard(owner)) return false;
+    bool done = false;
+    ::EmptyClipboard();
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        if (void* bytes = ::GlobalLock(memory)) {
+            std::memcpy(bytes, text.c_str(), text.size() + 1);
+            ::GlobalUnlock(memory);
+            done = ::SetClipboardData(CF_TEXT, memory) != nullptr;
+        }
+        if (!done) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+    return done;
+}
 
 std::string ClipboardText() {
     std::string text = "(clipboard not readable)";
@@ -54,7 +72,8 @@ class SupportRequestGuiTest : public ::testing::Test {
     }
     void TearDown() override { owner.DestroyWindow(); }
 
-    std::string Run(const std::function<std::string(HWND)>& drive, WPARAM closeKey) {
+    std::string Run(const std::function<std::string(HWND)>& drive, WPARAM closeKey,
+                    const std::string& text = kSupportText) {
         auto driver = std::async(std::launch::async, [&] {
             HWND dialog = gui::WaitForCaption(kCaption, kWaitMs);
             if (dialog == nullptr) return std::string("dialog did not appear; ");
@@ -67,7 +86,7 @@ class SupportRequestGuiTest : public ::testing::Test {
             if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
             return problems;
         });
-        CSupportRequest dialog(kSupportText, &owner);
+        CSupportRequest dialog(text, &owner);
         dialog.DoModal();
         return driver.get();
     }
@@ -115,4 +134,30 @@ TEST_F(SupportRequestGuiTest, ShowsTheTextAndPutsItOnTheClipboard) {
 TEST_F(SupportRequestGuiTest, ClosedAtOnceTheClipboardStillHoldsTheText) {
     EXPECT_EQ(Run([](HWND) { return std::string(); }, VK_ESCAPE), "");
     EXPECT_EQ(ClipboardText(), kSupportText);
+}
+
+// The program assembles its support text with bare line feeds; the clipboard gets it as
+// the dialog's control copies it: every line ending in CR LF, so that a Windows program
+// (the support form in a browser, Notepad) shows the lines apart.
+TEST_F(SupportRequestGuiTest, TheProgramsLineFeedsReachTheClipboardAsCrLf) {
+    const std::string programText =
+        "Tessarin 770 \nTime Correlated Photon Counting System\n"
+        "Software version 1.0.0.0    Dec 15 2026\nBuild  test\n\n"
+        "Device # 0    Serial #  1234567\n"
+        "\nPlatform: 64 bit\nRunning in Wine";
+    std::string expected;
+    for (char c : programText) {
+        if (c == '\n') expected += '\r';
+        expected += c;
+    }
+    std::string seen;
+    EXPECT_EQ(Run(
+                  [&](HWND) {
+                      seen = ClipboardText();
+                      return std::string();
+                  },
+                  VK_ESCAPE, programText),
+              "");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ClipboardText(), expected);
 }

@@ -249,3 +249,30 @@ TEST_F(TTTRRunGuiTest, RecordingsUnderWayAndLeftOverAreTimeTaggedFilesTheUserLea
 }
 
 }  // namespace
+
+// A folder that ends in a backslash (a drive's root, or as a profile may hold it): the
+// file name shows with one backslash before the title.
+TEST_F(TTTRRunGuiTest, FolderEndingInABackslashShowsOneBackslash) {
+    auto driver = std::async(std::launch::async, [] {
+        HWND dialog = gui::WaitForCaption("Tessarin 770 TTTR Mode", kWaitMs);
+        if (!dialog) return std::string("dialog did not appear");
+        std::string problems;
+        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "idle status; ";
+        const std::string label = gui::ControlText(dialog, IDC_TTTR_FILENAME);
+        if (label.find("\\\\") != std::string::npos || label.size() < 13 ||
+            label.compare(label.size() - 12, 12, "\\default.btu") != 0 ||
+            label[label.size() - 13] == '\\')
+            problems += "file name '" + label + "'; ";
+        gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_run_folder_backslash.png"));
+        gui::ClickButton(dialog, IDCANCEL);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        return problems;
+    });
+    CTTTRRun dialog(nullptr);
+    dialog.m_pModel = model.get();
+    dialog.m_acquisitionTime = 1;
+    dialog.m_mode = 2;
+    dialog.m_folder = folder + "\\";
+    dialog.DoModal();
+    EXPECT_EQ(driver.get(), "");
+}

@@ -186,6 +186,17 @@ TEST_F(TTTRCorrGuiTest, UncorrelatedPhotonsCorrelateToZeroAndExportWithDecimalPo
     for (double s : sum) EXPECT_NEAR(s / n, 0.0, 0.02);
 }
 
+// Idle: Browse shows its folder picture and the elapsed time "00:00:00" shows whole.
+TEST_F(TTTRCorrGuiTest, IdleBrowsePictureAndElapsedTimeShowWhole) {
+    EXPECT_EQ(Run([](HWND dialog) {
+                  variants::Snapshot(dialog, "tttr_corr_idle.png");
+                  const std::string seen = variants::BrowseShowsFolder(dialog) +
+                                           variants::TextWhole(dialog, IDC_TTTR_ELAPSED);
+                  return seen + Exit(dialog, false);
+              }),
+              "");
+}
+
 TEST_F(TTTRCorrGuiTest, StartRefusedWithoutChannelsAndWithABadSync) {
     mode = 3;
     instrument.syncRate = 120000000;  // 120 MHz: outside 1..100 MHz

@@ -134,6 +134,16 @@ TEST_F(TTTRFiltGuiTest, FilterTestShowsTotalsBeforeAndAfterTheFilterAndStops) {
     EXPECT_EQ(model->m_tttr.eventFilterRows, 1);
 }
 
+// Idle: Browse shows its folder picture and the elapsed time "00:00:00" shows whole.
+TEST_F(TTTRFiltGuiTest, IdleBrowsePictureAndElapsedTimeShowWhole) {
+    EXPECT_EQ(Run([](HWND dialog) {
+                  variants::Snapshot(dialog, "tttr_filt_idle.png");
+                  return variants::BrowseShowsFolder(dialog) +
+                         variants::TextWhole(dialog, IDC_TTTR_ELAPSED);
+              }),
+              "");
+}
+
 TEST_F(TTTRFiltGuiTest, ClosingDuringATestStopsItAndLeavesTestModeFirst) {
     const std::string problems = Run([](HWND dialog) {
         gui::ClickButton(dialog, IDC_FILT_TEST_RUN);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework.h"
+#include "resource.h"
 
 namespace variants {
 
@@ -60,6 +61,49 @@ void Snapshot(HWND dialog, const std::string& fileName) {
     RedrawWindow(dialog, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     gui::SaveScreenshot(dialog, gui::ArtifactPath(fileName));
+}
+
+namespace {
+
+// Pixels of a control's client area, freshly painted, from column fromRight off its
+// right edge (all columns for 0), that match.
+int CountPixels(HWND control, int fromRight, bool (*match)(COLORREF)) {
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT r{};
+    GetClientRect(control, &r);
+    HDC dc = GetDC(control);
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = fromRight > 0 ? r.right - fromRight : r.left; x < r.right; ++x) {
+            if (match(GetPixel(dc, x, y))) ++count;
+        }
+    }
+    ReleaseDC(control, dc);
+    return count;
+}
+
+}  // namespace
+
+std::string BrowseShowsFolder(HWND dialog) {
+    HWND button = GetDlgItem(dialog, IDC_TTTR_BROWSE);
+    if (button == nullptr) return "no Browse button; ";
+    const int yellow = CountPixels(button, 0, [](COLORREF c) {
+        return GetRValue(c) > 180 && GetGValue(c) > 130 && GetBValue(c) < 120;
+    });
+    if (yellow >= 10) return "";
+    return "Browse shows '" + gui::ControlText(dialog, IDC_TTTR_BROWSE) + "' without the folder (" +
+           std::to_string(yellow) + " yellow pixels); ";
+}
+
+std::string TextWhole(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr) return "no control " + std::to_string(id) + "; ";
+    const int dark = CountPixels(control, 2, [](COLORREF c) {
+        return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100;
+    });
+    if (dark == 0) return "";
+    return "'" + gui::ControlText(dialog, id) + "' cut at the right edge (" + std::to_string(dark) +
+           " dark pixels); ";
 }
 
 std::string AnswerFileDialog(HWND owner, const std::string& path) {

@@ -32,6 +32,12 @@ bool IsChecked(HWND dialog, int id);
 void SetCheck(HWND dialog, int id, bool on);
 // Repaints the dialog and all its controls, then saves what the screen shows of it.
 void Snapshot(HWND dialog, const std::string& fileName);
+// "" when the Browse button shows the folder picture (its yellow pixels) as the user
+// sees it, else what it shows instead.
+std::string BrowseShowsFolder(HWND dialog);
+// "" when the text of the control keeps clear of its right edge (no dark pixel in the
+// last two columns: a glyph cut off there shows a 0 as a C), else what is cut.
+std::string TextWhole(HWND dialog, int id);
 // Answers the system's open or save dialog owned by owner with path; the problems seen.
 std::string AnswerFileDialog(HWND owner, const std::string& path);
 

@@ -53,6 +53,9 @@ TEST(RecordingTexts, FileNameLabels) {
     const std::string sep(1, kRecordingPathSeparator);
     EXPECT_EQ(RecordingPath("C:", "default", "btu"), "C:" + sep + "default.btu");
     EXPECT_EQ(RecordingPath("", "t", "btu"), sep + "t.btu");
+    // A folder that ends in a separator (a drive's root) gets no second one.
+    EXPECT_EQ(RecordingPath("Z:\\", "default", "btu"), "Z:\\default.btu");
+    EXPECT_EQ(RecordingPath("C:" + sep, "run_001", "btu"), "C:" + sep + "run_001.btu");
 }
 
 TEST(RecordingTexts, ReadOuts) {
