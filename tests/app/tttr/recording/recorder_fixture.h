@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +42,8 @@ class RecorderTest : public measfile::MeasFileTest {
     void TearDown() override;
 
     // The run's setup: the fake device, sleeps that move the fake clock (measuring
-    // thread) or pause briefly (writing thread).
+    // thread: the device's sleep count and the drain's milliseconds) or pause briefly
+    // (writing thread).
     RecorderSetup RunSetup();
     // Opens the data file at path(), writes the header (mode and acquisition time as
     // set in model->m_tttr) and starts the threads.
@@ -56,5 +58,6 @@ class RecorderTest : public measfile::MeasFileTest {
     std::string folder;
     std::unique_ptr<CHistogram> model;
     FakeTTTRDevice device;
+    std::atomic<int64_t> clockMs{0};  // the measuring thread's fake clock
     TTTRRecorder* recorder = nullptr;
 };

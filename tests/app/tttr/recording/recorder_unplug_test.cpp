@@ -56,7 +56,8 @@ TEST_F(RecorderTest, UnpluggedInstrumentEndsWithTransferErrorAndACompleteFile) {
     ASSERT_TRUE(model->WriteTTTRHeader());
     RecorderSetup setup = RunSetup();
     setup.device = &library;
-    setup.sleep = nullptr;  // the real pauses
+    setup.sleep = nullptr;  // the real pauses and clock
+    setup.clock = nullptr;
     ASSERT_TRUE(StartTTTRWorkers(run, setup));
     recorder = RunRecorder(run);
     WaitEnd();
