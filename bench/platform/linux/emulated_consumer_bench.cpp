@@ -6,11 +6,13 @@
 //     both inputs at 42.5 MHz: 85 M records/s offered, records counted only;
 //   BM_ConsumerT2TopRate: T2 at the USB 3 link rate, no sync, both inputs at 42.5 MHz
 //     (Poisson photons): 85 M records/s offered, records counted only;
+//   BM_ConsumerT2TopRateChecked: the T2 top-rate case with every record checked
+//     against the seeded stream made again in the consumer, on a thread of its own
+//     (tests/platform/linux/record_checker.h); "lost" counts records that did not match
+//     (0 is the goal), check_waits the reads that waited for the check;
 //   BM_ConsumerUsb3Checked: T3 at the USB 3 link rate with both inputs at 5 MHz
-//     (10 M records/s offered), every record checked against the seeded stream made
-//     again in the consumer, on its reading thread; "lost" counts records that did not
-//     match (0 is the goal). The check makes the stream a second time, so it cannot
-//     keep up with the top rate; it shows that the stream arrives whole.
+//     (10 M records/s offered), checked the same way. Making the T3 stream again takes
+//     about a core at the top rate, so the T3 check runs at this lower rate.
 // Counters: records_per_s (delivered), offered_per_s and delivered_vs_offered, x85M
 // (delivered as a multiple of the instrument's top rate of 85 million records per
 // second, reference_85M), fifo_full (the instrument's FIFO overflowed: records were
@@ -84,6 +86,7 @@ void Report(benchmark::State& state, const std::map<std::string, double>& f, dou
     state.counters["max_read_ms"] = f.at("max_read_ms");
     state.counters["fifo_full"] = f.at("fifo_full");
     state.counters["lost"] = f.at("mismatches");
+    if (f.count("check_waits") != 0) state.counters["check_waits"] = f.at("check_waits");
 }
 
 // One case: the launcher's and the consumer's options, and the rate they offer.
@@ -106,6 +109,12 @@ void BM_ConsumerT2TopRate(benchmark::State& state) {
             2 * 42.5e6);
 }
 BENCHMARK(BM_ConsumerT2TopRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ConsumerT2TopRateChecked(benchmark::State& state) {
+    const std::string signals = "--sync-rate 0 --input-rate 42.5M --seed 3";
+    RunCase(state, "--rate usb3 " + signals, "--mode t2 " + signals, 2 * 42.5e6);
+}
+BENCHMARK(BM_ConsumerT2TopRateChecked)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ConsumerUsb3Checked(benchmark::State& state) {
     const std::string signals = "--sync-rate 80M --input-rate 5M --seed 2";
