@@ -21,11 +21,7 @@ namespace {
 
 using namespace ts770test;
 
-EmulatedInstruments* const g_env = [] {
-    InstrumentSpec spec;
-    spec.bulk = BulkData::kMeasurement;
-    return EmulatedInstruments::Install({spec});
-}();
+EmulatedInstruments* const g_env = EmulatedInstruments::InstallMeasuring();
 
 // The program's library calls, counting the empty reads made after the instrument
 // reported the acquisition time as over.
@@ -48,10 +44,7 @@ class DrainWatchingDevice : public LibraryTTTRDevice {
 };
 
 TEST_F(RecorderTest, RunEndsSoonAfterItsTimeWithEveryRecordTheInstrumentMade) {
-    char serial[8] = {};
-    ASSERT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
-    ASSERT_EQ(TS770_Initialize(0, MODE_T2, REFSRC_INTERNAL), TS770_ERROR_NONE);
-    CurrentDeviceIndex = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLibraryInstrument());
     sim::MeasurementEngine& engine = *g_env->Measurement(0).engine;
     // Records that count up, made as the host's clock runs: the stream flows until the
     // acquisition time ends.
@@ -64,14 +57,7 @@ TEST_F(RecorderTest, RunEndsSoonAfterItsTimeWithEveryRecordTheInstrumentMade) {
     model->m_tttr.acquisitionTime = 1000;
     DrainWatchingDevice library;
     TTTRRunState& run = model->m_tttr;
-    ASSERT_TRUE(OpenRecordingFile(run, path()));
-    ASSERT_TRUE(model->WriteTTTRHeader());
-    RecorderSetup setup = RunSetup();
-    setup.device = &library;
-    setup.sleep = nullptr;  // the real pauses and clock
-    setup.clock = nullptr;
-    ASSERT_TRUE(StartTTTRWorkers(run, setup));
-    recorder = RunRecorder(run);
+    ASSERT_NO_FATAL_FAILURE(StartOnLibrary(library));
     WaitEnd();
     engine.SetWallClock(false);
 

@@ -48,6 +48,11 @@ class RecorderTest : public measfile::MeasFileTest {
     // Opens the data file at path(), writes the header (mode and acquisition time as
     // set in model->m_tttr) and starts the threads.
     void Start(RecordSink* sink = nullptr, RecorderPlatform* platform = nullptr);
+    // Opens the instrument at index 0 through the library in T2 as the program's device.
+    void OpenLibraryInstrument();
+    // Writes the header and starts a run on `device` (the library's calls) with the
+    // real pauses and clock.
+    void StartOnLibrary(TTTRDevice& device);
     // Waits for the run's threads to end.
     void WaitEnd();
     RecordedFile ReadRecording() const;
