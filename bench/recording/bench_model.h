@@ -17,4 +17,14 @@ class NullSink : public RecordSink {
     size_t Write(const uint32_t*, size_t count) override { return count; }
 };
 
+// Keeps nothing but the number of records.
+class CountingSink : public RecordSink {
+  public:
+    size_t Write(const uint32_t*, size_t count) override {
+        records += count;
+        return count;
+    }
+    uint64_t records = 0;  // the writing thread's alone until the run ended
+};
+
 }  // namespace recbench

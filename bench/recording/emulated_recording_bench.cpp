@@ -130,15 +130,6 @@ void BM_PlainReadFiFo(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadFiFo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-class CountingSink : public RecordSink {
-  public:
-    size_t Write(const uint32_t*, size_t count) override {
-        records += count;
-        return count;
-    }
-    uint64_t records = 0;  // the writing thread's alone until the run ended
-};
-
 void BM_RecordingOnLibts770(benchmark::State& state) {
     if (!InstrumentReady()) {
         state.SkipWithError("the emulated instrument did not open");
@@ -155,7 +146,7 @@ void BM_RecordingOnLibts770(benchmark::State& state) {
             return;
         }
         LibraryTTTRDevice device;
-        CountingSink sink;
+        recbench::CountingSink sink;
         RecorderSetup setup;
         setup.device = &device;
         setup.sink = &sink;
