@@ -3,7 +3,8 @@
 // instrument's top rate of 85 million records per second. TS770_BENCH_CASE picks it:
 //   t3-usb3 (default): T3 with the 80 MHz sync and both inputs at 42.5 MHz, over the
 //                      USB 3 link rate (400 MB/s), as the program records it;
-//   t2-unlimited:      T2 with both inputs at 42.5 MHz over an unlimited link.
+//   t2-unlimited:      T2 without a sync, both inputs at 42.5 MHz (Poisson photons),
+//                      over an unlimited link.
 // The run lasts TS770_BENCH_SECONDS (default 30; the goal's run is 60) and its records
 // go to a sink that counts them (a disk of 340 MB/s is not what is measured here).
 //
@@ -75,7 +76,9 @@ bool InstrumentReady() {
         static sim::CompleteInstrumentOptions options = [] {
             sim::CompleteInstrumentOptions o;
             o.signals.channelHz[0] = o.signals.channelHz[1] = kTopRate / 2;
-            if (T3OverUsb3()) o.signals.syncHz = 80e6;
+            // T3: one photon per input at most per sync pulse; T2 without a sync: Poisson
+            // photons (with a sync of 20 MHz, T2 offers at most 40 M records/s).
+            o.signals.syncHz = T3OverUsb3() ? 80e6 : 0;
             o.signals.seed = 85;
             o.hostClock = true;
             return o;
