@@ -117,7 +117,8 @@ void TTTRMeasureLoop(RecorderContext& c) {
     c.device.StopMeas();
     ReadRates(c);
     run.MarkLoopEnded();
+    // The ring keeps its memory for the next run (TTTRRing::Init), not its blocks.
     c.ring.WaitWriterDone();
-    c.ring.Release();
+    c.ring.EndRun();
     c.platform.SetExecutionState(kExecutionContinuous);
 }
