@@ -46,13 +46,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr double kTopRate = 85e6;
+using recbench::Clock;
+using recbench::Seconds;
+constexpr double kTopRate = recbench::kInstrumentTopRate;
 constexpr int kDev = 0;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 int RunSeconds() {
     const char* v = std::getenv("TS770_BENCH_SECONDS");
