@@ -5,9 +5,10 @@
 
 namespace sim {
 
-LinkPacer::LinkPacer(double bytesPerSecond, size_t burstBytes)
+LinkPacer::LinkPacer(double bytesPerSecond, size_t burstBytes, size_t backlogBytes)
     : rate_(bytesPerSecond),
       burst_(static_cast<double>(std::max<size_t>(burstBytes, 4))),
+      backlog_(std::max(burst_, static_cast<double>(backlogBytes))),
       credit_(0) {}
 
 void LinkPacer::Refill(Clock::time_point now) {
@@ -19,14 +20,22 @@ void LinkPacer::Refill(Clock::time_point now) {
     }
     if (now <= last_) return;
     const double seconds = std::chrono::duration<double>(now - last_).count();
-    credit_ = std::min(burst_, credit_ + seconds * rate_);
+    credit_ = std::min(busy_ ? backlog_ : burst_, credit_ + seconds * rate_);
     last_ = now;
+}
+
+void LinkPacer::Idle(Clock::time_point now) {
+    if (Unlimited()) return;
+    Refill(now);
+    busy_ = false;
+    credit_ = std::min(credit_, burst_);
 }
 
 size_t LinkPacer::Allowance(Clock::time_point now, size_t want) {
     want &= ~static_cast<size_t>(3);
     if (Unlimited()) return want;
     Refill(now);
+    busy_ = true;
     const double whole = std::floor(std::max(0.0, credit_));
     const size_t allowed = static_cast<size_t>(whole) & ~static_cast<size_t>(3);
     return std::min(want, allowed);

@@ -13,13 +13,17 @@ class LinkPacer {
     using Clock = std::chrono::steady_clock;
 
     // bytesPerSecond 0: unlimited. burstBytes: the most credit that builds up while the
-    // host asks for nothing (a device's buffer does not grow without bound either).
-    LinkPacer(double bytesPerSecond, size_t burstBytes);
+    // link idles (a device's buffer does not grow without bound either). backlogBytes:
+    // the most that builds up while the link is busy; below the burst: the burst.
+    LinkPacer(double bytesPerSecond, size_t burstBytes, size_t backlogBytes = 0);
 
     bool Unlimited() const { return rate_ <= 0; }
 
-    // Whole 4-byte records that may go at `now`, at most `want`.
+    // Whole 4-byte records that may go at `now`, at most `want`. The host is asking:
+    // from `now` on the link is busy until Idle.
     size_t Allowance(Clock::time_point now, size_t want);
+    // From `now` on the host asks for nothing or the device has nothing to send.
+    void Idle(Clock::time_point now);
     void Consume(size_t bytes);
     // How long until `bytes` (rounded up to whole records) may go; zero when they may now.
     Clock::duration WaitFor(Clock::time_point now, size_t bytes);
@@ -29,7 +33,9 @@ class LinkPacer {
 
     double rate_;
     double burst_;
+    double backlog_;
     double credit_;
+    bool busy_ = false;
     Clock::time_point last_{};
     bool started_ = false;
 };

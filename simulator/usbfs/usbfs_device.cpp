@@ -23,6 +23,9 @@ constexpr uint32_t kCapabilities =
     USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
     USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
 constexpr size_t kBurstBytes = 256 * 1024;
+// The link's work while the streaming thread waits for the processor (a busy host):
+// up to 80 ms of a USB 3 link is caught up once it runs again.
+constexpr size_t kBacklogBytes = 32 * 1024 * 1024;
 constexpr int kMaxBulkBytes = 64 * 1024 * 1024;
 constexpr size_t kUrbBufferOffset = offsetof(usbdevfs_urb, buffer);
 constexpr size_t kCtrlDataOffset = offsetof(usbdevfs_ctrltransfer, data);
@@ -61,7 +64,7 @@ UsbfsDevice::UsbfsDevice(std::shared_ptr<UsbDeviceModel> model, const UsbLinkOpt
       options_(options),
       identity_(model_->Identity()),
       readiness_(node),
-      pacer_(options.bytesPerSecond, kBurstBytes) {
+      pacer_(options.bytesPerSecond, kBurstBytes, kBacklogBytes) {
     if (options_.bulkMaxPacket != 0) identity_.bulkMaxPacket = options_.bulkMaxPacket;
     descriptors_ = BuildDescriptors(identity_);
     handler_ = umockdev_ioctl_base_new();

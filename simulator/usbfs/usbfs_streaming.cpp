@@ -51,7 +51,10 @@ std::vector<uint8_t> UsbfsDevice::TakeStagingLocked(size_t bytes) {
 
 // One step for the oldest waiting bulk-in URB. False when there is none.
 bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
-    if (unplugged_ || claimant_ == nullptr || claimant_->bulkIn.empty()) return false;
+    if (unplugged_ || claimant_ == nullptr || claimant_->bulkIn.empty()) {
+        pacer_.Idle(Clock::now());  // the host asks for nothing: the link's time is lost
+        return false;
+    }
     const UrbPtr urb = claimant_->bulkIn.front();
     // only whole 4-byte records go into a transfer
     const size_t room = static_cast<size_t>(urb->length - urb->actual) & ~static_cast<size_t>(3);
@@ -82,6 +85,7 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
         pacer_.Consume(static_cast<size_t>(n));
         if (!drained) urb->lastData = now;
     }
+    if (drained) pacer_.Idle(now);  // the device has nothing to send
 
     if (urb->owner == nullptr) return true;  // its client has gone
     // A model that has nothing because it was unplugged: the loop unplugs next.

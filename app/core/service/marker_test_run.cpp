@@ -1,5 +1,7 @@
 #include "marker_test_run.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "marker_count.h"
@@ -9,25 +11,30 @@ namespace service {
 namespace {
 
 constexpr int kCountingTimeMs = 1000;
-constexpr int kEmptyReadsBeforeEnd = 300;
-// Empty reads in a row after the counting time that show the stream drained: one for
-// each of the back-end's two stream buffers. An empty read waits up to 300 ms on the
-// libusb back-end, so 300 of them would hold the dialog for a minute after a one-second
-// count.
-constexpr int kDrainedReads = 2;
+// Between empty reads once the counting time is over: a back-end that returns at once
+// is not asked in a tight loop while the stream drains.
+constexpr int kDrainPauseMs = 10;
+
+void Pause(const MarkerTestPacing& pacing, int ms) {
+    if (pacing.sleep) {
+        pacing.sleep(ms);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
 
 bool FifoFull(int devidx) {
     int flags = 0;
     return TS770_GetFlags(devidx, &flags) == TS770_ERROR_NONE && (flags & FLAG_FIFOFULL) != 0;
 }
 
-// Reads until the counting time is over and the stream has drained (or after enough
-// empty reads), a read fails or the FIFO overflows.
-void ReadAndCount(int devidx, std::vector<unsigned>& records, MarkerTestResult& result) {
+// Reads until the counting time is over and the stream has drained, a read fails or
+// the FIFO overflows.
+void ReadAndCount(int devidx, std::vector<unsigned>& records, const MarkerTestPacing& pacing,
+                  MarkerTestResult& result) {
     int channels = 0;
     TS770_GetNumOfInputChannels(devidx, &channels);
-    int emptyReads = 0;
-    int emptyAfterEnd = 0;  // in a row, the counting time over
+    StreamDrain drain(pacing.clock);
     for (;;) {
         int got = 0;
         if (TS770_ReadFiFo(devidx, records.data(), &got) != TS770_ERROR_NONE) {
@@ -37,12 +44,10 @@ void ReadAndCount(int devidx, std::vector<unsigned>& records, MarkerTestResult& 
         if (got <= 0) {
             int over = 0;
             TS770_CTCStatus(devidx, &over);
-            ++emptyReads;
-            emptyAfterEnd = over != 0 ? emptyAfterEnd + 1 : 0;
-            if (over != 0 && (emptyReads > kEmptyReadsBeforeEnd || emptyAfterEnd >= kDrainedReads))
-                return;
+            if (drain.Ended(0, over != 0)) return;
+            if (over != 0) Pause(pacing, kDrainPauseMs);
         } else {
-            emptyAfterEnd = 0;
+            drain.Ended(got, false);
             CountMarkers(records.data(), static_cast<size_t>(got), channels, result.markers);
         }
         if (FifoFull(devidx)) {
@@ -54,7 +59,7 @@ void ReadAndCount(int devidx, std::vector<unsigned>& records, MarkerTestResult& 
 
 }  // namespace
 
-MarkerTestResult RunMarkerTest(int devidx) {
+MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing) {
     MarkerTestResult result;
     std::vector<unsigned> records(TTREADMAX);
     TS770_SetMarkerEnable(devidx, 1, 1, 1, 1);
@@ -62,7 +67,7 @@ MarkerTestResult RunMarkerTest(int devidx) {
     if (FifoFull(devidx)) {
         result.message = "FiFoOverrun!";
     } else {
-        ReadAndCount(devidx, records, result);
+        ReadAndCount(devidx, records, pacing, result);
     }
     TS770_StopMeas(devidx);
     return result;

@@ -2,7 +2,10 @@
 // The marker service test's measurement: all four markers on, one second of T2, every
 // marker record counted. Runs on the caller's thread through the library.
 
+#include <functional>
 #include <string>
+
+#include "stream_drain.h"
 
 namespace service {
 
@@ -11,7 +14,14 @@ struct MarkerTestResult {
     std::string message;  // "FiFoOverrun!" or "Error in TTReadData!" when one was met
 };
 
+// The clock that times the end after the counting time and the pause between empty
+// reads then; null: the system's.
+struct MarkerTestPacing {
+    MillisecondClock clock;
+    std::function<void(int ms)> sleep;
+};
+
 // Every way out stops the measurement; the record buffer is the run's own.
-MarkerTestResult RunMarkerTest(int devidx);
+MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing = {});
 
 }  // namespace service

@@ -1,18 +1,18 @@
 // The measuring thread's acquisition loop: flags, a free block, one read into it,
-// the block committed; the end of the acquisition after 51 empty polls past the
-// acquisition time; and the ordered end on every path.
+// the block committed; the end of the acquisition once the stream has drained after
+// the acquisition time (stream_drain.h); and the ordered end on every path.
 #include <cmath>
 
 #include "control_host.h"
 #include "model_records.h"
+#include "stream_drain.h"
 #include "ts770lib.h"
 #include "tttr_engine_error.h"
 #include "tttr_recorder.h"
 
 namespace {
 
-constexpr int kEmptyPollsAfterTimeOver = 50;  // the 51st empty poll ends the run
-constexpr int kPollSleepMs = 10;
+constexpr int kPollSleepMs = 10;  // between empty reads once the time is over
 constexpr int kRatePassInterval = 20;
 
 // The engine error of an instrument flag word; the first match wins.
@@ -33,7 +33,7 @@ void ReadRates(RecorderContext& c) {
 }
 
 // One pass of the loop; false ends it (the engine error tells why, 0: time over).
-bool MeasurePass(RecorderContext& c, int pass, int& emptyPolls) {
+bool MeasurePass(RecorderContext& c, int pass, StreamDrain& drain) {
     TTTRRunState& run = c.run;
     int flags = 0;
     const int flagResult = c.device.GetFlags(&flags);
@@ -60,16 +60,15 @@ bool MeasurePass(RecorderContext& c, int pass, int& emptyPolls) {
         if (c.correlate) c.correlate(block, n);
         c.ring.Commit(n);
         run.recordCount += static_cast<uint64_t>(n);
+        drain.Ended(n, false);
     } else {
         int timeOver = 0;
         if (c.device.CTCStatus(&timeOver) != 0) {
             RaiseEngineError(run, kTTTRFlagsFailed);
             return false;
         }
-        if (timeOver) {
-            if (++emptyPolls > kEmptyPollsAfterTimeOver) return false;
-            c.sleep(RecorderThread::kMeasuring, kPollSleepMs);
-        }
+        if (drain.Ended(0, timeOver != 0)) return false;
+        if (timeOver) c.sleep(RecorderThread::kMeasuring, kPollSleepMs);
     }
     if (pass % kRatePassInterval == 0) ReadRates(c);
     return true;
@@ -104,9 +103,9 @@ bool BeginAcquisition(RecorderContext& c) {
 void TTTRMeasureLoop(RecorderContext& c) {
     TTTRRunState& run = c.run;
     if (BeginAcquisition(c)) {
-        int emptyPolls = 0;
+        StreamDrain drain(c.clock);
         for (int pass = 0; run.engineError == 0 && run.runState == 0; ++pass) {
-            if (!MeasurePass(c, pass, emptyPolls)) break;
+            if (!MeasurePass(c, pass, drain)) break;
         }
     }
     // The end, on every path.
@@ -118,7 +117,8 @@ void TTTRMeasureLoop(RecorderContext& c) {
     c.device.StopMeas();
     ReadRates(c);
     run.MarkLoopEnded();
+    // The ring keeps its memory for the next run (TTTRRing::Init), not its blocks.
     c.ring.WaitWriterDone();
-    c.ring.Release();
+    c.ring.EndRun();
     c.platform.SetExecutionState(kExecutionContinuous);
 }

@@ -48,7 +48,8 @@ TTTRRecorder::TTTRRecorder(TTTRRunState& run, const RecorderSetup& setup)
                 setup.sleep
                     ? setup.sleep
                     : DefaultPauses(setup.ring != nullptr ? *setup.ring : ProcessTTTRRing()),
-                FeedOf(setup)} {}
+                FeedOf(setup),
+                setup.clock} {}
 
 TTTRRecorder::~TTTRRecorder() {
     if (m_measure.joinable()) m_measure.join();

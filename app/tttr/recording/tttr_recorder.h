@@ -18,6 +18,7 @@
 
 #include "record_sink.h"
 #include "recorder_platform.h"
+#include "stream_drain.h"
 #include "tttr_device.h"
 #include "tttr_ring.h"
 #include "tttr_run_state.h"
@@ -33,6 +34,8 @@ struct RecorderSetup {
     // The loops' pauses (10 ms each); null: the measuring thread sleeps, the writing
     // thread waits for the next committed block at most that long.
     std::function<void(RecorderThread thread, int ms)> sleep;
+    // The clock that times the drain after the acquisition time; null: the system's.
+    MillisecondClock clock;
     // Takes each filled block while the correlator feed is on; null: the real-time
     // correlator (CorrFeedRecords), switched to never hold up the read-out.
     std::function<void(const uint32_t* records, int count)> correlate;
@@ -47,6 +50,7 @@ struct RecorderContext {
     RecorderPlatform& platform;
     std::function<void(RecorderThread, int)> sleep;
     std::function<void(const uint32_t*, int)> correlate;  // null: no feed this run
+    MillisecondClock clock;                               // null: the system's
     int channels = 0;                                     // input channels of the instrument
 };
 

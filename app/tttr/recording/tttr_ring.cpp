@@ -9,20 +9,50 @@ TTTRRing::~TTTRRing() {
     Release();
 }
 
-int TTTRRing::Init(RecorderPlatform& platform) {
-    Release();
-    ResetWriterDone();
-    std::lock_guard<std::mutex> lock(m_lock);
+namespace {
+
+// The first write to a page makes the system find and clear it (under Wine as well):
+// done here, before the measurement starts, and not by the measuring thread while the
+// instrument's FIFO fills.
+void TouchEveryPage(uint32_t* memory, size_t bytes) {
+    constexpr size_t kPageWords = 4096 / sizeof(uint32_t);  // the smallest page
+    volatile uint32_t* words = memory;
+    for (size_t i = 0; i < bytes / sizeof(uint32_t); i += kPageWords) words[i] = 0;
+}
+
+}  // namespace
+
+void TTTRRing::ResetIndicesLocked() {
     m_write = 1;
     m_read = 0;
     m_mostWaiting = 0;
     for (int& length : m_lengths) length = 0;
+}
+
+int TTTRRing::Init(RecorderPlatform& platform) {
+    if (!HasMemoryFrom(platform)) Release();
+    ResetWriterDone();
+    std::lock_guard<std::mutex> lock(m_lock);
+    ResetIndicesLocked();
+    if (m_memory != nullptr) return 0;  // an earlier run's, every page present
     m_platform = &platform;
     void* memory = platform.AllocatePages(kTTTRRingBytes);
     m_fromPages = memory != nullptr;
     if (memory == nullptr) memory = platform.AllocateHeap(kTTTRRingBytes);
     m_memory = static_cast<uint32_t*>(memory);
-    return m_memory != nullptr ? 0 : kTTTRNoQueueMemory;
+    if (m_memory == nullptr) return kTTTRNoQueueMemory;
+    TouchEveryPage(m_memory, kTTTRRingBytes);
+    return 0;
+}
+
+void TTTRRing::EndRun() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ResetIndicesLocked();
+}
+
+bool TTTRRing::HasMemoryFrom(const RecorderPlatform& platform) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_memory != nullptr && m_platform == &platform;
 }
 
 void TTTRRing::Release() {

@@ -26,11 +26,19 @@ class TTTRRing {
     ~TTTRRing();
 
     // Ready for a run: write index 1, read index 0, completion event reset, memory
-    // obtained (pages, else heap). 0, or 13 when no memory could be had.
+    // obtained (pages, else heap) with every page present. 0, or 13 when no memory could
+    // be had. The memory stays for the next run on the same platform: making half a
+    // gigabyte present costs a moment that a run at the top rate cannot spend once the
+    // instrument counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
+    // After the writing thread has ended: the blocks it left (it stops at its first
+    // failure) are dropped, so that the next run's writing thread, which may start
+    // before that run's Init, finds none of them in the memory kept.
+    void EndRun();
     // Gives the memory back the way it was obtained.
     void Release();
     bool HasMemory();
+    bool HasMemoryFrom(const RecorderPlatform& platform);
 
     // Measuring side: the block at the write index when it differs from the read
     // index, else null; Commit gives it n records and moves the write index on.
@@ -57,6 +65,8 @@ class TTTRRing {
     int WaitingBlocks();
 
   private:
+    void ResetIndicesLocked();
+
     std::mutex m_lock;
     uint32_t* m_memory = nullptr;
     bool m_fromPages = false;

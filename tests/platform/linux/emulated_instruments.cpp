@@ -53,6 +53,12 @@ EmulatedInstruments* EmulatedInstruments::Install(std::vector<InstrumentSpec> sp
     return g_instance;
 }
 
+EmulatedInstruments* EmulatedInstruments::InstallMeasuring() {
+    InstrumentSpec spec;
+    spec.bulk = BulkData::kMeasurement;
+    return Install({spec});
+}
+
 EmulatedInstruments& EmulatedInstruments::Get() {
     return *g_instance;
 }

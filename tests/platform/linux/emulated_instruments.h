@@ -77,6 +77,8 @@ class EmulatedInstruments : public ::testing::Environment {
   public:
     // Registers the environment with GoogleTest (which owns it); call at namespace scope.
     static EmulatedInstruments* Install(std::vector<InstrumentSpec> specs);
+    // One instrument with its simulated measurement side (BulkData::kMeasurement).
+    static EmulatedInstruments* InstallMeasuring();
     static EmulatedInstruments& Get();
 
     void SetUp() override;     // creates the bus and plugs every instrument

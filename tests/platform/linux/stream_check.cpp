@@ -7,7 +7,8 @@
 //
 // It opens instrument 0 through libts770 and the real libusb, starts a measurement and
 // reads with TS770_ReadFiFo for the given time. It checks every record against the
-// same seeded stream made here (--no-check: counts only), that the first read brings
+// same seeded stream made here, on a thread of its own (record_checker.h; --no-check:
+// counts only), that the first read brings
 // records, that no read waits long and that the FIFO never overflows. With --control
 // PATH --unplug-after-ms MS it pulls the cable through the launcher's control pipe
 // mid-run (T2 read-out or histogram measurement), expects the library's failure, plugs
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "complete_instrument.h"
+#include "record_checker.h"
 #include "ts770lib.h"
 
 namespace {
@@ -137,6 +139,8 @@ std::unique_ptr<sim::TttrGenerator> Replica(const Options& o, sim::Instrument& i
 struct Figures {
     uint64_t records = 0;
     uint64_t mismatches = 0;
+    uint64_t checkWaits = 0;  // reads that waited for a free buffer of the check
+    Clock::time_point end{};  // the last read (the check may finish later)
     int reads = 0;
     int firstDataRead = 0;  // the number of the first read that brought records
     double maxReadMs = 0;
@@ -148,8 +152,7 @@ struct Figures {
 // Reads the time-tagged stream for o.seconds (or until the unplug's failure).
 Figures ReadStream(const Options& o, sim::TttrGenerator* replica) {
     Figures f;
-    std::vector<unsigned> buffer(TTREADMAX);
-    std::vector<uint32_t> expected(TTREADMAX);
+    RecordChecker checker(replica);
     const auto start = Clock::now();
     bool unplugged = false;
     while (Ms(Clock::now() - start) < o.seconds * 1000) {
@@ -159,7 +162,7 @@ Figures ReadStream(const Options& o, sim::TttrGenerator* replica) {
         }
         const auto before = Clock::now();
         int n = 0;
-        const int rc = TS770_ReadFiFo(kDev, buffer.data(), &n);
+        const int rc = TS770_ReadFiFo(kDev, checker.Buffer(), &n);
         f.maxReadMs = std::max(f.maxReadMs, Ms(Clock::now() - before));
         ++f.reads;
         if (unplugged) ++f.readsAfterUnplug;
@@ -168,21 +171,7 @@ Figures ReadStream(const Options& o, sim::TttrGenerator* replica) {
             break;
         }
         if (n > 0 && f.firstDataRead == 0) f.firstDataRead = f.reads;
-        if (replica != nullptr && n > 0) {
-            const size_t got = replica->Stream(1e15, expected.data(), static_cast<size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                if (static_cast<size_t>(i) >= got || buffer[i] != expected[i]) {
-                    if (f.mismatches == 0 && std::getenv("TS770_CHECK_DEBUG") != nullptr) {
-                        std::fprintf(stderr, "first mismatch at %llu:",
-                                     static_cast<unsigned long long>(f.records + i));
-                        for (int k = i; k < n && k < i + 6; ++k)
-                            std::fprintf(stderr, " %08x/%08x", buffer[k], expected[k]);
-                        std::fprintf(stderr, "\n");
-                    }
-                    ++f.mismatches;
-                }
-            }
-        }
+        checker.Submit(n);
         f.records += static_cast<uint64_t>(n);
         int flags = 0;
         if ((f.reads & 15) == 0 && TS770_GetFlags(kDev, &flags) == 0 && (flags & FLAG_FIFOFULL))
@@ -191,6 +180,9 @@ Figures ReadStream(const Options& o, sim::TttrGenerator* replica) {
     int flags = 0;
     if (f.error == 0 && TS770_GetFlags(kDev, &flags) == 0 && (flags & FLAG_FIFOFULL))
         f.fifoFull = true;
+    f.end = Clock::now();
+    f.mismatches = checker.Finish();
+    f.checkWaits = checker.Waits();
     return f;
 }
 
@@ -253,13 +245,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Figures f = o.mode == MODE_HIST ? RunHistogram(o) : ReadStream(o, replica.get());
-    const double seconds = Ms(Clock::now() - start) / 1000;
+    const double seconds = Ms((f.end != Clock::time_point{} ? f.end : Clock::now()) - start) / 1000;
     std::printf(
         "records=%llu seconds=%.3f rate=%.0f reads=%d first_data_read=%d max_read_ms=%.1f "
-        "fifo_full=%d mismatches=%llu error=%d reads_after_unplug=%d\n",
+        "fifo_full=%d mismatches=%llu error=%d reads_after_unplug=%d check_waits=%llu\n",
         static_cast<unsigned long long>(f.records), seconds, f.records / seconds, f.reads,
         f.firstDataRead, f.maxReadMs, f.fifoFull ? 1 : 0,
-        static_cast<unsigned long long>(f.mismatches), f.error, f.readsAfterUnplug);
+        static_cast<unsigned long long>(f.mismatches), f.error, f.readsAfterUnplug,
+        static_cast<unsigned long long>(f.checkWaits));
     if (o.unplugAfterMs >= 0) {
         if (f.error == 0) return 1;  // the unplug went unnoticed
         const bool back = ReplugAndReopen(o);

@@ -50,4 +50,40 @@ TEST(LinkPacer, IdleTimeBuildsNoMoreThanTheBurst) {
     EXPECT_EQ(1638, std::chrono::duration_cast<microseconds>(wait).count());  // 65536 B at 40 MB/s
 }
 
+// The streaming thread as a busy host schedules it: it runs only every `period`, then
+// takes what the link allows (in chunks of up to 1 MiB) until too little is left.
+double DeliveredInASecond(LinkPacer& pacer, microseconds period) {
+    double bytes = 0;
+    pacer.Allowance(kStart, 0);
+    for (auto t = kStart + period; t <= kStart + std::chrono::seconds(1); t += period) {
+        for (size_t allowed; (allowed = pacer.Allowance(t, 1 << 20)) >= 65536;) {
+            pacer.Consume(allowed);
+            bytes += static_cast<double>(allowed);
+        }
+    }
+    return bytes;
+}
+
+TEST(LinkPacer, ABusyLinkCarriesItsRateThoughTheStreamerRunsLate) {
+    for (int periodUs : {100, 2000, 20000}) {
+        SCOPED_TRACE(periodUs);
+        LinkPacer pacer(400e6, 256 * 1024, 32 << 20);
+        // 340 MB/s of records need the 400 MB/s carried while the host waits all along.
+        EXPECT_NEAR(400e6, DeliveredInASecond(pacer, microseconds(periodUs)), 1e6);
+    }
+}
+
+TEST(LinkPacer, TimeWithoutATransferOrDataBuildsOnlyTheBurst) {
+    const size_t burst = 256 * 1024;
+    LinkPacer pacer(400e6, burst, 32 << 20);
+    pacer.Allowance(kStart, 0);
+    // 10 ms busy: 4 MB carried; then the host asks for nothing (or the device runs dry).
+    EXPECT_EQ(4000000u, pacer.Allowance(kStart + milliseconds(10), 1 << 30));
+    pacer.Idle(kStart + milliseconds(10));
+    EXPECT_EQ(burst, pacer.Allowance(kStart + std::chrono::seconds(2), 1 << 30));
+    // Busy again from there: 10 ms more add 4 MB to the burst.
+    EXPECT_EQ(burst + 4000000u,
+              pacer.Allowance(kStart + std::chrono::seconds(2) + milliseconds(10), 1 << 30));
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ void RecorderTest::SetUp() {
     model->m_tttr.markerEdges[1] = 1;
     model->m_tttr.markerHoldoff = 70;
     SetCorrelatorFeed(0);
+    clockMs = 0;
 }
 
 void RecorderTest::TearDown() {
@@ -56,13 +57,15 @@ void RecorderTest::TearDown() {
 RecorderSetup RecorderTest::RunSetup() {
     RecorderSetup setup;
     setup.device = &device;
-    setup.sleep = [this](RecorderThread thread, int) {
+    setup.sleep = [this](RecorderThread thread, int ms) {
         if (thread == RecorderThread::kMeasuring) {
             ++device.measureSleeps;
+            clockMs += ms;
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     };
+    setup.clock = [this] { return clockMs.load(); };
     return setup;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,11 +56,17 @@ class RecorderTest : public measfile::MeasFileTest {
     void TearDown() override;
 
     // The run's setup: the fake device, sleeps that move the fake clock (measuring
-    // thread) or pause briefly (writing thread).
+    // thread: the device's sleep count and the drain's milliseconds) or pause briefly
+    // (writing thread).
     RecorderSetup RunSetup();
     // Opens the data file at path(), writes the header (mode and acquisition time as
     // set in model->m_tttr) and starts the threads.
     void Start(RecordSink* sink = nullptr, RecorderPlatform* platform = nullptr);
+    // Opens the instrument at index 0 through the library in T2 as the program's device.
+    void OpenLibraryInstrument();
+    // Writes the header and starts a run on `device` (the library's calls) with the
+    // real pauses and clock.
+    void StartOnLibrary(TTTRDevice& device);
     // Waits for the run's threads to end.
     void WaitEnd();
     RecordedFile ReadRecording() const;
@@ -70,5 +77,6 @@ class RecorderTest : public measfile::MeasFileTest {
     std::string folder;
     std::unique_ptr<CHistogram> model;
     FakeTTTRDevice device;
+    std::atomic<int64_t> clockMs{0};  // the measuring thread's fake clock
     TTTRRecorder* recorder = nullptr;
 };

@@ -70,20 +70,48 @@ TEST_F(RecorderTest, T3WithoutAnySyncRatePatchesAZeroPeriod) {
     EXPECT_EQ(f.syncRate, 0);
 }
 
-TEST_F(RecorderTest, AcquisitionEndsAfter51EmptyPollsAndStillCountsLateRecords) {
+// After the acquisition time the run goes on until no record has come for half a
+// second; records that arrive meanwhile are read, counted and start the quiet anew.
+TEST_F(RecorderTest, AcquisitionEndsHalfASecondAfterTheLastRecordsAndCountsLateOnes) {
     device.reads = {};  // the time is over from the start
     device.lateReads = {{10, 500}, {50, 20}};
     device.elapsedMs = 999.7;
     Start();
     WaitEnd();
-    EXPECT_EQ(device.measureSleeps.load(), 50);
+    // The last records came after 50 pauses of 10 ms: 50 more pass in quiet.
+    EXPECT_EQ(device.measureSleeps.load(), 100);
+    EXPECT_EQ(clockMs.load(), 1000);
     EXPECT_EQ(model->m_tttr.engineError.load(), 0);
     RecordedFile f = ReadRecording();
     EXPECT_EQ(f.records.size(), 520u);
+    EXPECT_EQ(f.records, device.delivered);
     EXPECT_EQ(f.numberOfRecords, 520);
     EXPECT_EQ(f.stopReason, kStopTimeOver);
     EXPECT_EQ(f.stopAfter, 999);     // truncated, within the acquisition time
     EXPECT_GE(device.rateCalls, 2);  // at pass 0 (and every 20th) and once at the end
+}
+
+// The quiet time is time, whatever an empty read costs: a back-end that waits 300 ms
+// for data ends the run after two empty reads, one that waits 50 ms after nine.
+TEST_F(RecorderTest, QuietTimeIsCountedInMillisecondsNotInEmptyReads) {
+    struct Case {
+        int readMs;     // what one empty read lasts
+        int reads;      // empty reads until the run ends
+        int64_t endMs;  // the clock when it ends
+    };
+    for (const Case& c : {Case{0, 51, 500}, Case{50, 9, 530}, Case{300, 2, 610}}) {
+        SCOPED_TRACE(c.readMs);
+        TearDown();
+        SetUp();
+        device.reads = {};  // the time is over from the start
+        device.onRead = [this, &c](int) { clockMs += c.readMs; };
+        Start();
+        WaitEnd();
+        EXPECT_EQ(device.readCalls, c.reads);
+        EXPECT_EQ(clockMs.load(), c.endMs);
+        EXPECT_EQ(model->m_tttr.engineError.load(), 0);
+        EXPECT_EQ(ReadRecording().stopReason, kStopTimeOver);
+    }
 }
 
 // A sink that takes the first block and then holds it until released.

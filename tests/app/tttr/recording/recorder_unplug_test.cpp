@@ -20,11 +20,7 @@ namespace {
 
 using namespace ts770test;
 
-EmulatedInstruments* const g_env = [] {
-    InstrumentSpec spec;
-    spec.bulk = BulkData::kMeasurement;
-    return EmulatedInstruments::Install({spec});
-}();
+EmulatedInstruments* const g_env = EmulatedInstruments::InstallMeasuring();
 
 // The program's library calls, with the plug pulled just before the sixth read.
 class UnpluggingDevice : public LibraryTTTRDevice {
@@ -39,10 +35,7 @@ class UnpluggingDevice : public LibraryTTTRDevice {
 };
 
 TEST_F(RecorderTest, UnpluggedInstrumentEndsWithTransferErrorAndACompleteFile) {
-    char serial[8] = {};
-    ASSERT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
-    ASSERT_EQ(TS770_Initialize(0, MODE_T2, REFSRC_INTERNAL), TS770_ERROR_NONE);
-    CurrentDeviceIndex = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLibraryInstrument());
     sim::MeasurementEngine& engine = *g_env->Measurement(0).engine;
     auto stream = std::make_shared<sim::ScriptedStream>(std::vector<uint32_t>(4096, 0x00000123));
     stream->SetLoop(true);
@@ -52,13 +45,7 @@ TEST_F(RecorderTest, UnpluggedInstrumentEndsWithTransferErrorAndACompleteFile) {
     model->m_tttr.acquisitionTime = 100000;
     UnpluggingDevice library;
     TTTRRunState& run = model->m_tttr;
-    ASSERT_TRUE(OpenRecordingFile(run, path()));
-    ASSERT_TRUE(model->WriteTTTRHeader());
-    RecorderSetup setup = RunSetup();
-    setup.device = &library;
-    setup.sleep = nullptr;  // the real pauses
-    ASSERT_TRUE(StartTTTRWorkers(run, setup));
-    recorder = RunRecorder(run);
+    ASSERT_NO_FATAL_FAILURE(StartOnLibrary(library));
     WaitEnd();
 
     EXPECT_EQ(run.engineError.load(), kTTTRTransferFailed);

@@ -158,9 +158,21 @@ TEST_F(RunSessionTest, EngineErrorIsToldOnceAfterTheThreadsEnded) {
     EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
 }
 
+// An instrument that streams 50 records a read and, after 100 reads, has no more until
+// the stop is requested (at most 10 s): the ring of 128 blocks cannot fill before the
+// stop, however slowly the writing thread runs.
+void StreamUntilTheStop(FakeTTTRDevice& device, const TTTRRunState& run) {
+    device.endlessRead = 50;
+    device.onRead = [&run](int read) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read >= 100 && run.runState.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+}
+
 TEST_F(RunSessionTest, StopAndExitEndTheRunAsUserStop) {
     instrument.run = &session_model->m_tttr;
-    device.endlessRead = 50;
+    StreamUntilTheStop(device, session_model->m_tttr);
     session->OnStart();
     session->OnStop();
     EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
@@ -170,7 +182,7 @@ TEST_F(RunSessionTest, StopAndExitEndTheRunAsUserStop) {
 
     device.~FakeTTTRDevice();
     new (&device) FakeTTTRDevice();
-    device.endlessRead = 50;
+    StreamUntilTheStop(device, session_model->m_tttr);
     session->OnStart();
     session->OnCancel();
     EXPECT_TRUE(ui.closed);
