@@ -148,12 +148,13 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
     for (bool stoppedFirst : {false, true}) {
         SCOPED_TRACE(stoppedFirst);
         model->m_subMode = 1;
-        model->m_acqTime = 10000;
+        model->m_acqTime = 100000;
         model->m_curBlock = 0;
         run->OnStartMeasurement();
         ASSERT_TRUE(TickUntilElapsed(300));
+        // Well before the counting time's end, however long a tick took on a loaded machine.
         const int measured = model->m_live.elapsed;
-        ASSERT_LT(measured, 2000);
+        ASSERT_LT(measured, model->m_acqTime / 2);
         if (stoppedFirst) {
             run->OnStopMeasurement();
             ASSERT_TRUE(run->EndStoppedRun());

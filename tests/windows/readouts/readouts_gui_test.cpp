@@ -431,6 +431,7 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
 // land in that order: the field written back after the "1" keeps its caret.
 TEST_F(ReadoutsTest, DataCursorTraceFieldTakesTypedDigitsInTheirOrder) {
     BoxAnswerer boxes;
+    m_view->GetDocument()->SetModifiedFlag(TRUE);  // the data cursor opens on data only
     ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
     CDataPointer* cursor = m_view->DataCursor();
     ASSERT_NE(cursor, nullptr);

@@ -125,6 +125,11 @@ class ProgramWindowFaults : public ::testing::Test {
 // Clicks into the main window leave its panels in front, as owned windows stay on
 // Windows: the screen still shows each of them whole.
 TEST_F(ProgramWindowFaults, PanelsStayInFrontOfTheMainWindowWhenItIsClicked) {
+    // The data cursor opens on data only: a short measurement, started and stopped.
+    view_probe::PressAltKey(p.window.frame, 'G');
+    ASSERT_TRUE(gui::WaitUntil([&] { return p.Enabled(32780); }, gui::kAnswerMs));
+    view_probe::PressAltKey(p.window.frame, 'S');
+    ASSERT_TRUE(gui::WaitUntil([&] { return p.Enabled(32798); }, gui::kAnswerMs));
     view_probe::PressAltKey(p.window.frame, 'C');
     HWND panel = ProgramWindow(p, "Tessarin 770 Control Panel");
     ASSERT_NE(panel, nullptr);
