@@ -5,10 +5,16 @@
 #include <cstdio>
 #include <string>
 
-// The line of /proc/loadavg as it reads (empty where there is none).
+// The line of /proc/loadavg as it reads (empty where there is none). Under Wine the
+// Linux host's file shows through drive Z:; on Windows itself there is none.
 inline std::string LoadAverageLine() {
+#ifdef _WIN32
+    const char* path = "Z:\\proc\\loadavg";
+#else
+    const char* path = "/proc/loadavg";
+#endif
     std::string line;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::FILE* f = std::fopen(path, "r")) {
         char text[128] = {};
         if (std::fgets(text, sizeof text, f) != nullptr) line = text;
         std::fclose(f);

@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_load.h"
 #include "bench_model.h"
 #include "correlator_engine.h"
 #include "histogram.h"
@@ -417,12 +418,7 @@ void PrintSummary() {
         "UpdateResults (CorrSetAbort(1)..(0)) at 2 M/s: mean %.1f us, longest %.1f us; "
         "longest wait in CorrSetAbort(1) %.1f us\n",
         g_holdMean * 1e6, g_holdLongest * 1e6, g_abortWait * 1e6);
-    double load[3] = {};
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
-        std::fclose(f);
-    }
-    std::printf("machine load (1/5/15 min): %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("machine load (/proc/loadavg): %s\n", LoadAverageLine().c_str());
 }
 
 }  // namespace

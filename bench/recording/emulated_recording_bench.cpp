@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "bench_model.h"
 #include "complete_instrument.h"
 #include "emulated_usb_bus.h"
@@ -60,11 +61,6 @@ int RunSeconds() {
 bool T3OverUsb3() {
     const char* v = std::getenv("TS770_BENCH_CASE");
     return v == nullptr || std::strcmp(v, "t2-unlimited") != 0;
-}
-
-double LoadAverage() {
-    double load = -1;
-    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 // The instrument on the bus, opened in the case's mode (once per process).
@@ -105,7 +101,7 @@ void BM_PlainReadFiFo(benchmark::State& state) {
     }
     std::vector<unsigned> buffer(TTREADMAX);
     for (auto _ : state) {
-        state.counters["load_before"] = LoadAverage();
+        state.counters["load_before"] = LoadAverage1();
         if (TS770_StartMeas(kDev, 360000) != TS770_ERROR_NONE) {
             state.SkipWithError("StartMeas failed");
             return;
@@ -125,7 +121,7 @@ void BM_PlainReadFiFo(benchmark::State& state) {
         state.counters["records_per_s"] = g_plainRate;
         state.counters["x85M"] = g_plainRate / kTopRate;
         state.counters["fifo_full"] = (flags & FLAG_FIFOFULL) != 0;
-        state.counters["load_after"] = LoadAverage();
+        state.counters["load_after"] = LoadAverage1();
     }
 }
 BENCHMARK(BM_PlainReadFiFo)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -150,7 +146,7 @@ void BM_RecordingOnLibts770(benchmark::State& state) {
         RecorderSetup setup;
         setup.device = &device;
         setup.sink = &sink;
-        const double loadBefore = LoadAverage();
+        const double loadBefore = LoadAverage1();
         const auto start = Clock::now();
         if (!StartTTTRWorkers(run, setup)) {
             state.SkipWithError("the run did not start");
@@ -174,7 +170,7 @@ void BM_RecordingOnLibts770(benchmark::State& state) {
             kTTTRRingBlocks - 1 - ProcessTTTRRing().MostWaitingBlocks();
         state.counters["seconds"] = elapsed;
         state.counters["load_before"] = loadBefore;
-        state.counters["load_after"] = LoadAverage();
+        state.counters["load_after"] = LoadAverage1();
     }
     std::remove(path.c_str());
 }

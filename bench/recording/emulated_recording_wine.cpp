@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "bench_model.h"
 #include "library_tttr_device.h"
 #include "process_globals.h"
@@ -40,16 +41,6 @@ using recbench::Clock;
 using recbench::Seconds;
 constexpr double kTopRate = recbench::kInstrumentTopRate;
 constexpr int kDev = 0;
-
-// The Linux host's load average, which Wine shows as a file of drive Z:.
-double LoadAverage() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("Z:\\proc\\loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
 
 int Mode() {
     const char* v = std::getenv("TS770_BENCH_MODE");
@@ -93,7 +84,7 @@ int main() {
         return 1;
     }
     bool plainFull = false;
-    double load = LoadAverage();
+    double load = LoadAverage1();
     const double plain = PlainReadRate(3, &plainFull);
     std::printf("plain ReadFiFo (reference): %.0f records/s, x85M %.3f, fifo_full %d, load %.2f\n",
                 plain, plain / kTopRate, plainFull ? 1 : 0, load);
@@ -113,7 +104,7 @@ int main() {
     RecorderSetup setup;
     setup.device = &device;
     setup.sink = &sink;
-    load = LoadAverage();
+    load = LoadAverage1();
     const auto start = Clock::now();
     if (!StartTTTRWorkers(run, setup)) return 1;
     RunRecorder(run)->WaitEnded(std::chrono::hours(1));
@@ -125,7 +116,7 @@ int main() {
         "vs_plain_read %.3f, engine_error %d, written_equals_read %d, load %.2f -> %.2f\n",
         rate, counted, elapsed, rate / kTopRate, plain > 0 ? rate / plain : 0,
         run.engineError.load(), sink.records == run.recordCount.load() ? 1 : 0, load,
-        LoadAverage());
+        LoadAverage1());
     DeleteFileA(path.c_str());
     TS770_CloseDevice(kDev);
     return run.engineError.load() == 0 ? 0 : 1;

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_load.h"
 #include "message_pump_win.h"
 #include "update_download.h"
 #include "update_flow.h"
@@ -150,10 +151,7 @@ class TimedSink : public update::DownloadSink {
 };
 
 std::string LoadAverage() {
-    // Wine shows the Unix file system as drive Z:.
-    std::ifstream in("Z:\\proc\\loadavg");
-    std::string line;
-    std::getline(in, line);
+    const std::string line = LoadAverageLine();
     return line.empty() ? std::string("(unknown)") : line;
 }
 

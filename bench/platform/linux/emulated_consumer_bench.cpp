@@ -26,7 +26,6 @@
 // Poisson photons are made in a fraction of that time.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +33,11 @@
 #include <sstream>
 #include <string>
 
+#include "bench_load.h"
+
 namespace {
 
 constexpr double kTopRate = 85e6;
-
-double LoadAverage() {
-    double load = -1;
-    return getloadavg(&load, 1) == 1 ? load : -1;
-}
 
 std::string Seconds() {
     const char* s = std::getenv("TS770_BENCH_SECONDS");
@@ -72,7 +68,7 @@ std::map<std::string, double> Run(const std::string& launcherArgs, const std::st
 void Report(benchmark::State& state, const std::map<std::string, double>& f, double offered,
             double loadBefore) {
     state.counters["load_before"] = loadBefore;
-    state.counters["load_after"] = LoadAverage();
+    state.counters["load_after"] = LoadAverage1();
     state.counters["offered_per_s"] = offered;
     if (f.count("records") == 0 || f.at("seconds") <= 0) {
         state.SkipWithError("the consumer reported nothing");
@@ -93,7 +89,7 @@ void Report(benchmark::State& state, const std::map<std::string, double>& f, dou
 void RunCase(benchmark::State& state, const std::string& launcher, const std::string& check,
              double offered) {
     for (auto _ : state) {
-        const double loadBefore = LoadAverage();
+        const double loadBefore = LoadAverage1();
         Report(state, Run(launcher, check), offered, loadBefore);
     }
 }
