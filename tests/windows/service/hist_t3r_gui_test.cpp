@@ -180,6 +180,11 @@ TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
             problems += "the bar does not move; ";
         if (gui::WindowText(::GetDlgItem(box, 100)).rfind("Histogramming records: ", 0) != 0)
             problems += "text '" + gui::WindowText(::GetDlgItem(box, 100)) + "'; ";
+        // The picture at the next step of the text: by then the load's thread has run its
+        // messages and painted the box (a capture sent at once comes before its first paint).
+        const std::string firstText = gui::WindowText(::GetDlgItem(box, 100));
+        gui::WaitUntil([&] { return gui::WindowText(::GetDlgItem(box, 100)) != firstText; },
+                       kWaitMs);
         service_gui::Screenshot(box, "load_progress.png");
         gui::ClickButton(box, IDCANCEL);
         if (!gui::WaitForWindowGone(box, kWaitMs)) problems += "box stayed; ";
