@@ -78,15 +78,23 @@ class LibraryRun : public MeasFixture {
     std::unique_ptr<CHistogram> model;
     std::unique_ptr<RunControl> run;
     // Ticks the measurement timer until the last poll saw at least ms of counting time.
+    // lastTickMs is how long that last tick took: a poll reads the counting time first
+    // and the histograms after it, so on a loaded machine the histograms can hold up to
+    // that much more counting than the time says.
     bool TickUntilElapsed(int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (run->running && model->m_live.elapsed < ms) {
             if (std::chrono::steady_clock::now() > end) return false;
+            const auto tickStart = std::chrono::steady_clock::now();
             run->OnTimer(kMeasurementTimer);
+            lastTickMs = std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - tickStart)
+                             .count();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return run->running != 0;
     }
+    double lastTickMs = 0;
     std::string LastError() { return Record().state.lastErrorName; }
     std::string LastFunction() { return Record().state.lastFunctionName; }
 };
@@ -174,9 +182,11 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
             EXPECT_EQ(measured, c.stopAfter) << b;
             EXPECT_GT(c.integralCount, 0) << b;
             EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << b;
-            // The rate over the measured time is the input's (the histogram and the
-            // polled time are a read of a few milliseconds apart at most).
-            EXPECT_NEAR(inputHz[b], c.histCountRate, inputHz[b] * 0.05) << b;
+            // The rate over the measured time is the input's, give or take the counts
+            // that arrived between the poll's read of the time and of the histograms.
+            const double upper = inputHz[b] * (measured + lastTickMs) / measured;
+            EXPECT_GE(c.histCountRate, inputHz[b] * 0.95) << b;
+            EXPECT_LE(c.histCountRate, upper * 1.05) << b << " last tick " << lastTickMs << " ms";
         }
         EXPECT_EQ(stoppedFirst ? 0 : 1, run->running);
         if (!stoppedFirst) {
