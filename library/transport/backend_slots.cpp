@@ -87,31 +87,4 @@ int UsbSetTimeout(int, int, int) {
     return 0;
 }
 
-TransportTable BackendTransportTable() {
-    return TransportTable{
-        kTransportTableSize,
-        kTransportInterfaceVersion,
-        0,
-        0,
-        UsbOpenDevice,
-        UsbGetDriverVersion,
-        UsbGetFwVersion,
-        UsbRegisterNotification,
-        UsbGetMaxPacketSize,
-        UsbGetStringDescriptor,
-        UsbVendorRequest,
-        UsbBulkRead,
-        UsbBulkTransfer,
-        UsbResetEndpoint,
-        UsbCloseDevice,
-        UsbIsOpen,
-        UsbAbortEndpoint,
-        UsbGetProductId,
-        UsbGetVersionStrings,
-        UsbNoOperation,
-        UsbSetTimeout,
-        UsbStartBulkReads,
-    };
-}
-
 }  // namespace winbackend

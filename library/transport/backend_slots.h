@@ -11,7 +11,6 @@ namespace winbackend {
 class UsbBackend;
 
 void UseUsbBackend(UsbBackend* backend);
-TransportTable BackendTransportTable();
 
 int UsbOpenDevice(int devidx, int flags, const char* driverName, uint16_t vendorId,
                   uint16_t productId, char* product, char* serial);
@@ -33,5 +32,30 @@ int UsbGetVersionStrings(int devidx, char* name, char* version, int unused, int*
 int UsbNoOperation(int devidx);
 int UsbSetTimeout(int devidx, int endpoint, int milliseconds);
 int UsbStartBulkReads(int devidx, int endpoint, int bytes, int mode);
+
+// The table of this back-end, each slot by name; constexpr, so that the Windows builds'
+// g_transport is constant-initialised with it.
+constexpr TransportTable BackendTransportTable() {
+    TransportTable table = EmptyTransportTable();
+    table.UsbOpenDevice = UsbOpenDevice;
+    table.UsbGetDriverVersion = UsbGetDriverVersion;
+    table.UsbGetFwVersion = UsbGetFwVersion;
+    table.UsbRegisterNotification = UsbRegisterNotification;
+    table.UsbGetMaxPacketSize = UsbGetMaxPacketSize;
+    table.UsbGetStringDescriptor = UsbGetStringDescriptor;
+    table.UsbVendorRequest = UsbVendorRequest;
+    table.UsbBulkRead = UsbBulkRead;
+    table.UsbBulkTransfer = UsbBulkTransfer;
+    table.UsbResetEndpoint = UsbResetEndpoint;
+    table.UsbCloseDevice = UsbCloseDevice;
+    table.UsbIsOpen = UsbIsOpen;
+    table.UsbAbortEndpoint = UsbAbortEndpoint;
+    table.UsbGetProductId = UsbGetProductId;
+    table.UsbGetVersionStrings = UsbGetVersionStrings;
+    table.UsbNoOperation = UsbNoOperation;
+    table.UsbSetTimeout = UsbSetTimeout;
+    table.UsbStartBulkReads = UsbStartBulkReads;
+    return table;
+}
 
 }  // namespace winbackend

@@ -68,29 +68,32 @@ int StartBulkReads(int devidx, int, int, int) {
     return NotOpen(devidx);
 }
 
+// Each slot by name; constant-initialised (see EmptyTransportTable).
+constexpr TransportTable NoDeviceTransportTable() {
+    TransportTable table = EmptyTransportTable();
+    table.UsbOpenDevice = OpenDevice;
+    table.UsbGetDriverVersion = GetDriverVersion;
+    table.UsbGetFwVersion = GetFwVersion;
+    table.UsbRegisterNotification = RegisterNotification;
+    table.UsbGetMaxPacketSize = GetMaxPacketSize;
+    table.UsbGetStringDescriptor = GetStringDescriptor;
+    table.UsbVendorRequest = VendorRequest;
+    table.UsbBulkRead = BulkRead;
+    table.UsbBulkTransfer = BulkTransfer;
+    table.UsbResetEndpoint = ResetEndpoint;
+    table.UsbCloseDevice = CloseDevice;
+    table.UsbIsOpen = IsOpen;
+    table.UsbAbortEndpoint = AbortEndpoint;
+    table.UsbGetProductId = GetProductId;
+    table.UsbGetVersionStrings = GetVersionStrings;
+    table.UsbNoOperation = NoOperation;
+    table.UsbSetTimeout = SetTimeout;
+    table.UsbStartBulkReads = StartBulkReads;
+    return table;
+}
+
+constexpr TransportTable kNoDeviceTransportTable = NoDeviceTransportTable();
+
 }  // namespace
 
-TransportTable g_transport = {
-    kTransportTableSize,
-    kTransportInterfaceVersion,
-    0,
-    0,
-    OpenDevice,
-    GetDriverVersion,
-    GetFwVersion,
-    RegisterNotification,
-    GetMaxPacketSize,
-    GetStringDescriptor,
-    VendorRequest,
-    BulkRead,
-    BulkTransfer,
-    ResetEndpoint,
-    CloseDevice,
-    IsOpen,
-    AbortEndpoint,
-    GetProductId,
-    GetVersionStrings,
-    NoOperation,
-    SetTimeout,
-    StartBulkReads,
-};
+TransportTable g_transport = kNoDeviceTransportTable;

@@ -10,30 +10,11 @@
 
 using namespace winbackend;
 
-TransportTable g_transport = {
-    kTransportTableSize,
-    kTransportInterfaceVersion,
-    0,
-    0,
-    winbackend::UsbOpenDevice,
-    winbackend::UsbGetDriverVersion,
-    winbackend::UsbGetFwVersion,
-    winbackend::UsbRegisterNotification,
-    winbackend::UsbGetMaxPacketSize,
-    winbackend::UsbGetStringDescriptor,
-    winbackend::UsbVendorRequest,
-    winbackend::UsbBulkRead,
-    winbackend::UsbBulkTransfer,
-    winbackend::UsbResetEndpoint,
-    winbackend::UsbCloseDevice,
-    winbackend::UsbIsOpen,
-    winbackend::UsbAbortEndpoint,
-    winbackend::UsbGetProductId,
-    winbackend::UsbGetVersionStrings,
-    winbackend::UsbNoOperation,
-    winbackend::UsbSetTimeout,
-    winbackend::UsbStartBulkReads,
-};
+namespace {
+constexpr TransportTable kWindowsTransportTable = BackendTransportTable();
+}
+
+TransportTable g_transport = kWindowsTransportTable;
 
 namespace {
 

@@ -189,12 +189,12 @@ extern "C" TS770_SLOT_ABI int UsbStartBulkReads(int devidx, int endpoint, int by
     if (slot.handle == nullptr) return kUsbNotOpen;
     const libusb_endpoint_descriptor* ep = Endpoint(slot, endpoint);
     if (ep == nullptr) return kUsbBadEndpoint;
-    if (mode != 0 && (bytes <= 0 || bytes > kStreamBufferBytes)) return kUsbBadArgument;
+    if (mode != kStreamModeEnd && (bytes <= 0 || bytes > kStreamBufferBytes)) return kUsbBadArgument;
 
     // Any start first ends what runs: queued transfers are cancelled and collected, so
     // that a new start always queues fresh transfers of the asked size.
     if (!StopStreaming(devidx)) return StreamStartCode(kUsbTransferFail);
-    if (mode == 0) return 0;
+    if (mode == kStreamModeEnd) return 0;
 
     int rc = QueueBoth(slot, st, ep->bEndpointAddress, bytes);
     if (rc != 0) {

@@ -3,27 +3,16 @@
 
 #include "libusb_backend.h"
 
-TransportTable g_transport = {
-    kTransportTableSize,
-    kTransportInterfaceVersion,
-    0,  // host flag: only the Wine host module sets it
-    0,
-    UsbOpenDevice,
-    UsbGetDriverVersion,
-    UsbGetFwVersion,
-    UsbRegisterNotification,
-    UsbGetMaxPacketSize,
-    UsbGetStringDescriptor,
-    UsbVendorRequest,
-    UsbBulkRead,
-    UsbBulkTransfer,
-    UsbResetEndpoint,
-    UsbCloseDevice,
-    UsbIsOpen,
-    UsbAbortEndpoint,
-    UsbGetProductId,
-    UsbGetVersionStrings,
-    UsbNoOperation,
-    UsbSetTimeout,
-    UsbStartBulkReads,
-};
+namespace {
+
+constexpr TransportTable LinuxTransportTable() {
+    TransportTable table = EmptyTransportTable();  // host flag: only the Wine host module sets it
+    FillTransportSlots(table);
+    return table;
+}
+
+constexpr TransportTable kLinuxTransportTable = LinuxTransportTable();
+
+}  // namespace
+
+TransportTable g_transport = kLinuxTransportTable;
