@@ -29,9 +29,9 @@ void CopySerial(char* out, const char* reported) {
 // Marks the record opened. A running histogramming thread (a re-open of an index that
 // is measuring) keeps its acquisition lock, its thread state and the device state.
 void MarkOpened(DeviceRecord& rec, int devidx, bool alreadyOpen) {
-    if (rec.threadState.load() == 0) {
+    if (rec.threadState.load() == kHistoThreadNone) {
         rec.acqLock.store(0);
-        rec.threadState.store(0);
+        rec.threadState.store(kHistoThreadNone);
     }
     rec.deviceIndex = devidx;
     // The instrument now at this index may not be the one read before: its flash banks

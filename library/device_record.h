@@ -126,6 +126,13 @@ struct StateBlock {
     double startTimeMs, stopTimeMs;
 };
 
+// State of a device's histogramming thread (DeviceRecord::threadState).
+enum HistoThreadState : int32_t {
+    kHistoThreadNone = 0,
+    kHistoThreadRunning = 1,
+    kHistoThreadStopRequested = 2,
+};
+
 struct DeviceRecord {
     uint32_t headGuard;            // kGuardWord while the record is valid
     int32_t deviceIndex;           // the histogramming thread's only argument points here
@@ -134,7 +141,7 @@ struct DeviceRecord {
     uint32_t histogram[MAXINPCHAN][MAXHISTLEN];
     void* threadHandle;  // OS thread handle (Windows builds; none on Linux)
     uint32_t threadId;
-    std::atomic<int32_t> threadState;       // 0 no thread, 1 running, 2 stop requested
+    std::atomic<int32_t> threadState;       // HistoThreadState
     std::atomic<int32_t> threadResult;      // 0, -1, -2, -3
     std::atomic<uint32_t> threadFlags;      // FLAG_ bits gathered by the thread
     std::atomic<int32_t> overflowStopMark;  // 1 once a bin reached the stop count

@@ -491,7 +491,7 @@ int TransportAdapter::DoStartBulkReads(int d, int endpoint, int bytes, int mode)
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Device& dev = devices_[d];
-    dev.streaming = mode != 0;
+    dev.streaming = mode != kStreamModeEnd;
     dev.queued[0] = dev.queued[1] = bytes;
     dev.current = 0;
     int result = 0;

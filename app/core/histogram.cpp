@@ -109,7 +109,7 @@ void CHistogram::ResetForNewDocument() {
     for (int i = 0; i < kDisplayTraces; ++i) m_traceMap[i] = TraceMapEntry{i, 1};
     // 5.
     m_curBlock = 0;
-    m_measMode = 0;
+    m_measMode = kMeasModeInteractive;
     m_tresData = 0;
     m_seqData = 0;
     m_seqDataSet = SeqDataSet{};

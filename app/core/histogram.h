@@ -179,8 +179,8 @@ class CHistogram {
     int m_numCurves = 0;      // curves that hold data (filled by the file writer)
     int m_bitsPerBin = 0;     // 32
     int m_curBlock = 0;       // first block that the next measurement fills
-    int m_measMode = 0;       // MODE_HIST
-    int m_subMode = 0;        // 0 Oscilloscope, 1 Integration, 2 TRES, 3 SEQ
+    int m_measMode = 0;       // MeasurementMode: kMeasModeInteractive
+    int m_subMode = 0;        // HistogramSubMode
     int m_binning = 0;        // binning code
     double m_resolution = 0;  // ps
     int m_offset = 0;         // ns

@@ -61,14 +61,36 @@ struct HardwareSettings {
     int filterMatchCount;
 };
 
+// Measurement modes, as the model, curve records and files store them (int): the
+// library's modes, and the continuous mode that files may carry.
+enum MeasurementMode : int {
+    kMeasModeInteractive = MODE_HIST,  // histogram measurements of the program
+    kMeasModeContinuous = 1,
+    kMeasModeT2 = MODE_T2,
+    kMeasModeT3 = MODE_T3,
+};
+
+// Sub-modes of a histogram measurement (the model's sub-mode, a curve record's, the
+// profile's). TRES is only ever read from files; the program runs the other three.
+enum HistogramSubMode : int {
+    kSubModeOscilloscope = 0,
+    kSubModeIntegration = 1,
+    kSubModeTres = 2,
+    kSubModeSeq = 3,
+};
+
+// Sub-modes of a time-tagged (T2, T3) and of a continuous-mode record.
+enum TimeTaggedSubMode : int { kSubModeTimed = 0, kSubModeImaging = 3 };
+enum ContinuousSubMode : int { kSubModeInternalClock = 0, kSubModeExternalClock = 1 };
+
 // The record of one memory block. All zero after a reset.
 struct CurveRecord {
     uint32_t timeOfRecording;  // seconds since 1970 at the start
     HardwareSettings hardware;
     InputChannelSettings channel;
     int channelIndex;  // 0-based input channel of this curve
-    int mode;          // measurement mode, 0
-    int subMode;
+    int mode;          // MeasurementMode; kMeasModeInteractive for the program's own
+    int subMode;       // HistogramSubMode (or the sub-mode of mode, from a file)
     int binning;          // binning code; the factor is 2^binning
     double resolution;    // bin width, ps
     int offset;           // ns

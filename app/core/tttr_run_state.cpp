@@ -22,25 +22,25 @@ void TTTRRunState::ClearRun() {
 
 bool TTTRRunState::RequestStop(int reason) {
     std::lock_guard<std::mutex> lock(m_stopMutex);
-    if (runState.load() != 0) return false;
+    if (runState.load() != kRunStateRunning) return false;
     if (reason != kKeepStopReason) stopReason = reason;
-    runState = 2;
+    runState = kRunStateStopRequested;
     return true;
 }
 
 void TTTRRunState::MarkLoopEnded() {
     std::lock_guard<std::mutex> lock(m_stopMutex);
-    runState = 3;
+    runState = kRunStateLoopEnded;
 }
 
 void TTTRRunState::BeginRun(int reason) {
     std::lock_guard<std::mutex> lock(m_stopMutex);
     stopReason = reason;
-    runState = 0;
+    runState = kRunStateRunning;
 }
 
 void ContModeState::ClearRun() {
-    runState = 0;
+    runState = kRunStateRunning;
     banksDone = lostBlocks = errorCode = 0;
     thread.reset();
 }

@@ -24,16 +24,24 @@ struct TTTRTagPositions {
     int64_t headerLength = 0;
 };
 
+// Run state of a time-tagged recording and of a continuous run (int, shared with the
+// worker threads).
+enum RecordingRunState : int {
+    kRunStateRunning = 0,  // also before any run
+    kRunStateStopRequested = 2,
+    kRunStateLoopEnded = 3,  // the acquisition loop ended (time-tagged recordings only)
+};
+
 struct TTTRRunState {
-    int mode = 0;  // MODE_T2 or MODE_T3
-    int subMode = 0;
+    int mode = 0;     // MeasurementMode: kMeasModeT2 or kMeasModeT3
+    int subMode = 0;  // TimeTaggedSubMode
     int acquisitionTime = 0;  // ms
     std::FILE* dataFile = nullptr;
     // The data file is written under a temporary name beside its target and renamed
     // into place when the engine closes it ("" : it is closed where it stands).
     std::string dataFileTemporaryPath;
     std::string dataFilePath;
-    std::atomic<int> runState{0};  // 0 running (also before any run), 2 stop requested, 3 ended
+    std::atomic<int> runState{kRunStateRunning};  // RecordingRunState
     std::atomic<int> engineError{0};
     std::atomic<uint64_t> recordCount{0};
     std::atomic<int> elapsedTime{0};  // ms
@@ -83,7 +91,7 @@ struct TTTRRunState {
 struct ContModeState {
     int timePerBlock = 0;  // ms
     int numBanks = 0;
-    std::atomic<int> runState{0};
+    std::atomic<int> runState{kRunStateRunning};  // RecordingRunState: running or stop requested
     int banksDone = 0;
     int lostBlocks = 0;
     int errorCode = 0;

@@ -357,12 +357,12 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage
     ReadHardwareSettings(ctx);
     ClearCurves(ctx.stage);
     switch (ctx.stage.measMode) {
-        case 0:
+        case kMeasModeInteractive:
             ReadHistogramCurves(ctx);
             break;
-        case 2:
+        case kMeasModeT2:
             Refuse("Loading T2 mode data is currently not supported, aborted.");
-        case 3:
+        case kMeasModeT3:
             if (kind != TFF_KIND_TTTR) Refuse(kFileBrokenText);
             ReadT3Records(ctx);
             break;

@@ -83,8 +83,8 @@ void ReadCurveMeasurement(FileReadContext& c, int k, CurveRecord& r) {
     g.ReadTagInt(TAGROW_HistResDscr_MDescOffset, k, r.offset);
     g.ReadTagInt(TAGROW_HistResDscr_MDescMode, k, r.mode);
     g.ReadTagInt(TAGROW_HistResDscr_MDescSubMode, k, r.subMode);
-    if (r.subMode == 2) c.stage.tresData = 1;
-    if (r.subMode == 3) c.stage.seqData = 1;
+    if (r.subMode == kSubModeTres) c.stage.tresData = 1;
+    if (r.subMode == kSubModeSeq) c.stage.seqData = 1;
     for (int j = 0; j < c.params; ++j) {
         const TagReadRecord* p =
             g.lookup().Find(c.paramTagNames[static_cast<size_t>(j)].c_str(), TagTypeFloat, k);

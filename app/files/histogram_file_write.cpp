@@ -34,7 +34,7 @@ void WriteSettingsTags(FileTagWriter& w, CHistogram& m, int storedCurves) {
     w.Value(TAGROW_File_CreatingTime_DateTime, FileCreatingDateTime(m));
     w.Text(TAGROW_File_Comment_Ansi, m.m_header.comment);
     w.Value(TAGROW_Measurement_Mode, 0);
-    if (m.m_tresData || m.m_seqData) m.m_subMode = 3;
+    if (m.m_tresData || m.m_seqData) m.m_subMode = kSubModeSeq;
     w.Value(TAGROW_Measurement_SubMode, m.m_subMode);
     w.Value(TAGROW_HistoResult_NumberOfCurves, storedCurves);
     m.m_bitsPerBin = 32;
@@ -163,7 +163,7 @@ int StoredBins(const CurveRecord& c) {
 // Step 4: the valid blocks, with their integral counts summed afresh.
 std::vector<int> PrepareCurves(CHistogram& m) {
     std::vector<int> blocks;
-    m.m_measMode = 0;
+    m.m_measMode = kMeasModeInteractive;
     for (int b = 0; b < kCurveBlocks; ++b) {
         CurveRecord& c = m.m_curves[static_cast<size_t>(b)];
         c.integralCount = 0;

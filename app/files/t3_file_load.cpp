@@ -143,7 +143,7 @@ void PrepareCurves(FileReadContext& c, const T3Results& t) {
         r.warnings = t.warnings;
         s.rawDataGuid[static_cast<size_t>(i)] = c.fileGuid;
     }
-    s.subMode = 1;
+    s.subMode = kSubModeIntegration;
     s.tttrSourceData = 1;
 }
 

@@ -14,22 +14,22 @@
 namespace {
 
 uint32_t RecordTypeOf(int mode) {
-    if (mode == 2) return kRecTypeGenericT2;
-    if (mode == 3) return kRecTypeGenericT3;
+    if (mode == kMeasModeT2) return kRecTypeGenericT2;
+    if (mode == kMeasModeT3) return kRecTypeGenericT3;
     return 0;
 }
 
 const char* CommentOf(int mode) {
-    if (mode == 2) return "T2 Mode";
-    if (mode == 3) return "T3 Mode";
+    if (mode == kMeasModeT2) return "T2 Mode";
+    if (mode == kMeasModeT3) return "T3 Mode";
     return "";
 }
 
 // T2: the base resolution; T3: one sync period of the rate known now (0 while the
 // rate is unknown, rather than an infinite period); 0 in other modes.
 double GlobalResolution(const CHistogram& m) {
-    if (m.m_tttr.mode == 2) return m.m_hw.baseResolution * 1e-12;
-    if (m.m_tttr.mode == 3) {
+    if (m.m_tttr.mode == kMeasModeT2) return m.m_hw.baseResolution * 1e-12;
+    if (m.m_tttr.mode == kMeasModeT3) {
         int rate = m.m_tttr.syncRate.load();
         return rate > 0 ? 1.0 / rate : 0.0;
     }

@@ -93,7 +93,7 @@ int TS770_GetFlags(int devidx, int* flags) {
     if (int rc = call.CheckOutput(flags, sizeof(int), 2)) return rc;
     if (int rc = call.Enter()) return rc;
     DeviceRecord& rec = call.Record();
-    if (rec.threadState.load() != 0) {
+    if (rec.threadState.load() != kHistoThreadNone) {
         if (rec.state.mode != MODE_HIST) return call.Fail(TS770_ERROR_THREADSTATE_FAIL);
         *flags = static_cast<int>(rec.threadFlags.load());
         LibrarySleepMs(10);  // paces a caller that polls in a loop

@@ -33,7 +33,7 @@ Round RunRound(int devidx, int* stopRounds, size_t* got) {
         rec.threadFlags.fetch_or(FLAG_SYSERROR);
         return Round::kStop;
     }
-    const bool stopping = rec.threadState.load() == 2;
+    const bool stopping = rec.threadState.load() == kHistoThreadStopRequested;
     if (stopping) {
         if (rec.overflowStopMark.load() != 0) return Round::kStop;
         if (++*stopRounds > kStopDrainRounds) return Round::kStop;
@@ -83,19 +83,19 @@ void HistoThread(const int* devidxField) {
         const Round round = RunRound(devidx, &stopRounds, &got);
         ReleaseAcqLock(devidx, &held);
         if (round != Round::kGoOn) break;
-        if (rec.threadState.load() == 2) continue;  // draining: no pause
+        if (rec.threadState.load() == kHistoThreadStopRequested) continue;  // draining: no pause
         LibrarySleepMs(got >= kBusyRecords ? 0 : 1);
     }
-    rec.threadState.store(0);  // the last act: StopHistoThread may return now
+    rec.threadState.store(kHistoThreadNone);  // the last act: StopHistoThread may return now
 }
 
 int StartHistoThread(int devidx) {
     DeviceRecord& rec = g_devices[devidx];
-    rec.threadState.store(1);
+    rec.threadState.store(kHistoThreadRunning);
     try {
         std::thread(HistoThread, &rec.deviceIndex).detach();
     } catch (const std::system_error&) {
-        rec.threadState.store(0);
+        rec.threadState.store(kHistoThreadNone);
         return TS770_ERROR_CREATETHREAD_FAIL;
     }
     return 0;
@@ -103,12 +103,12 @@ int StartHistoThread(int devidx) {
 
 int StopHistoThread(int devidx) {
     DeviceRecord& rec = g_devices[devidx];
-    int expected = 1;
-    rec.threadState.compare_exchange_strong(expected, 2);
-    for (int i = 0; i < kStopWaitSleeps && rec.threadState.load() != 0; ++i) {
+    int32_t expected = kHistoThreadRunning;
+    rec.threadState.compare_exchange_strong(expected, kHistoThreadStopRequested);
+    for (int i = 0; i < kStopWaitSleeps && rec.threadState.load() != kHistoThreadNone; ++i) {
         LibrarySleepMs(10);
     }
-    if (rec.threadState.load() != 0) return -1;
+    if (rec.threadState.load() != kHistoThreadNone) return -1;
     rec.threadHandle = nullptr;  // detached: no handle is kept
     return 0;
 }

@@ -55,7 +55,7 @@ int UsbBackend::StartBulkReads(int devidx, int endpoint, int bytes, int mode) {
     StreamState& stream = slot.stream;
     EndStream(slot);
     stream.endpoint = kitEndpoint;
-    if (mode == 0) {
+    if (mode == kStreamModeEnd) {
         device->SetTimeout(kitEndpoint, kStreamStopTimeoutMs);
         return 0;
     }

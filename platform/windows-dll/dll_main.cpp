@@ -34,7 +34,7 @@ bool DllLibraryPath(char* buffer, size_t size) {
 constexpr DWORD kThreadExitGraceMs = 50;
 
 int StopThread(int devidx) {
-    const bool running = g_devices[devidx].threadState.load() != 0;
+    const bool running = g_devices[devidx].threadState.load() != kHistoThreadNone;
     const int rc = StopHistoThread(devidx);
     if (running && rc == 0) Sleep(kThreadExitGraceMs);
     return rc;

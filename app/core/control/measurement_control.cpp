@@ -47,7 +47,7 @@ int WalkWidth(const uint32_t* counts, int from, int to, int step, uint64_t peak)
 }  // namespace
 
 int CHistogram::CurveCount() const {
-    if (m_subMode == 2 || m_subMode == 3 || m_tresData || m_seqData) return 1;
+    if (m_subMode == kSubModeTres || m_subMode == kSubModeSeq || m_tresData || m_seqData) return 1;
     return std::max(0, std::min(m_numInputChannels, kModelInputChannels));
 }
 
@@ -63,7 +63,7 @@ int CHistogram::StartMeasurement() {
             return kStartNoMemory;
         }
     }
-    if (m_subMode == 1) {
+    if (m_subMode == kSubModeIntegration) {
         for (int64_t& total : m_live.totals) total = 0;
     }
     m_live.prevElapsed = 0;
@@ -74,7 +74,7 @@ int CHistogram::StartMeasurement() {
     m_live.warnings = 0;
     UpdateTriggerOutput();
 
-    m_measMode = 0;
+    m_measMode = kMeasModeInteractive;
     for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
         const int b = m_curBlock + i;
         CurveRecord& c = m_curves[b];
@@ -83,7 +83,7 @@ int CHistogram::StartMeasurement() {
         c.hardware = m_hw;
         c.channel = m_inputs[i];
         c.channelIndex = i;
-        c.mode = 0;
+        c.mode = kMeasModeInteractive;
         c.subMode = m_subMode;
         c.binning = m_binning;
         c.resolution = resolution;
@@ -212,7 +212,7 @@ int CHistogram::PollHistograms() {
         m_live.totals[i] = CopyAndSum(g_transfer + i * kHistogramBins, counts);
         m_blockHasRunData[b] = 1;
     }
-    const bool oscilloscope = m_subMode == 0;
+    const bool oscilloscope = m_subMode == kSubModeOscilloscope;
     for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
         int64_t rate = 0;
         if (oscilloscope) {
@@ -267,7 +267,7 @@ void CHistogram::FinishCurves(int failureReason) {
 }
 
 void CHistogram::MarkUserStop() {
-    if (m_subMode == 0) return;
+    if (m_subMode == kSubModeOscilloscope) return;
     const int n = CurveCount();
     for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
         m_curves[m_curBlock + i].stopReason = kStopUser;

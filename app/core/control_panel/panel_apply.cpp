@@ -196,7 +196,7 @@ int ApplyPanel(ControlPanelValues& v, CHistogram& model, bool running) {
     ApplyResolution(v, model, running);
     ApplyHistogramOffset(v, model, running);
     ApplyBlock(v, model, running);
-    const int subMode = v.subMode == 2 ? 3 : v.subMode;
+    const int subMode = v.subMode == kSubModeTres ? kSubModeSeq : v.subMode;
     if (subMode >= 0 && subMode != model.m_subMode) {
         model.m_subMode = subMode;
         model.ClearHistogramMemory();

@@ -36,12 +36,12 @@ void FillPanelFromModel(ControlPanelValues& values, const CHistogram& model) {
 }
 
 int ModeIndexForSubMode(int subMode) {
-    if (subMode == 2 || subMode == 3) return 2;
+    if (subMode == kSubModeTres || subMode == kSubModeSeq) return 2;
     return subMode;
 }
 
 int SubModeForModeIndex(int index) {
-    return index == 2 ? 3 : index;
+    return index == 2 ? kSubModeSeq : index;
 }
 
 int DividerIndex(int divider) {
@@ -68,5 +68,5 @@ std::string ControlPanelCaption(bool hardwareActive, const std::string& serial) 
 }
 
 bool ControlPanelSettingsEnabled(int running, int subMode) {
-    return !(running && subMode == 3);
+    return !(running && subMode == kSubModeSeq);
 }

@@ -57,7 +57,7 @@ void ModeLines(std::string& text, int mode, int subMode) {
         {{0, "T2 Timed"}, {3, "T2 Imaging"}, {-1, nullptr}, {-1, nullptr}},
         {{0, "T3 Timed"}, {3, "T3 Imaging"}, {-1, nullptr}, {-1, nullptr}},
     };
-    if (mode < 0 || mode > 3) {
+    if (mode < 0 || mode > kMeasModeT3) {
         Line(text, "Measurement Mode = %1d", mode);
         Line(text, "Submode = %1d", subMode);
         return;
@@ -69,7 +69,7 @@ void ModeLines(std::string& text, int mode, int subMode) {
             return;
         }
     }
-    Line(text, mode == 1 ? "Submode =  %1d" : "Submode = %1d", subMode);
+    Line(text, mode == kMeasModeContinuous ? "Submode =  %1d" : "Submode = %1d", subMode);
 }
 
 const char* StopReasonLine(int reason) {
@@ -119,7 +119,7 @@ int CountSetBits(uint64_t mask) {
 }
 
 void TimesAndStopReason(std::string& text, const CurveRecord& r) {
-    if (r.mode == 1 && r.subMode == 1) {  // continuous mode on an external clock
+    if (r.mode == kMeasModeContinuous && r.subMode == kSubModeExternalClock) {
         Line(text, "Acquisition Time = n.a.");
         Line(text, "Stop After = n.a.");
         Line(text, "Stop Reason = n.a.");
@@ -159,7 +159,7 @@ std::string FormatCollectionDetails(const CurveRecord& r) {
     Line(text, "Input Channel = %1d of %1d", r.channelIndex + 1,
          CountSetBits(r.hardware.inputEnableMask));
     TimesAndStopReason(text, r);
-    if (r.subMode == 2) {
+    if (r.subMode == kSubModeTres) {
         Line(text, "Wavelength = %6.2f nm", r.parameterValues[0]);
         Line(text, "Parameter 2 = %5.2f", r.parameterValues[1]);
         Line(text, "Parameter 3 = %5.2f", r.parameterValues[2]);

@@ -43,21 +43,21 @@ std::string RecordedOn(uint32_t timeOfRecording, const std::string& creationTime
 void ModeTexts(const CurveRecord& r, CurveDetailTexts& t) {
     const char* sub = nullptr;
     switch (r.mode) {
-        case 0: {
+        case kMeasModeInteractive: {
             static const char* const kSub[] = {"Oscilloscope", "Integration", "TRES", "SEQ"};
             t.mode = "Interactive";
-            if (r.subMode >= 0 && r.subMode <= 3) sub = kSub[r.subMode];
+            if (r.subMode >= 0 && r.subMode <= kSubModeSeq) sub = kSub[r.subMode];
             break;
         }
-        case 1:
+        case kMeasModeContinuous:
             return;  // both fields stay empty
-        case 2:
+        case kMeasModeT2:
             t.mode = "T2";
-            sub = r.subMode == 0 ? "T2 Timed" : r.subMode == 3 ? "T2 Imaging" : nullptr;
+            sub = r.subMode == kSubModeTimed ? "T2 Timed" : r.subMode == kSubModeImaging ? "T2 Imaging" : nullptr;
             break;
-        case 3:
+        case kMeasModeT3:
             t.mode = "T3";
-            sub = r.subMode == 0 ? "T3 Timed" : r.subMode == 3 ? "T3 Imaging" : nullptr;
+            sub = r.subMode == kSubModeTimed ? "T3 Timed" : r.subMode == kSubModeImaging ? "T3 Imaging" : nullptr;
             break;
         default:
             t.mode = Format("Code %1d", r.mode);
@@ -70,11 +70,11 @@ void ModeTexts(const CurveRecord& r, CurveDetailTexts& t) {
 void ParameterTexts(const CurveRecord& r, CurveDetailTexts& t) {
     const double* v = r.parameterValues;
     switch (r.subMode) {
-        case 0:
-        case 1:
+        case kSubModeOscilloscope:
+        case kSubModeIntegration:
             t.parametersShown = false;
             return;
-        case 2:
+        case kSubModeTres:
             t.parameterLabelsOwn = true;
             t.parameterLabels[0] = "Wavelength";
             t.parameterLabels[1] = "Parameter 2";
@@ -83,7 +83,7 @@ void ParameterTexts(const CurveRecord& r, CurveDetailTexts& t) {
             t.parameterValues[1] = Format("%5.2lf", v[1]);
             t.parameterValues[2] = Format("%5.2lf", v[2]);
             return;
-        case 3:
+        case kSubModeSeq:
             t.parameterLabelsOwn = true;
             t.parameterLabels[0] = "Index";
             t.parameterLabels[1] = "Parameter 2";
@@ -115,7 +115,7 @@ CurveDetailTexts FormatCurveDetails(const CurveDetailSource& source) {
     ModeTexts(r, t);
     t.offset = Format("%1d ns", r.offset);
     t.resolution = Format("%6.0f ps", r.resolution);
-    if (r.mode == 1 && r.subMode == 1) {
+    if (r.mode == kMeasModeContinuous && r.subMode == kSubModeExternalClock) {
         t.acquisitionTime = t.stopAfter = t.stopReason = "n.a.";
     } else {
         t.acquisitionTime = Format("%4.3f s", r.acquisitionTime / 1000.0);

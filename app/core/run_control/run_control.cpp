@@ -85,14 +85,14 @@ void RunControl::EndRun(End how, int failureReason) {
     if (how == End::TimerRefused) m_model.m_hardwareActive = 0;
     const bool finish = how == End::Normal || how == End::Failure || how == End::Removal;
     // In SEQ only a step being measured has curves of its own; finished steps stay.
-    if (finish && (m_model.m_subMode != 3 || seqStepMeasuring)) {
+    if (finish && (m_model.m_subMode != kSubModeSeq || seqStepMeasuring)) {
         m_model.FinishCurves(failureReason);
     }
     seqStepMeasuring = 0;
     m_ui.ControlPanelUpdateTraceStatus();
     m_ui.EnableRateFields(false);
     m_ui.UpdateCommandStates();
-    if (m_model.m_subMode == 3) RestoreAfterRun();
+    if (m_model.m_subMode == kSubModeSeq) RestoreAfterRun();
 }
 
 void RunControl::RestoreAfterRun() {
@@ -126,10 +126,10 @@ bool RunControl::CheckStart() {
     if (!m_ui.ControlPanelTakeValues()) return false;
     m_ui.ControlPanelOk();
     switch (m_model.m_subMode) {
-        case 2:
+        case kSubModeTres:
             m_ui.ShowMessage(kTresStartText);
             return false;
-        case 3:
+        case kSubModeSeq:
             return CheckSeqStart();
         default:
             if (m_model.m_tresData) {
@@ -148,13 +148,13 @@ bool RunControl::CheckStart() {
 // the run ended at once.
 bool RunControl::StartAcquisition() {
     const int subMode = m_model.m_subMode;
-    if (subMode == 0 || subMode == 1) {
+    if (subMode == kSubModeOscilloscope || subMode == kSubModeIntegration) {
         const int rc = m_model.StartMeasurement();
         if (rc != 0) {
             EndRun(rc < 0 ? End::Failure : End::NotStarted);
             return false;
         }
-        if (subMode == 0) m_ui.SetStatusText(kOscilloscopeRunning);
+        if (subMode == kSubModeOscilloscope) m_ui.SetStatusText(kOscilloscopeRunning);
         return true;
     }
     for (int i = 1; i < kDisplayTraces; ++i) m_model.m_traceMap[i].shown = 0;
@@ -198,7 +198,7 @@ void RunControl::OnStopMeasurement() {
     if (!running) return;
     running = 0;
     // In SEQ only a step being measured has a curve of its own; finished steps stay.
-    if (m_model.m_subMode != 3 || seqStepMeasuring) m_model.MarkUserStop();
+    if (m_model.m_subMode != kSubModeSeq || seqStepMeasuring) m_model.MarkUserStop();
 }
 
 void RunControl::UpdateWarningIcon() {

@@ -139,17 +139,17 @@ bool RunControl::SeqWaitingStep() {
     int exitCode = 0;
     std::string text;
     switch (m_seq.GetStepState(&index, &text, &exitCode)) {
-        case -1:
+        case kStepFailed:
             SeqFailed(index, text);
             return true;
-        case 1:
+        case kStepRunning:
             m_ui.SetStatusText(text);
             return true;
-        case 0: {
+        case kStepIdle: {
             const int rc = m_seq.StartNextStep(&index, &text);
             if (rc != 0) {
                 running = 0;
-                if (rc != -4) {  // -4: the stop index was reached, the sequence ends
+                if (rc != kSeqStopIndexReached) {  // the sequence ends there
                     char status[64];
                     std::snprintf(status, sizeof status, " Calling SEQ exe failed at index %d",
                                   index);
@@ -159,7 +159,7 @@ bool RunControl::SeqWaitingStep() {
             }
             return true;
         }
-        case 3:
+        case kStepFinished:
             break;
         default:
             return true;
@@ -194,7 +194,7 @@ bool RunControl::SeqMeasuringStep() {
     int exitCode = 0;
     std::string text;
     const int state = m_seq.GetStepState(&index, &text, &exitCode);
-    if (state == 3) {
+    if (state == kStepFinished) {
         if (m_model.m_acqTime < 2000) {
             SetStatus(" SEQ measuring at index %1d", index);
         } else {
@@ -225,13 +225,13 @@ void RunControl::MeasurementTick() {
     if (running) {
         bool goOn = true;
         switch (m_model.m_subMode) {
-            case 0:
+            case kSubModeOscilloscope:
                 goOn = OscilloscopeTick();
                 break;
-            case 1:
+            case kSubModeIntegration:
                 goOn = IntegrationTick();
                 break;
-            case 3:
+            case kSubModeSeq:
                 goOn = SeqTick();
                 break;
             default:

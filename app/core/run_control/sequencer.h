@@ -6,6 +6,19 @@
 
 #include "model_records.h"
 
+// States of a sequencer step. GetStepState answers a pause as running and a failed
+// step as kStepFailed.
+enum SeqStepState : int {
+    kStepFailed = -1,
+    kStepIdle = 0,
+    kStepRunning = 1,
+    kStepPausing = 2,
+    kStepFinished = 3,
+};
+
+// StartNextStep's answer when the stop index was reached: the sequence ends.
+constexpr int kSeqStopIndexReached = -4;
+
 class Sequencer {
   public:
     virtual ~Sequencer() = default;
@@ -13,10 +26,10 @@ class Sequencer {
     virtual int CheckSettings(const SeqSettings& settings) = 0;
     // 0, or negative while the step program of an earlier run still runs.
     virtual int Reset() = 0;
-    // 0 when the next step started; -4 when the stop index was reached; other
-    // negative values are failures described by the text.
+    // 0 when the next step started; kSeqStopIndexReached when the stop index was
+    // reached; other negative values are failures described by the text.
     virtual int StartNextStep(int* index, std::string* text) = 0;
-    // 1 running or pausing, 3 finished, 0 idle, -1 failed.
+    // kStepRunning (also while pausing), kStepFinished, kStepIdle or kStepFailed.
     virtual int GetStepState(int* index, std::string* text, int* exitCode) = 0;
     virtual int AcknowledgeStep() = 0;
 };

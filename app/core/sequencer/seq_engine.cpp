@@ -155,7 +155,7 @@ int SeqEngine::StartNextStep(int* index, std::string* text) {
     }
     if (m_index >= m_steps - 1) {
         if (text) *text = "Stop index reached.";
-        return -4;
+        return kSeqStopIndexReached;
     }
     ++m_index;
     if (index) *index = m_index;
@@ -188,7 +188,7 @@ int SeqEngine::StartNextStep(int* index, std::string* text) {
 int SeqEngine::GetStepState(int* index, std::string* text, int* exitCode) {
     if (index) *index = m_index;
     std::string message = "No error.";
-    int result = 0;
+    int result = kStepIdle;
     const bool odd = (m_polls & 1u) != 0;
     switch (State()) {
         case kStepRunning:
@@ -196,19 +196,19 @@ int SeqEngine::GetStepState(int* index, std::string* text, int* exitCode) {
                 Format(odd ? " SEQ exec running at index %d  *" : " SEQ exec running at index %d  ",
                        m_index);
             ++m_polls;
-            result = 1;
+            result = kStepRunning;
             break;
         case kStepPausing:
             message =
                 Format(odd ? " SEQ pausing at index %d  *" : " SEQ pausing at index %d  ", m_index);
             ++m_polls;
-            result = 1;
+            result = kStepRunning;
             break;
         case kStepFinished: {
             std::lock_guard<std::mutex> hold(m_step->lock);
             if (exitCode) *exitCode = m_step->exitCode;
             message = Format(" SEQ finished at index %d", m_index);
-            result = 3;
+            result = kStepFinished;
             break;
         }
         default: {
@@ -219,13 +219,13 @@ int SeqEngine::GetStepState(int* index, std::string* text, int* exitCode) {
                               " Calling SEQ exe failed at index % d with error: %s", m_index,
                               m_step->errorText.c_str());
                 message = line;
-                result = -1;
+                result = kStepFailed;
             } else if (m_step->exitCode < 0) {
                 if (exitCode) *exitCode = m_step->exitCode;
                 std::snprintf(line, sizeof line, " SEQ exe failed at index % d with retcode % d",
                               m_index, m_step->exitCode);
                 message = line;
-                result = -1;
+                result = kStepFailed;
             }
             break;
         }

@@ -22,8 +22,6 @@ constexpr int kSeqMaxSteps = 512;
 constexpr int kSeqMaxPauseMs = 3600000;
 constexpr const char* kSeqPathNotConfigured = "not yet configured";
 
-enum SeqStepState : int { kStepIdle = 0, kStepRunning = 1, kStepPausing = 2, kStepFinished = 3 };
-
 class SeqEngine : public Sequencer {
   public:
     explicit SeqEngine(std::shared_ptr<ProcessRunner> runner);

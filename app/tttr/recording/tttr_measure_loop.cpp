@@ -104,7 +104,7 @@ void TTTRMeasureLoop(RecorderContext& c) {
     TTTRRunState& run = c.run;
     if (BeginAcquisition(c)) {
         StreamDrain drain(c.clock);
-        for (int pass = 0; run.engineError == 0 && run.runState == 0; ++pass) {
+        for (int pass = 0; run.engineError == 0 && run.runState == kRunStateRunning; ++pass) {
             if (!MeasurePass(c, pass, drain)) break;
         }
     }

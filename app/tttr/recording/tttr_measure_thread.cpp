@@ -34,7 +34,7 @@ void PatchHeader(RecorderContext& c) {
     TTTRRunState& run = c.run;
     const TTTRTagPositions& at = run.tagPositions;
     const double meanSync = run.meanSyncRate.load();
-    if (run.mode == 3) {
+    if (run.mode == kMeasModeT3) {
         // One sync period; no sync pulse measured gives 0, never an infinite period.
         PatchTag(run, at.globalResolution, TAGROW_MeasDesc_GlobalResolution,
                  meanSync > 0 ? 1.0 / meanSync : 0.0);

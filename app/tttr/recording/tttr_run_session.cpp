@@ -131,7 +131,7 @@ void TTTRRunSession::RunTick() {
     for (int i = 0; i < n && i < kModelInputChannels; ++i) {
         m_ui.ShowRate(i, FormatShortExponent(channels[i]));
     }
-    if (state >= 2) return FinishRun();
+    if (state >= kRunStateStopRequested) return FinishRun();
     // An engine error ends the run; it is told once the threads have ended, with
     // whatever the end of the run added.
     if (run.engineError.load() != 0) {

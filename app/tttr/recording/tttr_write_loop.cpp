@@ -21,7 +21,7 @@ void TTTRWriteLoop(RecorderContext& c) {
             }
             continue;
         }
-        if (c.run.runState != 3) {
+        if (c.run.runState != kRunStateLoopEnded) {
             c.sleep(RecorderThread::kWriting, kIdleSleepMs);
         } else if (++idlePasses > kIdlePassesAfterEnd) {
             break;

@@ -30,7 +30,7 @@ bool CTessarinView::PrepareTTTRDialog(const char* statusText) {
     // come inside the dialog and stop the instrument under the recording).
     if (!EndStoppedRun()) return false;
     m_runUi->CloseDataCursor();
-    model->m_tttr.subMode = 0;
+    model->m_tttr.subMode = kSubModeTimed;
     model->m_profile.tttrSubMode = 0;
     m_runUi->KillTimer(kIdleTimer);
     m_runUi->EnableReadout(kSyncReadout, false);
@@ -47,7 +47,7 @@ void CTessarinView::OnTTTRMode() {
     dialog.m_pModel = model;
     // Seconds with their fraction: a time of 1500 ms stays 1.5 s (START rounds back).
     dialog.m_acquisitionTime = model->m_tttr.acquisitionTime / 1000.0;
-    dialog.m_mode = model->m_tttr.mode == 3 ? 3 : 2;
+    dialog.m_mode = model->m_tttr.mode == kMeasModeT3 ? kMeasModeT3 : kMeasModeT2;
     dialog.m_folder = model->m_profile.lastPathTTTRMode;
     dialog.DoModal();
     m_run->ReconfigureHardware();

@@ -57,7 +57,7 @@ void CTessarinView::RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusTex
     CHistogram* model = Model();
     dialog.m_pModel = model;
     dialog.m_acquisitionTime = model->m_profile.tttrTacq / 1000.0;
-    dialog.m_mode = model->m_profile.tttrMeasMode == 3 ? 3 : 2;
+    dialog.m_mode = model->m_profile.tttrMeasMode == kMeasModeT3 ? kMeasModeT3 : kMeasModeT2;
     dialog.m_folder = model->m_profile.lastPathTTTRMode;
     dialog.DoModal();
     m_run->ReconfigureHardware();

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr UINT kTimerMs = 500;
-constexpr int kStopRequested = 2;
 
 std::string Int(int value) {
     char text[16];
@@ -63,7 +62,7 @@ void CContRun::OnStart() {
         return;
     }
     ContModeState& cont = m_model.m_cont;
-    cont.runState = 0;
+    cont.runState = kRunStateRunning;
     cont.errorCode = 0;
     cont.lostBlocks = 0;
     cont.banksDone = 0;
@@ -87,8 +86,8 @@ void CContRun::OnTimer(UINT_PTR id) {
         CDialog::OnTimer(id);
         return;
     }
-    if (m_model.m_cont.runState.load() == 0) ShowProgress();
-    if (m_model.m_cont.runState.load() == kStopRequested) ShowEnd();
+    if (m_model.m_cont.runState.load() == kRunStateRunning) ShowProgress();
+    if (m_model.m_cont.runState.load() == kRunStateStopRequested) ShowEnd();
 }
 
 void CContRun::ShowProgress() {
@@ -101,9 +100,9 @@ void CContRun::ShowProgress() {
             ContTimeSpan(m_totalTime - static_cast<double>(cont.banksDone) * m_timePerBank));
     }
     SetDlgItemText(IDC_CR_LOST_BLOCKS, ContLostBlocks(cont.lostBlocks));
-    if (cont.banksDone >= cont.numBanks) cont.runState = kStopRequested;
+    if (cont.banksDone >= cont.numBanks) cont.runState = kRunStateStopRequested;
     if (cont.errorCode != 0) {
-        cont.runState = kStopRequested;
+        cont.runState = kRunStateStopRequested;
         AfxMessageBox(ContRunErrorMessage(cont.errorCode, cont.runState.load()));
     }
 }
@@ -116,7 +115,7 @@ void CContRun::ShowEnd() {
 
 void CContRun::OnCancel() {
     ContModeState& cont = m_model.m_cont;
-    cont.runState = kStopRequested;
+    cont.runState = kRunStateStopRequested;
     // A continuous run's thread would see the stop request here; none is ever started
     // (cont.thread stays empty), so there is nothing to wait for.
     CDialog::OnCancel();

@@ -176,8 +176,8 @@ int CTTTRCorr::PrepareRun() {
         if (InstrumentApi* api = control::UsableApi(*m_pModel)) api->GetAllCountRates(&sync, rates);
         syncRate = sync;
     }
-    const ts770::CorrMode mode = m_mode == 2   ? ts770::CorrMode::T2
-                                 : m_mode == 3 ? ts770::CorrMode::T3
+    const ts770::CorrMode mode = m_mode == kMeasModeT2   ? ts770::CorrMode::T2
+                                 : m_mode == kMeasModeT3 ? ts770::CorrMode::T3
                                                : ts770::CorrMode::Other;
     ts770::CorrRunParams params;
     const ts770::CorrPrepareResult prepared = ts770::PrepareCorrRun(

@@ -43,7 +43,7 @@ class CTTTRFilt : public CTTTRRun {
     void EnableSyncBoxes();
     void ClearTestReadouts();
     int InputChannels() const;
-    bool IsT2() const { return m_mode == 2; }
+    bool IsT2() const { return m_mode == kMeasModeT2; }
 
     ts770::FilterForm m_form;
     float m_timeRangeNs = 0;

@@ -88,7 +88,7 @@ BOOL CTTTRRun::OnInitDialog() {
     SetCursor(previous);
 
     ::SendDlgItemMessageA(m_hWnd, IDC_TTTR_ACQSPIN, UDM_SETRANGE32, 0, 1);
-    CheckRadioButton(m_hWnd, IDC_TTTR_T2, IDC_TTTR_T3, m_mode == 3 ? IDC_TTTR_T3 : IDC_TTTR_T2);
+    CheckRadioButton(m_hWnd, IDC_TTTR_T2, IDC_TTTR_T3, m_mode == kMeasModeT3 ? IDC_TTTR_T3 : IDC_TTTR_T2);
     EnableStart(true);
     EnableStop(false);
     SetStatus(kStatusReady);
@@ -216,7 +216,7 @@ void CTTTRRun::OnBrowse() {
 }
 
 void CTTTRRun::OnModeRadio(int mode) {
-    const int id = mode == 3 ? IDC_TTTR_T3 : IDC_TTTR_T2;
+    const int id = mode == kMeasModeT3 ? IDC_TTTR_T3 : IDC_TTTR_T2;
     if (IsDlgButtonChecked(m_hWnd, id) != BST_CHECKED || mode == m_mode) return;
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     KillTimer(kTimerId);
