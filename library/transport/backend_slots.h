@@ -37,24 +37,7 @@ int UsbStartBulkReads(int devidx, int endpoint, int bytes, int mode);
 // g_transport is constant-initialised with it.
 constexpr TransportTable BackendTransportTable() {
     TransportTable table = EmptyTransportTable();
-    table.UsbOpenDevice = UsbOpenDevice;
-    table.UsbGetDriverVersion = UsbGetDriverVersion;
-    table.UsbGetFwVersion = UsbGetFwVersion;
-    table.UsbRegisterNotification = UsbRegisterNotification;
-    table.UsbGetMaxPacketSize = UsbGetMaxPacketSize;
-    table.UsbGetStringDescriptor = UsbGetStringDescriptor;
-    table.UsbVendorRequest = UsbVendorRequest;
-    table.UsbBulkRead = UsbBulkRead;
-    table.UsbBulkTransfer = UsbBulkTransfer;
-    table.UsbResetEndpoint = UsbResetEndpoint;
-    table.UsbCloseDevice = UsbCloseDevice;
-    table.UsbIsOpen = UsbIsOpen;
-    table.UsbAbortEndpoint = UsbAbortEndpoint;
-    table.UsbGetProductId = UsbGetProductId;
-    table.UsbGetVersionStrings = UsbGetVersionStrings;
-    table.UsbNoOperation = UsbNoOperation;
-    table.UsbSetTimeout = UsbSetTimeout;
-    table.UsbStartBulkReads = UsbStartBulkReads;
+    TS770_FILL_SLOTS_BY_NAME(table);
     return table;
 }
 

@@ -13,82 +13,65 @@ int NotOpen(int devidx) {
     return BadIndex(devidx) ? kUsbBadArgument : kUsbNotOpen;
 }
 
-int OpenDevice(int devidx, int, const char*, uint16_t, uint16_t, char*, char*) {
+int UsbOpenDevice(int devidx, int, const char*, uint16_t, uint16_t, char*, char*) {
     return BadIndex(devidx) ? kUsbBadArgument : kUsbNoDevice;
 }
-int GetDriverVersion(int devidx, int*) {
+int UsbGetDriverVersion(int devidx, int*) {
     return NotOpen(devidx);
 }
-int GetFwVersion(int devidx, int16_t*, int16_t*) {
+int UsbGetFwVersion(int devidx, int16_t*, int16_t*) {
     return NotOpen(devidx);
 }
-int RegisterNotification(int devidx, void*, void**) {
+int UsbRegisterNotification(int devidx, void*, void**) {
     return NotOpen(devidx);
 }
-int GetMaxPacketSize(int devidx, int, uint16_t*) {
+int UsbGetMaxPacketSize(int devidx, int, uint16_t*) {
     return NotOpen(devidx);
 }
-int GetStringDescriptor(int devidx, int, char*) {
+int UsbGetStringDescriptor(int devidx, int, char*) {
     return NotOpen(devidx);
 }
-int VendorRequest(int devidx, int, uint8_t, uint16_t, uint16_t, uint16_t, void*) {
+int UsbVendorRequest(int devidx, int, uint8_t, uint16_t, uint16_t, uint16_t, void*) {
     return NotOpen(devidx);
 }
-int BulkRead(int devidx, int, int, void*) {
+int UsbBulkRead(int devidx, int, int, void*) {
     return NotOpen(devidx);
 }
-int BulkTransfer(int devidx, int, int, void*) {
+int UsbBulkTransfer(int devidx, int, int, void*) {
     return NotOpen(devidx);
 }
-int ResetEndpoint(int devidx, int) {
+int UsbResetEndpoint(int devidx, int) {
     return NotOpen(devidx);
 }
-int CloseDevice(int devidx) {
+int UsbCloseDevice(int devidx) {
     return BadIndex(devidx) ? kUsbBadArgument : 0;
 }
-int IsOpen(int devidx) {
+int UsbIsOpen(int devidx) {
     return NotOpen(devidx);
 }
-int AbortEndpoint(int devidx, int) {
+int UsbAbortEndpoint(int devidx, int) {
     return NotOpen(devidx);
 }
-int GetProductId(int devidx, int16_t*) {
+int UsbGetProductId(int devidx, int16_t*) {
     return NotOpen(devidx);
 }
-int GetVersionStrings(int, char*, char*, int, int*) {
+int UsbGetVersionStrings(int, char*, char*, int, int*) {
     return 0;
 }
-int NoOperation(int) {
+int UsbNoOperation(int) {
     return 0;
 }
-int SetTimeout(int devidx, int, int) {
+int UsbSetTimeout(int devidx, int, int) {
     return NotOpen(devidx);
 }
-int StartBulkReads(int devidx, int, int, int) {
+int UsbStartBulkReads(int devidx, int, int, int) {
     return NotOpen(devidx);
 }
 
 // Each slot by name; constant-initialised (see EmptyTransportTable).
 constexpr TransportTable NoDeviceTransportTable() {
     TransportTable table = EmptyTransportTable();
-    table.UsbOpenDevice = OpenDevice;
-    table.UsbGetDriverVersion = GetDriverVersion;
-    table.UsbGetFwVersion = GetFwVersion;
-    table.UsbRegisterNotification = RegisterNotification;
-    table.UsbGetMaxPacketSize = GetMaxPacketSize;
-    table.UsbGetStringDescriptor = GetStringDescriptor;
-    table.UsbVendorRequest = VendorRequest;
-    table.UsbBulkRead = BulkRead;
-    table.UsbBulkTransfer = BulkTransfer;
-    table.UsbResetEndpoint = ResetEndpoint;
-    table.UsbCloseDevice = CloseDevice;
-    table.UsbIsOpen = IsOpen;
-    table.UsbAbortEndpoint = AbortEndpoint;
-    table.UsbGetProductId = GetProductId;
-    table.UsbGetVersionStrings = GetVersionStrings;
-    table.UsbNoOperation = NoOperation;
-    table.UsbSetTimeout = SetTimeout;
-    table.UsbStartBulkReads = StartBulkReads;
+    TS770_FILL_SLOTS_BY_NAME(table);
     return table;
 }
 

@@ -145,6 +145,28 @@ constexpr TransportTable EmptyTransportTable() {
     return table;
 }
 
+// Fills the 18 slots of `table`, each by name, with the functions that carry the slots'
+// names where it is used (a back-end's own namespace). Usable in a constexpr function.
+#define TS770_FILL_SLOTS_BY_NAME(table)                        \
+    (table).UsbOpenDevice = UsbOpenDevice;                     \
+    (table).UsbGetDriverVersion = UsbGetDriverVersion;         \
+    (table).UsbGetFwVersion = UsbGetFwVersion;                 \
+    (table).UsbRegisterNotification = UsbRegisterNotification; \
+    (table).UsbGetMaxPacketSize = UsbGetMaxPacketSize;         \
+    (table).UsbGetStringDescriptor = UsbGetStringDescriptor;   \
+    (table).UsbVendorRequest = UsbVendorRequest;               \
+    (table).UsbBulkRead = UsbBulkRead;                         \
+    (table).UsbBulkTransfer = UsbBulkTransfer;                 \
+    (table).UsbResetEndpoint = UsbResetEndpoint;               \
+    (table).UsbCloseDevice = UsbCloseDevice;                   \
+    (table).UsbIsOpen = UsbIsOpen;                             \
+    (table).UsbAbortEndpoint = UsbAbortEndpoint;               \
+    (table).UsbGetProductId = UsbGetProductId;                 \
+    (table).UsbGetVersionStrings = UsbGetVersionStrings;       \
+    (table).UsbNoOperation = UsbNoOperation;                   \
+    (table).UsbSetTimeout = UsbSetTimeout;                     \
+    (table).UsbStartBulkReads = UsbStartBulkReads
+
 // The slots by number, in table order. Every table is filled completely by its back-end
 // (or by the Wine host module, which overwrites all of them), so callers call a slot
 // without testing it for null. Tests and tracing back-ends name slots with these.

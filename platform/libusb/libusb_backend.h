@@ -51,22 +51,5 @@ void cb_in(struct libusb_transfer* transfer);
 // alone. constexpr: the Linux library's own table is constant-initialised with it; the
 // Wine host module fills the Windows library's table with it at run time.
 constexpr void FillTransportSlots(TransportTable& table) {
-    table.UsbOpenDevice = UsbOpenDevice;
-    table.UsbGetDriverVersion = UsbGetDriverVersion;
-    table.UsbGetFwVersion = UsbGetFwVersion;
-    table.UsbRegisterNotification = UsbRegisterNotification;
-    table.UsbGetMaxPacketSize = UsbGetMaxPacketSize;
-    table.UsbGetStringDescriptor = UsbGetStringDescriptor;
-    table.UsbVendorRequest = UsbVendorRequest;
-    table.UsbBulkRead = UsbBulkRead;
-    table.UsbBulkTransfer = UsbBulkTransfer;
-    table.UsbResetEndpoint = UsbResetEndpoint;
-    table.UsbCloseDevice = UsbCloseDevice;
-    table.UsbIsOpen = UsbIsOpen;
-    table.UsbAbortEndpoint = UsbAbortEndpoint;
-    table.UsbGetProductId = UsbGetProductId;
-    table.UsbGetVersionStrings = UsbGetVersionStrings;
-    table.UsbNoOperation = UsbNoOperation;
-    table.UsbSetTimeout = UsbSetTimeout;
-    table.UsbStartBulkReads = UsbStartBulkReads;
+    TS770_FILL_SLOTS_BY_NAME(table);
 }
