@@ -5,6 +5,7 @@
 
 #include "filter_device_api.h"
 #include "filter_settings.h"
+#include "model_records.h"
 #include "tttr_run_dlg.h"
 
 class CTTTRFilt : public CTTTRRun {
