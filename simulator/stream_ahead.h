@@ -66,6 +66,15 @@ class StreamAhead : public EventSource {
         double startNs = 0;           // the stream was made up to here when it began
     };
 
+    // What the waiting reader needs before its read can end.
+    struct Waiting {
+        bool reader = false;
+        size_t records = 0;
+        double untilNs = 0;
+    };
+
+    size_t TakeReady(std::unique_lock<std::mutex>& lock, uint32_t* out, size_t maxRecords);
+    bool ReaderCanEndLocked() const;
     void MakeLoop();
     // One block of the stream from madeNs_ to `target` at most; false when the run
     // changed meanwhile.
@@ -91,6 +100,7 @@ class StreamAhead : public EventSource {
     bool stopping_ = false;
     double madeNs_ = 0;   // the stream is made up to here
     double askedNs_ = 0;  // the latest time a reader asked for
+    Waiting waiting_;
     std::thread maker_;
 };
 

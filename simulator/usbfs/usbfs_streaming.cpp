@@ -2,6 +2,8 @@
 // submit order, from the model's event records, paced at the link rate, and watches
 // for clients that have gone and for the model unplugging itself.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -18,6 +20,7 @@ constexpr auto kHousekeeping = std::chrono::milliseconds(10);
 }  // namespace
 
 void UsbfsDevice::StreamLoop() {
+    pthread_setname_np(pthread_self(), "ts770-usb");  // its processor time is told apart
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         const auto now = Clock::now();
