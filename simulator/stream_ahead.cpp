@@ -55,6 +55,7 @@ void StreamAhead::SetLimit(std::function<double()> limit) {
 void StreamAhead::BeginRun(const RunContext& run) {
     std::lock_guard<std::mutex> making(making_);
     inner_->BeginRun(run);
+    NoteRate();
     std::lock_guard<std::mutex> lock(mutex_);
     ++epoch_;
     while (!ready_.empty()) {
@@ -70,19 +71,31 @@ void StreamAhead::BeginRun(const RunContext& run) {
 void StreamAhead::Generate(double durationNs, std::vector<uint32_t>& out) {
     std::lock_guard<std::mutex> making(making_);
     inner_->Generate(durationNs, out);
+    NoteRate();
 }
 
 size_t StreamAhead::Fill(uint32_t* out, size_t maxRecords) {
     std::lock_guard<std::mutex> making(making_);
-    return inner_->Fill(out, maxRecords);
+    const size_t n = inner_->Fill(out, maxRecords);
+    NoteRate();
+    return n;
 }
 
 SignalRates StreamAhead::Rates() const {
     return inner_->Rates();
 }
 
+// The inner source's rate as it was when it last changed: asking the source itself
+// would wait for the block it is making (the reader asks after every read), and the
+// maker would pay for waking it.
 double StreamAhead::RecordsPerNs() const {
-    return inner_->RecordsPerNs();
+    const double rate = rate_.load(std::memory_order_relaxed);
+    return rate >= 0 ? rate : inner_->RecordsPerNs();
+}
+
+// Under making_, after the inner stream has changed.
+void StreamAhead::NoteRate() {
+    rate_.store(inner_->RecordsPerNs(), std::memory_order_relaxed);
 }
 
 double StreamAhead::StreamedNs() const {
@@ -171,6 +184,7 @@ void StreamAhead::SkipTo(double ns) {
     askedNs_ = std::max(askedNs_, ns);
     lock.unlock();
     if (behind) inner_->SkipTo(ns);
+    NoteRate();
 }
 
 // True when a waiting reader's read can end: what it needs is made, the stream has come
@@ -264,6 +278,7 @@ bool StreamAhead::MakeBlock(uint64_t epoch, double target) {
         b.startNs = from;
         const size_t room = kBlockRecords - b.used;
         b.used += inner_->Stream(target, b.records.Data() + b.used, room);
+        NoteRate();
         const bool whole = b.used < kBlockRecords;
         std::unique_lock<std::mutex> lock(mutex_);
         readyRecords_ += b.used;

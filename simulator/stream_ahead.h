@@ -17,6 +17,7 @@
 // run's start and a skip take, so these wait for one block at most (a bounded piece of
 // counting time), never for a whole span.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -75,6 +76,7 @@ class StreamAhead : public EventSource {
 
     size_t TakeReady(std::unique_lock<std::mutex>& lock, uint32_t* out, size_t maxRecords);
     bool ReaderCanEndLocked() const;
+    void NoteRate();
     void MakeLoop();
     // One block of the stream from madeNs_ to `target` at most; false when the run
     // changed meanwhile.
@@ -101,6 +103,7 @@ class StreamAhead : public EventSource {
     double madeNs_ = 0;   // the stream is made up to here
     double askedNs_ = 0;  // the latest time a reader asked for
     Waiting waiting_;
+    std::atomic<double> rate_{-1};  // the inner source's RecordsPerNs; -1: not asked yet
     std::thread maker_;
 };
 
