@@ -23,8 +23,10 @@
 // lost), max_read_ms, and the machine's one-minute load average before and after. The
 // launcher's processor time per record delivered, thread by thread (thread_times.h):
 // make_ns_per_rec (the thread that makes the records), usb_ns_per_rec (the USB streaming
-// thread) and rest_ns_per_rec (the others, umockdev's ioctl thread above all); on a
-// loaded machine these say more than the rates.
+// thread) and rest_ns_per_rec (the others, umockdev's ioctl thread above all), and
+// make_core_x85M (records per second of the making thread's processor time, over 85 M:
+// the rate it keeps up with on a core of its own); on a loaded machine these say more
+// than the rates.
 // TS770_BENCH_SECONDS sets the run length (default 5), e.g.
 //   TS770_BENCH_SECONDS=60 emulated_consumer_bench --benchmark_filter=T3TopRate
 //
@@ -128,6 +130,9 @@ void ReportThreads(benchmark::State& state, const ThreadTimes& t, double records
     state.counters["make_ns_per_rec"] = make * 1e9 / records;
     state.counters["usb_ns_per_rec"] = usb * 1e9 / records;
     state.counters["rest_ns_per_rec"] = (t.TotalSeconds() - make - usb) * 1e9 / records;
+    // The records delivered per second of the making thread's own processor time, as a
+    // multiple of the top rate: what it keeps up with on a core of its own.
+    if (make > 0) state.counters["make_core_x85M"] = records / make / kTopRate;
 }
 
 void Report(benchmark::State& state, const RunResult& run, double offered, double loadBefore) {
