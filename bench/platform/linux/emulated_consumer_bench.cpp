@@ -73,9 +73,8 @@ struct RunResult {
 // Runs the consumer under the launcher (through a shell that becomes the launcher, so
 // that its threads can be sampled while it runs).
 RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
-    const std::string command = std::string("exec ") + TS770_EMULATE + " " + launcherArgs +
-                                " -- " + TS770_STREAM_CHECK + " " + checkArgs + " --seconds " +
-                                Seconds();
+    const std::string command = std::string("exec ") + TS770_EMULATE + " " + launcherArgs + " -- " +
+                                TS770_STREAM_CHECK + " " + checkArgs + " --seconds " + Seconds();
     RunResult result;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return result;
@@ -84,8 +83,8 @@ RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv),
-                               environ);
+    const int rc =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
