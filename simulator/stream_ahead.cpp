@@ -123,9 +123,12 @@ size_t StreamAhead::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
     for (;;) {
         done += TakeReady(lock, out + done, maxRecords - done);
         if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_ || stopping_) break;
-        waiting_ = Waiting{true, maxRecords - done, untilNs};
+        // Readers at once (not the engine's way): every block wakes them, as each needs.
+        const bool alone = waiting_.readers++ == 0;
+        waiting_.records = alone ? maxRecords - done : 0;
+        waiting_.untilNs = alone ? untilNs : 0;
         const bool late = wakeReader_.wait_until(lock, deadline) == std::cv_status::timeout;
-        waiting_ = Waiting{};
+        if (--waiting_.readers == 0) waiting_ = Waiting{};
         if (late) break;
     }
     lock.unlock();
@@ -190,7 +193,7 @@ void StreamAhead::SkipTo(double ns) {
 // True when a waiting reader's read can end: what it needs is made, the stream has come
 // to the time it asked for, or the ring is full (the maker stops).
 bool StreamAhead::ReaderCanEndLocked() const {
-    return waiting_.reader && (readyRecords_ >= waiting_.records || madeNs_ >= waiting_.untilNs ||
+    return waiting_.readers > 0 && (readyRecords_ >= waiting_.records || madeNs_ >= waiting_.untilNs ||
                                readyRecords_ >= kMaxReadyRecords);
 }
 

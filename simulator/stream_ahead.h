@@ -69,7 +69,7 @@ class StreamAhead : public EventSource {
 
     // What the waiting reader needs before its read can end.
     struct Waiting {
-        bool reader = false;
+        int readers = 0;
         size_t records = 0;
         double untilNs = 0;
     };
