@@ -193,8 +193,9 @@ void StreamAhead::SkipTo(double ns) {
 // True when a waiting reader's read can end: what it needs is made, the stream has come
 // to the time it asked for, or the ring is full (the maker stops).
 bool StreamAhead::ReaderCanEndLocked() const {
-    return waiting_.readers > 0 && (readyRecords_ >= waiting_.records || madeNs_ >= waiting_.untilNs ||
-                               readyRecords_ >= kMaxReadyRecords);
+    return waiting_.readers > 0 &&
+           (readyRecords_ >= waiting_.records || madeNs_ >= waiting_.untilNs ||
+            readyRecords_ >= kMaxReadyRecords);
 }
 
 StreamAhead::Block StreamAhead::TakeFreeLocked() {
