@@ -15,7 +15,10 @@
 //
 // Locking: blocks are made without the ring's lock, under a lock of their own that a
 // run's start and a skip take, so these wait for one block at most (a bounded piece of
-// counting time), never for a whole span.
+// counting time), never for a whole span. The maker is the emulated instrument's
+// narrowest part, so it never waits for the reader: the reader copies whole blocks
+// outside the ring's lock, is woken once its read can end rather than at every block,
+// and learns the source's rate without asking the source while a block is made.
 
 #include <atomic>
 #include <condition_variable>
