@@ -93,6 +93,8 @@ class TttrPipeline {
     uint32_t* EncodeT2(const uint64_t* keys, size_t count, uint32_t* w);
     template <bool kCount>
     uint32_t* EncodeT3(const uint64_t* keys, size_t count, uint32_t* w);
+    template <bool kCount, bool kWholePeriod>
+    uint32_t* EncodeT3Run(const uint64_t* keys, size_t count, uint32_t* w);
     uint32_t* EncodeOne(uint64_t key, uint32_t* w);
     uint32_t* FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* w);
     void TrimFilter();
@@ -130,6 +132,12 @@ class TttrPipeline {
     uint64_t syncIndex_ = 0, syncFrom_ = 0, syncTo_ = 0;
     double syncUnits_ = 0;    // T3: sync period in base-resolution units
     double unitsToSync_ = 0;  // its inverse
+    // T3 with a sync period of a whole number of units: the period, the multiplier whose
+    // product's high word divides a time by it, and the times below which that is exact
+    // (0: the period is not whole).
+    uint64_t syncStep_ = 0;
+    uint64_t syncMagic_ = 0;
+    uint64_t wholeBelow_ = 0;
 };
 
 }  // namespace sim
