@@ -1,7 +1,6 @@
 #include "tttr_pipeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace sim {
@@ -25,13 +24,6 @@ constexpr size_t kUsePad = kDirectMatchMax + 1;
 constexpr unsigned kLaneBits = 21;
 constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
 constexpr size_t kLaneRun = size_t{1} << 20;
-// A whole sync period P >= 2 divides a time exactly by a multiply (Granlund and
-// Montgomery): floor(t / P) is the high word of t * m for m = ceil(2^64 / P) and every
-// t < 2^(64 - l), l = ceil(log2 P). Below 2^53 the sync times i * P are also exactly the
-// double products SyncTime() makes.
-constexpr unsigned kExactBits = 53;
-constexpr double kMaxWholePeriod = 1048576.0;  // 2^20: exact for 2^44 units at least
-__extension__ typedef unsigned __int128 Wide;
 
 // The filter channel of an event: 8 the sync, 0-1 the inputs; -1 (markers) always passes.
 int FilterBit(unsigned code) {
@@ -46,15 +38,7 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
     config_ = config;
     syncUnits_ = config_.baseResPs > 0 ? config_.syncPeriodPs / config_.baseResPs : 0;
     unitsToSync_ = syncUnits_ > 0 ? 1.0 / syncUnits_ : 0;
-    syncStep_ = syncMagic_ = 0;
-    wholeBelow_ = 0;
-    if (syncUnits_ >= 2 && syncUnits_ <= kMaxWholePeriod && syncUnits_ == std::floor(syncUnits_)) {
-        syncStep_ = static_cast<uint64_t>(syncUnits_);
-        unsigned l = 0;
-        while ((uint64_t{1} << l) < syncStep_) ++l;
-        syncMagic_ = static_cast<uint64_t>(((Wide{1} << 64) + syncStep_ - 1) / syncStep_);
-        wholeBelow_ = uint64_t{1} << std::min(kExactBits, 64 - l);
-    }
+    whole_ = WholeSyncDivider::For(syncUnits_);
     held_.Clear();
     heldHead_ = 0;
     useTimes_.Clear();
@@ -190,39 +174,6 @@ uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w
     return w;
 }
 
-namespace {
-
-// Where a run of T3 photons stopped: the next key, the next record, and how many of the
-// photons were on input 1.
-struct PhotonRun {
-    size_t next;
-    uint32_t* w;
-    uint64_t second;
-};
-
-// The records of the photons keys[i, count) with a whole sync period, up to the first
-// event that is no photon or lies at or after `slow` (those take the general path). A
-// function of its own without a call: its values stay in registers.
-PhotonRun WholePeriodPhotons(const uint64_t* keys, size_t i, size_t count, uint64_t slow,
-                             uint64_t magic, uint64_t step, unsigned shift, uint32_t* w) {
-    uint64_t second = 0;
-    for (; i < count; ++i) {
-        const uint64_t key = keys[i];
-        const uint64_t t = Time(key);
-        const unsigned input = Code(key) - event_key::kInput0;
-        if (__builtin_expect((t >= slow) | (input > 1u), 0)) break;
-        second += input;
-        const uint64_t index = static_cast<uint64_t>((static_cast<Wide>(t) * magic) >> 64);
-        const uint64_t dtime = (t - index * step) >> shift;
-        *w = input << 25 | static_cast<uint32_t>(dtime) << 10 |
-             static_cast<uint32_t>(index & kT3NsyncMask);
-        w += dtime <= kT3DtimeMax ? 1 : 0;  // beyond the dtime range: not recorded
-    }
-    return {i, w, second};
-}
-
-}  // namespace
-
 // T3 without the filter: sync number and dtime per event, without a branch that depends
 // on how the events fall into syncs.
 template <bool kCount>
@@ -235,30 +186,28 @@ uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w
         return w;
     }
     // Events are in time order: the last one says whether all are in the exact range.
-    return count > 0 && Time(keys[count - 1]) < wholeBelow_
+    return count > 0 && whole_.step > 0 && Time(keys[count - 1]) < whole_.below
                ? EncodeT3Run<kCount, true>(keys, count, w)
                : EncodeT3Run<kCount, false>(keys, count, w);
 }
 
-// kWholePeriod: the sync number is the time divided exactly by the whole period (an
-// integer multiply). Otherwise it comes from the time by one floating
-// multiply, checked against the sync times around it (which only rarely corrects it).
-// The settings live in locals: the record stores could otherwise alias them.
+// kWholePeriod: the sync number is the time divided exactly by the whole period
+// (t3_whole_period.h). Otherwise it comes from the time by one floating multiply,
+// checked against the sync times around it (which only rarely corrects it). The
+// settings live in locals: the record stores could otherwise alias them.
 template <bool kCount, bool kWholePeriod>
 uint32_t* TttrPipeline::EncodeT3Run(const uint64_t* keys, size_t count, uint32_t* w) {
     const unsigned shift = config_.dtimeShift;
     const double inverse = unitsToSync_;
     const double period = syncUnits_;
     const uint64_t nearEnd = static_cast<uint64_t>(period) - 1;  // from here check the next sync
-    const uint64_t step = syncStep_;
-    const uint64_t magic = syncMagic_;
     uint64_t slow = slowFrom_;        // events from here on take the general path
     uint64_t events = 0, second = 0;  // photons, and those of input 1 (counted in registers)
     size_t i = 0;
     for (;;) {
         // The photons up to the next event for the general path.
         if (kWholePeriod) {
-            const PhotonRun run = WholePeriodPhotons(keys, i, count, slow, magic, step, shift, w);
+            const PhotonRun run = WholePeriodPhotons(whole_, keys, i, count, slow, shift, w);
             events += run.next - i;
             second += run.second;
             i = run.next;

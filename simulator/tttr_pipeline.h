@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "raw_buffer.h"
+#include "t3_whole_period.h"
 #include "tttr_control.h"
 
 namespace sim {
@@ -132,12 +133,7 @@ class TttrPipeline {
     uint64_t syncIndex_ = 0, syncFrom_ = 0, syncTo_ = 0;
     double syncUnits_ = 0;    // T3: sync period in base-resolution units
     double unitsToSync_ = 0;  // its inverse
-    // T3 with a sync period of a whole number of units: the period, the multiplier whose
-    // product's high word divides a time by it, and the times below which that is exact
-    // (0: the period is not whole).
-    uint64_t syncStep_ = 0;
-    uint64_t syncMagic_ = 0;
-    uint64_t wholeBelow_ = 0;
+    WholeSyncDivider whole_;  // T3: the period when it is a whole number of units
 };
 
 }  // namespace sim

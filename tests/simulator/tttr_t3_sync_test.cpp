@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,14 @@ struct SyncCase {
     const char* name;
     double syncHz;
     int binning;
-    double fromNs;  // the run is skipped to here first
+    double fromNs;          // the run is skipped to here first
+    double spanNs = 300e3;  // then this much is made
+    double tau1Ps = 20000;  // input 1's decay: photons often land beyond the next sync
 };
+
+void PrintTo(const SyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TttrT3Sync : public ::testing::TestWithParam<SyncCase> {
   protected:
@@ -54,7 +61,7 @@ class TttrT3Sync : public ::testing::TestWithParam<SyncCase> {
         o.channelHz[0] = o.channelHz[1] = c.syncHz * 0.53;
         o.delayPs[0] = o.delayPs[1] = 2000;
         o.tauPs[0] = 1500;
-        o.tauPs[1] = 20000;  // photons often land beyond the next sync
+        o.tauPs[1] = c.tau1Ps;
         o.seed = 12;
         sim::TttrGenerator gen(control, o);
         sim::RunContext run;
@@ -77,11 +84,9 @@ class TttrT3Sync : public ::testing::TestWithParam<SyncCase> {
 
 TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
     const SyncCase& c = GetParam();
-    const double spanNs = 300e3;
-    const std::vector<Photon> t2 = Photons(EventFormat::kT2, Records(2, c, spanNs));
-    const std::vector<Photon> t3 = Photons(EventFormat::kT3, Records(3, c, spanNs));
+    const std::vector<Photon> t2 = Photons(EventFormat::kT2, Records(2, c, c.spanNs));
+    const std::vector<Photon> t3 = Photons(EventFormat::kT3, Records(3, c, c.spanNs));
     ASSERT_GT(t2.size(), 5000u);
-    ASSERT_EQ(t2.size(), t3.size());  // no dtime beyond the range at these periods
 
     // Sync i lies at floor(i x period) base units.
     const double period = 1e12 / c.syncHz / kBasePs;
@@ -98,12 +103,25 @@ TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
     const uint64_t from = static_cast<uint64_t>(c.fromNs * 1000.0 / kBasePs);
     const uint64_t t2Base = from / kT2Period * kT2Period;
     const uint64_t t3Base = c.fromNs > 0 ? syncOf(from) / 1024 * 1024 : 0;
+    // Photons whose dtime is beyond the record's range are not recorded.
+    size_t j = 0, beyond = 0;
     for (size_t i = 0; i < t2.size(); ++i) {
         const uint64_t t = t2[i].time + t2Base;
         const uint64_t sync = syncOf(t);
-        ASSERT_EQ(t2[i].channel, t3[i].channel) << i;
-        ASSERT_EQ(sync, t3[i].time + t3Base) << i << " at " << t;
-        ASSERT_EQ((t - syncTime(sync)) >> c.binning, t3[i].dtime) << i << " at " << t;
+        const uint64_t dtime = (t - syncTime(sync)) >> c.binning;
+        if (dtime > 0x7FFF) {
+            ++beyond;
+            continue;
+        }
+        ASSERT_LT(j, t3.size());
+        ASSERT_EQ(t2[i].channel, t3[j].channel) << i;
+        ASSERT_EQ(sync, t3[j].time + t3Base) << i << " at " << t;
+        ASSERT_EQ(dtime, t3[j].dtime) << i << " at " << t;
+        ++j;
+    }
+    EXPECT_EQ(t3.size(), j);
+    if (c.tau1Ps > 100000) {  // the case is what it says
+        EXPECT_GT(beyond, t2.size() / 10);
     }
 }
 
@@ -111,12 +129,14 @@ TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
 // by one 64-bit multiply.
 constexpr double kFarNs = 4503599627370496.0 * kBasePs / 1000.0;
 
-INSTANTIATE_TEST_SUITE_P(Periods, TttrT3Sync,
-                         ::testing::Values(SyncCase{"WholePeriod", 80e6, 0, 0},
-                                           SyncCase{"WholeBinned", 80e6, 3, 0},
-                                           SyncCase{"PeriodNotWhole", 42.5e6, 0, 0},
-                                           SyncCase{"NotWholeBinned", 33e6, 2, 0},
-                                           SyncCase{"FarIntoTheRun", 80e6, 0, kFarNs - 150e3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Periods, TttrT3Sync,
+    ::testing::Values(SyncCase{"WholePeriod", 80e6, 0, 0}, SyncCase{"WholeBinned", 80e6, 3, 0},
+                      SyncCase{"PeriodNotWhole", 42.5e6, 0, 0},
+                      SyncCase{"NotWholeBinned", 33e6, 2, 0},
+                      SyncCase{"FarIntoTheRun", 80e6, 0, kFarNs - 150e3},
+                      // a long whole period (100,000 units) with many dtimes out of range
+                      SyncCase{"DtimeBeyondRange", 2e6, 0, 0, 3e6, 300000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
