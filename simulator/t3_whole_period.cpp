@@ -34,51 +34,71 @@ inline uint32_t* EncodeOne(const WholeSyncDivider& d, uint64_t t, unsigned input
 
 #if defined(TS770_SIM_SSE2)
 
-constexpr size_t kBlock = 8;
+constexpr size_t kBlock = 16;
 
-// Eight photons at keys[0..8) whose times lie within 2^31 units after `base` = sync
-// `baseIndex`: their records to w[0..8). False (nothing to keep) when one of them is no
-// photon or its dtime is out of range: the block then goes one at a time.
-inline bool EncodeBlock(const WholeSyncDivider& d, const uint64_t* keys, uint64_t base,
-                        uint64_t baseIndex, unsigned binning, uint32_t* w, uint64_t& second) {
-    const __m128i baseV = _mm_set1_epi64x(static_cast<long long>(base));
-    const __m128i indexV = _mm_set1_epi64x(static_cast<long long>(baseIndex));
-    const __m128i magic = _mm_set1_epi64x(static_cast<long long>(d.magic32));
-    const __m128i step = _mm_set1_epi64x(static_cast<long long>(d.step));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(d.shift32));
-    const __m128i bin = _mm_cvtsi32_si128(static_cast<int>(binning));
-    const __m128i codeMask = _mm_set1_epi64x(static_cast<long long>(event_key::kCodeMask));
-    const __m128i one = _mm_set1_epi64x(event_key::kInput0);
-    const __m128i notInput = _mm_set1_epi64x(~1ll);  // an input other than 0 or 1
-    const __m128i notDtime = _mm_set1_epi64x(~static_cast<long long>(kDtimeMax));
-    const __m128i nsync = _mm_set1_epi64x(kNsyncMask);
-    __m128i bad = _mm_setzero_si128();
+// What stays the same from block to block, in registers.
+struct BlockConstants {
+    __m128i magic, step, shift, bin, codeMask, one, notInput, notDtime, nsync;
+    BlockConstants(const WholeSyncDivider& d, unsigned binning)
+        : magic(_mm_set1_epi64x(static_cast<long long>(d.magic32))),
+          step(_mm_set1_epi64x(static_cast<long long>(d.step))),
+          shift(_mm_cvtsi32_si128(static_cast<int>(d.shift32))),
+          bin(_mm_cvtsi32_si128(static_cast<int>(binning))),
+          codeMask(_mm_set1_epi64x(static_cast<long long>(event_key::kCodeMask))),
+          one(_mm_set1_epi64x(event_key::kInput0)),
+          notInput(_mm_set1_epi64x(~1ll)),  // an input other than 0 or 1
+          notDtime(_mm_set1_epi64x(~static_cast<long long>(kDtimeMax))),
+          nsync(_mm_set1_epi64x(kNsyncMask)) {}
+};
+
+// Two photons' records (in the low words of the lanes) from their keys, with times
+// `rel` after sync `index` of the block; `bad` collects inputs other than 0 and 1 and
+// dtimes out of range, `inputs` the inputs.
+inline __m128i EncodePair(const BlockConstants& c, const uint64_t* keys, __m128i base,
+                          __m128i index, __m128i& bad, __m128i& inputs) {
+    const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys));
+    const __m128i rel = _mm_sub_epi64(_mm_srli_epi64(key, event_key::kBits), base);
+    const __m128i q = _mm_srl_epi64(_mm_mul_epu32(rel, c.magic), c.shift);
+    const __m128i dtime = _mm_srl_epi64(_mm_sub_epi64(rel, _mm_mul_epu32(q, c.step)), c.bin);
+    const __m128i input = _mm_sub_epi64(_mm_and_si128(key, c.codeMask), c.one);
+    bad = _mm_or_si128(
+        bad, _mm_or_si128(_mm_and_si128(input, c.notInput), _mm_and_si128(dtime, c.notDtime)));
+    inputs = _mm_add_epi64(inputs, input);
+    const __m128i nsync = _mm_and_si128(_mm_add_epi64(q, index), c.nsync);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi64(input, 25), _mm_slli_epi64(dtime, 10)), nsync);
+}
+
+// Blocks of kBlock photons from keys[i] on, while each block's last event (the latest)
+// lies before `slow` and within 2^31 units of the first one's sync, and every event is a
+// photon with its dtime in range. The records are written as they are made: a block
+// that fails is written again one at a time from the same place.
+inline void EncodeBlocks(const WholeSyncDivider& d, const uint64_t* keys, size_t& i, size_t count,
+                         uint64_t slow, unsigned binning, uint32_t*& w, uint64_t& second) {
+    const BlockConstants c(d, binning);
     __m128i inputs = _mm_setzero_si128();
-    __m128i records[kBlock / 2];
-    for (size_t j = 0; j < kBlock / 2; ++j) {
-        const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 2 * j));
-        const __m128i rel = _mm_sub_epi64(_mm_srli_epi64(key, event_key::kBits), baseV);
-        const __m128i q = _mm_srl_epi64(_mm_mul_epu32(rel, magic), shift);
-        const __m128i dtime = _mm_srl_epi64(_mm_sub_epi64(rel, _mm_mul_epu32(q, step)), bin);
-        const __m128i input = _mm_sub_epi64(_mm_and_si128(key, codeMask), one);
-        const __m128i index = _mm_and_si128(_mm_add_epi64(q, indexV), nsync);
-        bad = _mm_or_si128(
-            bad, _mm_or_si128(_mm_and_si128(input, notInput), _mm_and_si128(dtime, notDtime)));
-        inputs = _mm_add_epi64(inputs, input);
-        records[j] =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi64(input, 25), _mm_slli_epi64(dtime, 10)), index);
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(bad, _mm_setzero_si128())) != 0xFFFF) return false;
-    // The low words of the lanes, four records a store.
-    for (size_t j = 0; j < kBlock / 2; j += 2) {
-        const __m128 packed =
-            _mm_shuffle_ps(_mm_castsi128_ps(records[j]), _mm_castsi128_ps(records[j + 1]),
-                           _MM_SHUFFLE(2, 0, 2, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 2 * j), _mm_castps_si128(packed));
+    for (; i + kBlock <= count; i += kBlock, w += kBlock) {
+        const uint64_t first = event_key::Time(keys[i]);
+        const uint64_t last = event_key::Time(keys[i + kBlock - 1]);
+        const uint64_t baseIndex =
+            static_cast<uint64_t>((static_cast<Wide>(first) * d.magic) >> 64);
+        const uint64_t base = baseIndex * d.step;
+        if (last >= slow || last - base >= (uint64_t{1} << kRelativeBits)) break;
+        const __m128i baseV = _mm_set1_epi64x(static_cast<long long>(base));
+        const __m128i indexV = _mm_set1_epi64x(static_cast<long long>(baseIndex));
+        __m128i bad = _mm_setzero_si128();
+        __m128i blockInputs = _mm_setzero_si128();
+        for (size_t j = 0; j < kBlock; j += 4) {
+            const __m128i a = EncodePair(c, keys + i + j, baseV, indexV, bad, blockInputs);
+            const __m128i b = EncodePair(c, keys + i + j + 2, baseV, indexV, bad, blockInputs);
+            const __m128 packed =
+                _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + j), _mm_castps_si128(packed));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(bad, _mm_setzero_si128())) != 0xFFFF) break;
+        inputs = _mm_add_epi64(inputs, blockInputs);
     }
     second += static_cast<uint64_t>(_mm_cvtsi128_si64(inputs)) +
               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(inputs, inputs)));
-    return true;
 }
 
 #endif
@@ -106,20 +126,7 @@ PhotonRun WholePeriodPhotons(const WholeSyncDivider& d, const uint64_t* keys, si
     uint64_t second = 0;
     for (;;) {
 #if defined(TS770_SIM_SSE2)
-        // Blocks whose last event (the latest) is before `slow` and within reach of the
-        // first one's sync.
-        while (i + kBlock <= count) {
-            const uint64_t first = event_key::Time(keys[i]);
-            const uint64_t last = event_key::Time(keys[i + kBlock - 1]);
-            const uint64_t baseIndex =
-                static_cast<uint64_t>((static_cast<Wide>(first) * d.magic) >> 64);
-            const uint64_t base = baseIndex * d.step;
-            if (last >= slow || last - base >= (uint64_t{1} << kRelativeBits) ||
-                !EncodeBlock(d, keys + i, base, baseIndex, binning, w, second))
-                break;
-            i += kBlock;
-            w += kBlock;
-        }
+        EncodeBlocks(d, keys, i, count, slow, binning, w, second);
         const size_t stop = std::min(count, i + kBlock);  // then a block one at a time
 #else
         const size_t stop = count;
