@@ -7,8 +7,8 @@ namespace sim {
 namespace {
 
 constexpr double kR = ExponentialZiggurat::kTailStart;
-constexpr double kArea = 3.949659822581572e-3;  // area of every layer
-constexpr double kScale = 4294967296.0;         // 2^32: the draw's 32 value bits
+constexpr double kArea = 1.9647856504077335e-3;  // area of every layer: (R + 1) exp(-R)
+constexpr double kScale = 2147483648.0;  // 2^31: the draw's 31 value bits
 
 }  // namespace
 
@@ -51,8 +51,8 @@ ExponentialScale::ExponentialScale(double m) : mean(m) {
 FastRandom::Drawn FastRandom::ExponentialBeyond(const ExponentialZiggurat& z, uint64_t bits,
                                                 uint64_t state) {
     for (;;) {
-        const unsigned layer = static_cast<unsigned>(bits & 0xFF);
-        const uint32_t value = static_cast<uint32_t>(bits >> 32);
+        const unsigned layer = static_cast<unsigned>(bits & ExponentialZiggurat::kLayerMask);
+        const uint32_t value = static_cast<uint32_t>(bits >> ExponentialZiggurat::kValueShift);
         const double x = value * z.w[layer];
         if (value < z.k[layer]) return {x, state};
         state += kIncrement;

@@ -6,20 +6,25 @@
 // a few nanoseconds per event on chance. Streams are reproducible from the seed on every
 // platform.
 //
-// An exponential made from a given 64-bit draw (ExponentialOf) reads only bits 0-7 and
-// 32-63 of it, so bits 8-31 stay free for a coin toss of the same draw. Draws outside
-// the rectangles (about 1 in 45) go on out of line.
+// An exponential made from a given 64-bit draw (ExponentialOf) reads only bits 0-8 (the
+// layer) and 33-63 (the value) of it, so bits 9-32 stay free for a 24-bit coin toss of
+// the same draw (CoinBits). Draws outside the rectangles (about 1 in 90) go on out of
+// line.
 
 #include <cmath>
 #include <cstdint>
 
 namespace sim {
 
-// The ziggurat of the exponential density exp(-x) in 256 layers of equal area.
+// The ziggurat of the exponential density exp(-x) in 512 layers of equal area.
 struct ExponentialZiggurat {
-    static constexpr int kLayers = 256;
-    static constexpr double kTailStart = 7.69711747013104972;
-    uint32_t k[kLayers];  // a draw below k[i] lies inside layer i's rectangle
+    static constexpr int kLayers = 512;
+    static constexpr uint64_t kLayerMask = kLayers - 1;  // a draw's bits 0-8
+    static constexpr unsigned kValueShift = 33;          // its 31 value bits
+    static constexpr unsigned kCoinShift = 9;            // its 24 free bits
+    static constexpr uint64_t kCoinBits = 0xFFFFFFull << kCoinShift;
+    static constexpr double kTailStart = 8.481739963222733;
+    uint32_t k[kLayers];  // a value below k[i] lies inside layer i's rectangle
     double w[kLayers];    // value bits to x in layer i
     double f[kLayers];    // exp(-x) at layer i's right edge
     ExponentialZiggurat();
@@ -42,6 +47,12 @@ class FastRandom {
     explicit FastRandom(uint64_t seed) : zig_(&ExponentialZiggurat::Get()) { Seed(seed); }
     void Seed(uint64_t seed);
 
+    // The 24 bits of a draw that its exponential leaves free.
+    static uint32_t CoinBits(uint64_t bits) {
+        return static_cast<uint32_t>((bits & ExponentialZiggurat::kCoinBits) >>
+                                     ExponentialZiggurat::kCoinShift);
+    }
+
     uint64_t Next() {
         state_ += kIncrement;
         return Mix(state_);
@@ -53,15 +64,15 @@ class FastRandom {
     // Exponential with mean 1 from the draw `bits` (more draws in the rare cases outside
     // the ziggurat's rectangles: the wedges, and the tail past the last layer).
     double ExponentialOf(uint64_t bits) {
-        const unsigned layer = static_cast<unsigned>(bits & 0xFF);
-        const uint32_t value = static_cast<uint32_t>(bits >> 32);
+        const unsigned layer = static_cast<unsigned>(bits & ExponentialZiggurat::kLayerMask);
+        const uint32_t value = static_cast<uint32_t>(bits >> ExponentialZiggurat::kValueShift);
         if (__builtin_expect(value < zig_->k[layer], 1)) return value * zig_->w[layer];
         return Beyond(bits);
     }
     // The same times scale.mean.
     double ExponentialOf(uint64_t bits, const ExponentialScale& scale) {
-        const unsigned layer = static_cast<unsigned>(bits & 0xFF);
-        const uint32_t value = static_cast<uint32_t>(bits >> 32);
+        const unsigned layer = static_cast<unsigned>(bits & ExponentialZiggurat::kLayerMask);
+        const uint32_t value = static_cast<uint32_t>(bits >> ExponentialZiggurat::kValueShift);
         if (__builtin_expect(value < scale.k[layer], 1)) return value * scale.w[layer];
         return Beyond(bits) * scale.mean;
     }

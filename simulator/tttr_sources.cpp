@@ -140,7 +140,7 @@ uint64_t TttrSources::NextPhotonPulse(uint64_t from) {
 
 void TttrSources::DrawPoisson(double fromU) {
     const uint64_t r = photonRng_[0].Next();
-    nextPoissonInput_ = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
+    nextPoissonInput_ = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
     nextPoissonU_ = fromU + photonRng_[0].ExponentialOf(r) * poissonGapU_;
 }
 
@@ -202,9 +202,12 @@ void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
     const ExponentialScale& decay1 = decay_[1];
     const double period = periodU_;
     const double delay0 = delayU_[0], delay1 = delayU_[1];
-    // A coin compares the draw's bits 8-31 (the exponential reads the others) with the
-    // chance: the low 32 bits against the chance shifted up by 8.
-    const uint64_t coin0 = uint64_t{coin_[0]} << 8, coin1 = uint64_t{coin_[1]} << 8;
+    // A coin compares the draw's free bits (the exponential reads the others) with the
+    // chance, in place: the bits against the chance shifted up to them.
+    constexpr uint64_t kCoinBits = ExponentialZiggurat::kCoinBits;
+    constexpr unsigned kCoinShift = ExponentialZiggurat::kCoinShift;
+    const uint64_t coin0 = uint64_t{coin_[0]} << kCoinShift;
+    const uint64_t coin1 = uint64_t{coin_[1]} << kCoinShift;
     const uint64_t divider = static_cast<uint64_t>(plan_.divider);
     uint64_t nextSync = nextSyncPulse_;
     uint64_t k = nextPulse_;
@@ -224,13 +227,13 @@ void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
             uint64_t missed0 = UINT64_MAX, missed1 = UINT64_MAX;
             if (kInputs & 1) {
                 const uint64_t r = rng0.Next();
-                missed0 = 0 - static_cast<uint64_t>((r & 0xFFFFFFFFu) >= coin0);
+                missed0 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin0);
                 const double t = origin + delay0 + rng0.ExponentialOf(r, decay0);
                 key0 = Make(ToUnits(t), event_key::kInput0) | missed0;
             }
             if (kInputs & 2) {
                 const uint64_t r = rng1.Next();
-                missed1 = 0 - static_cast<uint64_t>((r & 0xFFFFFFFFu) >= coin1);
+                missed1 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin1);
                 const double t = origin + delay1 + rng1.ExponentialOf(r, decay1);
                 key1 = Make(ToUnits(t), event_key::kInput0 + 1) | missed1;
             }
@@ -309,7 +312,7 @@ void TttrSources::PoissonPhotons(RawBuffer<uint64_t>& w, double endU) {
         for (; p != end && origin < endU; ++p) {
             *p = PhotonKey(c, origin, rng.Exponential());
             const uint64_t r = rng.Next();
-            c = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
+            c = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
             origin += rng.ExponentialOf(r) * poissonGapU_;
         }
         w.CommitTo(p);

@@ -49,15 +49,56 @@ TEST(FastRandom, ScaledExponentialFollowsTheDensity) {
     }
 }
 
-// The far tail (beyond the last layer, about 1 draw in 2200) keeps its share.
+// The far tail (beyond the last layer, about 1 draw in 4800) keeps its share, and is
+// exponential itself: the mean beyond its start is 1.
 TEST(FastRandom, TailBeyondTheLastLayer) {
     sim::FastRandom rng(43);
     const double start = sim::ExponentialZiggurat::kTailStart;
     long beyond = 0;
-    const long draws = 20000000;
-    for (long i = 0; i < draws; ++i) beyond += rng.Exponential() > start ? 1 : 0;
+    double excess = 0;
+    const long draws = 40000000;
+    for (long i = 0; i < draws; ++i) {
+        const double x = rng.Exponential();
+        if (x > start) {
+            ++beyond;
+            excess += x - start;
+        }
+    }
     const double expected = draws * std::exp(-start);
     EXPECT_NEAR(expected, static_cast<double>(beyond), 6 * std::sqrt(expected));
+    EXPECT_NEAR(1.0, excess / static_cast<double>(beyond), 6 / std::sqrt(expected));
+}
+
+// A draw in a wedge (outside its layer's rectangle) is kept exactly when the point the
+// next draw puts above it lies under the curve; the shortcuts past exp() decide the same.
+TEST(FastRandom, WedgeDecidesByTheCurve) {
+    const sim::ExponentialZiggurat& z = sim::ExponentialZiggurat::Get();
+    constexpr int kLayers = sim::ExponentialZiggurat::kLayers;
+    sim::FastRandom rng(44);
+    sim::FastRandom pick(45);
+    long kept = 0, decided = 0;
+    for (int n = 0; n < 1000000; ++n) {
+        const uint64_t r = pick.Next();
+        const unsigned layer = 1 + static_cast<unsigned>(r % (kLayers - 1));
+        const uint32_t k = z.k[layer];
+        const uint32_t value = k + static_cast<uint32_t>((r >> 32) % (0x80000000u - k));
+        const uint64_t bits =
+            static_cast<uint64_t>(value) << sim::ExponentialZiggurat::kValueShift | layer;
+        const double x = value * z.w[layer];
+        sim::FastRandom next = rng;
+        const double y = z.f[layer] + next.Uniform01() * (z.f[layer - 1] - z.f[layer]);
+        const double drawn = rng.ExponentialOf(bits);
+        const bool under = y < std::exp(-x);
+        if (under) {
+            ASSERT_EQ(x, drawn) << "layer " << layer << " value " << value;
+            ++kept;
+        } else {
+            ASSERT_NE(x, drawn) << "layer " << layer << " value " << value;
+        }
+        ++decided;
+    }
+    EXPECT_GT(kept, decided / 10);  // both ways are tried
+    EXPECT_LT(kept, decided - decided / 10);
 }
 
 }  // namespace
