@@ -123,7 +123,9 @@ BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // instrument's top rate (reference_85M); at 2 or more the generator leaves half a core
 // for handing the records over. "offered_x85M" is the records per second of counting
 // time made (about 1: the stream is the top rate). load_before/load_after: the
-// machine's one-minute load average (CPU time per record grows on a busy machine too).
+// machine's one-minute load average: CPU time per record grows on a busy machine too
+// (shared caches), so "best_block_x85M" gives the same ratio for the block that took
+// the least CPU time per record, the closest to a quiet machine.
 void BM_GeneratorT3TopRate(benchmark::State& state) {
     auto cpuNow = [] {
         timespec ts{};
@@ -141,10 +143,13 @@ void BM_GeneratorT3TopRate(benchmark::State& state) {
     std::vector<uint32_t> block(64 * 1024);
     int64_t records = 0;
     double cpu = 0;
+    double best = 1;  // CPU seconds per record of the fastest block
     for (auto _ : state) {
         const double start = cpuNow();
         const size_t n = gen.Stream(gen.StreamedNs() + 1e6, block.data(), block.size());
-        cpu += cpuNow() - start;
+        const double spent = cpuNow() - start;
+        cpu += spent;
+        if (n > 0) best = std::min(best, spent / static_cast<double>(n));
         benchmark::DoNotOptimize(block.data());
         records += static_cast<int64_t>(n);
     }
@@ -152,6 +157,7 @@ void BM_GeneratorT3TopRate(benchmark::State& state) {
     const double perRecord = cpu / static_cast<double>(std::max<int64_t>(records, 1));
     state.counters["cpu_ns_per_record"] = perRecord * 1e9;
     state.counters["x85M_per_cpu_s"] = 1.0 / perRecord / kTopRate;
+    state.counters["best_block_x85M"] = 1.0 / best / kTopRate;
     state.counters["offered_x85M"] =
         static_cast<double>(records) / (gen.StreamedNs() * 1e-9) / kTopRate;
     state.counters["reference_85M"] = kTopRate;
