@@ -39,6 +39,10 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
     syncUnits_ = config_.baseResPs > 0 ? config_.syncPeriodPs / config_.baseResPs : 0;
     unitsToSync_ = syncUnits_ > 0 ? 1.0 / syncUnits_ : 0;
     whole_ = WholeSyncDivider::For(syncUnits_);
+    if (config_.t3) {  // no sync events in T3: the filter never sees the sync bit
+        config_.filter.useMask &= 0xFF;
+        config_.filter.passMask &= 0xFF;
+    }
     held_.Clear();
     heldHead_ = 0;
     useTimes_.Clear();
