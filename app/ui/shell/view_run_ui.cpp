@@ -5,6 +5,7 @@
 #include "main_frame.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "view_readouts.h"
 
 namespace {
 const int kRateFields[] = {1032, 1033, 1034, 1035, 1037};
@@ -58,12 +59,13 @@ void ViewRunUi::EnableReadout(int controlId, bool enable) {
     if (!m_view.m_hWnd) return;
     if (CWnd* item = m_view.GetDlgItem(controlId)) item->EnableWindow(enable);
     // An open big read-out shows its source grey while that is disabled.
-    m_view.RepaintBigMeters();
+    m_view.Readouts().RepaintBigMeters();
 }
 
 void ViewRunUi::RepaintBigMeter(int index) {
-    if (index < 0 || index >= 7) return;
-    if (CBigMeter* meter = m_view.BigMeter(index); meter && meter->m_hWnd) meter->FollowReadout();
+    if (index < 0 || index >= ViewReadouts::kBigMeters) return;
+    CBigMeter* meter = m_view.Readouts().BigMeter(index);
+    if (meter && meter->m_hWnd) meter->FollowReadout();
 }
 
 void ViewRunUi::RedrawPlotArea() {
@@ -75,7 +77,7 @@ void ViewRunUi::RedrawView() {
 }
 
 void ViewRunUi::CloseDataCursor() {
-    if (CDataPointer* cursor = m_view.DataCursor()) cursor->OnCancel();
+    if (CDataPointer* cursor = m_view.Readouts().DataCursor()) cursor->OnCancel();
 }
 
 bool ViewRunUi::DocumentModified() const {
