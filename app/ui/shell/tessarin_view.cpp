@@ -55,6 +55,15 @@ CMainFrame* CTessarinView::MainFrame() const {
     return dynamic_cast<CMainFrame*>(GetParentFrame());
 }
 
+CWnd* CTessarinView::FrameWindow() const {
+    return GetParentFrame();
+}
+
+std::string CTessarinView::DocumentPath() const {
+    const CDocument* doc = CView::GetDocument();
+    return doc ? doc->GetPathName() : std::string();
+}
+
 void CTessarinView::OnInitialUpdate() {
     CHistogram* model = Model();
     if (model && !m_run)

@@ -10,35 +10,40 @@
 #include "form_view.h"
 #include "tool_tip.h"
 #include "view_layout.h"
+#include "view_parts.h"
 
-class CHistogram;
 class CMainFrame;
 class CTTTRRun;
 class CTessarinDoc;
-class RunControl;
-class ViewControlPanel;
 class ViewPrinting;
-class ViewReadouts;
 class ViewRunUi;
-class ViewTraceMap;
 
 extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
 
-class CTessarinView : public CFormView {
+class CTessarinView : public CFormView, public MainViewParts {
   public:
     CTessarinView();
     ~CTessarinView() override;
 
     CTessarinDoc* GetDocument() const;
-    CHistogram* Model() const;
     CMainFrame* MainFrame() const;
-    RunControl& Run() { return *m_run; }
-    bool HasRunControl() const { return m_run != nullptr; }
+
+    // What the owners of the view's windows ask of it (view_parts.h).
+    CHistogram* Model() const override;
+    CWnd& Window() override { return *this; }
+    CWnd* FrameWindow() const override;
+    RunControl* Run() override { return m_run.get(); }
+    int IsRunning() const override;
+    bool EndStoppedRun() override;
+    void RedrawAllViews() override;
+    void InvalidatePlotArea() override;
+    void EditComment() override;
+    std::string DocumentPath() const override;
 
     // The owners of the view's windows.
-    ViewControlPanel& ControlPanel() { return *m_controlPanel; }
-    ViewReadouts& Readouts() { return *m_readouts; }
-    ViewTraceMap& TraceMap() { return *m_traceMap; }
+    ViewControlPanel& ControlPanel() override { return *m_controlPanel; }
+    ViewReadouts& Readouts() override { return *m_readouts; }
+    ViewTraceMap& TraceMap() override { return *m_traceMap; }
     ViewPrinting& Printing() { return *m_printing; }
 
     void OnInitialUpdate() override;
@@ -50,8 +55,7 @@ class CTessarinView : public CFormView {
     // and the panels reopened (once).
     void UpdateTitleOnIdle();
 
-    // Frame hooks.
-    int IsRunning() const;
+    // Frame hooks (and IsRunning).
     void OnDeviceRemoved();
     // After the instrument was lost: the rate read-outs grey, no warning icon, the
     // control panel's caption without a device.
@@ -63,14 +67,6 @@ class CTessarinView : public CFormView {
     // Every command but Stop first lets a run that Stop ended finish its end (its
     // curves, the instrument) before it acts.
     bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
-    // That end now, for the control panel; false when it cannot run yet.
-    bool EndStoppedRun();
-
-    // What the owners ask of the view: every view of the document redrawn, the curves'
-    // frame only (the measurement ticks), the document's File Comment command.
-    void RedrawAllViews();
-    void InvalidatePlotArea();
-    void EditComment();
 
     // Printing goes to ViewPrinting.
     BOOL OnPreparePrinting(CPrintInfo* info) override;

@@ -1,6 +1,6 @@
 // The main view's acquisition control panel, General Settings and SEQ configuration:
 // keeping the open panel in step with the model, reopening it at the first idle moment
-// and closing it at exit, and the run control's calls into it.
+// and closing it at exit.
 #include <windows.h>
 
 #include "ctrl_pan.h"
@@ -11,39 +11,42 @@
 #include "resource.h"
 #include "seq_mode.h"
 #include "soft_set.h"
-#include "tessarin_view.h"
+#include "run_control.h"
 #include "view_control_panel.h"
+#include "view_parts.h"
 #include "view_trace_map.h"
-#include "view_run_ui.h"
 
 namespace {
 
 // What the General Settings command needs of the view around it.
 class ViewSettingsHost : public CSoftSetHost {
   public:
-    explicit ViewSettingsHost(CTessarinView& view) : CSoftSetHost(&view), m_view(view) {}
+    // The run control exists: the command runs only then.
+    ViewSettingsHost(MainViewParts& view, RunControl& run)
+        : CSoftSetHost(&view.Window()), m_view(view), m_run(run) {}
 
     bool Running() const override { return m_view.IsRunning() != 0; }
-    void StopMeasurement() override { m_view.Run().OnStopMeasurement(); }
+    void StopMeasurement() override { m_run.OnStopMeasurement(); }
     void WaitMs(int ms) override { ::Sleep(static_cast<DWORD>(ms)); }
-    void KillTimer(int id) override { m_view.KillTimer(static_cast<UINT_PTR>(id)); }
-    void StartTimer(int id, int periodMs) override { m_view.Run().StartTimer(id, periodMs); }
+    void KillTimer(int id) override { m_view.Window().KillTimer(static_cast<UINT_PTR>(id)); }
+    void StartTimer(int id, int periodMs) override { m_run.StartTimer(id, periodMs); }
     void InvalidatePlot() override { m_view.InvalidatePlotArea(); }
     bool ControlPanelOpen() const override { return m_view.ControlPanel().Panel() != nullptr; }
     void CloseControlPanel() override {
         if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->OnCancel();
     }
     void OpenControlPanel() override { m_view.ControlPanel().Open(); }
-    void ReconfigureHardware() override { m_view.Run().ReconfigureHardware(); }
+    void ReconfigureHardware() override { m_run.ReconfigureHardware(); }
 
   private:
-    CTessarinView& m_view;
+    MainViewParts& m_view;
+    RunControl& m_run;
 };
 
 }  // namespace
 
-ViewControlPanel::ViewControlPanel(CTessarinView& view)
-    : m_view(view), m_seqMode(std::make_unique<CSeqMode>(&view)) {}
+ViewControlPanel::ViewControlPanel(MainViewParts& view)
+    : m_view(view), m_seqMode(std::make_unique<CSeqMode>(&view.Window())) {}
 
 ViewControlPanel::~ViewControlPanel() = default;
 
@@ -65,7 +68,7 @@ void ViewControlPanel::OnTraceMap() {
 
 void ViewControlPanel::Open() {
     CHistogram* model = m_view.Model();
-    if (!model || !m_view.m_hWnd) return;
+    if (!model || !m_view.Window().m_hWnd) return;
     if (m_panel) {
         ::SetActiveWindow(m_panel->m_hWnd);
     } else {
@@ -124,38 +127,12 @@ void ViewControlPanel::OnStatusWindow() {
 
 void ViewControlPanel::OnGeneralSettings() {
     CHistogram* model = m_view.Model();
-    if (!model || !m_view.HasRunControl()) return;
-    ViewSettingsHost host(m_view);
+    RunControl* run = m_view.Run();
+    if (!model || !run) return;
+    ViewSettingsHost host(m_view, *run);
     RunGeneralSettings(*model, host);
 }
 
 void ViewControlPanel::OnSeqConfig() {
     if (CHistogram* model = m_view.Model()) RunSeqConfig(*m_seqMode, *model);
-}
-
-// The run control's calls into the control panel.
-
-bool ViewRunUi::ControlPanelTakeValues() {
-    CCtrlPan* panel = m_view.ControlPanel().Panel();
-    return !panel || !panel->m_hWnd || panel->UpdateData(TRUE);
-}
-
-void ViewRunUi::ControlPanelOk() {
-    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->OnOK();
-}
-
-void ViewRunUi::ControlPanelEnableControls(bool enable) {
-    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableControls(enable);
-}
-
-void ViewRunUi::ControlPanelUpdateTraceStatus() {
-    m_view.ControlPanel().UpdateTraceStatus();
-}
-
-void ViewRunUi::ControlPanelShowBlock(int block) {
-    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->ShowBlock(block);
-}
-
-void ViewRunUi::ControlPanelEnableModeCombo(bool enable) {
-    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableModeCombo(enable);
 }

@@ -10,11 +10,11 @@
 
 class CCtrlPan;
 class CSeqMode;
-class CTessarinView;
+class MainViewParts;
 
 class ViewControlPanel : public ControlPanelOwner {
   public:
-    explicit ViewControlPanel(CTessarinView& view);
+    explicit ViewControlPanel(MainViewParts& view);
     ~ViewControlPanel() override;
     ViewControlPanel(const ViewControlPanel&) = delete;
     ViewControlPanel& operator=(const ViewControlPanel&) = delete;
@@ -45,7 +45,7 @@ class ViewControlPanel : public ControlPanelOwner {
     void OnStatusWindow() override;
 
   private:
-    CTessarinView& m_view;
+    MainViewParts& m_view;
     std::unique_ptr<CSeqMode> m_seqMode;
     CCtrlPan* m_panel = nullptr;
 };

@@ -8,8 +8,7 @@
 #include "histogram.h"
 #include "print_texts.h"
 #include "resource.h"
-#include "tessarin_doc.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
 #include "view_printing.h"
 #include "version_info.h"
 
@@ -105,9 +104,8 @@ void ViewPrinting::PrintHeader(CDC& dc, const PageGeometry& g) {
     // into the gap before the left lines, rather than lose their first letters.
     DrawTextIn(dc, PrintHeaderRight(majorMinor), g.headerRight, DT_RIGHT | DT_TOP | DT_NOCLIP);
 
-    const CDocument* doc = m_view.GetDocument();
     const std::string left = PrintHeaderLeft(
-        m_print, FormatPrintedTime(std::time(nullptr)), doc ? doc->GetPathName() : std::string(),
+        m_print, FormatPrintedTime(std::time(nullptr)), m_view.DocumentPath(),
         std::string(model->m_header.creationTime,
                     strnlen(model->m_header.creationTime, sizeof model->m_header.creationTime)));
     DrawTextIn(dc, left, g.headerLeft, DT_LEFT | DT_TOP);
@@ -187,7 +185,7 @@ SIZE ViewPrinting::LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette) {
 }
 
 void ViewPrinting::OnPageSetup() {
-    CPageSetupDlg dialog(m_view.GetParentFrame());
+    CPageSetupDlg dialog(m_view.FrameWindow());
     dialog.m_pView = this;
     dialog.SetOptions(m_print);
     if (dialog.DoModal() == IDOK) m_print = dialog.GetOptions();

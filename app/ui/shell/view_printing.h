@@ -11,11 +11,11 @@
 class CBitmap;
 class CDC;
 class CPalette;
-class CTessarinView;
+class MainViewParts;
 
 class ViewPrinting : public PageSetupOwner, public PrintOptionsView {
   public:
-    explicit ViewPrinting(CTessarinView& view) : m_view(view) {}
+    explicit ViewPrinting(MainViewParts& view) : m_view(view) {}
     ViewPrinting(const ViewPrinting&) = delete;
     ViewPrinting& operator=(const ViewPrinting&) = delete;
 
@@ -41,5 +41,5 @@ class ViewPrinting : public PageSetupOwner, public PrintOptionsView {
     void PrintPlot(CDC& dc, const PageGeometry& g);
     void PrintCurveDetails(CDC& dc, const PageGeometry& g, int page);
 
-    CTessarinView& m_view;
+    MainViewParts& m_view;
 };

@@ -9,7 +9,7 @@
 #include "histogram.h"
 #include "readout_texts.h"
 #include "resource.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
 #include "view_readouts.h"
 
 namespace {
@@ -27,7 +27,7 @@ RECT ControlRect(HWND view, int id) {
 
 }  // namespace
 
-ViewReadouts::ViewReadouts(CTessarinView& view) : m_view(view) {}
+ViewReadouts::ViewReadouts(MainViewParts& view) : m_view(view) {}
 
 ViewReadouts::~ViewReadouts() = default;
 
@@ -36,7 +36,7 @@ CHistogram& ViewReadouts::ReadoutModel() {
 }
 
 HWND ViewReadouts::ReadoutWindow() {
-    return m_view.m_hWnd;
+    return m_view.Window().m_hWnd;
 }
 
 void ViewReadouts::RedrawAllViews() {
@@ -44,7 +44,7 @@ void ViewReadouts::RedrawAllViews() {
 }
 
 RECT ViewReadouts::PlotFrameNow() const {
-    RECT r = ControlRect(m_view.m_hWnd, IDC_PLOT_FRAME);
+    RECT r = ControlRect(m_view.Window().m_hWnd, IDC_PLOT_FRAME);
     ::InflateRect(&r, -2, -2);
     return r;
 }
@@ -60,7 +60,7 @@ void ViewReadouts::OnAxisPanel() {
         return;
     }
     if (!m_view.Model()) return;
-    m_axisPan = new CAxisPan(*this, m_view.GetParentFrame());
+    m_axisPan = new CAxisPan(*this, m_view.FrameWindow());
     SyncAxisPanel();
     if (!m_axisPan->Create()) {
         delete m_axisPan;
@@ -77,7 +77,7 @@ void ViewReadouts::SyncAxisPanel() {
 
 void ViewReadouts::RedrawPlot() {
     const RECT frame = PlotFrameNow();
-    ::InvalidateRect(m_view.m_hWnd, &frame, TRUE);
+    ::InvalidateRect(m_view.Window().m_hWnd, &frame, TRUE);
 }
 
 void ViewReadouts::ReopenAxisPanel() {
@@ -126,13 +126,13 @@ void ViewReadouts::OnMouse(UINT msg, LPARAM lParam) {
         return;
     }
     if (msg != WM_LBUTTONDBLCLK) return;
-    const RECT comment = ControlRect(m_view.m_hWnd, IDC_COMMENT);
+    const RECT comment = ControlRect(m_view.Window().m_hWnd, IDC_COMMENT);
     if (::PtInRect(&comment, at)) {
         m_view.EditComment();
         return;
     }
     for (int i = 0; i < kBigMeters; ++i) {
-        const RECT box = ControlRect(m_view.m_hWnd, kReadoutBoxIds[i]);
+        const RECT box = ControlRect(m_view.Window().m_hWnd, kReadoutBoxIds[i]);
         if (::PtInRect(&box, at)) {
             OpenBigMeter(i);
             return;

@@ -12,11 +12,11 @@ class CAxisPan;
 class CBigMeter;
 class CDC;
 class CDataPointer;
-class CTessarinView;
+class MainViewParts;
 
 class ViewReadouts : public ReadoutOwner {
   public:
-    explicit ViewReadouts(CTessarinView& view);
+    explicit ViewReadouts(MainViewParts& view);
     ~ViewReadouts() override;
     ViewReadouts(const ViewReadouts&) = delete;
     ViewReadouts& operator=(const ViewReadouts&) = delete;
@@ -69,7 +69,7 @@ class ViewReadouts : public ReadoutOwner {
     void OnCursorClick(POINT at);
     void RedrawCursorArea(RECT plotArea);
 
-    CTessarinView& m_view;
+    MainViewParts& m_view;
     CAxisPan* m_axisPan = nullptr;
     CBigMeter* m_bigMeters[kBigMeters] = {};
     CDataPointer* m_dataCursor = nullptr;

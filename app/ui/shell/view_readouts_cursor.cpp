@@ -4,7 +4,7 @@
 #include "data_pointer.h"
 #include "gdi.h"
 #include "histogram.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
 #include "view_readouts.h"
 
 namespace {
@@ -54,7 +54,7 @@ void ViewReadouts::OnDataCursor() {
         return;
     }
     m_dataCursor->ClearHold();
-    m_view.Invalidate();
+    m_view.Window().Invalidate();
 }
 
 void ViewReadouts::UpdateCursorColor() {
@@ -106,7 +106,7 @@ void ViewReadouts::StepCursor(int direction) {
 void ViewReadouts::OnCursorClick(POINT at) {
     CHistogram* model = m_view.Model();
     if (!m_dataCursor || !model) return;
-    ::SetFocus(m_view.m_hWnd);  // the arrow keys and Shift reach the view from now on
+    ::SetFocus(m_view.Window().m_hWnd);  // the arrow keys and Shift reach the view from now on
     const int trace = m_dataCursor->AppliedTrace();
     if (!TraceShown(*model, trace)) {
         m_dataCursor->SetSwatchColour(::GetSysColor(COLOR_BTNFACE));
@@ -122,7 +122,7 @@ void ViewReadouts::OnCursorClick(POINT at) {
 void ViewReadouts::RedrawCursorArea(RECT plotArea) {
     // The cross reaches past the plot's right edge.
     plotArea.right += 10;
-    ::InvalidateRect(m_view.m_hWnd, &plotArea, TRUE);
+    ::InvalidateRect(m_view.Window().m_hWnd, &plotArea, TRUE);
 }
 
 namespace {

@@ -1,11 +1,15 @@
 #include "view_run_ui.h"
 
 #include "big_meter.h"
+#include "ctrl_pan.h"
 #include "data_pointer.h"
 #include "main_frame.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "trace_map_dlg.h"
+#include "view_control_panel.h"
 #include "view_readouts.h"
+#include "view_trace_map.h"
 
 namespace {
 const int kRateFields[] = {1032, 1033, 1034, 1035, 1037};
@@ -87,4 +91,45 @@ bool ViewRunUi::DocumentModified() const {
 
 void ViewRunUi::SetDocumentModified() {
     if (CTessarinDoc* doc = m_view.GetDocument()) doc->SetModifiedFlag(TRUE);
+}
+
+// The run control's calls into the control panel.
+
+bool ViewRunUi::ControlPanelTakeValues() {
+    CCtrlPan* panel = m_view.ControlPanel().Panel();
+    return !panel || !panel->m_hWnd || panel->UpdateData(TRUE);
+}
+
+void ViewRunUi::ControlPanelOk() {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->OnOK();
+}
+
+void ViewRunUi::ControlPanelEnableControls(bool enable) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableControls(enable);
+}
+
+void ViewRunUi::ControlPanelUpdateTraceStatus() {
+    m_view.ControlPanel().UpdateTraceStatus();
+}
+
+void ViewRunUi::ControlPanelShowBlock(int block) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->ShowBlock(block);
+}
+
+void ViewRunUi::ControlPanelEnableModeCombo(bool enable) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableModeCombo(enable);
+}
+
+// The run control's calls into the trace map.
+
+void ViewRunUi::TraceMapReset(int showMask) {
+    if (CTraceMap* map = m_view.TraceMap().Dialog())
+        map->ResetMapping(static_cast<unsigned>(showMask));
+}
+
+void ViewRunUi::TraceMapTickRefresh() {
+    ViewTraceMap& traceMap = m_view.TraceMap();
+    if (!traceMap.Dialog()) return;
+    traceMap.RefreshTraceMap();
+    traceMap.TakeTraceMapFromDialog();
 }

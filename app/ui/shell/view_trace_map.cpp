@@ -1,5 +1,5 @@
 // The main view's trace map: opening it, the statistics texts it shows, its mapping
-// taken into the model, closing it at exit, and the run control's calls into it.
+// taken into the model, and closing it at exit.
 #include <windows.h>
 
 #include <cstring>
@@ -7,11 +7,10 @@
 #include "curve_detail_dlg.h"
 #include "histogram.h"
 #include "resource.h"
-#include "tessarin_view.h"
 #include "trace_map_dlg.h"
-#include "view_readouts.h"
 #include "view_control_panel.h"
-#include "view_run_ui.h"
+#include "view_parts.h"
+#include "view_readouts.h"
 #include "view_trace_map.h"
 
 CHistogram& ViewTraceMap::TraceMapModel() {
@@ -27,7 +26,7 @@ void ViewTraceMap::Open() {
         ::SetActiveWindow(m_dialog->m_hWnd);
         return;
     }
-    if (!m_view.Model() || !m_view.m_hWnd) return;
+    if (!m_view.Model() || !m_view.Window().m_hWnd) return;
     // Owned by the main window; the dialog deletes itself when its window is gone.
     m_dialog = new CTraceMap(this);
     RefreshTraceMap();
@@ -83,18 +82,4 @@ void ViewTraceMap::OpenCurveDetails(int trace, int block) {
     details.m_warningsMask = model->m_profile.warningsMask;
     details.m_api = model->Services().instrument;
     details.DoModal();
-}
-
-// The run control's calls into the trace map.
-
-void ViewRunUi::TraceMapReset(int showMask) {
-    if (CTraceMap* map = m_view.TraceMap().Dialog())
-        map->ResetMapping(static_cast<unsigned>(showMask));
-}
-
-void ViewRunUi::TraceMapTickRefresh() {
-    ViewTraceMap& traceMap = m_view.TraceMap();
-    if (!traceMap.Dialog()) return;
-    traceMap.RefreshTraceMap();
-    traceMap.TakeTraceMapFromDialog();
 }

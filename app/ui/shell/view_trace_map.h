@@ -6,12 +6,12 @@
 #include "trace_map_owner.h"
 #include "trace_map_state.h"
 
-class CTessarinView;
+class MainViewParts;
 class CTraceMap;
 
 class ViewTraceMap : public TraceMapOwner {
   public:
-    explicit ViewTraceMap(CTessarinView& view) : m_view(view) {}
+    explicit ViewTraceMap(MainViewParts& view) : m_view(view) {}
     ViewTraceMap(const ViewTraceMap&) = delete;
     ViewTraceMap& operator=(const ViewTraceMap&) = delete;
 
@@ -32,7 +32,7 @@ class ViewTraceMap : public TraceMapOwner {
     void TraceMapClosed() override { m_dialog = nullptr; }
 
   private:
-    CTessarinView& m_view;
+    MainViewParts& m_view;
     CTraceMap* m_dialog = nullptr;
     TraceMapReadouts m_stats;  // the five texts per display trace
 };
