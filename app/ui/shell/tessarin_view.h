@@ -55,7 +55,7 @@ class CTessarinView : public CFormView, public MainViewParts {
     // and the panels reopened (once).
     void UpdateTitleOnIdle();
 
-    // Frame hooks (and IsRunning).
+    // Frame hooks; the frame and the application also ask IsRunning.
     void OnDeviceRemoved();
     // After the instrument was lost: the rate read-outs grey, no warning icon, the
     // control panel's caption without a device.
