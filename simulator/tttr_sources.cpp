@@ -19,6 +19,7 @@ constexpr size_t kChunk = 256;         // pulses written between two checks of t
 constexpr double kLastUnit = static_cast<double>(event_key::kLastTime);
 constexpr double kMaxShiftU = 1e15;  // delays and decay times in units, at most
 constexpr double kMaxSkip = 1e18;    // pulses to the next photon, at most
+constexpr double kRiseDecays = 40;   // Poisson photons: the rise lasts the delay and 40 decays
 
 // Conversions through the signed type: one instruction each way.
 inline double ToDouble(uint64_t x) {
@@ -81,6 +82,7 @@ void TttrSources::Start(const SourcePlan& plan) {
         // after the slice's start without a check.
         delayU_[c] = Within(plan_.delayPs[c] * unitsPerPs_, 0, kMaxShiftU);
         tauU_[c] = Within(plan_.tauPs[c] * unitsPerPs_, 0, kMaxShiftU);
+        decay_[c] = ExponentialScale(tauU_[c]);
         hz[c] = plan_.inputOn[c] ? std::max(plan_.channelHz[c], 0.0) : 0;
         p[c] = periodU_ > 0 ? std::min(1.0, hz[c] / plan_.syncHz) : 0;
     }
@@ -98,8 +100,14 @@ void TttrSources::Start(const SourcePlan& plan) {
         }
     } else if (hz[0] + hz[1] > 0) {
         draw_ = Draw::kPoisson;
-        poissonGapU_ = 1e12 / (hz[0] + hz[1]) * unitsPerPs_;
+        poissonGap_ = ExponentialScale(1e12 / (hz[0] + hz[1]) * unitsPerPs_);
         poissonShare0_ = Coin(hz[0] / (hz[0] + hz[1]));
+        // Past this the rate has risen to within e^-40 of the full rate.
+        poissonRiseEndU_ = 0;
+        for (int c = 0; c < 2; ++c) {
+            if (hz[c] > 0)
+                poissonRiseEndU_ = std::max(poissonRiseEndU_, delayU_[c] + kRiseDecays * tauU_[c]);
+        }
     }
     photonRng_[0].Seed(plan_.seed * 4);
     photonRng_[1].Seed(plan_.seed * 4 + 1);
@@ -138,9 +146,8 @@ uint64_t TttrSources::NextPhotonPulse(uint64_t from) {
 }
 
 void TttrSources::DrawPoisson(double fromU) {
-    const uint64_t r = photonRng_[0].Next();
-    nextPoissonInput_ = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
-    nextPoissonU_ = fromU + photonRng_[0].ExponentialOf(r) * poissonGapU_;
+    FastRandom& rng = photonRng_[0];
+    nextPoissonU_ = fromU + rng.ExponentialOf(rng.Next(), poissonGap_);
 }
 
 inline uint64_t TttrSources::PhotonKey(int c, double originU, double e) const {
@@ -180,6 +187,16 @@ void TttrSources::ProducePulses(RawBuffer<uint64_t>& w, double endU) {
     }
 }
 
+// The first pulse from `k` on whose origin is not before endU (as the loops have it:
+// pulse x period < endU), so that they count their pulses instead of testing each.
+uint64_t TttrSources::PulsesEnd(uint64_t k, double endU) const {
+    if (!(ToDouble(k) * periodU_ < endU)) return k;
+    uint64_t end = std::max(k + 1, ToUnits(std::min(std::ceil(endU / periodU_), kLastUnit)));
+    while (end > k + 1 && !(ToDouble(end - 1) * periodU_ < endU)) --end;
+    while (ToDouble(end) * periodU_ < endU) ++end;
+    return end;
+}
+
 // Every pulse tossed for: kInputs says which inputs (bit c: input c). Two photons of one
 // pulse are put in order without a branch; both are made and kept by their coins. The
 // state lives in locals here, so that it stays in registers.
@@ -187,50 +204,51 @@ template <int kInputs, bool kSyncEvents>
 void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
     FastRandom rng0 = photonRng_[0];
     FastRandom rng1 = photonRng_[1];
+    const ExponentialScale& decay0 = decay_[0];
+    const ExponentialScale& decay1 = decay_[1];
     const double period = periodU_;
     const double delay0 = delayU_[0], delay1 = delayU_[1];
-    const double tau0 = tauU_[0], tau1 = tauU_[1];
-    const uint32_t coin0 = coin_[0], coin1 = coin_[1];
+    // A coin compares the draw's free bits (the exponential reads the others) with the
+    // chance, in place: the bits against the chance shifted up to them.
+    constexpr uint64_t kCoinBits = ExponentialZiggurat::kCoinBits;
+    constexpr unsigned kCoinShift = ExponentialZiggurat::kCoinShift;
+    const uint64_t coin0 = uint64_t{coin_[0]} << kCoinShift;
+    const uint64_t coin1 = uint64_t{coin_[1]} << kCoinShift;
     const uint64_t divider = static_cast<uint64_t>(plan_.divider);
     uint64_t nextSync = nextSyncPulse_;
     uint64_t k = nextPulse_;
-    double pulse = ToDouble(k);  // k, exactly (pulse numbers stay far below 2^53)
-    bool more = true;
-    while (more) {
-        uint64_t* p = w.Room(3 * kChunk);
-        for (size_t j = 0; j < kChunk; ++j, ++k, pulse += 1.0) {
+    const uint64_t end = PulsesEnd(k, endU);
+    while (k < end) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, end - k));
+        uint64_t* p = w.Room(3 * n);
+        double pulse = ToDouble(k);  // k, exactly (pulse numbers stay far below 2^53)
+        for (size_t j = 0; j < n; ++j, ++k, pulse += 1.0) {
             const double origin = pulse * period;
-            if (!(origin < endU)) {
-                more = false;
-                break;
-            }
             if (kSyncEvents && k == nextSync) {
                 *p++ = Make(ToUnits(origin), event_key::kSync);
                 nextSync += divider;
             }
+            // Each key is all ones when its coin missed (a mask, not a branch).
             uint64_t key0 = UINT64_MAX, key1 = UINT64_MAX;
-            unsigned hits = 0;
+            uint64_t missed0 = UINT64_MAX, missed1 = UINT64_MAX;
             if (kInputs & 1) {
                 const uint64_t r = rng0.Next();
-                const bool hit = ((r >> 8) & 0xFFFFFF) < coin0;
-                const double t = origin + delay0 + rng0.ExponentialOf(r) * tau0;
-                // all ones when missed (an arithmetic select: the coin is no branch)
-                key0 = Make(ToUnits(t), event_key::kInput0) | (static_cast<uint64_t>(hit) - 1);
-                hits += hit;
+                missed0 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin0);
+                const double t = origin + delay0 + rng0.ExponentialOf(r, decay0);
+                key0 = Make(ToUnits(t), event_key::kInput0) | missed0;
             }
             if (kInputs & 2) {
                 const uint64_t r = rng1.Next();
-                const bool hit = ((r >> 8) & 0xFFFFFF) < coin1;
-                const double t = origin + delay1 + rng1.ExponentialOf(r) * tau1;
-                // all ones when missed (an arithmetic select: the coin is no branch)
-                key1 = Make(ToUnits(t), event_key::kInput0 + 1) | (static_cast<uint64_t>(hit) - 1);
-                hits += hit;
+                missed1 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin1);
+                const double t = origin + delay1 + rng1.ExponentialOf(r, decay1);
+                key1 = Make(ToUnits(t), event_key::kInput0 + 1) | missed1;
             }
-            // In order by a mask, not a branch: which key is earlier is a coin toss.
-            const uint64_t swap = (key0 ^ key1) & (0 - static_cast<uint64_t>(key1 < key0));
-            p[0] = key0 ^ swap;
-            p[1] = key1 ^ swap;
-            p += hits;
+            // In order by a select, not a branch: which key is earlier is a coin toss.
+            // Missed keys sort last and are not kept.
+            const uint64_t first = std::min(key0, key1);
+            p[0] = first;
+            p[1] = key0 ^ key1 ^ first;
+            p += 2 + missed0 + missed1;  // the photons kept (a miss is -1)
         }
         w.CommitTo(p);
     }
@@ -289,24 +307,51 @@ void TttrSources::SyncsBefore(RawBuffer<uint64_t>& w, double endU, uint64_t puls
     }
 }
 
-// Both inputs' photons as one Poisson stream; each photon's input by a coin.
+// Both inputs' photons as one Poisson stream, made in time order. Each photon comes
+// its input's delay and decay after its arrival; arrivals of a Poisson stream moved on
+// by independent random times are again a Poisson stream of the same rate, with the
+// rate rising from the run's start as the delays allow: input c's rate at time t is its
+// full rate times the chance that its delay and decay are below t. So past the rise the
+// arrivals are the photons, one draw for the input (its free bits) and the gap to the
+// next; during the rise a further draw keeps each with that chance. The state lives in
+// locals here, so that it stays in registers.
 void TttrSources::PoissonPhotons(RawBuffer<uint64_t>& w, double endU) {
-    FastRandom& rng = photonRng_[0];
+    FastRandom rng = photonRng_[0];
+    const ExponentialScale& gap = poissonGap_;
+    constexpr uint64_t kCoinBits = ExponentialZiggurat::kCoinBits;
+    const uint64_t share0 = uint64_t{poissonShare0_} << ExponentialZiggurat::kCoinShift;
     double origin = nextPoissonU_;
-    int c = nextPoissonInput_;
     while (origin < endU) {
         uint64_t* p = w.Room(kChunk);
         uint64_t* const end = p + kChunk;
-        for (; p != end && origin < endU; ++p) {
-            *p = PhotonKey(c, origin, rng.Exponential());
-            const uint64_t r = rng.Next();
-            c = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
-            origin += rng.ExponentialOf(r) * poissonGapU_;
+        if (origin < poissonRiseEndU_) {
+            for (; p != end && origin < endU && origin < poissonRiseEndU_;) {
+                const uint64_t r = rng.Next();
+                const unsigned c = (r & kCoinBits) >= share0;
+                if (rng.Uniform01() <= RisenShare(c, origin))
+                    *p++ = Make(ToUnits(origin), event_key::kInput0 + c);
+                origin += rng.ExponentialOf(r, gap);
+            }
+        } else {
+            for (; p != end && origin < endU; ++p) {
+                const uint64_t r = rng.Next();
+                const unsigned c = (r & kCoinBits) >= share0;
+                *p = Make(ToUnits(origin), event_key::kInput0 + c);
+                origin += rng.ExponentialOf(r, gap);
+            }
         }
         w.CommitTo(p);
     }
+    photonRng_[0] = rng;
     nextPoissonU_ = origin;
-    nextPoissonInput_ = c;
+}
+
+// The chance that a photon of input c that arrived at the run's start has come out by
+// `t`: none before its delay, then its decay's distribution.
+double TttrSources::RisenShare(unsigned c, double t) const {
+    const double x = t - delayU_[c];
+    if (x < 0) return 0;
+    return tauU_[c] > 0 ? -std::expm1(-x / tauU_[c]) : 1;
 }
 
 // --- markers ---------------------------------------------------------------------------
