@@ -26,14 +26,4 @@ cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null |
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 "$wineserver_bin" -w 2>/dev/null || true
 touch "$WINEPREFIX/.ts770-ready"
-# The checkout's own prefix leaves a snapshot of itself as made, before any test writes
-# into it: the GUI lanes start from copies of it (tests/windows/run-gui-test.sh) instead
-# of a wineboot each. Hard links cost nothing; Wine replaces its registry files whole
-# (a new file renamed over the old), so later writes to the prefix leave the snapshot
-# as it was.
-if [ "$WINEPREFIX" = "$ts770_root/build/wineprefix" ] && [ -z "${TS770_WINE_MANAGED:-}" ]; then
-  rm -rf "$WINEPREFIX-seed" "$WINEPREFIX-seed.partial"
-  cp -al "$WINEPREFIX" "$WINEPREFIX-seed.partial"
-  mv "$WINEPREFIX-seed.partial" "$WINEPREFIX-seed"
-fi
 managed

@@ -33,16 +33,6 @@ source "$root/scripts/wine-env.sh"
 # TS770_GUI_WINDOW_MANAGER names a window manager to run on the display, managing Wine's
 # windows as a desktop does (give such tests a prefix of their own: TS770_GUI_WINEPREFIX).
 if [ -n "${TS770_GUI_WINDOW_MANAGER:-}" ]; then export TS770_WINE_MANAGED=1; fi
-# A new lane prefix is a copy of the checkout's prefix as the build made it (its
-# snapshot, see scripts/wine-prefix.sh): two seconds instead of a wineboot's 25. A
-# managed lane gets its own copy too, which wine-prefix.sh then marks managed in its
-# registry. Without the snapshot wine-prefix.sh makes the prefix itself.
-seed=$root/build/wineprefix-seed
-if [ ! -f "$WINEPREFIX/.ts770-ready" ] && [ -f "$seed/.ts770-ready" ]; then
-  rm -rf "$WINEPREFIX" "$WINEPREFIX.partial"
-  cp -a "$seed" "$WINEPREFIX.partial"
-  mv "$WINEPREFIX.partial" "$WINEPREFIX"
-fi
 bash "$root/scripts/wine-prefix.sh"
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 "$wineserver_bin" -k 2>/dev/null || true  # a stale desktop of an earlier display
