@@ -27,6 +27,7 @@
 #include "bench_load.h"
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
@@ -47,12 +48,7 @@ struct TempPath {
 std::unique_ptr<CHistogram> NewModel() {
     static MemoryProfileStore profile;
     static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(HeadlessServices(profile, environment));
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_hw.sync.divider = 1;

@@ -5,6 +5,7 @@
 
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "headless_model.h"
 #include "tagged_file.h"
 
 namespace measfile {
@@ -19,12 +20,8 @@ void MeasFileTest::SetUp() {
 }
 
 std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.programVersion = "1.2.3.4";
+    ModelServices s = TestServices(profile, environment);
     s.clock = [] { return kFixedClock; };
-    s.setUserLocale = false;
     s.showMessage = [this](const char* text) { messages.push_back(text); };
     s.showStatus = [this](const char* text) { statuses.push_back(text); };
     s.makeFileGuid = [](char(&text)[39]) {
@@ -42,8 +39,7 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
     s.beginLoadProgress = [this]() -> std::unique_ptr<LoadProgress> {
         return loadProgress ? loadProgress() : nullptr;
     };
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(s);
     return m;
 }
 

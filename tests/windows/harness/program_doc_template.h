@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "doc_template.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "main_frame.h"
-#include "model_services.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
 
@@ -17,10 +17,7 @@ namespace gui {
 // profile and environment outlive the template; the user's locale is left alone.
 inline std::unique_ptr<CSingleDocTemplate> ProgramDocTemplate(ProfileStore& profile,
                                                               SettingsEnvironment& environment) {
-    ModelServices services;
-    services.profile = &profile;
-    services.environment = &environment;
-    services.setUserLocale = false;
+    const ModelServices services = HeadlessServices(profile, environment);
     return std::make_unique<CSingleDocTemplate>(
         128,
         [services]() -> std::unique_ptr<CDocument> {
