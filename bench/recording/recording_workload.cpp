@@ -15,6 +15,7 @@
 #include "corr_run_params.h"
 #include "correlator_engine.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "recording_file.h"
 #include "settings_environment.h"
@@ -165,7 +166,7 @@ RunResult Record(StreamDevice& device, const std::string& path, RecordSink* sink
     auto model = NewT2Model(3600000);
     TTTRRunState& run = model->m_tttr;
     RunResult result;
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
         result.engineError = -1;
         return result;
     }

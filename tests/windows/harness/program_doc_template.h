@@ -14,12 +14,15 @@
 
 namespace gui {
 
-// profile and environment outlive the template; the user's locale is left alone.
+// profile, environment and instrument outlive the template; the user's locale is left
+// alone. Without instrument calls the model has none.
 inline std::unique_ptr<CSingleDocTemplate> ProgramDocTemplate(ProfileStore& profile,
-                                                              SettingsEnvironment& environment) {
+                                                              SettingsEnvironment& environment,
+                                                              InstrumentApi* instrument = nullptr) {
     ModelServices services;
     services.profile = &profile;
     services.environment = &environment;
+    services.instrument = instrument;
     services.setUserLocale = false;
     return std::make_unique<CSingleDocTemplate>(
         128,

@@ -22,6 +22,7 @@
 
 #include "gui_harness.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "program_main_window.h"
 #include "program_under_test.h"
@@ -119,7 +120,7 @@ struct ReaderLoad {
         model->ResetForNewDocument();
         model->m_fileKind = 1;
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            read = model->ReadFile(file);
+            read = ReadFile(*model, file);
             std::fclose(file);
         }
     }
