@@ -31,9 +31,9 @@
 //   TS770_BENCH_SECONDS=60 emulated_consumer_bench --benchmark_filter=T3TopRate
 //
 // What limits the top-rate cases: the emulated instrument makes its T3 records on one
-// thread, and at 2 x 42.5 MHz that thread alone needs about a core (bench_sim_tttr_stream,
-// BM_GeneratorStream/1); on a busy machine it falls behind and the FIFO overflows. T2
-// Poisson photons are made in a fraction of that time.
+// thread, and at 2 x 42.5 MHz that thread alone needs about half a core
+// (bench_sim_tttr_stream, BM_GeneratorT3TopRate); on a busy machine it can still fall
+// behind and the FIFO overflows. T2 Poisson photons are made in a fraction of that time.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
