@@ -198,6 +198,13 @@ uint32_t* CHistogram::AllocateCountBuffer(int block) {
     return buffer.get();
 }
 
+std::unique_ptr<uint32_t[]> CHistogram::ExchangeCountBuffer(int block,
+                                                            std::unique_ptr<uint32_t[]> buffer) {
+    if (block < 0 || block >= kCurveBlocks) return buffer;
+    m_countBuffers[static_cast<size_t>(block)].swap(buffer);
+    return buffer;
+}
+
 DisplayPoint CHistogram::GetDisplayPoint(int trace, int index) const {
     if (!ValidTrace(trace)) return {kBeforeFirstPoint, kBeforeFirstPoint};
     const DisplayCurveBuffer& b = m_display[trace];

@@ -29,6 +29,7 @@
 #include "header_checksum.h"
 #include "headless_model.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 #include "tagged_file.h"
@@ -92,7 +93,7 @@ const std::string& HistogramFile() {
             m->m_blockValid[b] = 1;
         }
         FILE* f = std::fopen(path.path.c_str(), "wb+");
-        bool ok = f != nullptr && m->WriteHistogramFile(f);
+        bool ok = f != nullptr && WriteHistogramFile(*m, f);
         if (f != nullptr) std::fclose(f);
         return ok;
     }();
@@ -110,7 +111,7 @@ const std::string& T3File() {
         FILE* f = std::fopen(path.path.c_str(), "wb+");
         if (f == nullptr) return false;
         m->m_tttr.dataFile = f;
-        bool ok = m->WriteTTTRHeader();
+        bool ok = WriteTTTRHeader(*m);
         m->m_tttr.dataFile = nullptr;
         const int64_t p = m->m_tttr.tagPositions.headerLength;
         // Decays on two channels, a sync overflow every 1024 syncs.
@@ -147,7 +148,7 @@ bool LoadOnce(CHistogram& model, const std::string& path, int kind, double& seco
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
     model.m_fileKind = kind;
-    const bool ok = model.ReadFile(f);
+    const bool ok = ReadFile(model, f);
     std::fclose(f);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return ok;

@@ -50,6 +50,7 @@
 #include "bench_model.h"
 #include "correlator_engine.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "paced_tttr_device.h"
 #include "recording_file.h"
@@ -184,7 +185,7 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
     TTTRRunState& run = model->m_tttr;
     // A real data file for the header, whose records go to a sink that keeps nothing.
     const std::string path = "/dev/shm/ts770_bench_corr_rate_" + std::to_string(getpid());
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) return trial;
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) return trial;
     // Whole reads of 64 KiB up to the end: no short last read right behind a full one.
     const double seconds = std::ceil(rate * kTrialSeconds / 16384) * 16384 / rate;
     PacedTTTRDevice device(cycle, StreamPace::Paced(rate, seconds));
@@ -276,7 +277,7 @@ void UpdateHold(benchmark::State& state) {
         auto model = recbench::NewT2Model(3600000);
         TTTRRunState& run = model->m_tttr;
         const std::string path = "/dev/shm/ts770_bench_corr_hold_" + std::to_string(getpid());
-        if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+        if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
             state.SkipWithError("no data file");
             break;
         }

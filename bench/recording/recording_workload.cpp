@@ -13,6 +13,7 @@
 #include "corr_run_params.h"
 #include "correlator_engine.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "paced_tttr_device.h"
 #include "recording_file.h"
@@ -86,7 +87,7 @@ RunResult Record(PacedTTTRDevice& device, const std::string& path, RecordSink* s
     auto model = NewT2Model(3600000);
     TTTRRunState& run = model->m_tttr;
     RunResult result;
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
         result.engineError = -1;
         return result;
     }

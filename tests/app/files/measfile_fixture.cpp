@@ -113,7 +113,7 @@ std::vector<uint8_t> Resave(CHistogram& m) {
     FILE* f = temp.Open("wb+");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return {};
-    EXPECT_TRUE(m.WriteHistogramFile(f));
+    EXPECT_TRUE(WriteHistogramFile(m, f));
     temp.Close();
     return temp.ReadAll();
 }
@@ -125,14 +125,14 @@ bool MeasFileTest::Load(CHistogram& m, const std::vector<uint8_t>& bytes, int ki
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return false;
     m.m_fileKind = kind;
-    return m.ReadFile(f);
+    return ReadFile(m, f);
 }
 
 bool WriteSparseT3File(CHistogram& m, tfftest::TempFile& temp, int64_t records,
                        const std::vector<uint32_t>& tail) {
     std::FILE* file = temp.Open("wb+");
     m.m_tttr.dataFile = file;
-    const bool header = file != nullptr && m.WriteTTTRHeader();
+    const bool header = file != nullptr && WriteTTTRHeader(m);
     m.m_tttr.dataFile = nullptr;
     if (!header) return false;
     const TTTRTagPositions& at = m.m_tttr.tagPositions;

@@ -14,10 +14,13 @@
 
 namespace gui {
 
-// profile and environment outlive the template; the user's locale is left alone.
+// profile, environment and instrument outlive the template; the user's locale is left
+// alone. Without instrument calls the model has none.
 inline std::unique_ptr<CSingleDocTemplate> ProgramDocTemplate(ProfileStore& profile,
-                                                              SettingsEnvironment& environment) {
-    const ModelServices services = HeadlessServices(profile, environment);
+                                                              SettingsEnvironment& environment,
+                                                              InstrumentApi* instrument = nullptr) {
+    ModelServices services = HeadlessServices(profile, environment);
+    services.instrument = instrument;
     return std::make_unique<CSingleDocTemplate>(
         128,
         [services]() -> std::unique_ptr<CDocument> {

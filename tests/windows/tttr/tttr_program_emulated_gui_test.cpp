@@ -23,6 +23,7 @@
 #include "gui_harness.h"
 #include "headless_model.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "program_main_window.h"
 #include "program_under_test.h"
@@ -116,7 +117,7 @@ struct ReaderLoad {
         model = NewHeadlessModel(services);
         model->m_fileKind = 1;
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            read = model->ReadFile(file);
+            read = ReadFile(*model, file);
             std::fclose(file);
         }
     }
