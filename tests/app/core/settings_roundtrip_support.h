@@ -136,22 +136,22 @@ inline void ExpectSameProfile(const ProfileSettings& a, const ProfileSettings& b
     EXPECT_EQ(a.lastPathContMode, b.lastPathContMode);
     EXPECT_EQ(a.lastPathTTTRMode, b.lastPathTTTRMode);
     EXPECT_EQ(a.syncDivider, b.syncDivider);
-    EXPECT_EQ(a.syncTrigMode, b.syncTrigMode);
-    EXPECT_EQ(a.syncCFDZeroCross, b.syncCFDZeroCross);
-    EXPECT_EQ(a.syncCFDLevel, b.syncCFDLevel);
-    EXPECT_EQ(a.syncTrigEdge, b.syncTrigEdge);
-    EXPECT_EQ(a.syncTrigLevel, b.syncTrigLevel);
-    EXPECT_EQ(a.syncChanOffs, b.syncChanOffs);
-    EXPECT_EQ(a.syncChanTDead, b.syncChanTDead);
+    EXPECT_EQ(a.syncInput.trigMode, b.syncInput.trigMode);
+    EXPECT_EQ(a.syncInput.cfdZeroCross, b.syncInput.cfdZeroCross);
+    EXPECT_EQ(a.syncInput.cfdLevel, b.syncInput.cfdLevel);
+    EXPECT_EQ(a.syncInput.trigEdge, b.syncInput.trigEdge);
+    EXPECT_EQ(a.syncInput.trigLevel, b.syncInput.trigLevel);
+    EXPECT_EQ(a.syncInput.offset, b.syncInput.offset);
+    EXPECT_EQ(a.syncInput.deadTime, b.syncInput.deadTime);
     for (int i = 0; i < kModelInputChannels; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(a.inpTrigMode[i], b.inpTrigMode[i]);
-        EXPECT_EQ(a.inpCFDZeroCross[i], b.inpCFDZeroCross[i]);
-        EXPECT_EQ(a.inpCFDLevel[i], b.inpCFDLevel[i]);
-        EXPECT_EQ(a.inpTrigEdge[i], b.inpTrigEdge[i]);
-        EXPECT_EQ(a.inpTrigLevel[i], b.inpTrigLevel[i]);
-        EXPECT_EQ(a.inpChanOffs[i], b.inpChanOffs[i]);
-        EXPECT_EQ(a.inpChanTDead[i], b.inpChanTDead[i]);
+        EXPECT_EQ(a.inputs[i].trigMode, b.inputs[i].trigMode);
+        EXPECT_EQ(a.inputs[i].cfdZeroCross, b.inputs[i].cfdZeroCross);
+        EXPECT_EQ(a.inputs[i].cfdLevel, b.inputs[i].cfdLevel);
+        EXPECT_EQ(a.inputs[i].trigEdge, b.inputs[i].trigEdge);
+        EXPECT_EQ(a.inputs[i].trigLevel, b.inputs[i].trigLevel);
+        EXPECT_EQ(a.inputs[i].offset, b.inputs[i].offset);
+        EXPECT_EQ(a.inputs[i].deadTime, b.inputs[i].deadTime);
     }
     EXPECT_EQ(a.acqResol, b.acqResol);
     EXPECT_EQ(a.acqBlock, b.acqBlock);
