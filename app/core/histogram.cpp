@@ -6,7 +6,6 @@
 #include <new>
 
 #include "os.h"
-#include "settings_table.h"
 
 namespace {
 
@@ -144,14 +143,6 @@ void CHistogram::TakeRunMarkersFromProfile() {
         m_tttr.markerEnables[i] = m_profile.tttrMarkerEnable[i] & 1;
     }
     m_tttr.markerHoldoff = m_profile.tttrMarkerHoldoff;
-}
-
-void CHistogram::CopyProfileIntoLiveSettings() {
-    m_hw = HardwareSettings{};
-    m_firstChannel = 0;
-    m_lastChannel = kHistogramBins - 1;
-    CopyProfileIntoModel(m_profile, *this);
-    m_seq = m_profile.seq;
 }
 
 uint32_t* CHistogram::AllocateCountBuffer(int block) {
