@@ -1,5 +1,9 @@
 #include "stream_ahead.h"
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -51,6 +55,7 @@ void StreamAhead::SetLimit(std::function<double()> limit) {
 void StreamAhead::BeginRun(const RunContext& run) {
     std::lock_guard<std::mutex> making(making_);
     inner_->BeginRun(run);
+    NoteRate();
     std::lock_guard<std::mutex> lock(mutex_);
     ++epoch_;
     while (!ready_.empty()) {
@@ -66,19 +71,31 @@ void StreamAhead::BeginRun(const RunContext& run) {
 void StreamAhead::Generate(double durationNs, std::vector<uint32_t>& out) {
     std::lock_guard<std::mutex> making(making_);
     inner_->Generate(durationNs, out);
+    NoteRate();
 }
 
 size_t StreamAhead::Fill(uint32_t* out, size_t maxRecords) {
     std::lock_guard<std::mutex> making(making_);
-    return inner_->Fill(out, maxRecords);
+    const size_t n = inner_->Fill(out, maxRecords);
+    NoteRate();
+    return n;
 }
 
 SignalRates StreamAhead::Rates() const {
     return inner_->Rates();
 }
 
+// The inner source's rate as it was when it last changed: asking the source itself
+// would wait for the block it is making (the reader asks after every read), and the
+// maker would pay for waking it.
 double StreamAhead::RecordsPerNs() const {
-    return inner_->RecordsPerNs();
+    const double rate = rate_.load(std::memory_order_relaxed);
+    return rate >= 0 ? rate : inner_->RecordsPerNs();
+}
+
+// Under making_, after the inner stream has changed.
+void StreamAhead::NoteRate() {
+    rate_.store(inner_->RecordsPerNs(), std::memory_order_relaxed);
 }
 
 double StreamAhead::StreamedNs() const {
@@ -92,7 +109,9 @@ size_t StreamAhead::ReadyRecords() const {
 }
 
 // The records made, in order; waits for the maker while the stream up to `untilNs` is
-// not made yet and there is room.
+// not made yet and there is room. Whole blocks are copied outside the lock, so that the
+// maker never waits for a copy; the reader is woken once its read can end, not at every
+// block (a wake-up costs the maker more than a block's hand-off).
 size_t StreamAhead::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
     std::unique_lock<std::mutex> lock(mutex_);
     askedNs_ = std::max(askedNs_, untilNs);
@@ -102,22 +121,53 @@ size_t StreamAhead::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
     const auto deadline = Clock::now() + kReadWait;
     size_t done = 0;
     for (;;) {
-        while (done < maxRecords && !ready_.empty()) {
-            Block& b = ready_.front();
-            const size_t n = std::min(maxRecords - done, b.used - b.taken);
+        done += TakeReady(lock, out + done, maxRecords - done);
+        if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_ || stopping_) break;
+        // Readers at once (not the engine's way): every block wakes them, as each needs.
+        const bool alone = waiting_.readers++ == 0;
+        waiting_.records = alone ? maxRecords - done : 0;
+        waiting_.untilNs = alone ? untilNs : 0;
+        const bool late = wakeReader_.wait_until(lock, deadline) == std::cv_status::timeout;
+        if (--waiting_.readers == 0) waiting_ = Waiting{};
+        if (late) break;
+    }
+    lock.unlock();
+    wakeMaker_.notify_all();  // room in the ring again
+    return done;
+}
+
+// Moves up to `maxRecords` of the ready records to `out`: the blocks read whole leave the
+// ring and are copied without the lock (the maker only appends meanwhile, and a run's
+// start or a skip finds them gone); a block read in part is copied under it.
+size_t StreamAhead::TakeReady(std::unique_lock<std::mutex>& lock, uint32_t* out,
+                              size_t maxRecords) {
+    std::vector<Block> whole;
+    size_t done = 0;
+    while (done < maxRecords && !ready_.empty()) {
+        Block& b = ready_.front();
+        const size_t left = b.used - b.taken;
+        const size_t n = std::min(maxRecords - done, left);
+        readyRecords_ -= n;
+        if (n < left) {
             std::memcpy(out + done, b.records.Data() + b.taken, n * sizeof(uint32_t));
             b.taken += n;
-            done += n;
-            readyRecords_ -= n;
-            if (b.taken == b.used) {
-                RecycleLocked(std::move(b));
-                ready_.pop_front();
-            }
+        } else {
+            whole.push_back(std::move(b));
+            ready_.pop_front();
         }
-        if (done == maxRecords || madeNs_ >= untilNs || epoch != epoch_ || stopping_) break;
-        if (wakeReader_.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        done += n;
     }
-    wakeMaker_.notify_all();  // room in the ring again
+    if (whole.empty()) return done;
+    lock.unlock();
+    uint32_t* at = out;
+    for (const Block& b : whole) {
+        const size_t n = b.used - b.taken;
+        std::memcpy(at, b.records.Data() + b.taken, n * sizeof(uint32_t));
+        at += n;
+    }
+    lock.lock();
+    for (Block& b : whole) RecycleLocked(std::move(b));
+    whole.clear();
     return done;
 }
 
@@ -137,6 +187,15 @@ void StreamAhead::SkipTo(double ns) {
     askedNs_ = std::max(askedNs_, ns);
     lock.unlock();
     if (behind) inner_->SkipTo(ns);
+    NoteRate();
+}
+
+// True when a waiting reader's read can end: what it needs is made, the stream has come
+// to the time it asked for, or the ring is full (the maker stops).
+bool StreamAhead::ReaderCanEndLocked() const {
+    return waiting_.readers > 0 &&
+           (readyRecords_ >= waiting_.records || madeNs_ >= waiting_.untilNs ||
+            readyRecords_ >= kMaxReadyRecords);
 }
 
 StreamAhead::Block StreamAhead::TakeFreeLocked() {
@@ -164,6 +223,9 @@ double StreamAhead::SpanNs() const {
 // Makes blocks while the run is read and the ring has room: a block once a quarter of
 // one has come into the present, or at once when a reader waits for records.
 void StreamAhead::MakeLoop() {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "ts770-make");  // its processor time is told apart
+#endif
     std::unique_lock<std::mutex> lock(mutex_);
     double lastPresent = -1;
     std::chrono::nanoseconds idle = kFirstPoll;
@@ -219,22 +281,22 @@ bool StreamAhead::MakeBlock(uint64_t epoch, double target) {
         b.startNs = from;
         const size_t room = kBlockRecords - b.used;
         b.used += inner_->Stream(target, b.records.Data() + b.used, room);
+        NoteRate();
         const bool whole = b.used < kBlockRecords;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         readyRecords_ += b.used;
         if (b.used > 0) {
             ready_.push_back(std::move(b));
         } else {
             RecycleLocked(std::move(b));
         }
-        if (whole) {
-            madeNs_ = target;
-            wakeReader_.notify_all();
-            return true;
-        }
+        if (whole) madeNs_ = target;
+        const bool wake = ReaderCanEndLocked();
         // The block is full before `target`: the rest goes into the next one.
-        wakeReader_.notify_all();
-        b = TakeFreeLocked();
+        if (!whole) b = TakeFreeLocked();
+        lock.unlock();
+        if (wake) wakeReader_.notify_all();
+        if (whole) return true;
     }
 }
 

@@ -15,8 +15,12 @@
 //
 // Locking: blocks are made without the ring's lock, under a lock of their own that a
 // run's start and a skip take, so these wait for one block at most (a bounded piece of
-// counting time), never for a whole span.
+// counting time), never for a whole span. The maker is the emulated instrument's
+// narrowest part, so it never waits for the reader: the reader copies whole blocks
+// outside the ring's lock, is woken once its read can end rather than at every block,
+// and learns the source's rate without asking the source while a block is made.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -66,6 +70,16 @@ class StreamAhead : public EventSource {
         double startNs = 0;           // the stream was made up to here when it began
     };
 
+    // What the waiting reader needs before its read can end.
+    struct Waiting {
+        int readers = 0;
+        size_t records = 0;
+        double untilNs = 0;
+    };
+
+    size_t TakeReady(std::unique_lock<std::mutex>& lock, uint32_t* out, size_t maxRecords);
+    bool ReaderCanEndLocked() const;
+    void NoteRate();
     void MakeLoop();
     // One block of the stream from madeNs_ to `target` at most; false when the run
     // changed meanwhile.
@@ -91,6 +105,8 @@ class StreamAhead : public EventSource {
     bool stopping_ = false;
     double madeNs_ = 0;   // the stream is made up to here
     double askedNs_ = 0;  // the latest time a reader asked for
+    Waiting waiting_;
+    std::atomic<double> rate_{-1};  // the inner source's RecordsPerNs; -1: not asked yet
     std::thread maker_;
 };
 

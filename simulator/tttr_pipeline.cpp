@@ -38,6 +38,7 @@ void TttrPipeline::Begin(const PipelineConfig& config) {
     config_ = config;
     syncUnits_ = config_.baseResPs > 0 ? config_.syncPeriodPs / config_.baseResPs : 0;
     unitsToSync_ = syncUnits_ > 0 ? 1.0 / syncUnits_ : 0;
+    whole_ = WholeSyncDivider::For(syncUnits_);
     if (config_.t3) {  // no sync events in T3: the filter never sees the sync bit
         config_.filter.useMask &= 0xFF;
         config_.filter.passMask &= 0xFF;
@@ -62,6 +63,15 @@ void TttrPipeline::SkipTo(uint64_t t) {
     useTimes_.Clear();
     useHead_ = useLo_ = useHi_ = useNext_ = 0;
     pending_ = 0;
+    if (nextBoundary_ <= t) {
+        // A long skip goes most of the way at once (the estimate is a little short),
+        // then boundary by boundary.
+        const double periods = config_.t3 ? static_cast<double>(t) * unitsToSync_ / kT3Period
+                                          : static_cast<double>(t / kT2Period);
+        const uint64_t estimate = static_cast<uint64_t>(std::max(periods - 2, 0.0));
+        boundaries_ = std::max(boundaries_, estimate);
+        nextBoundary_ = NextBoundaryTime();
+    }
     while (nextBoundary_ <= t) {
         ++boundaries_;
         nextBoundary_ = NextBoundaryTime();
@@ -168,9 +178,8 @@ uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w
     return w;
 }
 
-// T3 without the filter: sync number and dtime per event. The sync number comes from
-// the time by one multiply, checked against the sync times around it (which only
-// rarely corrects it), so that no branch depends on how the events fall into syncs.
+// T3 without the filter: sync number and dtime per event, without a branch that depends
+// on how the events fall into syncs.
 template <bool kCount>
 uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w) {
     if (syncUnits_ <= 0) {  // no sync, no records; the inputs are counted
@@ -180,38 +189,63 @@ uint32_t* TttrPipeline::EncodeT3(const uint64_t* keys, size_t count, uint32_t* w
         }
         return w;
     }
+    // Events are in time order: the last one says whether all are in the exact range.
+    return count > 0 && whole_.step > 0 && Time(keys[count - 1]) < whole_.below
+               ? EncodeT3Run<kCount, true>(keys, count, w)
+               : EncodeT3Run<kCount, false>(keys, count, w);
+}
+
+// kWholePeriod: the sync number is the time divided exactly by the whole period
+// (t3_whole_period.h). Otherwise it comes from the time by one floating multiply,
+// checked against the sync times around it (which only rarely corrects it). The
+// settings live in locals: the record stores could otherwise alias them.
+template <bool kCount, bool kWholePeriod>
+uint32_t* TttrPipeline::EncodeT3Run(const uint64_t* keys, size_t count, uint32_t* w) {
     const unsigned shift = config_.dtimeShift;
     const double inverse = unitsToSync_;
     const double period = syncUnits_;
     const uint64_t nearEnd = static_cast<uint64_t>(period) - 1;  // from here check the next sync
+    uint64_t slow = slowFrom_;        // events from here on take the general path
     uint64_t events = 0, second = 0;  // photons, and those of input 1 (counted in registers)
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = keys[i];
-        const uint64_t t = Time(key);
-        const unsigned code = Code(key);
-        if (t >= slowFrom_ || code - event_key::kInput0 > 1u) {
-            if (kCount) {
-                CountIn(code);
-                CountOut(code);
+    size_t i = 0;
+    for (;;) {
+        // The photons up to the next event for the general path.
+        if (kWholePeriod) {
+            const PhotonRun run = WholePeriodPhotons(whole_, keys, i, count, slow, shift, w);
+            events += run.next - i;
+            second += run.second;
+            i = run.next;
+            w = run.w;
+        }
+        for (; i < count && !kWholePeriod; ++i) {
+            const uint64_t key = keys[i];
+            const uint64_t t = Time(key);
+            const unsigned code = Code(key);
+            if (t >= slow || code - event_key::kInput0 > 1u) break;
+            ++events;
+            second += code - event_key::kInput0;
+            const double estimate = static_cast<double>(static_cast<int64_t>(t)) * inverse;
+            uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(estimate));
+            uint64_t from = static_cast<uint64_t>(
+                static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(index)) * period));
+            if (__builtin_expect(from > t || t - from >= nearEnd, 0)) {
+                JumpToSync(t);
+                index = syncIndex_;
+                from = syncFrom_;
             }
-            w = EncodeOne(key, w);
-            continue;
+            const uint64_t dtime = (t - from) >> shift;
+            *w = static_cast<uint32_t>(code - event_key::kInput0) << 25 |
+                 static_cast<uint32_t>(dtime) << 10 | static_cast<uint32_t>(index & kT3NsyncMask);
+            w += dtime <= kT3DtimeMax ? 1 : 0;  // beyond the dtime range: not recorded
         }
-        ++events;
-        second += code - event_key::kInput0;
-        const double estimate = static_cast<double>(static_cast<int64_t>(t)) * inverse;
-        uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(estimate));
-        uint64_t from = static_cast<uint64_t>(
-            static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(index)) * period));
-        if (__builtin_expect(from > t || t - from >= nearEnd, 0)) {
-            JumpToSync(t);
-            index = syncIndex_;
-            from = syncFrom_;
+        if (i == count) break;
+        const unsigned code = Code(keys[i]);
+        if (kCount) {
+            CountIn(code);
+            CountOut(code);
         }
-        const uint64_t dtime = (t - from) >> shift;
-        *w = static_cast<uint32_t>(code - event_key::kInput0) << 25 |
-             static_cast<uint32_t>(dtime) << 10 | static_cast<uint32_t>(index & kT3NsyncMask);
-        w += dtime <= kT3DtimeMax ? 1 : 0;  // beyond the dtime range: not recorded
+        w = EncodeOne(keys[i++], w);
+        slow = slowFrom_;
     }
     if (kCount) {
         counts_.in[1] += events - second;

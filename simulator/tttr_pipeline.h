@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "raw_buffer.h"
+#include "t3_whole_period.h"
 #include "tttr_control.h"
 
 namespace sim {
@@ -93,6 +94,8 @@ class TttrPipeline {
     uint32_t* EncodeT2(const uint64_t* keys, size_t count, uint32_t* w);
     template <bool kCount>
     uint32_t* EncodeT3(const uint64_t* keys, size_t count, uint32_t* w);
+    template <bool kCount, bool kWholePeriod>
+    uint32_t* EncodeT3Run(const uint64_t* keys, size_t count, uint32_t* w);
     uint32_t* EncodeOne(uint64_t key, uint32_t* w);
     uint32_t* FilterAndEncode(const uint64_t* keys, size_t count, uint64_t safeTime, uint32_t* w);
     void TrimFilter();
@@ -130,6 +133,7 @@ class TttrPipeline {
     uint64_t syncIndex_ = 0, syncFrom_ = 0, syncTo_ = 0;
     double syncUnits_ = 0;    // T3: sync period in base-resolution units
     double unitsToSync_ = 0;  // its inverse
+    WholeSyncDivider whole_;  // T3: the period when it is a whole number of units
 };
 
 }  // namespace sim

@@ -81,6 +81,7 @@ void TttrSources::Start(const SourcePlan& plan) {
         // after the slice's start without a check.
         delayU_[c] = Within(plan_.delayPs[c] * unitsPerPs_, 0, kMaxShiftU);
         tauU_[c] = Within(plan_.tauPs[c] * unitsPerPs_, 0, kMaxShiftU);
+        decay_[c] = ExponentialScale(tauU_[c]);
         hz[c] = plan_.inputOn[c] ? std::max(plan_.channelHz[c], 0.0) : 0;
         p[c] = periodU_ > 0 ? std::min(1.0, hz[c] / plan_.syncHz) : 0;
     }
@@ -139,7 +140,7 @@ uint64_t TttrSources::NextPhotonPulse(uint64_t from) {
 
 void TttrSources::DrawPoisson(double fromU) {
     const uint64_t r = photonRng_[0].Next();
-    nextPoissonInput_ = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
+    nextPoissonInput_ = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
     nextPoissonU_ = fromU + photonRng_[0].ExponentialOf(r) * poissonGapU_;
 }
 
@@ -180,6 +181,16 @@ void TttrSources::ProducePulses(RawBuffer<uint64_t>& w, double endU) {
     }
 }
 
+// The first pulse from `k` on whose origin is not before endU (as the loops have it:
+// pulse x period < endU), so that they count their pulses instead of testing each.
+uint64_t TttrSources::PulsesEnd(uint64_t k, double endU) const {
+    if (!(ToDouble(k) * periodU_ < endU)) return k;
+    uint64_t end = std::max(k + 1, ToUnits(std::min(std::ceil(endU / periodU_), kLastUnit)));
+    while (end > k + 1 && !(ToDouble(end - 1) * periodU_ < endU)) --end;
+    while (ToDouble(end) * periodU_ < endU) ++end;
+    return end;
+}
+
 // Every pulse tossed for: kInputs says which inputs (bit c: input c). Two photons of one
 // pulse are put in order without a branch; both are made and kept by their coins. The
 // state lives in locals here, so that it stays in registers.
@@ -187,50 +198,51 @@ template <int kInputs, bool kSyncEvents>
 void TttrSources::CoinPulses(RawBuffer<uint64_t>& w, double endU) {
     FastRandom rng0 = photonRng_[0];
     FastRandom rng1 = photonRng_[1];
+    const ExponentialScale& decay0 = decay_[0];
+    const ExponentialScale& decay1 = decay_[1];
     const double period = periodU_;
     const double delay0 = delayU_[0], delay1 = delayU_[1];
-    const double tau0 = tauU_[0], tau1 = tauU_[1];
-    const uint32_t coin0 = coin_[0], coin1 = coin_[1];
+    // A coin compares the draw's free bits (the exponential reads the others) with the
+    // chance, in place: the bits against the chance shifted up to them.
+    constexpr uint64_t kCoinBits = ExponentialZiggurat::kCoinBits;
+    constexpr unsigned kCoinShift = ExponentialZiggurat::kCoinShift;
+    const uint64_t coin0 = uint64_t{coin_[0]} << kCoinShift;
+    const uint64_t coin1 = uint64_t{coin_[1]} << kCoinShift;
     const uint64_t divider = static_cast<uint64_t>(plan_.divider);
     uint64_t nextSync = nextSyncPulse_;
     uint64_t k = nextPulse_;
-    double pulse = ToDouble(k);  // k, exactly (pulse numbers stay far below 2^53)
-    bool more = true;
-    while (more) {
-        uint64_t* p = w.Room(3 * kChunk);
-        for (size_t j = 0; j < kChunk; ++j, ++k, pulse += 1.0) {
+    const uint64_t end = PulsesEnd(k, endU);
+    while (k < end) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, end - k));
+        uint64_t* p = w.Room(3 * n);
+        double pulse = ToDouble(k);  // k, exactly (pulse numbers stay far below 2^53)
+        for (size_t j = 0; j < n; ++j, ++k, pulse += 1.0) {
             const double origin = pulse * period;
-            if (!(origin < endU)) {
-                more = false;
-                break;
-            }
             if (kSyncEvents && k == nextSync) {
                 *p++ = Make(ToUnits(origin), event_key::kSync);
                 nextSync += divider;
             }
+            // Each key is all ones when its coin missed (a mask, not a branch).
             uint64_t key0 = UINT64_MAX, key1 = UINT64_MAX;
-            unsigned hits = 0;
+            uint64_t missed0 = UINT64_MAX, missed1 = UINT64_MAX;
             if (kInputs & 1) {
                 const uint64_t r = rng0.Next();
-                const bool hit = ((r >> 8) & 0xFFFFFF) < coin0;
-                const double t = origin + delay0 + rng0.ExponentialOf(r) * tau0;
-                // all ones when missed (an arithmetic select: the coin is no branch)
-                key0 = Make(ToUnits(t), event_key::kInput0) | (static_cast<uint64_t>(hit) - 1);
-                hits += hit;
+                missed0 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin0);
+                const double t = origin + delay0 + rng0.ExponentialOf(r, decay0);
+                key0 = Make(ToUnits(t), event_key::kInput0) | missed0;
             }
             if (kInputs & 2) {
                 const uint64_t r = rng1.Next();
-                const bool hit = ((r >> 8) & 0xFFFFFF) < coin1;
-                const double t = origin + delay1 + rng1.ExponentialOf(r) * tau1;
-                // all ones when missed (an arithmetic select: the coin is no branch)
-                key1 = Make(ToUnits(t), event_key::kInput0 + 1) | (static_cast<uint64_t>(hit) - 1);
-                hits += hit;
+                missed1 = 0 - static_cast<uint64_t>((r & kCoinBits) >= coin1);
+                const double t = origin + delay1 + rng1.ExponentialOf(r, decay1);
+                key1 = Make(ToUnits(t), event_key::kInput0 + 1) | missed1;
             }
-            // In order by a mask, not a branch: which key is earlier is a coin toss.
-            const uint64_t swap = (key0 ^ key1) & (0 - static_cast<uint64_t>(key1 < key0));
-            p[0] = key0 ^ swap;
-            p[1] = key1 ^ swap;
-            p += hits;
+            // In order by a select, not a branch: which key is earlier is a coin toss.
+            // Missed keys sort last and are not kept.
+            const uint64_t first = std::min(key0, key1);
+            p[0] = first;
+            p[1] = key0 ^ key1 ^ first;
+            p += 2 + missed0 + missed1;  // the photons kept (a miss is -1)
         }
         w.CommitTo(p);
     }
@@ -300,7 +312,7 @@ void TttrSources::PoissonPhotons(RawBuffer<uint64_t>& w, double endU) {
         for (; p != end && origin < endU; ++p) {
             *p = PhotonKey(c, origin, rng.Exponential());
             const uint64_t r = rng.Next();
-            c = ((r >> 8) & 0xFFFFFF) < poissonShare0_ ? 0 : 1;
+            c = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
             origin += rng.ExponentialOf(r) * poissonGapU_;
         }
         w.CommitTo(p);

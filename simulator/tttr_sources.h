@@ -64,6 +64,7 @@ class TttrSources {
     void CoinPulses(RawBuffer<uint64_t>& w, double endU);
     template <bool kSyncEvents>
     void SkipPulses(RawBuffer<uint64_t>& w, double endU);
+    uint64_t PulsesEnd(uint64_t k, double endU) const;
     void SyncsBefore(RawBuffer<uint64_t>& w, double endU, uint64_t pulse);
     void PoissonPhotons(RawBuffer<uint64_t>& w, double endU);
     uint64_t PhotonKey(int c, double originU, double e) const;
@@ -79,6 +80,7 @@ class TttrSources {
     double unitsPerPs_ = 0.2;
     double delayU_[2] = {0, 0};
     double tauU_[2] = {0, 0};
+    ExponentialScale decay_[2];       // decays in units, by the ziggurat
     uint32_t coin_[2] = {0, 0};       // kCoin: a 24-bit draw below this is a photon
     double skipScale_ = 0;            // kSkip: pulses per unit exponential
     uint64_t only0_ = 0, only1_ = 0;  // kSkip: which inputs, by a 64-bit draw

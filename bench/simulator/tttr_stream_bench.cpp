@@ -7,10 +7,14 @@
 // go in, and the filter's work is per event in.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "bench_load.h"
+#include "complete_instrument.h"
 #include "device_record.h"
 #include "measurement_engine.h"
 #include "transport/transport_table.h"
@@ -111,6 +115,56 @@ void BM_GeneratorStream(benchmark::State& state) {
     state.counters["reference_85M"] = kTopRate;
 }
 BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The emulated instrument's T3 top rate as ts770-emulate makes it (--sync-rate 80M
+// --input-rate 42.5M, its default delay, decays and seed), a block of 64 Ki records at a
+// time as its maker thread (stream_ahead.h) asks for them. The figure is CPU time of this
+// thread per record: "x85M_per_cpu_s" is records per CPU-second as a multiple of the
+// instrument's top rate (reference_85M); at 2 or more the generator leaves half a core
+// for handing the records over. "offered_x85M" is the records per second of counting
+// time made (about 1: the stream is the top rate). load_before/load_after: the
+// machine's one-minute load average: CPU time per record grows on a busy machine too
+// (shared caches), so "best_block_x85M" gives the same ratio for the block that took
+// the least CPU time per record, the closest to a quiet machine.
+void BM_GeneratorT3TopRate(benchmark::State& state) {
+    auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    };
+    const double loadBefore = LoadAverage1();
+    sim::Instrument inst;
+    auto control = sim::InstallTttr(inst);
+    sim::SignalOptions signals;
+    signals.syncHz = 80e6;
+    signals.channelHz[0] = signals.channelHz[1] = 42.5e6;
+    sim::TttrGenerator gen(control, sim::TttrOptionsFor(signals));
+    gen.BeginRun(Context(3));
+    std::vector<uint32_t> block(64 * 1024);
+    int64_t records = 0;
+    double cpu = 0;
+    double best = 1;  // CPU seconds per record of the fastest block
+    for (auto _ : state) {
+        const double start = cpuNow();
+        const size_t n = gen.Stream(gen.StreamedNs() + 1e6, block.data(), block.size());
+        const double spent = cpuNow() - start;
+        cpu += spent;
+        if (n > 0) best = std::min(best, spent / static_cast<double>(n));
+        benchmark::DoNotOptimize(block.data());
+        records += static_cast<int64_t>(n);
+    }
+    state.SetItemsProcessed(records);
+    const double perRecord = cpu / static_cast<double>(std::max<int64_t>(records, 1));
+    state.counters["cpu_ns_per_record"] = perRecord * 1e9;
+    state.counters["x85M_per_cpu_s"] = 1.0 / perRecord / kTopRate;
+    state.counters["best_block_x85M"] = 1.0 / best / kTopRate;
+    state.counters["offered_x85M"] =
+        static_cast<double>(records) / (gen.StreamedNs() * 1e-9) / kTopRate;
+    state.counters["reference_85M"] = kTopRate;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = LoadAverage1();
+}
+BENCHMARK(BM_GeneratorT3TopRate)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFifoFullSpeed(benchmark::State& state) {
     sim::Instrument inst;

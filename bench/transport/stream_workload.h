@@ -13,7 +13,7 @@
 #include "product_ids.h"
 #include "tessarin770.h"
 #include "transport/transport_table.h"
-#include "transport/usb_backend.h"
+#include "winusb/usb_backend.h"
 
 namespace streambench {
 

@@ -287,7 +287,7 @@ UsbfsDevice::Reply UsbfsDevice::SubmitBulk(Client& c, const UrbPtr& urb) {
     }
     // usbfs limits the memory of a file's URBs as well (usbfs_memory_mb)
     if (urb->length > kMaxBulkBytes) return {-1, ENOMEM};
-    urb->staging = TakeStagingLocked(static_cast<size_t>(urb->length));
+    if (!urb->direct) urb->staging = TakeStagingLocked(static_cast<size_t>(urb->length));
     c.bulkIn.push_back(urb);
     wake_.notify_all();
     return {0, 0};
@@ -351,17 +351,19 @@ void UsbfsDevice::FindClientMemoryLocked(Client& c, Urb& urb) {
         c.peerLooked = true;
     }
     urb.peer = c.peer;
+    urb.direct = urb.peer > 0 && (urb.endpoint & 0x80) != 0;
 }
 
 bool UsbfsDevice::HandOver(Urb& urb) {
     const bool bulkIn = urb.type == USBDEVFS_URB_TYPE_BULK && (urb.endpoint & 0x80) != 0;
     if (bulkIn && urb.actual > 0) {
         const size_t n = static_cast<size_t>(urb.actual);
-        if (urb.inProcess) {
+        if (urb.direct) {
+            // in the client's buffer already; where it could not be written, the reap
+            // fails as usbfs's does when it cannot copy to the caller
+            if (urb.writeFailed) return false;
+        } else if (urb.inProcess) {
             std::memcpy(reinterpret_cast<void*>(urb.bufferAddr), urb.staging.data(), n);
-        } else if (urb.peer > 0 &&
-                   WriteToProcess(urb.peer, urb.bufferAddr, urb.staging.data(), n)) {
-            // straight into the client's buffer
         } else {
             UMockdevIoctlData* buffer = Resolve(urb.data, kUrbBufferOffset, n);
             if (buffer == nullptr) return false;

@@ -116,6 +116,7 @@ class UsbfsDevice {
 
     void StreamLoop();
     bool StreamStepLocked(std::unique_lock<std::mutex>& lock);
+    long FillFromModel(Urb& urb, size_t bytes);
     std::vector<uint8_t> TakeStagingLocked(size_t bytes);
 
     std::shared_ptr<UsbDeviceModel> model_;
@@ -134,6 +135,7 @@ class UsbfsDevice {
     bool stopping_ = false;
     std::function<void()> onModelDisconnect_;
     std::vector<std::vector<uint8_t>> stagingPool_;
+    std::vector<uint8_t> bounce_;  // the streaming thread's: a chunk on its way to a peer
     LinkPacer pacer_;
     Clock::time_point lastConnectionCheck_{};
     std::chrono::milliseconds claimGrace_{250};

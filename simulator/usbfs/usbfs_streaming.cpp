@@ -2,9 +2,12 @@
 // submit order, from the model's event records, paced at the link rate, and watches
 // for clients that have gone and for the model unplugging itself.
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 
+#include "client_memory.h"
 #include "usbfs_device.h"
 #include "usbfs_urb.h"
 
@@ -18,6 +21,7 @@ constexpr auto kHousekeeping = std::chrono::milliseconds(10);
 }  // namespace
 
 void UsbfsDevice::StreamLoop() {
+    pthread_setname_np(pthread_self(), "ts770-usb");  // its processor time is told apart
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         const auto now = Clock::now();
@@ -49,6 +53,22 @@ std::vector<uint8_t> UsbfsDevice::TakeStagingLocked(size_t bytes) {
     return std::vector<uint8_t>(bytes);
 }
 
+// Up to `bytes` of the model's records into the URB (without the lock; the URB is in
+// service). A client in another process gets them in its own buffer at once, by the
+// kernel from a chunk-sized buffer that stays warm in the cache: no URB-sized staging
+// buffer to fill here and read again at the reap, and the reap has nothing to copy.
+long UsbfsDevice::FillFromModel(Urb& urb, size_t bytes) {
+    if (!urb.direct) return model_->BulkIn(urb.staging.data() + urb.actual, bytes);
+    if (bounce_.size() < bytes) bounce_.resize(bytes);
+    const long n = model_->BulkIn(bounce_.data(), bytes);
+    if (n > 0 && !urb.writeFailed) {
+        const size_t whole = std::min(static_cast<size_t>(n), bytes) & ~static_cast<size_t>(3);
+        const uint64_t at = urb.bufferAddr + static_cast<uint64_t>(urb.actual);
+        urb.writeFailed = !WriteToProcess(urb.peer, at, bounce_.data(), whole);
+    }
+    return n;
+}
+
 // One step for the oldest waiting bulk-in URB. False when there is none.
 bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
     if (unplugged_ || claimant_ == nullptr || claimant_->bulkIn.empty()) {
@@ -72,7 +92,7 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
 
     urb->inService = true;
     lock.unlock();
-    long n = model_->BulkIn(urb->staging.data() + urb->actual, allowed);
+    long n = FillFromModel(*urb, allowed);
     lock.lock();
     urb->inService = false;
     now = Clock::now();

@@ -26,10 +26,12 @@ struct UsbfsDevice::Urb {
     int status = 0;
     bool inProcess = false;        // the client lives in this process: copy directly
     pid_t peer = 0;                // else its process, when its memory can be written
+    bool direct = false;           // bulk-in bytes go into the peer's buffer as they come
+    bool writeFailed = false;      // ... and some of them could not be written there
     bool inService = false;        // the streaming thread is filling it without the lock
     bool discardAsked = false;     // discarded while in service: complete when back
     Clock::time_point lastData{};  // when the device last had more than it gave
-    std::vector<uint8_t> staging;  // bulk-in bytes waiting for the reap
+    std::vector<uint8_t> staging;  // bulk-in bytes waiting for the reap (unless direct)
 
     Urb() = default;
     Urb(const Urb&) = delete;

@@ -94,6 +94,29 @@ TEST_F(StreamAheadTest, MadeAheadOfTheReaderStillTheSameStream) {
     EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
 }
 
+// Reads as large as the USB streaming thread's (up to a few hundred thousand records):
+// each one takes many blocks at once, from a block already read in part, both while the
+// maker is ahead and while the read waits for it (the present just ahead of the read).
+TEST_F(StreamAheadTest, ReadsOfManyBlocksGetTheSameStream) {
+    for (double aheadNs : {20e6, 1e5}) {
+        BeginRun(2);
+        std::mt19937 rng(3);
+        std::vector<uint32_t> a, b, piece(400000);
+        for (double until = 5e6; until <= 60e6; until += 5e6) {
+            present = until + aheadNs;
+            const size_t size = 1 + rng() % piece.size();
+            size_t n;
+            while ((n = direct->Stream(until, piece.data(), size)) > 0)
+                a.insert(a.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+            while ((n = ahead->Stream(until, piece.data(), size)) > 0)
+                b.insert(b.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        }
+        ASSERT_GT(a.size(), 1000000u);
+        ASSERT_GE(b.size(), a.size());
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    }
+}
+
 TEST_F(StreamAheadTest, ANewRunAndASkipStartOver) {
     BeginRun(3);
     present = 5e6;

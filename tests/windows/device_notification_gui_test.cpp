@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui_harness.h"
-#include "transport/win32_backend_system.h"
+#include "winusb/win32_backend_system.h"
 
 namespace {
 

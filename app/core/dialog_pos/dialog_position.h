@@ -1,6 +1,6 @@
 #pragma once
 // Where a position-remembering dialog reopens, what it stores when it closes, and
-// its range-checked profile values. Portable: the dialog base (app/ui/pers_pos)
+// its range-checked profile values. Portable: the dialog base (app/ui/dialog_pos)
 // supplies the window's rectangle and the virtual-screen size.
 
 #include <string>

@@ -12,28 +12,49 @@
 //     (0 is the goal), check_waits the reads that waited for the check;
 //   BM_ConsumerUsb3Checked: T3 at the USB 3 link rate with both inputs at 5 MHz
 //     (10 M records/s offered), checked the same way. Making the T3 stream again takes
-//     about a core at the top rate, so the T3 check runs at this lower rate.
+//     about a core at the top rate, so the T3 check runs at this lower rate;
+//   BM_ConsumerHeadroom: how far past the top rate the emulated instrument delivers: T2
+//     without a link limit (--rate unlimited), both inputs at 53.125 MHz (Poisson
+//     photons): 106.25 M records/s offered (1.25 x 85 M), records counted only. With the
+//     FIFO full, x85M is the most the emulator delivers on this machine now.
 // Counters: records_per_s (delivered), offered_per_s and delivered_vs_offered, x85M
 // (delivered as a multiple of the instrument's top rate of 85 million records per
 // second, reference_85M), fifo_full (the instrument's FIFO overflowed: records were
-// lost), max_read_ms, and the machine's one-minute load average before and after.
+// lost), max_read_ms, and the machine's one-minute load average before and after. The
+// launcher's processor time per record delivered, thread by thread (thread_times.h):
+// make_ns_per_rec (the thread that makes the records), usb_ns_per_rec (the USB streaming
+// thread) and rest_ns_per_rec (the others, umockdev's ioctl thread above all), and
+// make_core_x85M (records per second of the making thread's processor time, over 85 M:
+// the rate it keeps up with on a core of its own); on a loaded machine these say more
+// than the rates.
 // TS770_BENCH_SECONDS sets the run length (default 5), e.g.
 //   TS770_BENCH_SECONDS=60 emulated_consumer_bench --benchmark_filter=T3TopRate
 //
 // What limits the top-rate cases: the emulated instrument makes its T3 records on one
-// thread, and at 2 x 42.5 MHz that thread alone needs about a core (bench_sim_tttr_stream,
-// BM_GeneratorStream/1); on a busy machine it falls behind and the FIFO overflows. T2
-// Poisson photons are made in a fraction of that time.
+// thread, and at 2 x 42.5 MHz that thread alone needs about half a core
+// (bench_sim_tttr_stream, BM_GeneratorT3TopRate); on a busy machine it can still fall
+// behind and the FIFO overflows. T2 Poisson photons are made in a fraction of that time.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "bench_load.h"
+#include "thread_times.h"
+
+extern char** environ;
 
 namespace {
 
@@ -44,29 +65,77 @@ std::string Seconds() {
     return s != nullptr && *s != '\0' ? s : "5";
 }
 
-// Runs the consumer under the launcher; returns its key=value figures.
-std::map<std::string, double> Run(const std::string& launcherArgs, const std::string& checkArgs) {
-    const std::string command = std::string(TS770_EMULATE) + " " + launcherArgs + " -- " +
+struct RunResult {
+    std::map<std::string, double> figures;  // the consumer's key=value figures
+    ThreadTimes emulator;                   // the processor time of the launcher's threads
+};
+
+// Runs the consumer under the launcher (through a shell that becomes the launcher, so
+// that its threads can be sampled while it runs).
+RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
+    const std::string command = std::string("exec ") + TS770_EMULATE + " " + launcherArgs + " -- " +
                                 TS770_STREAM_CHECK + " " + checkArgs + " --seconds " + Seconds();
-    std::map<std::string, double> figures;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return figures;
+    RunResult result;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    const int rc =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return result;
+    }
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            result.emulator.Sample(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    FILE* stream = fdopen(out[0], "r");
     char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    while (stream != nullptr && std::fgets(line, sizeof line, stream) != nullptr) {
         std::istringstream in(line);
         std::string pair;
         while (in >> pair) {
             const size_t eq = pair.find('=');
             if (eq != std::string::npos)
-                figures[pair.substr(0, eq)] = std::atof(pair.c_str() + eq + 1);
+                result.figures[pair.substr(0, eq)] = std::atof(pair.c_str() + eq + 1);
         }
     }
-    figures["exit"] = pclose(pipe);
-    return figures;
+    if (stream != nullptr) std::fclose(stream);
+    done = true;
+    sampler.join();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.figures["exit"] = status;
+    return result;
 }
 
-void Report(benchmark::State& state, const std::map<std::string, double>& f, double offered,
-            double loadBefore) {
+// The launcher's processor time per record delivered, thread by thread: the maker of the
+// records (ts770-make), the USB streaming thread (ts770-usb) and the rest (umockdev's
+// ioctl thread above all).
+void ReportThreads(benchmark::State& state, const ThreadTimes& t, double records) {
+    if (records <= 0) return;
+    const double make = t.Seconds("ts770-make");
+    const double usb = t.Seconds("ts770-usb");
+    state.counters["make_ns_per_rec"] = make * 1e9 / records;
+    state.counters["usb_ns_per_rec"] = usb * 1e9 / records;
+    state.counters["rest_ns_per_rec"] = (t.TotalSeconds() - make - usb) * 1e9 / records;
+    // The records delivered per second of the making thread's own processor time, as a
+    // multiple of the top rate: what it keeps up with on a core of its own.
+    if (make > 0) state.counters["make_core_x85M"] = records / make / kTopRate;
+}
+
+void Report(benchmark::State& state, const RunResult& run, double offered, double loadBefore) {
+    const std::map<std::string, double>& f = run.figures;
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = LoadAverage1();
     state.counters["offered_per_s"] = offered;
@@ -83,6 +152,7 @@ void Report(benchmark::State& state, const std::map<std::string, double>& f, dou
     state.counters["fifo_full"] = f.at("fifo_full");
     state.counters["lost"] = f.at("mismatches");
     if (f.count("check_waits") != 0) state.counters["check_waits"] = f.at("check_waits");
+    ReportThreads(state, run.emulator, f.at("records"));
 }
 
 // One case: the launcher's and the consumer's options, and the rate they offer.
@@ -117,5 +187,11 @@ void BM_ConsumerUsb3Checked(benchmark::State& state) {
     RunCase(state, "--rate usb3 " + signals, "--mode t3 --divider 1 " + signals, 2 * 5e6);
 }
 BENCHMARK(BM_ConsumerUsb3Checked)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ConsumerHeadroom(benchmark::State& state) {
+    RunCase(state, "--rate unlimited --sync-rate 0 --input-rate 53.125M --seed 1",
+            "--mode t2 --no-check", 2 * 53.125e6);
+}
+BENCHMARK(BM_ConsumerHeadroom)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
