@@ -150,26 +150,59 @@ size_t TttrPipeline::EndBlock(uint64_t end, uint32_t* out) {
 // --- encoder -------------------------------------------------------------------------
 
 // T2 without the filter: a time tag per event; overflow boundaries, held overflows and
-// markers take the general path.
+// markers take the general path. Photons (and recorded syncs) before the next boundary
+// are encoded 16 at a time without a branch per event: the block's last event (they are
+// in time order) and the codes of all say whether the block may go so.
 template <bool kCount>
 uint32_t* TttrPipeline::EncodeT2(const uint64_t* keys, size_t count, uint32_t* w) {
+    constexpr size_t kBlock = 16;
     const uint32_t high[3] = {config_.recordSync ? kSpecial : 0u, 0u, 1u << 25};
+    // Codes lowest..2 are written here, as a time tag with high[code] above it (a range
+    // test, so that a block's codes are checked in vector registers).
+    const unsigned lowest = config_.recordSync ? event_key::kSync : event_key::kInput0;
+    const unsigned span = 2 - lowest;
     uint64_t n[3] = {0, 0, 0};
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = keys[i];
-        const uint64_t t = Time(key);
-        const unsigned code = Code(key);
-        if (t >= slowFrom_ || code >= event_key::kMarker ||
-            (code == event_key::kSync && !config_.recordSync)) {
-            if (kCount) {
-                CountIn(code);
-                CountOut(code);
+    size_t i = 0;
+    while (i < count) {
+        if (count - i >= kBlock && Time(keys[i + kBlock - 1]) < slowFrom_) {
+            const uint64_t* const k = keys + i;
+            uint32_t other = 0;
+            for (size_t j = 0; j < kBlock; ++j) other |= Code(k[j]) - lowest > span;
+            if (other == 0) {
+                uint64_t syncs = 0, second = 0;
+                for (size_t j = 0; j < kBlock; ++j) {
+                    const unsigned code = Code(k[j]);
+                    const uint32_t isSync = code == event_key::kSync;
+                    const uint32_t input1 = code >> 1;  // codes here are 0, 1 and 2
+                    syncs += isSync;
+                    second += input1;
+                    w[j] = (isSync << 31) | (input1 << 25) |
+                           static_cast<uint32_t>(Time(k[j]) & kT2TagMask);
+                }
+                n[0] += syncs;
+                n[2] += second;
+                n[1] += kBlock - syncs - second;
+                w += kBlock;
+                i += kBlock;
+                continue;
             }
-            w = EncodeOne(key, w);
-            continue;
         }
-        ++n[code];
-        *w++ = high[code] | static_cast<uint32_t>(t & kT2TagMask);
+        const size_t blockEnd = std::min(count, i + kBlock);
+        for (; i < blockEnd; ++i) {
+            const uint64_t key = keys[i];
+            const uint64_t t = Time(key);
+            const unsigned code = Code(key);
+            if (t >= slowFrom_ || code - lowest > span) {
+                if (kCount) {
+                    CountIn(code);
+                    CountOut(code);
+                }
+                w = EncodeOne(key, w);
+                continue;
+            }
+            ++n[code];
+            *w++ = high[code] | static_cast<uint32_t>(t & kT2TagMask);
+        }
     }
     for (int c = 0; c < 3 && kCount; ++c) {
         counts_.in[c] += n[c];

@@ -19,6 +19,7 @@ constexpr size_t kChunk = 256;         // pulses written between two checks of t
 constexpr double kLastUnit = static_cast<double>(event_key::kLastTime);
 constexpr double kMaxShiftU = 1e15;  // delays and decay times in units, at most
 constexpr double kMaxSkip = 1e18;    // pulses to the next photon, at most
+constexpr double kRiseDecays = 40;   // Poisson photons: the rise lasts the delay and 40 decays
 
 // Conversions through the signed type: one instruction each way.
 inline double ToDouble(uint64_t x) {
@@ -99,8 +100,14 @@ void TttrSources::Start(const SourcePlan& plan) {
         }
     } else if (hz[0] + hz[1] > 0) {
         draw_ = Draw::kPoisson;
-        poissonGapU_ = 1e12 / (hz[0] + hz[1]) * unitsPerPs_;
+        poissonGap_ = ExponentialScale(1e12 / (hz[0] + hz[1]) * unitsPerPs_);
         poissonShare0_ = Coin(hz[0] / (hz[0] + hz[1]));
+        // Past this the rate has risen to within e^-40 of the full rate.
+        poissonRiseEndU_ = 0;
+        for (int c = 0; c < 2; ++c) {
+            if (hz[c] > 0)
+                poissonRiseEndU_ = std::max(poissonRiseEndU_, delayU_[c] + kRiseDecays * tauU_[c]);
+        }
     }
     photonRng_[0].Seed(plan_.seed * 4);
     photonRng_[1].Seed(plan_.seed * 4 + 1);
@@ -139,9 +146,8 @@ uint64_t TttrSources::NextPhotonPulse(uint64_t from) {
 }
 
 void TttrSources::DrawPoisson(double fromU) {
-    const uint64_t r = photonRng_[0].Next();
-    nextPoissonInput_ = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
-    nextPoissonU_ = fromU + photonRng_[0].ExponentialOf(r) * poissonGapU_;
+    FastRandom& rng = photonRng_[0];
+    nextPoissonU_ = fromU + rng.ExponentialOf(rng.Next(), poissonGap_);
 }
 
 inline uint64_t TttrSources::PhotonKey(int c, double originU, double e) const {
@@ -301,24 +307,51 @@ void TttrSources::SyncsBefore(RawBuffer<uint64_t>& w, double endU, uint64_t puls
     }
 }
 
-// Both inputs' photons as one Poisson stream; each photon's input by a coin.
+// Both inputs' photons as one Poisson stream, made in time order. Each photon comes
+// its input's delay and decay after its arrival; arrivals of a Poisson stream moved on
+// by independent random times are again a Poisson stream of the same rate, with the
+// rate rising from the run's start as the delays allow: input c's rate at time t is its
+// full rate times the chance that its delay and decay are below t. So past the rise the
+// arrivals are the photons, one draw for the input (its free bits) and the gap to the
+// next; during the rise a further draw keeps each with that chance. The state lives in
+// locals here, so that it stays in registers.
 void TttrSources::PoissonPhotons(RawBuffer<uint64_t>& w, double endU) {
-    FastRandom& rng = photonRng_[0];
+    FastRandom rng = photonRng_[0];
+    const ExponentialScale& gap = poissonGap_;
+    constexpr uint64_t kCoinBits = ExponentialZiggurat::kCoinBits;
+    const uint64_t share0 = uint64_t{poissonShare0_} << ExponentialZiggurat::kCoinShift;
     double origin = nextPoissonU_;
-    int c = nextPoissonInput_;
     while (origin < endU) {
         uint64_t* p = w.Room(kChunk);
         uint64_t* const end = p + kChunk;
-        for (; p != end && origin < endU; ++p) {
-            *p = PhotonKey(c, origin, rng.Exponential());
-            const uint64_t r = rng.Next();
-            c = FastRandom::CoinBits(r) < poissonShare0_ ? 0 : 1;
-            origin += rng.ExponentialOf(r) * poissonGapU_;
+        if (origin < poissonRiseEndU_) {
+            for (; p != end && origin < endU && origin < poissonRiseEndU_;) {
+                const uint64_t r = rng.Next();
+                const unsigned c = (r & kCoinBits) >= share0;
+                if (rng.Uniform01() <= RisenShare(c, origin))
+                    *p++ = Make(ToUnits(origin), event_key::kInput0 + c);
+                origin += rng.ExponentialOf(r, gap);
+            }
+        } else {
+            for (; p != end && origin < endU; ++p) {
+                const uint64_t r = rng.Next();
+                const unsigned c = (r & kCoinBits) >= share0;
+                *p = Make(ToUnits(origin), event_key::kInput0 + c);
+                origin += rng.ExponentialOf(r, gap);
+            }
         }
         w.CommitTo(p);
     }
+    photonRng_[0] = rng;
     nextPoissonU_ = origin;
-    nextPoissonInput_ = c;
+}
+
+// The chance that a photon of input c that arrived at the run's start has come out by
+// `t`: none before its delay, then its decay's distribution.
+double TttrSources::RisenShare(unsigned c, double t) const {
+    const double x = t - delayU_[c];
+    if (x < 0) return 0;
+    return tauU_[c] > 0 ? -std::expm1(-x / tauU_[c]) : 1;
 }
 
 // --- markers ---------------------------------------------------------------------------

@@ -7,9 +7,10 @@
 // channel rate / sync rate, both inputs independently: likely photons are tossed for on
 // every pulse, rare ones come after a geometric number of pulses (a pulse with any
 // photon, then which inputs). Without a sync the photons of both inputs are one Poisson
-// stream whose events fall to each input by its share of the rate. Either way the events
-// are made in the order of their laser pulse (or arrival), so they come out nearly
-// sorted by time; a short insertion pass sorts them.
+// stream whose events fall to each input by its share of the rate (made in time order:
+// the delays and decays only shape the rate's rise at the run's start). With a sync the
+// events are made in the order of their laser pulse, so they come out nearly sorted by
+// time; a short insertion pass sorts them.
 //
 // Everything is drawn in one order whatever the time is cut into: a stream is the same
 // made in one piece or in many.
@@ -70,6 +71,7 @@ class TttrSources {
     uint64_t PhotonKey(int c, double originU, double e) const;
     uint64_t NextPhotonPulse(uint64_t from);
     void DrawPoisson(double fromU);
+    double RisenShare(unsigned c, double t) const;
     void ProduceMarkers(uint64_t doneUnits, double endPs, RawBuffer<uint64_t>& work);
     void AddMarker(uint64_t doneUnits, int line, double risePs, RawBuffer<uint64_t>& work);
     uint64_t Units(double ps) const;
@@ -84,15 +86,15 @@ class TttrSources {
     uint32_t coin_[2] = {0, 0};       // kCoin: a 24-bit draw below this is a photon
     double skipScale_ = 0;            // kSkip: pulses per unit exponential
     uint64_t only0_ = 0, only1_ = 0;  // kSkip: which inputs, by a 64-bit draw
-    double poissonGapU_ = 0;          // kPoisson: mean time between photons
+    ExponentialScale poissonGap_;     // kPoisson: time between photons
     uint32_t poissonShare0_ = 0;      // kPoisson: a 24-bit draw below this is input 0
+    double poissonRiseEndU_ = 0;      // kPoisson: the rate is full from here on
     // The state of the run.
     FastRandom photonRng_[2];
     FastRandom markerRng_;
     uint64_t nextPulse_ = 0;      // kCoin: next pulse; kSkip: next pulse with a photon
     uint64_t nextSyncPulse_ = 0;  // the pulse of the next sync event
     double nextPoissonU_ = 0;
-    int nextPoissonInput_ = 0;
     double nextMarkerPs_[4] = {0, 0, 0, 0};
     size_t scriptedPos_ = 0;
     uint64_t lastMarkerT_[4] = {0, 0, 0, 0};

@@ -116,17 +116,16 @@ void BM_GeneratorStream(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The emulated instrument's T3 top rate as ts770-emulate makes it (--sync-rate 80M
-// --input-rate 42.5M, its default delay, decays and seed), a block of 64 Ki records at a
-// time as its maker thread (stream_ahead.h) asks for them. The figure is CPU time of this
-// thread per record: "x85M_per_cpu_s" is records per CPU-second as a multiple of the
-// instrument's top rate (reference_85M); at 2 or more the generator leaves half a core
-// for handing the records over. "offered_x85M" is the records per second of counting
-// time made (about 1: the stream is the top rate). load_before/load_after: the
-// machine's one-minute load average: CPU time per record grows on a busy machine too
-// (shared caches), so "best_block_x85M" gives the same ratio for the block that took
-// the least CPU time per record, the closest to a quiet machine.
-void BM_GeneratorT3TopRate(benchmark::State& state) {
+// The emulated instrument's record-making thread as ts770-emulate runs it, with its
+// default delay, decays and markers, a block of 64 Ki records at a time as its maker
+// thread (stream_ahead.h) asks for them. The figure is CPU time of this thread per
+// record: "x85M_per_cpu_s" is records per CPU-second as a multiple of the instrument's
+// top rate (reference_85M); at 2 or more the generator leaves half a core for handing
+// the records over. "offered_x85M" is the records per second of counting time made.
+// load_before/load_after: the machine's one-minute load average: CPU time per record
+// grows on a busy machine too (shared caches), so "best_block_x85M" gives the same ratio
+// for the block that took the least CPU time per record, the closest to a quiet machine.
+void GeneratorOnItsThread(benchmark::State& state, int mode, const sim::SignalOptions& signals) {
     auto cpuNow = [] {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -135,11 +134,8 @@ void BM_GeneratorT3TopRate(benchmark::State& state) {
     const double loadBefore = LoadAverage1();
     sim::Instrument inst;
     auto control = sim::InstallTttr(inst);
-    sim::SignalOptions signals;
-    signals.syncHz = 80e6;
-    signals.channelHz[0] = signals.channelHz[1] = 42.5e6;
     sim::TttrGenerator gen(control, sim::TttrOptionsFor(signals));
-    gen.BeginRun(Context(3));
+    gen.BeginRun(Context(mode));
     std::vector<uint32_t> block(64 * 1024);
     int64_t records = 0;
     double cpu = 0;
@@ -164,7 +160,26 @@ void BM_GeneratorT3TopRate(benchmark::State& state) {
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = LoadAverage1();
 }
+
+// T3 at the top rate (--sync-rate 80M --input-rate 42.5M): about 1 x 85 M offered.
+void BM_GeneratorT3TopRate(benchmark::State& state) {
+    sim::SignalOptions signals;
+    signals.syncHz = 80e6;
+    signals.channelHz[0] = signals.channelHz[1] = 42.5e6;
+    GeneratorOnItsThread(state, 3, signals);
+}
 BENCHMARK(BM_GeneratorT3TopRate)->Unit(benchmark::kMillisecond);
+
+// T2 at the emulator's headroom settings (--sync-rate 0 --input-rate 53.125M --seed 1):
+// Poisson photons on both inputs, 1.25 x 85 M offered.
+void BM_GeneratorT2Headroom(benchmark::State& state) {
+    sim::SignalOptions signals;
+    signals.syncHz = 0;
+    signals.channelHz[0] = signals.channelHz[1] = 53.125e6;
+    signals.seed = 1;
+    GeneratorOnItsThread(state, 2, signals);
+}
+BENCHMARK(BM_GeneratorT2Headroom)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFifoFullSpeed(benchmark::State& state) {
     sim::Instrument inst;

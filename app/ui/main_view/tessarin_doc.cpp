@@ -10,8 +10,8 @@
 #include "prompt_overwrite.h"
 #include "resource.h"
 #include "settings_rules.h"
-#include "tessarin_view.h"
 #include "ts770lib.h"
+#include "view_hints.h"
 
 namespace dr = document_rules;
 
@@ -43,25 +43,13 @@ CTessarinDoc::~CTessarinDoc() {
     m_model.reset();
 }
 
-CTessarinView* CTessarinDoc::FirstView() const {
-    const auto& views = GetViews();
-    return views.empty() ? nullptr : dynamic_cast<CTessarinView*>(views.front());
-}
-
-void CTessarinDoc::AfterLoad() {
-    if (CTessarinView* view = FirstView()) {
-        view->SyncPanels();
-        view->RefreshTraceMap();
-        view->TakeTraceMapFromDialog();
-    }
-}
 
 BOOL CTessarinDoc::OnNewDocument() {
     if (!CDocument::OnNewDocument()) return FALSE;
     m_model->ResetForNewDocument();
-    AfterLoad();
+    UpdateAllViews(nullptr, kHintDataChanged);
     m_hasFile = 0;
-    if (CTessarinView* view = FirstView()) view->ShowComment();
+    UpdateAllViews(nullptr, kHintComment);
     return TRUE;
 }
 
@@ -87,12 +75,9 @@ BOOL CTessarinDoc::OnOpenDocument(const std::string& path) {
         return FALSE;
     }
     SetModifiedFlag(FALSE);
-    AfterLoad();
+    UpdateAllViews(nullptr, kHintDataChanged);
     m_hasFile = 1;
-    if (CTessarinView* view = FirstView()) {
-        view->ShowComment();
-        view->SetOpenedPath(path);
-    }
+    UpdateAllViews(nullptr, kHintComment);
     return TRUE;
 }
 

@@ -3,7 +3,8 @@
 // connects it to the file commands: New, Open (histogram and time-tagged files), Save
 // and Save As (histogram files), the save prompts and Export ASCII. Destroying it
 // switches the trigger output off and closes the instrument. The decisions live in
-// document_rules (portable); this class carries them out.
+// document_rules (portable); this class carries them out. It tells its views of new
+// data and of the comment through UpdateAllViews (view_hints.h).
 
 #include <functional>
 #include <memory>
@@ -14,7 +15,6 @@
 #include "model_services.h"
 
 class CHistogram;
-class CTessarinView;
 
 extern const char* const kOverwritePromptText;      // before close, New, Open
 extern const char* const kOverwritePromptSaveText;  // the Save command (no full stop)
@@ -49,8 +49,6 @@ class CTessarinDoc : public CDocument, public ModelDocument {
 
   private:
     document_rules::SaveState CurrentSaveState() const;
-    CTessarinView* FirstView() const;
-    void AfterLoad();
     int AskOverwrite(const std::string& text, bool discard);
     BOOL RunSaveAction(document_rules::SaveAction action);
     bool ConfirmAppendedName(const std::string& path);

@@ -2,11 +2,12 @@
 #include "edit_comment.h"
 #include "histogram.h"
 #include "tessarin_doc.h"
-#include "tessarin_view.h"
+#include "view_hints.h"
 
 void CTessarinDoc::OnFileComment() {
-    CTessarinView* view = FirstView();
-    if (RunFileComment(view, *m_model)) SetModifiedFlag(TRUE);
+    // The dialog belongs to the document's window, the main view.
+    CWnd* parent = GetViews().empty() ? nullptr : GetViews().front();
+    if (RunFileComment(parent, *m_model)) SetModifiedFlag(TRUE);
     // Also after Cancel: the comment line shows what the data holds.
-    if (view) view->ShowComment();
+    UpdateAllViews(nullptr, kHintComment);
 }

@@ -1,15 +1,18 @@
 #include "tessarin_view.h"
 
-#include "file_dialog.h"
 #include "histogram.h"
 #include "main_frame.h"
 #include "process_globals.h"
-#include "profile_store.h"
 #include "resource.h"
+#include "run_control.h"
 #include "seq_mode.h"
 #include "tessarin_app.h"
 #include "tessarin_doc.h"
+#include "view_control_panel.h"
+#include "view_printing.h"
+#include "view_readouts.h"
 #include "view_run_ui.h"
+#include "view_trace_map.h"
 
 const char* const kModeLabelNoDevice = "File Viewing Mode";
 
@@ -17,76 +20,26 @@ namespace {
 // Once per program run.
 bool g_modeLabelSet = false;
 bool g_panelsReopened = false;
-bool g_firstOpen = true;
-
-const char* const kOpenFilter =
-    "All Loadable Files (*.bhu,*.btu)|*.bhu;*.btu|Histogram Data Files (*.bhu)|*.bhu|TTTR Mode "
-    "Data Files (*.btu)|*.btu|";
 }  // namespace
 
 CTessarinView::CTessarinView()
     : CFormView(IDD_MAIN_FORM),
-      m_seqMode(std::make_unique<CSeqMode>(this)),
+      m_controlPanel(std::make_unique<ViewControlPanel>(*this)),
+      m_readouts(std::make_unique<ViewReadouts>(*this)),
+      m_traceMap(std::make_unique<ViewTraceMap>(*this)),
+      m_printing(std::make_unique<ViewPrinting>(*this)),
       m_runUi(std::make_unique<ViewRunUi>(*this)) {
     m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
     AddRunCommands();
     AddPrintingCommands();
     AddTTTRVariantCommands();
-    AddReadoutCommands();
     AddTTTRCommands();
-    AddPanelCommands();
-    AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-    AddCommand(ID_CLEAR_MEAS, [] {});
-    AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
-    AddUpdate(IDS_INDICATOR_STATUS, [this](CCmdUI& ui) {
-        // Enabled each time: while the print preview was the active view the pane had
-        // no handler and was greyed (its text hidden).
-        ui.Enable(TRUE);
-        if (const char* text = OnUpdateStatusReady()) ui.SetText(text);
-    });
+    AddWindowCommands();
 }
 
 CTessarinView::~CTessarinView() {
     if (CTessarinApp* app = TessarinApp()) app->Info().measurementRunning = nullptr;
     if (m_whiteBrush) ::DeleteObject(m_whiteBrush);
-}
-
-void CTessarinView::AddRunCommands() {
-    AddCommand(ID_START_MEAS, [this] {
-        if (m_run) m_run->OnStartMeasurement();
-    });
-    AddCommand(ID_STOP_MEAS, [this] {
-        if (m_run) m_run->OnStopMeasurement();
-    });
-    // The run control decides which commands a running measurement locks.
-    for (UINT id : {ID_START_MEAS, ID_STOP_MEAS, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE,
-                    ID_FILE_SAVE_AS, ID_DATA_CURSOR}) {
-        AddUpdate(id, [this, id](CCmdUI& ui) { ui.Enable(RunCommandEnabled(id)); });
-    }
-    // The application runs these; they wait while a measurement runs.
-    AddUpdate(ID_HELP_REQUEST_SUPPORT, [this](CCmdUI& ui) {
-        CTessarinApp* app = TessarinApp();
-        ui.Enable(RunCommandEnabled(ID_HELP_REQUEST_SUPPORT) && app &&
-                  app->Info().CanRequestSupport());
-    });
-    AddUpdate(ID_HELP_CHECK_UPDATES, [this](CCmdUI& ui) {
-        CTessarinApp* app = TessarinApp();
-        ui.Enable(RunCommandEnabled(ID_HELP_CHECK_UPDATES) && app &&
-                  app->Info().CanCheckForUpdates());
-    });
-    AddUpdate(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(IsRunning() == 0); });
-    // Recent files open nothing while a measurement runs, as Open does.
-    AddUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI& ui) {
-        CTessarinApp* app = TessarinApp();
-        const size_t entries = app ? app->RecentFileCount() : 0;
-        ui.Enable(IsRunning() == 0 && ui.m_nID - ID_FILE_MRU_FILE1 < entries);
-    });
-}
-
-bool CTessarinView::RunCommandEnabled(UINT id) const {
-    CTessarinDoc* doc = GetDocument();
-    const bool hasData = doc && (doc->HasFile() || doc->IsModified());
-    return m_run && m_run->CommandEnabled(static_cast<int>(id), hasData) == 1;
 }
 
 CTessarinDoc* CTessarinView::GetDocument() const {
@@ -102,10 +55,19 @@ CMainFrame* CTessarinView::MainFrame() const {
     return dynamic_cast<CMainFrame*>(GetParentFrame());
 }
 
+CWnd* CTessarinView::FrameWindow() const {
+    return GetParentFrame();
+}
+
+std::string CTessarinView::DocumentPath() const {
+    const CDocument* doc = CView::GetDocument();
+    return doc ? doc->GetPathName() : std::string();
+}
+
 void CTessarinView::OnInitialUpdate() {
     CHistogram* model = Model();
     if (model && !m_run)
-        m_run = std::make_unique<RunControl>(*model, *m_runUi, m_seqMode->Engine());
+        m_run = std::make_unique<RunControl>(*model, *m_runUi, m_controlPanel->SeqMode().Engine());
     ShowComment();
     // The About box disables its maker services while a measurement runs.
     if (CTessarinApp* app = TessarinApp())
@@ -145,19 +107,27 @@ void CTessarinView::UpdateTitleOnIdle() {
     if (!g_panelsReopened) {
         // The panels that were open at the last close reopen here, once.
         g_panelsReopened = true;
-        ReopenAxisPanel();
-        ReopenControlPanel();
+        m_readouts->ReopenAxisPanel();
+        m_controlPanel->Reopen();
     }
-}
-
-const char* CTessarinView::OnUpdateStatusReady() {
-    return m_run ? m_run->OnUpdateStatusReady() : nullptr;
 }
 
 void CTessarinView::SyncPanels() {
     if (m_run) m_run->running = 0;
-    SyncAxisPanel();
-    SyncOpenControlPanel();
+    m_readouts->SyncAxisPanel();
+    m_controlPanel->SyncAndShow();
+    m_traceMap->RefreshTraceMap();
+    m_traceMap->TakeTraceMapFromDialog();
+}
+
+void CTessarinView::RedrawAllViews() {
+    if (CDocument* doc = CView::GetDocument()) doc->UpdateAllViews(nullptr);
+}
+
+void CTessarinView::EditComment() {
+    if (CDocument* doc = CView::GetDocument()) {
+        doc->OnCmdMsg(ID_FILE_COMMENT, CmdRequest::Execute, nullptr);
+    }
 }
 
 bool CTessarinView::OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) {
@@ -184,7 +154,7 @@ void CTessarinView::ShowInstrumentGone() {
         m_runUi->EnableReadout(kInputReadout, false);
     }
     if (CMainFrame* frame = MainFrame()) frame->SetWarningIcon("");
-    UpdateControlPanelCaption();
+    m_controlPanel->UpdateCaption();
 }
 
 bool CTessarinView::AcceptDroppedFile() {
@@ -194,33 +164,9 @@ bool CTessarinView::AcceptDroppedFile() {
 void CTessarinView::RecordAndClosePanels() {
     CHistogram* model = Model();
     if (!model) return;
-    CloseTraceMap();
-    model->m_profile.cPanOpen = CloseControlPanelForExit();
-    model->m_profile.axisPanOpen = CloseAxisPanelForExit();
-}
-
-void CTessarinView::OnFileOpen() {
-    CTessarinDoc* doc = GetDocument();
-    CHistogram* model = Model();
-    if (!doc || !model || !doc->SaveModified()) return;
-    ProfileStore* profile = model->Services().profile;
-    FileDialogRequest request;
-    request.filter = kOpenFilter;
-    request.filterIndex =
-        profile ? profile->GetProfileInt("FileLoadSave", "LastFilterIndex", 1) : 1;
-    if (request.filterIndex == 0) request.filterIndex = 1;
-    request.flags = OFN_HIDEREADONLY;
-    if (g_firstOpen) request.initialDir = model->m_profile.lastPath;
-    g_firstOpen = false;
-    FileDialogResult chosen = AfxRunFileDialog(request);
-    if (chosen.ok) {
-        m_openedPath = chosen.path;
-        // The path names the document only when the file was read.
-        if (doc->OnOpenDocument(chosen.path)) doc->SetPathName(chosen.path);
-        if (profile)
-            profile->WriteProfileInt("FileLoadSave", "LastFilterIndex", chosen.filterIndex);
-    }
-    Invalidate();
+    m_traceMap->Close();
+    model->m_profile.cPanOpen = m_controlPanel->CloseForExit();
+    model->m_profile.axisPanOpen = m_readouts->CloseAxisPanelForExit();
 }
 
 void CTessarinView::OnTimer(UINT_PTR id) {
@@ -228,7 +174,7 @@ void CTessarinView::OnTimer(UINT_PTR id) {
 }
 
 void CTessarinView::OnDestroy() {
-    CloseReadoutWindows();
+    m_readouts->CloseWindows();
     if (m_run) m_run->OnClose();
     CFormView::OnDestroy();
 }
@@ -244,7 +190,16 @@ HBRUSH CTessarinView::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
     return CFormView::OnCtlColor(dc, control, ctlType);
 }
 
+BOOL CTessarinView::OnPreparePrinting(CPrintInfo* info) {
+    info->SetMaxPage(static_cast<UINT>(m_printing->GetPrintPageCount()));
+    return DoPreparePrinting(info);
+}
+
+void CTessarinView::OnPrint(CDC& dc, CPrintInfo& info) {
+    m_printing->Print(dc, info);
+}
+
 BOOL CTessarinView::PreTranslateMessage(MSG* msg) {
-    if (TranslateCursorKey(*msg)) return TRUE;
+    if (m_readouts->TranslateCursorKey(*msg)) return TRUE;
     return CFormView::PreTranslateMessage(msg);
 }

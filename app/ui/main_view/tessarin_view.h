@@ -1,69 +1,61 @@
 #pragma once
-// CTessarinView: the main view on form 101. This file holds its shell: the run control
-// with its timers and the Start and Stop commands, the status text, the mode label on
-// the first idle moments, Open, and the hooks that the document and the frame call.
-// The plot, the read-outs and the panels are added by the windows that own them.
+// CTessarinView: the main view on form 101. It keeps its window's jobs: the messages,
+// painting the plot and the read-out strip, the layout, the commands, the run control
+// with its timers, and the hooks the frame and the application call. Each window the
+// view owns has an owner object of its own (control panel, read-outs, trace map,
+// printing); the document reaches the view only through UpdateAllViews (view_hints.h).
 
 #include <memory>
-#include <string>
 
-#include "control_panel_owner.h"
-#include "data_cursor.h"
 #include "form_view.h"
-#include "new_preview.h"
-#include "readout_owner.h"
-#include "run_control.h"
 #include "tool_tip.h"
-#include "trace_map_owner.h"
 #include "view_layout.h"
+#include "view_parts.h"
 
-class CCtrlPan;
-class CHistogram;
-class CTTTRRun;
 class CMainFrame;
-class CSeqMode;
+class CTTTRRun;
 class CTessarinDoc;
-class CTraceMap;
+class ViewPrinting;
 class ViewRunUi;
-class CAxisPan;
-class CBigMeter;
-class CDataPointer;
 
 extern const char* const kModeLabelNoDevice;  // "File Viewing Mode"
 
-class CTessarinView : public CFormView,
-                      public PageSetupOwner,
-                      public PrintOptionsView,
-                      public ReadoutOwner,
-                      public ControlPanelOwner,
-                      public TraceMapOwner {
+class CTessarinView : public CFormView, public MainViewParts {
   public:
     CTessarinView();
     ~CTessarinView() override;
 
     CTessarinDoc* GetDocument() const;
-    CHistogram* Model() const;
     CMainFrame* MainFrame() const;
-    RunControl& Run() { return *m_run; }
+
+    // What the owners of the view's windows ask of it (view_parts.h).
+    CHistogram* Model() const override;
+    CWnd& Window() override { return *this; }
+    CWnd* FrameWindow() const override;
+    RunControl* Run() override { return m_run.get(); }
+    int IsRunning() const override;
+    bool EndStoppedRun() override;
+    void RedrawAllViews() override;
+    void InvalidatePlotArea() override;
+    void EditComment() override;
+    std::string DocumentPath() const override;
+
+    // The owners of the view's windows.
+    ViewControlPanel& ControlPanel() override { return *m_controlPanel; }
+    ViewReadouts& Readouts() override { return *m_readouts; }
+    ViewTraceMap& TraceMap() override { return *m_traceMap; }
+    ViewPrinting& Printing() { return *m_printing; }
 
     void OnInitialUpdate() override;
+    // The document's hints (view_hints.h).
+    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
 
     // Called on every idle pass (the application's OnIdle): once the instrument's
     // opening has finished, the mode label (once), CPanOpen cleared without hardware,
     // and the panels reopened (once).
     void UpdateTitleOnIdle();
-    // Text of status pane 59142 while not running; null while running.
-    const char* OnUpdateStatusReady();
 
-    // Document hooks after New and Open.
-    void SyncPanels();
-    void RefreshTraceMap() override;
-    void TakeTraceMapFromDialog() override;
-    void ShowComment();
-    void SetOpenedPath(const std::string& path) { m_openedPath = path; }
-
-    // Frame hooks.
-    int IsRunning() const;
+    // Frame hooks; the frame and the application also ask IsRunning.
     void OnDeviceRemoved();
     // After the instrument was lost: the rate read-outs grey, no warning icon, the
     // control panel's caption without a device.
@@ -72,126 +64,40 @@ class CTessarinView : public CFormView,
     // Records CPanOpen and AxisPanOpen (1 when the panel is open, which it closes).
     void RecordAndClosePanels();
 
-    void OnFileOpen();
-
-    // Printing.
-    PrintOptions m_print;  // printDate ... printCurveDetails
-    int GetPrintPageCount() const;
-    BOOL OnPreparePrinting(CPrintInfo* info) override;
-    void OnBeginPrinting(CDC& dc, CPrintInfo& info) override;
-    void OnEndPrinting(CDC& dc, CPrintInfo& info) override;
-    void OnPrint(CDC& dc, CPrintInfo& info) override;
-    std::string FormatCollectionDetails(int block) const;
-    // Width and height of bitmap resource id, with a palette of its colours; 0, 0 when
-    // it cannot be loaded.
-    static SIZE LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette);
-    void OnPageSetup();
-    void OnFilePrintPreview();
-    PrintOptions GetPageSetupOptions() const override { return m_print; }
-    void EditDocumentComment() override;
-    PrintOptions GetPrintOptions() const override { return m_print; }
-    void SetPrintOptions(const PrintOptions& options) override { m_print = options; }
-
-    // Time-tagged recording (tessarin_view_tttr.cpp).
-    void AddTTTRCommands();
-    bool TTTRCommandEnabled() const;
-    void OnTTTRMode();
-
-    // Control panel, General Settings, SEQ configuration (tessarin_view_panels.cpp).
-    void OnControlPanel();
-    void SyncControlPanel();
-    void UpdateControlPanelCaption();
-    void OnGeneralSettings();
-    void OnSeqConfig();
-    CCtrlPan* ControlPanel() const { return m_controlPanel; }
-    CSeqMode& SeqMode() { return *m_seqMode; }
-    CHistogram& PanelModel() override { return *Model(); }
-    bool MeasurementRunning() const override { return IsRunning() != 0; }
-    void ControlPanelClosed() override { m_controlPanel = nullptr; }
-    void OnStatusWindow() override;
-
-    // Trace map (tessarin_view_trace_map.cpp).
-    void OnTraceMap() override;
-    CTraceMap* TraceMap() const { return m_traceMap; }
-    CHistogram& TraceMapModel() override { return *Model(); }
-    bool IsMeasuring() const override { return IsRunning() != 0; }
-    void UpdateControlPanelTraceStatus() override;
-    void RedrawAllViews() override;
-    void RepaintPlotArea() override;
-    void OpenCurveDetails(int trace, int block) override;
-    void TraceMapClosed() override { m_traceMap = nullptr; }
-
     // Every command but Stop first lets a run that Stop ended finish its end (its
     // curves, the instrument) before it acts.
     bool OnCmdMsg(UINT id, CmdRequest request, CCmdUI* ui) override;
-    // That end now, for the control panel; false when it cannot run yet.
-    bool EndStoppedRun() override;
+
+    // Printing goes to ViewPrinting.
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnPrint(CDC& dc, CPrintInfo& info) override;
+
+    BOOL PreTranslateMessage(MSG* msg) override;
 
   protected:
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType) override;
-
-    // Axis panel, big read-outs and data cursor.
-  public:
-    void OnAxisPanel();
-    void SyncAxisPanel();
-    void OpenBigMeter(int index);
-    void RepaintBigMeters();
-    void OnDataCursor();
-    void UpdateCursorColor() override;
-    void SetHold();
-    void ClearHold();
-    void SetHoldLock();
-    void ClearHoldLock();
-    int IsHoldLocked() const;
-    int QueryHold();
-    // The data-cursor crosses over the plot (after the plot is drawn).
-    void DrawCursorCross(CDC& dc);
-    // An arrow key's step of the cursor (+1 right, -1 left).
-    void StepCursor(int direction);
-    CAxisPan* AxisPanel() const { return m_axisPan; }
-    CBigMeter* BigMeter(int index) const { return m_bigMeters[index]; }
-    CDataPointer* DataCursor() const { return m_dataCursor; }
-    const DataCursorState& Cursor() const { return m_cursor; }
-    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnDraw(CDC& dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnScrolled() override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   private:
-    void AddReadoutCommands();
-    void ReopenAxisPanel();
-    int CloseAxisPanelForExit();
-    void CloseReadoutWindows();
-    void OnReadoutMouse(UINT msg, LPARAM lParam);
-    bool TranslateCursorKey(const MSG& msg);
-    void OnCursorClick(POINT at);
-    RECT PlotFrameNow() const;
-    RECT PlotAreaNow() const;
-    void DrawCrossAt(CDC& dc, const RECT& plotArea, DisplayPoint at, COLORREF colour);
-    CHistogram& ReadoutModel() override { return *Model(); }
-    HWND ReadoutWindow() override { return m_hWnd; }
-    void RedrawPlot() override;
-    void AxisPanelClosed() override { m_axisPan = nullptr; }
-    void BigMeterClosed(int index) override;
-    bool HoldActive() override { return m_cursor.Hold(); }
-    void CursorKey(WPARAM virtualKey, bool down) override;
-    void DataCursorClosed() override { m_dataCursor = nullptr; }
-    CAxisPan* m_axisPan = nullptr;
-    CBigMeter* m_bigMeters[7] = {};
-    CDataPointer* m_dataCursor = nullptr;
-    std::unique_ptr<HoldSink> m_holdSink;
-    DataCursorState m_cursor;
-
-  private:
+    // Commands (tessarin_view_commands.cpp).
     void AddRunCommands();
     // The run control's enabling of a command (the document's data included).
     bool RunCommandEnabled(UINT id) const;
+    void AddWindowCommands();
     void AddPrintingCommands();
-    void PrintHeader(CDC& dc, const PageGeometry& g);
-    void PrintPlot(CDC& dc, const PageGeometry& g);
-    void PrintCurveDetails(CDC& dc, const PageGeometry& g, int page);
+    void OnFileOpen();
+    void OnFilePrintPreview();
 
-    // Filtered and correlating time-tagged modes.
+    // Time-tagged recording (tessarin_view_tttr.cpp, tessarin_view_tttr_filters.cpp).
+    void AddTTTRCommands();
     void AddTTTRVariantCommands();
+    bool TTTRCommandEnabled() const;
+    void OnTTTRMode();
     void OnTTTRCorrelation();
     void OnFilteredTTTR();
     void RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusText);
@@ -200,48 +106,31 @@ class CTessarinView : public CFormView,
     // text. False when the dialog must not open.
     bool PrepareTTTRDialog(const char* statusText);
 
-    // Control panel, General Settings, SEQ configuration.
-    void AddPanelCommands();
-    void ReopenControlPanel();
-    void SyncOpenControlPanel();
-    // 1 when the panel was open (it is closed now), else 0.
-    int CloseControlPanelForExit();
-    CCtrlPan* m_controlPanel = nullptr;
+    // The open panels and the trace map follow the model (new or loaded data).
+    void SyncPanels();
+    // The comment line shows the model's comment.
+    void ShowComment();
 
-    // Trace map.
-    void CloseTraceMap();
-    CTraceMap* m_traceMap = nullptr;
-    TraceMapReadouts m_traceStats;  // the five texts per display trace
-
-    std::unique_ptr<CSeqMode> m_seqMode;
-    std::unique_ptr<ViewRunUi> m_runUi;
-    std::unique_ptr<RunControl> m_run;
-    std::string m_openedPath;
-    HBRUSH m_whiteBrush = nullptr;
-
-    // Plot, layout and read-outs.
-  public:
-    // OnUpdate's hint when hintObject is a RECT* (client coordinates) to redraw alone.
-    static constexpr LPARAM kHintRect = 1;
-    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
-    // Redraws the curves' frame only (the measurement ticks).
-    void InvalidatePlotArea();
+    // Plot and read-out strip (tessarin_view_plot.cpp); Copy (tessarin_view_copy.cpp).
     void UpdateStatistics();
     void OnEditCopy();
-    const ViewLayoutNow& Layout() const { return m_layout; }
 
-  protected:
-    void OnDraw(CDC& dc) override;
-    void OnSize(UINT type, int cx, int cy) override;
-    void OnScrolled() override;
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-
-  private:
+    // Layout (tessarin_view_layout.cpp).
     void CaptureLayout();
     void ApplyLayout(int width, int height);
     void CreateToolTips();
     RECT ChildRect(int id);
     void MoveChild(int id, const ViewRect& rect, bool resize);
+
+    // The owners come before the run control, which the control panel's sequencer
+    // drives: the run control goes first.
+    std::unique_ptr<ViewControlPanel> m_controlPanel;
+    std::unique_ptr<ViewReadouts> m_readouts;
+    std::unique_ptr<ViewTraceMap> m_traceMap;
+    std::unique_ptr<ViewPrinting> m_printing;
+    std::unique_ptr<ViewRunUi> m_runUi;
+    std::unique_ptr<RunControl> m_run;
+    HBRUSH m_whiteBrush = nullptr;
 
     bool m_layoutCaptured = false;
     ViewTemplateLayout m_initialLayout{};

@@ -1,5 +1,6 @@
-// CTessarinView: the plot and the read-outs under it. The plot is drawn off screen
-// and copied in one step, so the measurement ticks repaint it without flicker.
+// CTessarinView: the plot and the read-outs under it, and the document's hints. The
+// plot is drawn off screen and copied in one step, so the measurement ticks repaint it
+// without flicker.
 #include <array>
 
 #include "gdi.h"
@@ -8,6 +9,8 @@
 #include "memory_dc.h"
 #include "readout_texts.h"
 #include "tessarin_view.h"
+#include "view_hints.h"
+#include "view_readouts.h"
 
 namespace {
 CanvasRect ToCanvas(const ViewRect& r) {
@@ -42,25 +45,36 @@ void CTessarinView::OnDraw(CDC& dc) {
     }  // copied to the screen here
     UpdateStatistics();
     // The data cursor's crosses go on top of the copied plot.
-    DrawCursorCross(dc);
+    m_readouts->DrawCursorCross(dc);
 }
 
 void CTessarinView::OnUpdate(CView* /*sender*/, LPARAM hint, void* hintObject) {
-    if (!m_hWnd) return;
-    if (hint == kHintRect && hintObject) {
-        // A rectangle of the form, where it is in the client area now.
-        RECT r = *static_cast<const RECT*>(hintObject);
-        const POINT scroll = GetScrollPosition();
-        ::OffsetRect(&r, -scroll.x, -scroll.y);
-        ::InvalidateRect(m_hWnd, &r, TRUE);
-        return;
+    switch (hint) {
+        case kHintDataChanged:
+            SyncPanels();
+            return;
+        case kHintComment:
+            ShowComment();
+            return;
+        case kHintRect:
+            if (m_hWnd && hintObject) {
+                // A rectangle of the form, where it is in the client area now.
+                RECT r = *static_cast<const RECT*>(hintObject);
+                const POINT scroll = GetScrollPosition();
+                ::OffsetRect(&r, -scroll.x, -scroll.y);
+                ::InvalidateRect(m_hWnd, &r, TRUE);
+                return;
+            }
+            break;
+        default:
+            break;
     }
-    Invalidate();
+    if (m_hWnd) Invalidate();
 }
 
 void CTessarinView::InvalidatePlotArea() {
     if (!m_layoutCaptured) {
-        OnUpdate(nullptr, 0, nullptr);
+        OnUpdate(nullptr, kHintRedraw, nullptr);
         return;
     }
     const ViewRect& a = m_layout.plotArea;
@@ -77,11 +91,11 @@ void CTessarinView::UpdateStatistics() {
         if (GetDlgItemText(kReadoutValueIds[i]) != texts[i])
             SetDlgItemText(kReadoutValueIds[i], texts[i]);
     }
-    RepaintBigMeters();
+    m_readouts->RepaintBigMeters();
 }
 
 bool CTessarinView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    OnReadoutMouse(msg, lParam);
+    m_readouts->OnMouse(msg, lParam);
     if (msg == WM_ERASEBKGND) {
         // OnDraw covers every pixel; erasing first would only flicker.
         *result = 1;

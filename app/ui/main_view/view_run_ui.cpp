@@ -1,10 +1,15 @@
 #include "view_run_ui.h"
 
 #include "big_meter.h"
+#include "ctrl_pan.h"
 #include "data_pointer.h"
 #include "main_frame.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "trace_map_dlg.h"
+#include "view_control_panel.h"
+#include "view_readouts.h"
+#include "view_trace_map.h"
 
 namespace {
 const int kRateFields[] = {1032, 1033, 1034, 1035, 1037};
@@ -58,12 +63,13 @@ void ViewRunUi::EnableReadout(int controlId, bool enable) {
     if (!m_view.m_hWnd) return;
     if (CWnd* item = m_view.GetDlgItem(controlId)) item->EnableWindow(enable);
     // An open big read-out shows its source grey while that is disabled.
-    m_view.RepaintBigMeters();
+    m_view.Readouts().RepaintBigMeters();
 }
 
 void ViewRunUi::RepaintBigMeter(int index) {
-    if (index < 0 || index >= 7) return;
-    if (CBigMeter* meter = m_view.BigMeter(index); meter && meter->m_hWnd) meter->FollowReadout();
+    if (index < 0 || index >= ViewReadouts::kBigMeters) return;
+    CBigMeter* meter = m_view.Readouts().BigMeter(index);
+    if (meter && meter->m_hWnd) meter->FollowReadout();
 }
 
 void ViewRunUi::RedrawPlotArea() {
@@ -75,7 +81,7 @@ void ViewRunUi::RedrawView() {
 }
 
 void ViewRunUi::CloseDataCursor() {
-    if (CDataPointer* cursor = m_view.DataCursor()) cursor->OnCancel();
+    if (CDataPointer* cursor = m_view.Readouts().DataCursor()) cursor->OnCancel();
 }
 
 bool ViewRunUi::DocumentModified() const {
@@ -85,4 +91,45 @@ bool ViewRunUi::DocumentModified() const {
 
 void ViewRunUi::SetDocumentModified() {
     if (CTessarinDoc* doc = m_view.GetDocument()) doc->SetModifiedFlag(TRUE);
+}
+
+// The run control's calls into the control panel.
+
+bool ViewRunUi::ControlPanelTakeValues() {
+    CCtrlPan* panel = m_view.ControlPanel().Panel();
+    return !panel || !panel->m_hWnd || panel->UpdateData(TRUE);
+}
+
+void ViewRunUi::ControlPanelOk() {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->OnOK();
+}
+
+void ViewRunUi::ControlPanelEnableControls(bool enable) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableControls(enable);
+}
+
+void ViewRunUi::ControlPanelUpdateTraceStatus() {
+    m_view.ControlPanel().UpdateTraceStatus();
+}
+
+void ViewRunUi::ControlPanelShowBlock(int block) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->ShowBlock(block);
+}
+
+void ViewRunUi::ControlPanelEnableModeCombo(bool enable) {
+    if (CCtrlPan* panel = m_view.ControlPanel().Panel()) panel->EnableModeCombo(enable);
+}
+
+// The run control's calls into the trace map.
+
+void ViewRunUi::TraceMapReset(int showMask) {
+    if (CTraceMap* map = m_view.TraceMap().Dialog())
+        map->ResetMapping(static_cast<unsigned>(showMask));
+}
+
+void ViewRunUi::TraceMapTickRefresh() {
+    ViewTraceMap& traceMap = m_view.TraceMap();
+    if (!traceMap.Dialog()) return;
+    traceMap.RefreshTraceMap();
+    traceMap.TakeTraceMapFromDialog();
 }

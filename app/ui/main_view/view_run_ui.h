@@ -30,7 +30,7 @@ class ViewRunUi : public RunControlUi {
     bool DocumentModified() const override;
     void SetDocumentModified() override;
     void CloseDataCursor() override;
-    // Control panel and trace map (tessarin_view_panels.cpp, tessarin_view_trace_map.cpp).
+    // Control panel and trace map.
     bool ControlPanelTakeValues() override;
     void ControlPanelOk() override;
     void ControlPanelEnableControls(bool enable) override;

@@ -2,7 +2,7 @@
 
 #include "resource.h"
 
-CNewPreview::CNewPreview() {
+CNewPreview::CNewPreview(PrintOptionsView& printed) : m_printed(printed) {
     AddCommand(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); });
 }
 
@@ -13,21 +13,19 @@ int CNewPreview::OnCreate(CREATESTRUCTA& cs) {
 }
 
 void CNewPreview::OnPageSetup() {
-    // The view being previewed: the main window's active document, its first view.
+    // The previewed document: its views (this preview among them) show the new options.
     CWinApp* app = AfxGetApp();
     auto* frame = app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
     if (frame == nullptr) frame = GetParentFrame();
     CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
-    if (doc == nullptr || doc->GetViews().empty()) return;
-    auto* view = dynamic_cast<PrintOptionsView*>(doc->GetViews().front());
-    if (view == nullptr) return;
+    if (doc == nullptr) return;
 
-    m_options = view->GetPrintOptions();
+    m_options = m_printed.GetPrintOptions();
     CPageSetupDlg dialog(GetParentFrame());
     dialog.m_pPreview = this;
     dialog.SetOptions(m_options);
     if (dialog.DoModal() != IDOK) return;
-    view->SetPrintOptions(dialog.GetOptions());
+    m_printed.SetPrintOptions(dialog.GetOptions());
     doc->UpdateAllViews(nullptr);
 }
 

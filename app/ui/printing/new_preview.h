@@ -1,13 +1,14 @@
 #pragma once
 // CNewPreview: the print preview of the main view, with a Page Setup button on its bar.
-// Made only by the framework's preview (through the factory the view hands it).
+// Made only by the framework's preview (through the factory the view hands it, which
+// names the print options the preview's Page Setup edits).
 
 #include "framework.h"
 #include "page_setup_dlg.h"
 #include "preview_view.h"
 #include "print_layout.h"
 
-// A view whose print options the preview's Page Setup edits.
+// Keeps the print options that the preview's Page Setup edits (the main view's printing).
 class PrintOptionsView {
   public:
     virtual ~PrintOptionsView() = default;
@@ -17,7 +18,7 @@ class PrintOptionsView {
 
 class CNewPreview : public CPreviewView, public PageSetupOwner {
   public:
-    CNewPreview();
+    explicit CNewPreview(PrintOptionsView& printed);
 
     // Page Setup (button 1177): the previewed view's options into the dialog and, on
     // OK, back into the view; then every view of the document updates.
@@ -32,5 +33,6 @@ class CNewPreview : public CPreviewView, public PageSetupOwner {
     int OnCreate(CREATESTRUCTA& cs) override;
 
   private:
+    PrintOptionsView& m_printed;
     PrintOptions m_options;  // the view's six options while Page Setup runs
 };

@@ -1,8 +1,9 @@
 // The document in-process, through the main frame's commands, on a model without an
 // instrument: Export ASCII writes every bin of the shown curves while Copy keeps to the
 // time axis; data from a time-tagged file, once saved, are saved over again only after
-// the overwrite prompt; and every failure of Save and Export shows its message, leaves
-// the data modified and the old file as it was.
+// the overwrite prompt; every failure of Save and Export shows its message, leaves
+// the data modified and the old file as it was; and after New the main view's comment
+// line and its open axis panel and trace map show the data the model holds.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "axis_pan.h"
 #include "box_answerer.h"
 #include "doc_template.h"
 #include "framework.h"
@@ -25,7 +27,12 @@
 #include "resource.h"
 #include "settings_environment.h"
 #include "tessarin_doc.h"
+#include "tessarin_view.h"
 #include "test_folders.h"
+#include "trace_map_dlg.h"
+#include "trace_map_ids.h"
+#include "view_readouts.h"
+#include "view_trace_map.h"
 
 namespace {
 
@@ -191,6 +198,36 @@ TEST_F(DocumentTest, ExportHoldsEveryBinWhileCopyKeepsToTheTimeAxis) {
     EXPECT_EQ(CountRows(copied), windowBins);
     EXPECT_NE(copied.find("#channels per curve\r\n" + std::to_string(windowBins)),
               std::string::npos);
+    EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
+}
+
+// New tells the main view of the new data: its comment line, the open axis panel and
+// the open trace map show what the model now holds, before anything else repaints.
+TEST_F(DocumentTest, NewDataShowInTheCommentLineAxisPanelAndTraceMap) {
+    BoxAnswerer boxes;
+    ShowCurves(2);
+    m_model->m_traceMap[1] = TraceMapEntry{5, 1};
+    CTessarinView* view = m_frame->TessarinView();
+    ASSERT_NE(view, nullptr);
+    ::SetDlgItemTextA(view->m_hWnd, IDC_COMMENT, "Before New");
+    Command(ID_AXIS_PANEL);
+    Command(ID_TRACE_MAP);
+    ASSERT_NE(view->Readouts().AxisPanel(), nullptr);
+    ASSERT_NE(view->TraceMap().Dialog(), nullptr);
+    const HWND axis = view->Readouts().AxisPanel()->m_hWnd;
+    const HWND map = view->TraceMap().Dialog()->m_hWnd;
+    ASSERT_EQ(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(kAxisToNs));
+    ASSERT_EQ(gui::ControlText(map, trace_map_ids::kBlock[1]), "5");
+    // A time axis the panel does not show yet.
+    m_model->m_timeAxisTo = 2 * kAxisToNs;
+
+    // What the program's New command does.
+    ASSERT_NE(m_template->OpenDocumentFile(""), nullptr);
+    EXPECT_EQ(gui::ControlText(view->m_hWnd, IDC_COMMENT), "Untitled");
+    EXPECT_EQ(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(m_model->m_timeAxisTo));
+    EXPECT_NE(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(kAxisToNs));
+    EXPECT_EQ(m_model->m_traceMap[1].block, 1);  // new data map trace k to block k
+    EXPECT_EQ(gui::ControlText(map, trace_map_ids::kBlock[1]), "1");
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
 }
 

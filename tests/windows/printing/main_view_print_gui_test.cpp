@@ -33,6 +33,7 @@
 #include "resource.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "view_printing.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void AppendResult(const std::string& line) {
 
 TEST_F(MainViewPrintTest, DirectPrintIsOnePageWithHeaderAndPlot) {
     BoxAnswerer boxes;
-    EXPECT_EQ(m_view->GetPrintPageCount(), 1);  // details off after start-up
+    EXPECT_EQ(m_view->Printing().GetPrintPageCount(), 1);  // details off after start-up
     Command(ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
     EXPECT_TRUE(::IsWindowEnabled(m_frame->m_hWnd));
@@ -208,9 +209,9 @@ TEST_F(MainViewPrintTest, DirectPrintIsOnePageWithHeaderAndPlot) {
 
 TEST_F(MainViewPrintTest, DialogPrintWithCurveDetailsHasThreePages) {
     BoxAnswerer boxes;
-    m_view->m_print.printCurveDetails = 1;
-    m_view->m_print.printLegend = 1;
-    EXPECT_EQ(m_view->GetPrintPageCount(), 3);
+    m_view->Printing().m_print.printCurveDetails = 1;
+    m_view->Printing().m_print.printLegend = 1;
+    EXPECT_EQ(m_view->Printing().GetPrintPageCount(), 3);
     const HWND frame = m_frame->m_hWnd;
     auto driver = std::async(std::launch::async, [frame] {
         HWND dialog = WaitForOwnedDialog(frame);
@@ -228,7 +229,7 @@ TEST_F(MainViewPrintTest, DialogPrintWithCurveDetailsHasThreePages) {
 
 TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     BoxAnswerer boxes;
-    m_view->m_print.printCurveDetails = 1;
+    m_view->Printing().m_print.printCurveDetails = 1;
     HMENU menu = ::GetMenu(m_frame->m_hWnd);
     ASSERT_NE(menu, nullptr);
     m_frame->OnIdleUpdateCmdUI();
@@ -275,14 +276,14 @@ TEST_F(MainViewPrintTest, PreviewPagesPageSetupAndClose) {
     bool detailsWasChecked = false;
     EXPECT_EQ(PageSetupFromPreview(false, &detailsWasChecked), "");
     EXPECT_TRUE(detailsWasChecked);
-    EXPECT_EQ(m_view->m_print.printCurveDetails, 1);
+    EXPECT_EQ(m_view->Printing().m_print.printCurveDetails, 1);
     EXPECT_EQ(preview->GetPageCount(), 3u);
     EXPECT_EQ(preview->GetCurrentPage(), 2u);
     // OK without Curve Details: the view's option changes and the preview has one page.
     EXPECT_EQ(PageSetupFromPreview(true, &detailsWasChecked), "");
     EXPECT_TRUE(detailsWasChecked);
-    EXPECT_EQ(m_view->m_print.printCurveDetails, 0);
-    EXPECT_EQ(m_view->GetPrintPageCount(), 1);
+    EXPECT_EQ(m_view->Printing().m_print.printCurveDetails, 0);
+    EXPECT_EQ(m_view->Printing().GetPrintPageCount(), 1);
     EXPECT_EQ(preview->GetPageCount(), 1u);
     EXPECT_EQ(preview->GetCurrentPage(), 1u);
     EXPECT_FALSE(BarEnabled(IDC_PREVIEW_NEXT));

@@ -130,8 +130,8 @@ TEST_F(ReadoutsTest, AxisPanelByAltAReopensWhereItWasClosed) {
     input::Key(VK_MENU, true);
     PressKey('A');
     input::Key(VK_MENU, false);
-    ASSERT_TRUE(PumpProgram([&] { return m_view->AxisPanel() != nullptr; }));
-    HWND panel = m_view->AxisPanel()->m_hWnd;
+    ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().AxisPanel() != nullptr; }));
+    HWND panel = m_view->Readouts().AxisPanel()->m_hWnd;
     EXPECT_EQ(gui::WindowText(panel), "Tessarin 770 Axis Panel");
     EXPECT_EQ(Text(panel, IDC_AP_TIME_MAX), std::to_string(m_model->m_timeAxisTo));
     EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), std::to_string(m_model->m_countAxisTo));
@@ -140,15 +140,15 @@ TEST_F(ReadoutsTest, AxisPanelByAltAReopensWhereItWasClosed) {
     // The frame's close records the open panel and closes it, its position kept.
     m_view->RecordAndClosePanels();
     EXPECT_EQ(m_model->m_profile.axisPanOpen, 1);
-    EXPECT_EQ(m_view->AxisPanel(), nullptr);
+    EXPECT_EQ(m_view->Readouts().AxisPanel(), nullptr);
     EXPECT_FALSE(::IsWindow(panel));
     EXPECT_EQ(m_profile.GetProfileInt("AxisPanel", "WindowPosX", -1), 333);
 
     // The next start's first idle moment opens it again, where it was.
     m_model->m_openAttemptFinished = 1;
     m_view->UpdateTitleOnIdle();
-    ASSERT_NE(m_view->AxisPanel(), nullptr);
-    const RECT r = ScreenRectOf(m_view->AxisPanel()->m_hWnd);
+    ASSERT_NE(m_view->Readouts().AxisPanel(), nullptr);
+    const RECT r = ScreenRectOf(m_view->Readouts().AxisPanel()->m_hWnd);
     EXPECT_EQ(r.left, 333);
     EXPECT_EQ(r.top, 222);
     m_view->RecordAndClosePanels();
@@ -164,20 +164,20 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     const POINT countStrip{frame.left + 20, (frame.top + frame.bottom) / 2};
     for (POINT at : {timeStrip, countStrip}) {
         DoubleClickAt(ViewToScreen(at));
-        ASSERT_TRUE(PumpProgram([&] { return m_view->AxisPanel() != nullptr; }));
-        m_view->AxisPanel()->OnCancel();
-        EXPECT_EQ(m_view->AxisPanel(), nullptr);
+        ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().AxisPanel() != nullptr; }));
+        m_view->Readouts().AxisPanel()->OnCancel();
+        EXPECT_EQ(m_view->Readouts().AxisPanel(), nullptr);
     }
     DoubleClickAt(ViewToScreen(countStrip));
-    ASSERT_TRUE(PumpProgram([&] { return m_view->AxisPanel() != nullptr; }));
-    HWND panel = m_view->AxisPanel()->m_hWnd;
+    ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().AxisPanel() != nullptr; }));
+    HWND panel = m_view->Readouts().AxisPanel()->m_hWnd;
     ::SetWindowPos(panel, HWND_TOP, 950, 100, 0, 0, SWP_NOSIZE);
     m_model->m_countAxisLog = 0;
     m_model->m_timeAxisFrom = 0;
     m_model->m_timeAxisTo = 100;
     m_model->m_countAxisFrom = 0;
     m_model->m_countAxisTo = 1000;
-    m_view->SyncAxisPanel();
+    m_view->Readouts().SyncAxisPanel();
     EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), "1000");
     PumpProgram([] { return false; }, 100);
 
@@ -198,7 +198,7 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     PressKey(VK_RETURN);
     EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_countAxisTo == 7000u; }));
     EXPECT_TRUE(ViewInvalidIn(frame));
-    EXPECT_NE(m_view->AxisPanel(), nullptr);  // the panel stays
+    EXPECT_NE(m_view->Readouts().AxisPanel(), nullptr);  // the panel stays
 
     // Log alone redraws with the old ranges.
     PumpProgram([] { return false; }, 50);
@@ -225,7 +225,7 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     const std::vector<std::string> seen = boxes.Take();
     EXPECT_EQ(seen[0], "Enter an integer between 1 and 2200000000.");
     EXPECT_EQ(m_model->m_timeAxisTo, 100u);
-    EXPECT_NE(m_view->AxisPanel(), nullptr);
+    EXPECT_NE(m_view->Readouts().AxisPanel(), nullptr);
 }
 
 bool HasPixel(HWND window, COLORREF colour) {
@@ -249,11 +249,11 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
         const RECT box = ControlRectInView(kReadoutBoxIds[index]);
         DoubleClickAt(ViewToScreen({(box.left + box.right) / 2, box.top + 4}));
         ASSERT_TRUE(PumpProgram([&] {
-            return m_view->BigMeter(index) && !m_view->BigMeter(index)->ShownText().empty();
+            return m_view->Readouts().BigMeter(index) && !m_view->Readouts().BigMeter(index)->ShownText().empty();
         })) << index;
     }
-    CBigMeter* meter0 = m_view->BigMeter(0);
-    CBigMeter* meter6 = m_view->BigMeter(6);
+    CBigMeter* meter0 = m_view->Readouts().BigMeter(0);
+    CBigMeter* meter6 = m_view->Readouts().BigMeter(6);
     EXPECT_EQ(meter0->ShownText(), sync);
     EXPECT_EQ(gui::WindowText(meter0->m_hWnd), "Sync /cps");
     EXPECT_EQ(meter0->ShownColour(), RGB(0, 0, 0));
@@ -283,18 +283,18 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
     DoubleClickAt(ViewToScreen(
         {(ControlRectInView(IDC_GROUP_SYNC).left + 4), ControlRectInView(IDC_GROUP_SYNC).top + 4}));
     PumpProgram([] { return false; }, 100);
-    EXPECT_EQ(m_view->BigMeter(0), meter0);
+    EXPECT_EQ(m_view->Readouts().BigMeter(0), meter0);
     m_view->SetDlgItemText(IDC_VALUE_SYNC, "9.99e6\r\n ");
-    m_view->RepaintBigMeters();
+    m_view->Readouts().RepaintBigMeters();
     EXPECT_TRUE(PumpProgram([&] { return meter0->ShownText() == "9.99e6\r\n "; }));
 
     // A display tick repaints a big read-out only when its read-out changed: its text,
     // or here its enabled state.
     ASSERT_TRUE(PumpProgram([&] { return !::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE); }));
-    m_view->RepaintBigMeters();
+    m_view->Readouts().RepaintBigMeters();
     EXPECT_FALSE(::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE));
     ::EnableWindow(::GetDlgItem(m_view->m_hWnd, IDC_VALUE_SYNC), FALSE);
-    m_view->RepaintBigMeters();
+    m_view->Readouts().RepaintBigMeters();
     EXPECT_TRUE(::GetUpdateRect(meter0->m_hWnd, nullptr, FALSE));
     EXPECT_TRUE(PumpProgram([&] { return meter0->ShownColour() == RGB(0x9B, 0x9B, 0x9B); }));
 
@@ -308,7 +308,7 @@ TEST_F(ReadoutsTest, BigReadoutsShowTheirReadoutGreyWhenDisabledAndSpringBack) {
     EXPECT_EQ(ScreenRectOf(meter0->m_hWnd).bottom, clientTop.y + 50);
 
     ::SendMessageA(meter6->m_hWnd, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpProgram([&] { return m_view->BigMeter(6) == nullptr; }));
+    EXPECT_TRUE(PumpProgram([&] { return m_view->Readouts().BigMeter(6) == nullptr; }));
 }
 
 // Block 0 holds 100 bins of 25 ps counting up by 10 per bin, on axes of 0..3 ns and
@@ -343,8 +343,8 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     // The data cursor reads data: the document holds some (a measurement marks it so).
     m_view->GetDocument()->SetModifiedFlag(TRUE);
     ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
-    ASSERT_NE(m_view->DataCursor(), nullptr);
-    CDataPointer* cursor = m_view->DataCursor();
+    ASSERT_NE(m_view->Readouts().DataCursor(), nullptr);
+    CDataPointer* cursor = m_view->Readouts().DataCursor();
     HWND dialog = cursor->m_hWnd;
     ::SetWindowPos(dialog, HWND_TOP, 1000, 600, 0, 0, SWP_NOSIZE);
     EXPECT_EQ(cursor->AppliedTrace(), 0);
@@ -369,7 +369,7 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     ClickAt(ViewToScreen({area.x + p10.x + 1, area.y + p10.y}));
     ASSERT_TRUE(PumpProgram([&] { return Text(dialog, IDC_DP_Y1) == "100"; }));
     EXPECT_EQ(Text(dialog, IDC_DP_X1), TimeText(b.times[10]));
-    EXPECT_EQ(m_view->Cursor().currentIndex, 10);
+    EXPECT_EQ(m_view->Readouts().Cursor().currentIndex, 10);
 
     // Right arrow: one bin on; the previous pick becomes the reference.
     PressKey(VK_RIGHT);
@@ -383,7 +383,7 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
 
     // Shift held keeps x2/y2 while the picks go on.
     input::Key(VK_SHIFT, true);
-    ASSERT_TRUE(PumpProgram([&] { return m_view->Cursor().Hold(); }));
+    ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().Cursor().Hold(); }));
     EXPECT_EQ(cursor->HoldFlag(), 1);
     for (const char* expected : {"110", "120"}) {
         PressKey(VK_RIGHT);
@@ -392,20 +392,20 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
         EXPECT_EQ(Text(dialog, IDC_DP_X2), TimeText(b.times[10]));
     }
     input::Key(VK_SHIFT, false);
-    ASSERT_TRUE(PumpProgram([&] { return !m_view->Cursor().Hold(); }));
+    ASSERT_TRUE(PumpProgram([&] { return !m_view->Readouts().Cursor().Hold(); }));
     EXPECT_EQ(cursor->HoldFlag(), 0);
     gui::SaveScreenshot(nullptr, gui::ArtifactPath("data_cursor.png"));
 
     // An empty trace: nothing changes, no bin is read.
     DisplayCurveBuffer& empty = m_model->DisplayBuffer(0);
     empty.count = 0;
-    m_view->StepCursor(+1);
-    EXPECT_EQ(m_view->Cursor().currentIndex, 12);
+    m_view->Readouts().StepCursor(+1);
+    EXPECT_EQ(m_view->Readouts().Cursor().currentIndex, 12);
     EXPECT_EQ(Text(dialog, IDC_DP_Y1), "120");
     empty.first = -1;
     empty.count = 100;
-    m_view->StepCursor(-1);
-    EXPECT_EQ(m_view->Cursor().currentIndex, 12);
+    m_view->Readouts().StepCursor(-1);
+    EXPECT_EQ(m_view->Readouts().Cursor().currentIndex, 12);
 
     // 20 in the trace field: the range message, then trace 15; 0 selects trace 0.
     BoxAnswerer boxes;
@@ -419,12 +419,12 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     EXPECT_EQ(seen[0], "Enter an integer between 0 and 15.");
     EXPECT_EQ(seen[1],
               "The Curve you selected is not enabled!\nUse the Trace Map Dialog \"Show\".");
-    EXPECT_EQ(m_view->Cursor().currentIndex, 12);
+    EXPECT_EQ(m_view->Readouts().Cursor().currentIndex, 12);
     gui::SetControlText(dialog, IDC_DP_TRACE, "0");
     EXPECT_TRUE(PumpProgram([&] { return cursor->AppliedTrace() == 0; }));
 
     gui::ClickButton(dialog, IDCANCEL);
-    EXPECT_TRUE(PumpProgram([&] { return m_view->DataCursor() == nullptr; }));
+    EXPECT_TRUE(PumpProgram([&] { return m_view->Readouts().DataCursor() == nullptr; }));
 }
 
 // The trace field applies at every change. Typed one after the other, "1" and "2" must
@@ -433,7 +433,7 @@ TEST_F(ReadoutsTest, DataCursorTraceFieldTakesTypedDigitsInTheirOrder) {
     BoxAnswerer boxes;
     m_view->GetDocument()->SetModifiedFlag(TRUE);  // the data cursor opens on data only
     ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, ID_DATA_CURSOR, 0);
-    CDataPointer* cursor = m_view->DataCursor();
+    CDataPointer* cursor = m_view->Readouts().DataCursor();
     ASSERT_NE(cursor, nullptr);
     HWND dialog = cursor->m_hWnd;
     HWND field = ::GetDlgItem(dialog, IDC_DP_TRACE);
@@ -456,7 +456,7 @@ TEST_F(ReadoutsTest, DataCursorTraceFieldTakesTypedDigitsInTheirOrder) {
     EXPECT_TRUE(seen.empty()) << seen.front();
     gui::SaveScreenshot(dialog, gui::ArtifactPath("data_cursor_typed_12.png"));
     gui::ClickButton(dialog, IDCANCEL);
-    EXPECT_TRUE(PumpProgram([&] { return m_view->DataCursor() == nullptr; }));
+    EXPECT_TRUE(PumpProgram([&] { return m_view->Readouts().DataCursor() == nullptr; }));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "settings_environment.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
+#include "view_readouts.h"
 
 // Runs this thread's messages as the program's loop does until done() holds; false
 // after timeoutMs.

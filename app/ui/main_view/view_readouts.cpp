@@ -1,6 +1,5 @@
-// The main view's axis panel and big read-outs: their commands, the double clicks on
-// the plot's axis strips, the read-out group boxes and the comment line, the axis panel's
-// reopening
+// The main view's axis panel and big read-outs: the double clicks on the plot's axis
+// strips, the read-out group boxes and the comment line, the axis panel's reopening
 // after start-up and its record at exit.
 #include "axis_pan.h"
 #include "big_meter.h"
@@ -10,7 +9,8 @@
 #include "histogram.h"
 #include "readout_texts.h"
 #include "resource.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
+#include "view_readouts.h"
 
 namespace {
 
@@ -27,30 +27,40 @@ RECT ControlRect(HWND view, int id) {
 
 }  // namespace
 
-void CTessarinView::AddReadoutCommands() {
-    AddCommand(ID_AXIS_PANEL, [this] { OnAxisPanel(); });
-    AddCommand(ID_AXIS_PANEL_MENU, [this] { OnAxisPanel(); });
-    AddCommand(ID_DATA_CURSOR, [this] { OnDataCursor(); });
+ViewReadouts::ViewReadouts(MainViewParts& view) : m_view(view) {}
+
+ViewReadouts::~ViewReadouts() = default;
+
+CHistogram& ViewReadouts::ReadoutModel() {
+    return *m_view.Model();
 }
 
-RECT CTessarinView::PlotFrameNow() const {
-    RECT r = ControlRect(m_hWnd, IDC_PLOT_FRAME);
+HWND ViewReadouts::ReadoutWindow() {
+    return m_view.Window().m_hWnd;
+}
+
+void ViewReadouts::RedrawAllViews() {
+    m_view.RedrawAllViews();
+}
+
+RECT ViewReadouts::PlotFrameNow() const {
+    RECT r = ControlRect(m_view.Window().m_hWnd, IDC_PLOT_FRAME);
     ::InflateRect(&r, -2, -2);
     return r;
 }
 
-RECT CTessarinView::PlotAreaNow() const {
+RECT ViewReadouts::PlotAreaNow() const {
     const RECT f = PlotFrameNow();
     return RECT{f.left + 50, f.top + 30, f.right - 30, f.bottom - 50};
 }
 
-void CTessarinView::OnAxisPanel() {
+void ViewReadouts::OnAxisPanel() {
     if (m_axisPan) {
         ::SetActiveWindow(m_axisPan->m_hWnd);
         return;
     }
-    if (!Model()) return;
-    m_axisPan = new CAxisPan(*this, GetParentFrame());
+    if (!m_view.Model()) return;
+    m_axisPan = new CAxisPan(*this, m_view.FrameWindow());
     SyncAxisPanel();
     if (!m_axisPan->Create()) {
         delete m_axisPan;
@@ -58,34 +68,34 @@ void CTessarinView::OnAxisPanel() {
     }
 }
 
-void CTessarinView::SyncAxisPanel() {
-    CHistogram* model = Model();
+void ViewReadouts::SyncAxisPanel() {
+    CHistogram* model = m_view.Model();
     if (!m_axisPan || !model) return;
     m_axisPan->m_values = AxisValuesOf(*model);
     if (m_axisPan->m_hWnd) m_axisPan->UpdateData(FALSE);
 }
 
-void CTessarinView::RedrawPlot() {
+void ViewReadouts::RedrawPlot() {
     const RECT frame = PlotFrameNow();
-    ::InvalidateRect(m_hWnd, &frame, TRUE);
+    ::InvalidateRect(m_view.Window().m_hWnd, &frame, TRUE);
 }
 
-void CTessarinView::ReopenAxisPanel() {
-    CHistogram* model = Model();
+void ViewReadouts::ReopenAxisPanel() {
+    CHistogram* model = m_view.Model();
     if (!model || !model->m_profile.axisPanOpen) return;
     HWND previous = ::GetActiveWindow();
     OnAxisPanel();
     if (previous) ::SetActiveWindow(previous);
 }
 
-int CTessarinView::CloseAxisPanelForExit() {
+int ViewReadouts::CloseAxisPanelForExit() {
     if (!m_axisPan) return 0;
     m_axisPan->OnCancel();  // keeps its position; clears m_axisPan
     return 1;
 }
 
-void CTessarinView::OpenBigMeter(int index) {
-    if (index < 0 || index >= 7) return;
+void ViewReadouts::OpenBigMeter(int index) {
+    if (index < 0 || index >= kBigMeters) return;
     if (m_bigMeters[index]) {
         ::SetActiveWindow(m_bigMeters[index]->m_hWnd);
         return;
@@ -98,31 +108,31 @@ void CTessarinView::OpenBigMeter(int index) {
     m_bigMeters[index] = meter;
 }
 
-void CTessarinView::BigMeterClosed(int index) {
-    if (index >= 0 && index < 7) m_bigMeters[index] = nullptr;
+void ViewReadouts::BigMeterClosed(int index) {
+    if (index >= 0 && index < kBigMeters) m_bigMeters[index] = nullptr;
 }
 
-void CTessarinView::RepaintBigMeters() {
+void ViewReadouts::RepaintBigMeters() {
     // Every display tick comes here: only a read-out that changed repaints its window.
     for (CBigMeter* meter : m_bigMeters) {
         if (meter && meter->m_hWnd) meter->FollowReadout();
     }
 }
 
-void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
+void ViewReadouts::OnMouse(UINT msg, LPARAM lParam) {
     const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     if (msg == WM_LBUTTONDOWN) {
         OnCursorClick(at);
         return;
     }
     if (msg != WM_LBUTTONDBLCLK) return;
-    const RECT comment = ControlRect(m_hWnd, IDC_COMMENT);
+    const RECT comment = ControlRect(m_view.Window().m_hWnd, IDC_COMMENT);
     if (::PtInRect(&comment, at)) {
-        EditDocumentComment();
+        m_view.EditComment();
         return;
     }
-    for (int i = 0; i < 7; ++i) {
-        const RECT box = ControlRect(m_hWnd, kReadoutBoxIds[i]);
+    for (int i = 0; i < kBigMeters; ++i) {
+        const RECT box = ControlRect(m_view.Window().m_hWnd, kReadoutBoxIds[i]);
         if (::PtInRect(&box, at)) {
             OpenBigMeter(i);
             return;
@@ -139,8 +149,7 @@ void CTessarinView::OnReadoutMouse(UINT msg, LPARAM lParam) {
     OnCursorClick(at);
 }
 
-void CTessarinView::CloseReadoutWindows() {
-    // The windows refer to this view: none may outlive it.
+void ViewReadouts::CloseWindows() {
     if (m_axisPan) m_axisPan->OnCancel();
     for (CBigMeter*& meter : m_bigMeters) {
         if (meter) ::DestroyWindow(meter->m_hWnd);

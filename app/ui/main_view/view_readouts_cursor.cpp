@@ -4,7 +4,8 @@
 #include "data_pointer.h"
 #include "gdi.h"
 #include "histogram.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
+#include "view_readouts.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ constexpr const char* kCurveNotShownMessage =
 // Hands every change of the view's hold to the cursor dialog.
 class DialogHoldSink : public HoldSink {
   public:
-    explicit DialogHoldSink(CTessarinView& view) : m_view(view) {}
+    explicit DialogHoldSink(ViewReadouts& readouts) : m_readouts(readouts) {}
     void SetDialogHold(bool hold) override {
-        if (CDataPointer* dialog = m_view.DataCursor()) {
+        if (CDataPointer* dialog = m_readouts.DataCursor()) {
             if (hold) {
                 dialog->SetHold();
             } else {
@@ -26,7 +27,7 @@ class DialogHoldSink : public HoldSink {
     }
 
   private:
-    CTessarinView& m_view;
+    ViewReadouts& m_readouts;
 };
 
 bool TraceShown(const CHistogram& model, int trace) {
@@ -35,12 +36,12 @@ bool TraceShown(const CHistogram& model, int trace) {
 
 }  // namespace
 
-void CTessarinView::OnDataCursor() {
+void ViewReadouts::OnDataCursor() {
     if (m_dataCursor) {
         ::SetActiveWindow(m_dataCursor->m_hWnd);
         return;
     }
-    if (!Model()) return;
+    if (!m_view.Model()) return;
     if (!m_holdSink) {
         m_holdSink = std::make_unique<DialogHoldSink>(*this);
         m_cursor.SetSink(m_holdSink.get());
@@ -53,11 +54,11 @@ void CTessarinView::OnDataCursor() {
         return;
     }
     m_dataCursor->ClearHold();
-    Invalidate();
+    m_view.Window().Invalidate();
 }
 
-void CTessarinView::UpdateCursorColor() {
-    CHistogram* model = Model();
+void ViewReadouts::UpdateCursorColor() {
+    CHistogram* model = m_view.Model();
     if (!m_dataCursor || !model) return;
     const int trace = m_dataCursor->AppliedTrace();
     m_dataCursor->SetSwatchColour(
@@ -65,32 +66,7 @@ void CTessarinView::UpdateCursorColor() {
                                   : ::GetSysColor(COLOR_BTNFACE));
 }
 
-void CTessarinView::SetHold() {
-    m_cursor.SetHold();
-}
-
-void CTessarinView::ClearHold() {
-    m_cursor.ClearHold();
-}
-
-void CTessarinView::SetHoldLock() {
-    m_cursor.SetHoldLock();
-}
-
-void CTessarinView::ClearHoldLock() {
-    m_cursor.ClearHoldLock();
-}
-
-int CTessarinView::IsHoldLocked() const {
-    return m_cursor.IsHoldLocked() ? 1 : 0;
-}
-
-int CTessarinView::QueryHold() {
-    if (m_dataCursor) m_dataCursor->ClearHold();
-    return m_cursor.Hold() ? 1 : 0;
-}
-
-void CTessarinView::CursorKey(WPARAM virtualKey, bool down) {
+void ViewReadouts::CursorKey(WPARAM virtualKey, bool down) {
     if (!m_dataCursor) return;
     if (virtualKey == VK_CAPITAL && down) m_cursor.CapsLockDown();
     if (virtualKey == VK_SHIFT) {
@@ -102,7 +78,7 @@ void CTessarinView::CursorKey(WPARAM virtualKey, bool down) {
     }
 }
 
-bool CTessarinView::TranslateCursorKey(const MSG& msg) {
+bool ViewReadouts::TranslateCursorKey(const MSG& msg) {
     if (!m_dataCursor || (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP)) return false;
     const bool down = msg.message == WM_KEYDOWN;
     if (msg.wParam == VK_SHIFT || msg.wParam == VK_CAPITAL) {
@@ -117,36 +93,41 @@ bool CTessarinView::TranslateCursorKey(const MSG& msg) {
     return false;
 }
 
-void CTessarinView::StepCursor(int direction) {
-    CHistogram* model = Model();
+void ViewReadouts::StepCursor(int direction) {
+    CHistogram* model = m_view.Model();
     if (!m_dataCursor || !model) return;
     const int trace = m_dataCursor->AppliedTrace();
     // An empty trace (nothing drawn) has no point to step to: nothing changes.
     if (!m_cursor.Step(model->DisplayBuffer(trace), direction)) return;
     m_dataCursor->UpdateReadouts(m_cursor.currentIndex);
-    RECT area = PlotAreaNow();
-    area.right += 10;
-    ::InvalidateRect(m_hWnd, &area, TRUE);
+    RedrawCursorArea(PlotAreaNow());
 }
 
-void CTessarinView::OnCursorClick(POINT at) {
-    CHistogram* model = Model();
+void ViewReadouts::OnCursorClick(POINT at) {
+    CHistogram* model = m_view.Model();
     if (!m_dataCursor || !model) return;
-    ::SetFocus(m_hWnd);  // the arrow keys and Shift reach the view from now on
+    ::SetFocus(m_view.Window().m_hWnd);  // the arrow keys and Shift reach the view from now on
     const int trace = m_dataCursor->AppliedTrace();
     if (!TraceShown(*model, trace)) {
         m_dataCursor->SetSwatchColour(::GetSysColor(COLOR_BTNFACE));
         AfxMessageBox(kCurveNotShownMessage, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    RECT area = PlotAreaNow();
+    const RECT area = PlotAreaNow();
     if (!m_cursor.Click(model->DisplayBuffer(trace), at.x - area.left, at.y - area.top)) return;
     m_dataCursor->UpdateReadouts(m_cursor.currentIndex);
-    area.right += 10;
-    ::InvalidateRect(m_hWnd, &area, TRUE);
+    RedrawCursorArea(area);
 }
 
-void CTessarinView::DrawCrossAt(CDC& dc, const RECT& plotArea, DisplayPoint at, COLORREF colour) {
+void ViewReadouts::RedrawCursorArea(RECT plotArea) {
+    // The cross reaches past the plot's right edge.
+    plotArea.right += 10;
+    ::InvalidateRect(m_view.Window().m_hWnd, &plotArea, TRUE);
+}
+
+namespace {
+
+void DrawCrossAt(CDC& dc, const RECT& plotArea, DisplayPoint at, COLORREF colour) {
     HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = ::SelectObject(dc.m_hDC, pen);
     POINT oldOrigin{};
@@ -160,8 +141,10 @@ void CTessarinView::DrawCrossAt(CDC& dc, const RECT& plotArea, DisplayPoint at, 
     ::SetViewportOrgEx(dc.m_hDC, 0, 0, nullptr);
 }
 
-void CTessarinView::DrawCursorCross(CDC& dc) {
-    CHistogram* model = Model();
+}  // namespace
+
+void ViewReadouts::DrawCursorCross(CDC& dc) {
+    CHistogram* model = m_view.Model();
     if (!m_dataCursor || !model) return;
     const RECT area = PlotAreaNow();
     const int trace = m_dataCursor->AppliedTrace();

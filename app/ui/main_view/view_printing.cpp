@@ -1,7 +1,5 @@
-// The main view's printed page: print options, page count, one page drawn with the
-// printer's own metrics (header, logo, comment, plot, curve details), Page Setup and
-// the print preview. Print and preview go through the same OnPrint, on the printer's
-// context or on a metafile whose reference is the printer.
+// The main view's printed page: page count, one page drawn with the printer's own
+// metrics (header, logo, comment, plot, curve details), and Page Setup.
 #include <ctime>
 #include <vector>
 
@@ -10,8 +8,8 @@
 #include "histogram.h"
 #include "print_texts.h"
 #include "resource.h"
-#include "tessarin_doc.h"
-#include "tessarin_view.h"
+#include "view_parts.h"
+#include "view_printing.h"
 #include "version_info.h"
 
 namespace {
@@ -40,7 +38,7 @@ void DrawTextIn(CDC& dc, const std::string& text, const PrintRect& where, UINT f
 void DrawLogo(CDC& dc, const PageGeometry& g) {
     CBitmap logo;
     CPalette palette;
-    const SIZE size = CTessarinView::LoadPrintLogo(IDB_PRINT_LOGO, logo, palette);
+    const SIZE size = ViewPrinting::LoadPrintLogo(IDB_PRINT_LOGO, logo, palette);
     if (size.cx <= 0 || size.cy <= 0) return;
     CDC memory;
     if (!memory.CreateCompatibleDC(dc)) return;
@@ -61,32 +59,13 @@ void DrawLogo(CDC& dc, const PageGeometry& g) {
 
 }  // namespace
 
-void CTessarinView::AddPrintingCommands() {
-    AddPrintCommands();
-    AddCommand(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); });
-    AddCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
-    // Not while a measurement runs.
-    for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
-        AddUpdate(id, [this](CCmdUI& ui) { ui.Enable(IsRunning() == 0); });
-    }
-}
-
-int CTessarinView::GetPrintPageCount() const {
-    CHistogram* model = Model();
+int ViewPrinting::GetPrintPageCount() const {
+    CHistogram* model = m_view.Model();
     return model ? PrintPageCount(m_print, *model) : 1;
 }
 
-BOOL CTessarinView::OnPreparePrinting(CPrintInfo* info) {
-    info->SetMaxPage(static_cast<UINT>(GetPrintPageCount()));
-    return DoPreparePrinting(info);
-}
-
-void CTessarinView::OnBeginPrinting(CDC&, CPrintInfo&) {}
-
-void CTessarinView::OnEndPrinting(CDC&, CPrintInfo&) {}
-
-void CTessarinView::OnPrint(CDC& dc, CPrintInfo& info) {
-    CHistogram* model = Model();
+void ViewPrinting::Print(CDC& dc, CPrintInfo& info) {
+    CHistogram* model = m_view.Model();
     if (model == nullptr) return;
     // The page count again: the options may have changed since the job began (the
     // preview's Page Setup).
@@ -116,8 +95,8 @@ void CTessarinView::OnPrint(CDC& dc, CPrintInfo& info) {
     if (oldFont != nullptr) dc.SelectObject(oldFont);
 }
 
-void CTessarinView::PrintHeader(CDC& dc, const PageGeometry& g) {
-    CHistogram* model = Model();
+void ViewPrinting::PrintHeader(CDC& dc, const PageGeometry& g) {
+    CHistogram* model = m_view.Model();
     CVersionInfo version(reinterpret_cast<HINSTANCE__*>(::GetModuleHandleA(nullptr)));
     std::string majorMinor;
     version.FormatMajorMinor(majorMinor);
@@ -125,16 +104,15 @@ void CTessarinView::PrintHeader(CDC& dc, const PageGeometry& g) {
     // into the gap before the left lines, rather than lose their first letters.
     DrawTextIn(dc, PrintHeaderRight(majorMinor), g.headerRight, DT_RIGHT | DT_TOP | DT_NOCLIP);
 
-    const CDocument* doc = CView::GetDocument();
     const std::string left = PrintHeaderLeft(
-        m_print, FormatPrintedTime(std::time(nullptr)), doc ? doc->GetPathName() : std::string(),
+        m_print, FormatPrintedTime(std::time(nullptr)), m_view.DocumentPath(),
         std::string(model->m_header.creationTime,
                     strnlen(model->m_header.creationTime, sizeof model->m_header.creationTime)));
     DrawTextIn(dc, left, g.headerLeft, DT_LEFT | DT_TOP);
 }
 
-void CTessarinView::PrintPlot(CDC& dc, const PageGeometry& g) {
-    CHistogram* model = Model();
+void ViewPrinting::PrintPlot(CDC& dc, const PageGeometry& g) {
+    CHistogram* model = m_view.Model();
     // The screen's rebuild flag stays as it was: the page is not the screen.
     const int screenRefresh = model->m_plotRefresh;
     {
@@ -147,8 +125,8 @@ void CTessarinView::PrintPlot(CDC& dc, const PageGeometry& g) {
     model->m_plotRefresh = screenRefresh;
 }
 
-void CTessarinView::PrintCurveDetails(CDC& dc, const PageGeometry& g, int page) {
-    CHistogram* model = Model();
+void ViewPrinting::PrintCurveDetails(CDC& dc, const PageGeometry& g, int page) {
+    CHistogram* model = m_view.Model();
     for (const DetailSlot& slot : DetailSlotsOnPage(*model, page)) {
         const PrintRect& where = g.detailSlots[slot.slot];
         PrintRect bar = where;
@@ -162,15 +140,15 @@ void CTessarinView::PrintCurveDetails(CDC& dc, const PageGeometry& g, int page) 
     }
 }
 
-std::string CTessarinView::FormatCollectionDetails(int block) const {
-    CHistogram* model = Model();
+std::string ViewPrinting::FormatCollectionDetails(int block) const {
+    CHistogram* model = m_view.Model();
     if (model == nullptr || block < 0 || block >= static_cast<int>(model->m_curves.size())) {
         return {};
     }
     return ::FormatCollectionDetails(model->m_curves[static_cast<size_t>(block)]);
 }
 
-SIZE CTessarinView::LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette) {
+SIZE ViewPrinting::LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette) {
     if (!bitmap.LoadBitmap(id)) return SIZE{0, 0};
     DIBSECTION dib{};
     if (::GetObjectA(bitmap, sizeof dib, &dib) != static_cast<int>(sizeof dib)) {
@@ -206,19 +184,13 @@ SIZE CTessarinView::LoadPrintLogo(UINT id, CBitmap& bitmap, CPalette& palette) {
     return SIZE{dib.dsBm.bmWidth, dib.dsBm.bmHeight};
 }
 
-void CTessarinView::OnPageSetup() {
-    CPageSetupDlg dialog(GetParentFrame());
+void ViewPrinting::OnPageSetup() {
+    CPageSetupDlg dialog(m_view.FrameWindow());
     dialog.m_pView = this;
     dialog.SetOptions(m_print);
     if (dialog.DoModal() == IDOK) m_print = dialog.GetOptions();
 }
 
-void CTessarinView::OnFilePrintPreview() {
-    DoPrintPreview(IDD_PREVIEW_BAR, [] { return std::make_unique<CNewPreview>(); });
-}
-
-void CTessarinView::EditDocumentComment() {
-    if (CDocument* doc = CView::GetDocument()) {
-        doc->OnCmdMsg(ID_FILE_COMMENT, CmdRequest::Execute, nullptr);
-    }
+void ViewPrinting::EditDocumentComment() {
+    m_view.EditComment();
 }
