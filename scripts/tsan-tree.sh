@@ -1,16 +1,75 @@
 #!/usr/bin/env bash
-# Configures the small ThreadSanitizer tree (build/tsan) and builds the given targets in
-# it; the tsan-*.sh scripts run their tests from there:
-#   bash scripts/tsan-tree.sh TARGET...
+# The threaded parts' tests under ThreadSanitizer, in a small tree of their own
+# (build/tsan: only their test programs are built):
+#   - the recording engine: its threads, ring, stop and correlator feed;
+#   - the correlator's engine and counting: the worker pool, the compute pass, the feeds;
+#   - the library's initialisation, whose rate reads race a re-initialisation.
+#
+#   bash scripts/tsan-tree.sh                  every test program below
+#   bash scripts/tsan-tree.sh test_corr_counter  only the named ones
+#
+# JOBS sets the build's parallel jobs (default 3, so that a developer's machine stays
+# usable; CI gives it every core). CI (scripts/build-and-test.sh) runs it after the
+# sanitizer tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-3}
+
+# Each test program and the GoogleTest filter of the tests to run under TSan.
+declare -A filters=(
+  [test_tttr_recorder]='*'
+  [test_correlator_engine]='*'
+  [test_corr_counter]='*'
+  [test_device_open_init]='Initialize.*'
+)
+if [ $# -gt 0 ]; then
+  programs=("$@")
+else
+  programs=(test_tttr_recorder test_correlator_engine test_corr_counter test_device_open_init)
+fi
+for program in "${programs[@]}"; do
+  if [ -z "${filters[$program]:-}" ]; then
+    echo "tsan-tree: no TSan run for '$program' (one of: ${!filters[*]})" >&2
+    exit 2
+  fi
+done
+
+# ccache, where the machine has it, serves what an earlier build made (paths relative
+# to the checkout, as in scripts/build-and-test.sh).
 launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTS770_TSAN=ON -DTS770_BENCH=OFF \
   "${launcher[@]}" >/dev/null
-cmake --build build/tsan -j "$jobs" --target "$@"
+cmake --build build/tsan -j "$jobs" --target "${programs[@]}"
+
+# The programs run side by side (each is mostly one thread's waits and TSan's slowdown),
+# each into its log; a log is shown whole when its program failed.
+failed=0
+pids=()
+for program in "${programs[@]}"; do
+  # Found by name: the tree's folders follow the sources'.
+  path=$(find build/tsan/tests -type f -name "$program" -perm -u+x | head -n 1)
+  if [ -z "$path" ]; then
+    echo "tsan-tree: $program was not built" >&2
+    exit 1
+  fi
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    "$path" --gtest_filter="${filters[$program]}" --gtest_brief=1 >"build/tsan/$program.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!programs[@]}"; do
+  program=${programs[$i]}
+  if wait "${pids[$i]}"; then
+    echo "== TSan: $program (${filters[$program]}): $(grep -E '^\[  PASSED  \]' "build/tsan/$program.log")"
+  else
+    echo "== TSan: $program (${filters[$program]}) FAILED:"
+    cat "build/tsan/$program.log"
+    failed=1
+  fi
+done
+exit $failed

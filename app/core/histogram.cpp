@@ -145,57 +145,18 @@ void CHistogram::TakeRunMarkersFromProfile() {
     m_tttr.markerHoldoff = m_profile.tttrMarkerHoldoff;
 }
 
-void CHistogram::CopyProfileIntoLiveSettings() {
-    const ProfileSettings& p = m_profile;
-    m_cont.timePerBlock = p.mm1Tacq;
-    m_cont.numBanks = p.noOfBlocks;
-    m_tttr.acquisitionTime = p.tttrTacq;
-    m_tttr.mode = p.tttrMeasMode;
-    m_tttr.subMode = p.tttrSubMode;
-    m_countAxisLog = p.cAxisLinLog;
-    m_binning = p.acqResol;
-    m_offset = p.acqOffset;
-    m_stopOnOverflow = p.acqStopOFlow;
-    m_restart = p.acqRestart;
-    m_timeAxisFrom = p.tAxisMin;
-    m_timeAxisTo = p.tAxisMax;
-    m_firstChannel = 0;
-    m_lastChannel = kHistogramBins - 1;
-    m_countAxisFrom = p.cAxisMin;
-    m_countAxisTo = p.cAxisMax;
-    m_acqTime = p.acqTacq;
-    m_stopCount = p.acqStopAt;
-    m_subMode = p.acqMode;
-
-    m_hw = HardwareSettings{};
-    m_hw.triggerOutputPeriod = p.trigOutP;
-    m_hw.inputHysteresis = p.inputHysteresis;
-    m_hw.sync.divider = p.syncDivider;
-    m_hw.sync.input =
-        InputChannelSettings{p.syncTrigMode, p.syncCFDLevel, p.syncCFDZeroCross, p.syncTrigLevel,
-                             p.syncTrigEdge, p.syncChanOffs, p.syncChanTDead};
-    for (int i = 0; i < kModelInputChannels; ++i) {
-        m_inputs[i] = InputChannelSettings{
-            p.inpTrigMode[i], p.inpCFDLevel[i], p.inpCFDZeroCross[i], p.inpTrigLevel[i],
-            p.inpTrigEdge[i], p.inpChanOffs[i], p.inpChanTDead[i]};
-    }
-    m_drawMode = p.drawMode;
-    m_hw.filterUseMask = p.filtUseMask;
-    m_hw.filterPassMask = p.filtPassMask;
-    m_hw.filterUseSync = p.filtUseSync;
-    m_hw.filterPassSync = p.filtPassSync;
-    m_hw.filterInverse = p.filtInvertedLogic;
-    m_hw.filterEnable = p.filtEnableFilter;
-    m_hw.filterTimeRange = p.filtTimeRange;
-    m_hw.filterMatchCount = p.filtMatchCount;
-    m_seq = p.seq;
-}
-
 uint32_t* CHistogram::AllocateCountBuffer(int block) {
     if (block < 0 || block >= kCurveBlocks) return nullptr;
     std::unique_ptr<uint32_t[]>& buffer = m_countBuffers[block];
     if (!buffer) buffer.reset(new (std::nothrow) uint32_t[kHistogramBins]());
     return buffer.get();
+}
+
+std::unique_ptr<uint32_t[]> CHistogram::ExchangeCountBuffer(int block,
+                                                            std::unique_ptr<uint32_t[]> buffer) {
+    if (block < 0 || block >= kCurveBlocks) return buffer;
+    m_countBuffers[static_cast<size_t>(block)].swap(buffer);
+    return buffer;
 }
 
 DisplayPoint CHistogram::GetDisplayPoint(int trace, int index) const {

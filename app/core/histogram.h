@@ -5,13 +5,14 @@
 // traces, the live values of a measurement, the state of a time-tagged recording
 // and the copy of all profile values.
 //
-// Callers read and write the plain fields directly. The instrument control, the
-// file readers and writers and the recording engine add their operations to this
-// class in files of their own.
+// Callers read and write the plain fields directly. The instrument control and the
+// plot add their operations to this class in files of their own. The measurement
+// files (measurement_files.h) and the start of a time-tagged recording
+// (tttr_recorder.h) are free functions of the folders that own them, so this header
+// declares nothing that is implemented above it.
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -157,16 +158,6 @@ class CHistogram {
     // was written, at least the buffer size when the text did not fit.
     int FormatAsciiHistogram(char* buffer, int bufferSize, int allChannels);
 
-    // Measurement files (app/files): the histogram file writer, the time-tagged
-    // header, the reader. The file is positioned at its start.
-    bool WriteHistogramFile(std::FILE* file);
-    bool WriteHardwareTags(std::FILE* file);
-    bool WriteTTTRHeader();
-    // Time-tagged recording (app/tttr/recording): starts the two threads of a run
-    // whose data file is open and whose header is written; false, and nothing
-    // started, while the previous run's threads live or without the library calls.
-    bool StartTTTRWorkers();
-    bool ReadFile(std::FILE* file);
     // Puts buffer in the block's place and hands back the block's previous one, so a
     // loaded file's counts move in without a copy.
     std::unique_ptr<uint32_t[]> ExchangeCountBuffer(int block, std::unique_ptr<uint32_t[]> buffer);

@@ -1,5 +1,6 @@
 // CHistogram::LoadSettings: every profile value into ProfileSettings (settings_table.h)
-// and the main window placement, then the rules that involve several keys.
+// and the main window placement, then the rules that involve several keys; and the
+// first reset's copy of the profile values into the live settings.
 #include "histogram.h"
 #include "process_globals.h"
 #include "settings_rules.h"
@@ -15,4 +16,12 @@ void CHistogram::LoadSettings() {
     MainWindowPlacement.width = m_profile.windowWidth;
     MainWindowPlacement.height = m_profile.windowHeight;
     BringSettingsIntoWorkingRange(m_profile, MainWindowPlacement);
+}
+
+void CHistogram::CopyProfileIntoLiveSettings() {
+    m_hw = HardwareSettings{};
+    m_firstChannel = 0;
+    m_lastChannel = kHistogramBins - 1;
+    CopyProfileIntoModel(m_profile, *this);
+    m_seq = m_profile.seq;
 }

@@ -14,23 +14,11 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void CopyChannel(const InputChannelSettings& in, int& trigMode, int& trigEdge, int& trigLevel,
-                 int& cfdZeroCross, int& cfdLevel, int& offset, int& deadTime) {
-    trigMode = in.trigMode;
-    trigEdge = in.trigEdge;
-    trigLevel = in.trigLevel;
-    cfdZeroCross = in.cfdZeroCross;
-    cfdLevel = in.cfdLevel;
-    offset = in.offset;
-    deadTime = in.deadTime;
-}
-
-// The live settings of the model into its profile copy: the reverse of
-// CHistogram::CopyProfileIntoLiveSettings, plus the window and the data folder.
+// The live settings of the model into its profile copy (the rows that save their live
+// copy), plus the window, the data folder and the trace map.
 SaveConditions CopyLiveSettingsIntoProfile(CHistogram& m, SettingsEnvironment& environment) {
     ProfileSettings& p = m.m_profile;
     SaveConditions conditions;
-    p.drawMode = m.m_drawMode;
     WindowRect r;
     // Without an active window the stored placement stays as it is.
     conditions.activeWindow = environment.ActiveWindowRect(r);
@@ -48,29 +36,7 @@ SaveConditions CopyLiveSettingsIntoProfile(CHistogram& m, SettingsEnvironment& e
         if (p.lastPath.size() > kMaxProfileFolderLength) p.lastPath.resize(kMaxProfileFolderLength);
     }
 
-    p.tAxisMin = m.m_timeAxisFrom;
-    p.tAxisMax = m.m_timeAxisTo;
-    p.cAxisMin = m.m_countAxisFrom;
-    p.cAxisMax = m.m_countAxisTo;
-    p.cAxisLinLog = m.m_countAxisLog;
-
-    p.syncDivider = m.m_hw.sync.divider;
-    CopyChannel(m.m_hw.sync.input, p.syncTrigMode, p.syncTrigEdge, p.syncTrigLevel,
-                p.syncCFDZeroCross, p.syncCFDLevel, p.syncChanOffs, p.syncChanTDead);
-    for (int i = 0; i < kModelInputChannels; ++i) {
-        CopyChannel(m.m_inputs[i], p.inpTrigMode[i], p.inpTrigEdge[i], p.inpTrigLevel[i],
-                    p.inpCFDZeroCross[i], p.inpCFDLevel[i], p.inpChanOffs[i], p.inpChanTDead[i]);
-    }
-    p.acqResol = m.m_binning;
-    p.acqBlock = m.m_curBlock;
-    p.acqOffset = m.m_offset;
-    p.acqMode = m.m_subMode;
-    p.acqTacq = m.m_acqTime;
-    p.acqStopAt = m.m_stopCount;
-    p.acqRestart = m.m_restart;
-    p.acqStopOFlow = m.m_stopOnOverflow;
-    p.trigOutP = m.m_hw.triggerOutputPeriod;
-    p.inputHysteresis = m.m_hw.inputHysteresis;
+    CopyModelIntoProfile(m, p);
 
     p.curveShow = BuildCurveShow(m.m_traceMap);
     for (int i = 0; i < kSavedTraceMapEntries; ++i) p.curveMapTo[i] = m.m_traceMap[i].block;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "channel_settings.h"
 #include "ts770lib.h"
 
 // Limits of the model.
@@ -16,17 +17,7 @@ constexpr int kDisplayTraces = 16;               // display traces
 constexpr int kHistogramBins = 65536;            // bins of every curve the program records
 constexpr int kResolutionSteps = MAXBINSTEPS;    // entries of the resolution table
 constexpr int kMarkers = 4;                      // marker inputs
-
-// Per-channel trigger settings of an input (and of the sync input).
-struct InputChannelSettings {
-    int trigMode;      // TRGMODE_ETR 0 edge trigger, TRGMODE_CFD 1 constant fraction
-    int cfdLevel;      // mV
-    int cfdZeroCross;  // mV
-    int trigLevel;     // edge trigger level, mV
-    int trigEdge;      // EDGE_RISING 1, EDGE_FALLING 0
-    int offset;        // channel offset, ps
-    int deadTime;      // ns; 0 = extended dead time off
-};
+constexpr IntRange kCurveBlockRange{0, kCurveBlocks - 1};
 
 struct SyncSettings {
     int divider;  // 1, 2, 4 or 8

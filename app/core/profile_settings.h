@@ -32,23 +32,11 @@ struct ProfileSettings {
     int grid = 0;
     std::string lastPathContMode;
     std::string lastPathTTTRMode;
-    // "ControlPanel": sync channel
+    // "ControlPanel": the sync input and the input channels (index = 0-based input
+    // channel); keys "Sync<field>" and "Inp<field><channel>"
     int syncDivider = 0;
-    int syncTrigMode = 0;
-    int syncCFDZeroCross = 0;
-    int syncCFDLevel = 0;
-    int syncTrigEdge = 0;
-    int syncTrigLevel = 0;
-    int syncChanOffs = 0;
-    int syncChanTDead = 0;
-    // "ControlPanel": input channels (index = 0-based input channel)
-    int inpTrigMode[kModelInputChannels] = {};
-    int inpCFDZeroCross[kModelInputChannels] = {};
-    int inpCFDLevel[kModelInputChannels] = {};
-    int inpTrigEdge[kModelInputChannels] = {};
-    int inpTrigLevel[kModelInputChannels] = {};
-    int inpChanOffs[kModelInputChannels] = {};
-    int inpChanTDead[kModelInputChannels] = {};
+    InputChannelSettings syncInput = {};
+    InputChannelSettings inputs[kModelInputChannels] = {};
     // "ControlPanel": acquisition
     int acqResol = 0;  // binning code
     int acqBlock = 0;

@@ -1,9 +1,10 @@
-// The rows of the persistent settings, in the order of saving.
+// The rows of the persistent settings, in the order of saving, with their live copies.
 #include "settings_table.h"
 
 #include <cstdint>
 #include <type_traits>
 
+#include "histogram.h"
 #include "model_records.h"
 #include "settings_rules.h"
 
@@ -20,20 +21,39 @@ int AsInt(int64_t v) {
 
 using Get = std::function<int64_t(const ProfileSettings&)>;
 using Set = std::function<void(ProfileSettings&, int64_t)>;
+using LiveGet = std::function<int64_t(const CHistogram&)>;
+using LiveSet = std::function<void(CHistogram&, int64_t)>;
 
-// A field of ProfileSettings (member expression f of p), read and written as a number.
-#define FIELD(f)                                                                 \
-    Get([](const ProfileSettings& p) -> int64_t { return p.f; }),                \
-        Set([](ProfileSettings& p, int64_t v) {                                  \
-            p.f = static_cast<std::remove_reference_t<decltype(p.f)>>(AsInt(v)); \
+// A number field f of an Owner (a member expression of o), read as a number and
+// written as the field holds it (the stored 32-bit pattern).
+#define NUMBER(Owner, f)                                                         \
+    std::function<int64_t(const Owner&)>(                                        \
+        [](const Owner& o) -> int64_t { return static_cast<int64_t>(o.f); }),    \
+        std::function<void(Owner&, int64_t)>([](Owner& o, int64_t v) {           \
+            o.f = static_cast<std::remove_reference_t<decltype(o.f)>>(AsInt(v)); \
         })
+// One half of a 64-bit mask field f of an Owner, stored as its own key.
+#define MASK_HALF(Owner, f, shift)                                                        \
+    std::function<int64_t(const Owner&)>(                                                 \
+        [](const Owner& o) -> int64_t { return static_cast<uint32_t>(o.f >> (shift)); }), \
+        std::function<void(Owner&, int64_t)>([](Owner& o, int64_t v) {                    \
+            const uint64_t keep = (shift) ? 0xFFFFFFFFull : 0xFFFFFFFF00000000ull;        \
+            o.f = (o.f & keep) | (uint64_t{static_cast<uint32_t>(v)} << (shift));         \
+        })
+// The profile copy (FIELD) and the live copy in the model (LIVE).
+#define FIELD(f) NUMBER(ProfileSettings, f)
+#define LIVE(f) NUMBER(CHistogram, f)
 #define ELEMENT(f, i)                                                 \
     Get([i](const ProfileSettings& p) -> int64_t { return p.f[i]; }), \
         Set([i](ProfileSettings& p, int64_t v) { p.f[i] = AsInt(v); })
-#define UNSIGNED_FIELD(f)                                         \
-    Get([](const ProfileSettings& p) -> int64_t { return p.f; }), \
-        Set([](ProfileSettings& p, int64_t v) { p.f = static_cast<uint32_t>(v); })
 #define TEXT(f) [](ProfileSettings& p) -> std::string& { return p.f; }
+
+// Gives a row its live copy in the model.
+void Live(PersistentSetting& row, LiveCopy copy, LiveGet get, LiveSet set) {
+    row.live = copy;
+    row.liveGet = std::move(get);
+    row.liveSet = std::move(set);
+}
 
 class Rows {
   public:
@@ -77,7 +97,6 @@ class Rows {
     }
     std::vector<PersistentSetting> Take() { return std::move(m_rows); }
 
-  private:
     PersistentSetting& Add(const char* section, std::string key, SettingType type, Get get, Set set,
                            int64_t def, int64_t lo, int64_t hi, int64_t replacement) {
         PersistentSetting row;
@@ -93,6 +112,8 @@ class Rows {
         m_rows.push_back(std::move(row));
         return m_rows.back();
     }
+
+  private:
     std::vector<PersistentSetting> m_rows;
 };
 
@@ -100,7 +121,7 @@ void DisplayRows(Rows& r) {
     const char* d = "Display";
     r.Int(d, "DispRate", FIELD(dispRate), 100, 100, 1000, 100);
     r.Flag(d, "Grid", FIELD(grid), 1);
-    r.Flag(d, "DrawMode", FIELD(drawMode), 1);
+    Live(r.Flag(d, "DrawMode", FIELD(drawMode), 1), LiveCopy::Both, LIVE(m_drawMode));
     auto window = [&](const char* key, Get get, Set set, SettingRange range) {
         PersistentSetting& row = r.Int(d, key, std::move(get), std::move(set), 0, 0, 0, 0);
         row.range = range;
@@ -128,60 +149,108 @@ void FolderRows(Rows& r) {
 void AxisRows(Rows& r) {
     // The rules between the bounds and the axis kind follow the table (settings_rules.h).
     const char* a = "AxisPanel";
-    r.Unsigned(a, "TAxisMin", UNSIGNED_FIELD(tAxisMin), 0, 0, kTimeAxisMaximum, 0);
-    r.Any(a, "TAxisMax", UNSIGNED_FIELD(tAxisMax), 262);
-    r.Any(a, "CAxisMin", UNSIGNED_FIELD(cAxisMin), 0);
-    r.Any(a, "CAxisMax", UNSIGNED_FIELD(cAxisMax), kAll);
-    r.Flag(a, "CAxisLinLog", FIELD(cAxisLinLog), 1);
+    Live(r.Unsigned(a, "TAxisMin", FIELD(tAxisMin), 0, 0, kTimeAxisMaximum, 0), LiveCopy::Both,
+         LIVE(m_timeAxisFrom));
+    Live(r.Any(a, "TAxisMax", FIELD(tAxisMax), 262), LiveCopy::Both, LIVE(m_timeAxisTo));
+    Live(r.Any(a, "CAxisMin", FIELD(cAxisMin), 0), LiveCopy::Both, LIVE(m_countAxisFrom));
+    Live(r.Any(a, "CAxisMax", FIELD(cAxisMax), kAll), LiveCopy::Both, LIVE(m_countAxisTo));
+    Live(r.Flag(a, "CAxisLinLog", FIELD(cAxisLinLog), 1), LiveCopy::Both, LIVE(m_countAxisLog));
+}
+
+// The seven settings of a channel, in the order of saving: each is stored as
+// "Sync<name>" for the sync input and "Inp<name><channel>" for an input channel, and
+// a stored value outside its range loads as the channel's default.
+struct ChannelField {
+    const char* name;
+    int InputChannelSettings::*member;
+    SettingType type;  // Unsigned: a stored negative number is out of range
+    IntRange range;
+};
+const ChannelField kChannelFields[] = {
+    {"TrigMode", &InputChannelSettings::trigMode, SettingType::Unsigned, kTrigModeRange},
+    {"TrigEdge", &InputChannelSettings::trigEdge, SettingType::Unsigned, kTrigEdgeRange},
+    {"TrigLevel", &InputChannelSettings::trigLevel, SettingType::Int, kTrigLevelRange},
+    {"CFDZeroCross", &InputChannelSettings::cfdZeroCross, SettingType::Int, kCfdZeroCrossRange},
+    {"CFDLevel", &InputChannelSettings::cfdLevel, SettingType::Int, kCfdLevelRange},
+    {"ChanOffs", &InputChannelSettings::offset, SettingType::Int, kChannelOffsetRange},
+    {"ChanTDead", &InputChannelSettings::deadTime, SettingType::Unsigned, kDeadTimeRange},
+};
+
+// A channel field of one slot in the profile copy and in the model.
+void ChannelRow(Rows& r, int slot, const ChannelField& field) {
+    const InputChannelSettings& defaults = slot == 0 ? kSyncChannelDefaults : kInputChannelDefaults;
+    const std::string key =
+        slot == 0 ? std::string("Sync") + field.name
+                  : "Inp" + std::string(field.name) + static_cast<char>('0' + slot - 1);
+    const int def = defaults.*field.member;
+    int InputChannelSettings::*member = field.member;
+    PersistentSetting& row = r.Add(
+        "ControlPanel", key, field.type,
+        [slot, member](const ProfileSettings& p) -> int64_t {
+            return ProfileChannel(p, slot)->*member;
+        },
+        [slot, member](ProfileSettings& p, int64_t v) {
+            ProfileChannel(p, slot)->*member = AsInt(v);
+        },
+        def, field.range.lo, field.range.hi, def);
+    Live(
+        row, LiveCopy::Both,
+        [slot, member](const CHistogram& m) -> int64_t { return ModelChannel(m, slot)->*member; },
+        [slot, member](CHistogram& m, int64_t v) { ModelChannel(m, slot)->*member = AsInt(v); });
 }
 
 void ChannelRows(Rows& r) {
     const char* c = "ControlPanel";
-    r.Int(c, "SyncDivider", FIELD(syncDivider), 1, 1, 8, 1).range = SettingRange::SyncDivider;
-    r.Flag(c, "SyncTrigMode", FIELD(syncTrigMode), 0);
-    r.Flag(c, "SyncTrigEdge", FIELD(syncTrigEdge), 0);
-    r.Int(c, "SyncTrigLevel", FIELD(syncTrigLevel), -50, -1500, 1500, -50);
-    r.Int(c, "SyncCFDZeroCross", FIELD(syncCFDZeroCross), -20, -100, 0, -20);
-    r.Int(c, "SyncCFDLevel", FIELD(syncCFDLevel), -50, -1500, 0, -50);
-    r.Int(c, "SyncChanOffs", FIELD(syncChanOffs), -10000, -99999, 99999, -10000);
-    r.UpTo(c, "SyncChanTDead", FIELD(syncChanTDead), 0, 160);
-    for (int i = 0; i < kModelInputChannels; ++i) {
-        const std::string n(1, static_cast<char>('0' + i));
-        r.Flag(c, "InpTrigMode" + n, ELEMENT(inpTrigMode, i), 0);
-        r.Flag(c, "InpTrigEdge" + n, ELEMENT(inpTrigEdge, i), 0);
-        r.Int(c, "InpTrigLevel" + n, ELEMENT(inpTrigLevel, i), -50, -1500, 1500, -50);
-        r.Int(c, "InpCFDZeroCross" + n, ELEMENT(inpCFDZeroCross, i), -20, -100, 0, -20);
-        r.Int(c, "InpCFDLevel" + n, ELEMENT(inpCFDLevel, i), -50, -1500, 0, -50);
-        r.Int(c, "InpChanOffs" + n, ELEMENT(inpChanOffs, i), 0, -99999, 99999, 0);
-        r.UpTo(c, "InpChanTDead" + n, ELEMENT(inpChanTDead, i), 0, 160);
+    PersistentSetting& divider = r.Int(c, "SyncDivider", FIELD(syncDivider), 1, 1, 8, 1);
+    divider.range = SettingRange::SyncDivider;
+    Live(divider, LiveCopy::Both, LIVE(m_hw.sync.divider));
+    for (int slot = 0; slot < kChannelSlots; ++slot) {
+        for (const ChannelField& field : kChannelFields) ChannelRow(r, slot, field);
     }
 }
 
 void AcquisitionRows(Rows& r) {
     const char* c = "ControlPanel";
-    r.Unsigned(c, "AcqResol", FIELD(acqResol), 1, 0, 23, 0);
-    r.UpTo(c, "AcqBlock", FIELD(acqBlock), 0, 511);
-    r.UpTo(c, "AcqOffset", FIELD(acqOffset), 0, 99999);
-    r.UpTo(c, "AcqMode", FIELD(acqMode), 0, 3);
-    r.Int(c, "AcqTacq", FIELD(acqTacq), 1000, 1, 360000000, 1000);
-    r.Unsigned(c, "AcqStopAt", UNSIGNED_FIELD(acqStopAt), kAll, 1, kAll, kAll);
-    r.Flag(c, "AcqRestart", FIELD(acqRestart), 0);
-    r.Flag(c, "AcqStopOFlow", FIELD(acqStopOFlow), 0);
+    Live(r.Unsigned(c, "AcqResol", FIELD(acqResol), 1, 0, 23, 0), LiveCopy::Both, LIVE(m_binning));
+    // The block is saved; a start of the program begins at block 0.
+    Live(r.UpTo(c, "AcqBlock", FIELD(acqBlock), 0, kCurveBlockRange.hi), LiveCopy::Save,
+         LIVE(m_curBlock));
+    Live(r.UpTo(c, "AcqOffset", FIELD(acqOffset), 0, kHistogramOffsetRange.hi), LiveCopy::Both,
+         LIVE(m_offset));
+    Live(r.UpTo(c, "AcqMode", FIELD(acqMode), 0, 3), LiveCopy::Both, LIVE(m_subMode));
+    Live(r.Int(c, "AcqTacq", FIELD(acqTacq), 1000, 1, 360000000, 1000), LiveCopy::Both,
+         LIVE(m_acqTime));
+    Live(r.Unsigned(c, "AcqStopAt", FIELD(acqStopAt), kAll, 1, kAll, kAll), LiveCopy::Both,
+         LIVE(m_stopCount));
+    Live(r.Flag(c, "AcqRestart", FIELD(acqRestart), 0), LiveCopy::Both, LIVE(m_restart));
+    Live(r.Flag(c, "AcqStopOFlow", FIELD(acqStopOFlow), 0), LiveCopy::Both, LIVE(m_stopOnOverflow));
     r.UpTo(c, "RefClockSource", FIELD(refClockSource), REFSRC_INTERNAL, REFSRC_EXTERNAL_500MHZ);
-    r.UpTo(c, "TrigOutP", FIELD(trigOutP), 1000, int64_t{100} * TRIGOUTMAX);
-    r.Flag(c, "InputHysteresis", FIELD(inputHysteresis), 0);
+    Live(r.UpTo(c, "TrigOutP", FIELD(trigOutP), 1000, int64_t{100} * TRIGOUTMAX), LiveCopy::Both,
+         LIVE(m_hw.triggerOutputPeriod));
+    Live(r.Flag(c, "InputHysteresis", FIELD(inputHysteresis), 0), LiveCopy::Both,
+         LIVE(m_hw.inputHysteresis));
 }
 
 void TimeTaggedRows(Rows& r) {
     const char* m = "ContMode";
-    r.UpTo(m, "MM1Tacq", FIELD(mm1Tacq), 10, 65535).saveRule = SaveRule::IfNotNegative;
-    r.Int(m, "NoOfBlocks", FIELD(noOfBlocks), 1, 1, 65535, 1).saveRule = SaveRule::IfNotNegative;
+    PersistentSetting& timePerBlock = r.UpTo(m, "MM1Tacq", FIELD(mm1Tacq), 10, 65535);
+    timePerBlock.saveRule = SaveRule::IfNotNegative;
+    Live(timePerBlock, LiveCopy::Load, LIVE(m_cont.timePerBlock));
+    PersistentSetting& banks = r.Int(m, "NoOfBlocks", FIELD(noOfBlocks), 1, 1, 65535, 1);
+    banks.saveRule = SaveRule::IfNotNegative;
+    Live(banks, LiveCopy::Load, LIVE(m_cont.numBanks));
     r.Flag(m, "ClockSource", FIELD(clockSource), 0);
     const char* t = "TTTRMode";
-    r.UpTo(t, "TTTRTacq", FIELD(tttrTacq), 60000, 360000000).saveRule = SaveRule::IfPositive;
-    r.Int(t, "TTTRMeasMode", FIELD(tttrMeasMode), MODE_T2, MODE_T2, MODE_T3, MODE_T2).saveRule =
-        SaveRule::IfNotNegative;
-    r.UpTo(t, "TTTRSubMode", FIELD(tttrSubMode), 0, 3).saveRule = SaveRule::IfNotNegative;
+    PersistentSetting& time = r.UpTo(t, "TTTRTacq", FIELD(tttrTacq), 60000, 360000000);
+    time.saveRule = SaveRule::IfPositive;
+    Live(time, LiveCopy::Load, LIVE(m_tttr.acquisitionTime));
+    PersistentSetting& mode =
+        r.Int(t, "TTTRMeasMode", FIELD(tttrMeasMode), MODE_T2, MODE_T2, MODE_T3, MODE_T2);
+    mode.saveRule = SaveRule::IfNotNegative;
+    Live(mode, LiveCopy::Load, LIVE(m_tttr.mode));
+    PersistentSetting& subMode = r.UpTo(t, "TTTRSubMode", FIELD(tttrSubMode), 0, 3);
+    subMode.saveRule = SaveRule::IfNotNegative;
+    Live(subMode, LiveCopy::Load, LIVE(m_tttr.subMode));
     for (int i = 0; i < kMarkers; ++i) {
         r.Flag(t, "TTTRMarker" + std::to_string(i + 1) + "Edge", ELEMENT(tttrMarkerEdge, i), 1)
             .saveRule = SaveRule::IfNotNegative;
@@ -208,35 +277,29 @@ void SequencerRows(Rows& r) {
     r.Text(q, "SeqP3Unit", TEXT(seq.p3Unit), kMaxProfileNameLength);
 }
 
-// One half of a 64-bit mask, stored as its own key.
-Get MaskHalf(uint64_t ProfileSettings::*mask, int shift) {
-    return [mask, shift](const ProfileSettings& p) -> int64_t {
-        return static_cast<uint32_t>(p.*mask >> shift);
-    };
-}
-Set SetMaskHalf(uint64_t ProfileSettings::*mask, int shift) {
-    return [mask, shift](ProfileSettings& p, int64_t v) {
-        const uint64_t keep = shift ? 0xFFFFFFFFull : 0xFFFFFFFF00000000ull;
-        p.*mask = (p.*mask & keep) | (uint64_t{static_cast<uint32_t>(v)} << shift);
-    };
-}
-
 void FilterAndOtherRows(Rows& r) {
     const char* f = "TTTRFiltered";
-    r.Any(f, "IniStrTTTRFiltUseMask0", MaskHalf(&ProfileSettings::filtUseMask, 0),
-          SetMaskHalf(&ProfileSettings::filtUseMask, 0), kAll);
-    r.Any(f, "IniStrTTTRFiltUseMask1", MaskHalf(&ProfileSettings::filtUseMask, 32),
-          SetMaskHalf(&ProfileSettings::filtUseMask, 32), kAll);
-    r.Any(f, "IniStrTTTRFiltPassMask0", MaskHalf(&ProfileSettings::filtPassMask, 0),
-          SetMaskHalf(&ProfileSettings::filtPassMask, 0), 0);
-    r.Any(f, "IniStrTTTRFiltPassMask1", MaskHalf(&ProfileSettings::filtPassMask, 32),
-          SetMaskHalf(&ProfileSettings::filtPassMask, 32), 0);
-    r.Flag(f, "IniStrTTTRFiltUseSync", FIELD(filtUseSync), 0);
-    r.Flag(f, "IniStrTTTRFiltPassSync", FIELD(filtPassSync), 0);
-    r.Flag(f, "IniStrTTTRFiltInvertedLogic", FIELD(filtInvertedLogic), 0);
-    r.Flag(f, "IniStrTTTRFiltEnableFilter", FIELD(filtEnableFilter), 1);
-    r.UpTo(f, "IniStrTTTRFiltTimeRange", FIELD(filtTimeRange), 1000, TIMERANGEMAX);
-    r.Int(f, "IniStrTTTRFiltMatchCount", FIELD(filtMatchCount), 1, MATCHCNTMIN, MATCHCNTMAX, 1);
+    Live(r.Any(f, "IniStrTTTRFiltUseMask0", MASK_HALF(ProfileSettings, filtUseMask, 0), kAll),
+         LiveCopy::Load, MASK_HALF(CHistogram, m_hw.filterUseMask, 0));
+    Live(r.Any(f, "IniStrTTTRFiltUseMask1", MASK_HALF(ProfileSettings, filtUseMask, 32), kAll),
+         LiveCopy::Load, MASK_HALF(CHistogram, m_hw.filterUseMask, 32));
+    Live(r.Any(f, "IniStrTTTRFiltPassMask0", MASK_HALF(ProfileSettings, filtPassMask, 0), 0),
+         LiveCopy::Load, MASK_HALF(CHistogram, m_hw.filterPassMask, 0));
+    Live(r.Any(f, "IniStrTTTRFiltPassMask1", MASK_HALF(ProfileSettings, filtPassMask, 32), 0),
+         LiveCopy::Load, MASK_HALF(CHistogram, m_hw.filterPassMask, 32));
+    Live(r.Flag(f, "IniStrTTTRFiltUseSync", FIELD(filtUseSync), 0), LiveCopy::Load,
+         LIVE(m_hw.filterUseSync));
+    Live(r.Flag(f, "IniStrTTTRFiltPassSync", FIELD(filtPassSync), 0), LiveCopy::Load,
+         LIVE(m_hw.filterPassSync));
+    Live(r.Flag(f, "IniStrTTTRFiltInvertedLogic", FIELD(filtInvertedLogic), 0), LiveCopy::Load,
+         LIVE(m_hw.filterInverse));
+    Live(r.Flag(f, "IniStrTTTRFiltEnableFilter", FIELD(filtEnableFilter), 1), LiveCopy::Load,
+         LIVE(m_hw.filterEnable));
+    Live(r.UpTo(f, "IniStrTTTRFiltTimeRange", FIELD(filtTimeRange), 1000, TIMERANGEMAX),
+         LiveCopy::Load, LIVE(m_hw.filterTimeRange));
+    Live(
+        r.Int(f, "IniStrTTTRFiltMatchCount", FIELD(filtMatchCount), 1, MATCHCNTMIN, MATCHCNTMAX, 1),
+        LiveCopy::Load, LIVE(m_hw.filterMatchCount));
 
     // The trace map is written for the views to find; the model does not read it.
     const char* m = "TraceMap";
@@ -244,7 +307,7 @@ void FilterAndOtherRows(Rows& r) {
     for (int i = 0; i < kSavedTraceMapEntries; ++i) {
         r.Any(m, "Curve" + std::to_string(i) + "MapTo", ELEMENT(curveMapTo, i), 0).loaded = false;
     }
-    r.Any("Warnings", "WarningsMask", UNSIGNED_FIELD(warningsMask), kAll);
+    r.Any("Warnings", "WarningsMask", FIELD(warningsMask), kAll);
 }
 
 std::vector<PersistentSetting> BuildTable() {
@@ -265,4 +328,26 @@ std::vector<PersistentSetting> BuildTable() {
 const std::vector<PersistentSetting>& PersistentSettings() {
     static const std::vector<PersistentSetting> table = BuildTable();
     return table;
+}
+
+const InputChannelSettings* ProfileChannel(const ProfileSettings& settings, int slot) {
+    if (slot == 0) return &settings.syncInput;
+    if (slot >= 1 && slot < kChannelSlots) return &settings.inputs[slot - 1];
+    return nullptr;
+}
+
+InputChannelSettings* ProfileChannel(ProfileSettings& settings, int slot) {
+    return const_cast<InputChannelSettings*>(
+        ProfileChannel(static_cast<const ProfileSettings&>(settings), slot));
+}
+
+const InputChannelSettings* ModelChannel(const CHistogram& model, int slot) {
+    if (slot == 0) return &model.m_hw.sync.input;
+    if (slot >= 1 && slot < kChannelSlots) return &model.m_inputs[slot - 1];
+    return nullptr;
+}
+
+InputChannelSettings* ModelChannel(CHistogram& model, int slot) {
+    return const_cast<InputChannelSettings*>(
+        ModelChannel(static_cast<const CHistogram&>(model), slot));
 }

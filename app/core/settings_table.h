@@ -1,7 +1,8 @@
 #pragma once
 // The one table of the persistent settings: every profile value with its section,
-// key, field of ProfileSettings, default, accepted range and replacement. Loading,
-// saving and the defaults all run over it; the settings dialogs use the same fields.
+// key, field of ProfileSettings, default, accepted range and replacement, and where
+// its live copy in the model is. Loading, saving, the defaults and the copies between
+// the profile and the model all run over it; the settings dialogs use the same fields.
 //
 // Loading: a missing key gives its default, a stored value outside the accepted range
 // gives the replacement. Rules that involve several keys (the axes, the main window)
@@ -17,6 +18,8 @@
 #include "profile_settings.h"
 #include "profile_store.h"
 #include "settings_environment.h"
+
+class CHistogram;
 
 // How a stored number is compared with its range.
 enum class SettingType {
@@ -52,6 +55,15 @@ enum class SaveRule {
     IfDocumentPath,  // the data folder, when the document has a path
 };
 
+// Which way the live copy in the model goes: taken from the profile at the first
+// reset (Load), given back to the profile before saving (Save), or both.
+enum class LiveCopy {
+    None,
+    Load,
+    Save,
+    Both,
+};
+
 struct PersistentSetting {
     const char* section = "";
     std::string key;
@@ -69,6 +81,10 @@ struct PersistentSetting {
     std::function<int64_t(const ProfileSettings&)> get;
     std::function<void(ProfileSettings&, int64_t)> set;
     std::function<std::string&(ProfileSettings&)> text;
+    // Where the value lives in the model (numbers only), and which way it is copied.
+    LiveCopy live = LiveCopy::None;
+    std::function<int64_t(const CHistogram&)> liveGet;
+    std::function<void(CHistogram&, int64_t)> liveSet;
 };
 
 // Every persistent setting, in the order of saving.
@@ -80,6 +96,19 @@ ProfileSettings DefaultProfileSettings();
 // Reads every loaded row into settings (before the rules of several keys).
 void LoadProfileSettings(ProfileStore& store, SettingsEnvironment& environment,
                          const ScreenSize& screen, ProfileSettings& settings);
+
+// A channel's settings by slot, as the control panel's rows and the instrument's
+// channel numbers count them: 0 the sync input, k input channel k - 1; null outside.
+constexpr int kChannelSlots = 1 + kModelInputChannels;
+const InputChannelSettings* ProfileChannel(const ProfileSettings& settings, int slot);
+InputChannelSettings* ProfileChannel(ProfileSettings& settings, int slot);
+const InputChannelSettings* ModelChannel(const CHistogram& model, int slot);
+InputChannelSettings* ModelChannel(CHistogram& model, int slot);
+
+// The rows' live copies: the profile copy into the model, and the model's values
+// back into the profile copy.
+void CopyProfileIntoModel(const ProfileSettings& settings, CHistogram& model);
+void CopyModelIntoProfile(const CHistogram& model, ProfileSettings& settings);
 
 struct SaveConditions {
     bool activeWindow = false;

@@ -125,3 +125,17 @@ bool SaveProfileSettings(ProfileStore& store, const ProfileSettings& settings,
     }
     return true;
 }
+
+void CopyProfileIntoModel(const ProfileSettings& settings, CHistogram& model) {
+    for (const PersistentSetting& row : PersistentSettings()) {
+        if (row.live == LiveCopy::Load || row.live == LiveCopy::Both)
+            row.liveSet(model, row.get(settings));
+    }
+}
+
+void CopyModelIntoProfile(const CHistogram& model, ProfileSettings& settings) {
+    for (const PersistentSetting& row : PersistentSettings()) {
+        if (row.live == LiveCopy::Save || row.live == LiveCopy::Both)
+            row.set(settings, row.liveGet(model));
+    }
+}

@@ -6,6 +6,7 @@
 #include "file_pos.h"
 #include "file_tag_writer.h"
 #include "histogram.h"
+#include "measurement_files.h"
 
 namespace {
 
@@ -73,22 +74,23 @@ void WriteDisplayTags(FileTagWriter& w, const CHistogram& m) {
     }
 }
 
-bool CHistogram::WriteHardwareTags(std::FILE* file) {
-    if (m_hardwareActive && m_services.refreshHardwareIdentity) {
-        m_services.refreshHardwareIdentity(*this);
+bool WriteHardwareTags(CHistogram& model, std::FILE* file) {
+    const ModelServices& services = model.Services();
+    if (model.m_hardwareActive && services.refreshHardwareIdentity) {
+        services.refreshHardwareIdentity(model);
     }
     FileTagWriter w(file);
-    const HardwareSettings& hw = m_hw;
+    const HardwareSettings& hw = model.m_hw;
     w.Text(TAGROW_HW_Type, FieldText(hw.model).c_str());
     w.Text(TAGROW_HW_PartNo, FieldText(hw.partNumber).c_str());
     w.Text(TAGROW_HW_Version, FieldText(hw.version).c_str());
     w.Text(TAGROW_HW_SerialNo_Ansi, SerialText(hw.serialNumber).c_str());
     w.Value(TAGROW_HW_Features, hw.features);
     w.Value(TAGROW_HW_BaseResolution, hw.baseResolution * 1e-12);
-    const int channels = StoredChannels(*this);
+    const int channels = StoredChannels(model);
     w.Value(TAGROW_HW_InpChannels, channels);
-    w.Value(TAGROW_HW_ExternalRefClock, m_refClockSource);
-    w.Value(TAGROW_HW_RefClockSource, m_refClockSource);
+    w.Value(TAGROW_HW_ExternalRefClock, model.m_refClockSource);
+    w.Value(TAGROW_HW_RefClockSource, model.m_refClockSource);
     w.Value(TAGROW_HW_ExternalDevices, hw.externalDevices);
     w.Value(TAGROW_HWTriggerOut_Period, hw.triggerOutputPeriod * 1e-9);
     w.Value(TAGROW_HWTriggerOut_On, hw.triggerOutputOn);
@@ -105,14 +107,7 @@ bool CHistogram::WriteHardwareTags(std::FILE* file) {
     }
     w.Value(TAGROW_HWSync_Offset, s.offset);
     w.Value(TAGROW_HWSync_TdCode, s.deadTime * 1000.0);
-    for (int i = 0; i < channels; ++i) WriteChannelTags(w, *this, i);
-    w.Value(TAGROW_MeasDesc_Resolution, m_resolution * 1e-12);
+    for (int i = 0; i < channels; ++i) WriteChannelTags(w, model, i);
+    w.Value(TAGROW_MeasDesc_Resolution, model.m_resolution * 1e-12);
     return w.ok();
-}
-
-std::unique_ptr<uint32_t[]> CHistogram::ExchangeCountBuffer(int block,
-                                                            std::unique_ptr<uint32_t[]> buffer) {
-    if (block < 0 || block >= kCurveBlocks) return buffer;
-    m_countBuffers[static_cast<size_t>(block)].swap(buffer);
-    return buffer;
 }

@@ -15,6 +15,7 @@
 #include "file_read_context.h"
 #include "header_checksum.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "tagged_file.h"
 
 namespace {
@@ -390,26 +391,27 @@ int BinningCodeOf(int64_t factor) {
         std::floor(std::log(static_cast<double>(factor)) / std::log(2.0) + 0.5));
 }
 
-bool CHistogram::ReadFile(std::FILE* file) {
-    const int kind = m_fileKind;
+bool ReadFile(CHistogram& model, std::FILE* file) {
+    const ModelServices& services = model.Services();
+    const int kind = model.m_fileKind;
     if (file == nullptr || (kind != TFF_KIND_TTTR && kind != TFF_KIND_HISTOGRAM)) return false;
     if (TffBeginFile() != TFF_OK) return false;
-    if (m_services.showStatus) m_services.showStatus(kLoadingText);
+    if (services.showStatus) services.showStatus(kLoadingText);
     try {
-        FileLoadStage stage(*this);
-        LoadFile(*this, file, kind, stage);
-        stage.CommitTo(*this);
+        FileLoadStage stage(model);
+        LoadFile(model, file, kind, stage);
+        stage.CommitTo(model);
     } catch (const FileLoadRefused& refused) {
-        if (!refused.message.empty() && m_services.showMessage) {
-            m_services.showMessage(refused.message.c_str());
+        if (!refused.message.empty() && services.showMessage) {
+            services.showMessage(refused.message.c_str());
         }
         return false;
     } catch (const std::bad_alloc&) {
-        if (m_services.showMessage) {
-            m_services.showMessage("Cannot allocate enough memory for fti.\nLoading aborted.");
+        if (services.showMessage) {
+            services.showMessage("Cannot allocate enough memory for fti.\nLoading aborted.");
         }
         return false;
     }
-    if (m_services.applySettingsToHardware) m_services.applySettingsToHardware(*this);
+    if (services.applySettingsToHardware) services.applySettingsToHardware(model);
     return true;
 }

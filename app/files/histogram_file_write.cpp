@@ -11,6 +11,7 @@
 #include "hardware_tags.h"
 #include "header_checksum.h"
 #include "histogram.h"
+#include "measurement_files.h"
 
 namespace {
 
@@ -191,24 +192,25 @@ bool WriteCountArray(std::FILE* file, const CHistogram& m, int block) {
 
 }  // namespace
 
-bool CHistogram::WriteHistogramFile(std::FILE* file) {
+bool WriteHistogramFile(CHistogram& model, std::FILE* file) {
     if (file == nullptr || TffBeginFile() != TFF_OK) return false;
-    if (m_services.showStatus) m_services.showStatus(kSavingText);
-    FillWrittenHeaderTexts(*this);
-    std::vector<int> blocks = PrepareCurves(*this);
+    const ModelServices& services = model.Services();
+    if (services.showStatus) services.showStatus(kSavingText);
+    FillWrittenHeaderTexts(model);
+    std::vector<int> blocks = PrepareCurves(model);
     const int n = static_cast<int>(blocks.size());
-    m_numCurves = n;
-    const int params = ParameterCount(*this);
+    model.m_numCurves = n;
+    const int params = ParameterCount(model);
 
     if (!FileSeek64(file, 0) || TffWriteMagic(file, TFF_KIND_HISTOGRAM) != TFF_OK) return false;
     FileTagWriter w(file);
-    WriteSettingsTags(w, *this, n);
-    if (m_tresData || m_seqData)
-        WriteParameterTags(w, *this, params);
+    WriteSettingsTags(w, model, n);
+    if (model.m_tresData || model.m_seqData)
+        WriteParameterTags(w, model, params);
     else
         w.Value(TAGROW_MeasDesc_Params, 0);
-    if (!w.ok() || !WriteHardwareTags(file)) return false;
-    for (int k = 0; k < n; ++k) WriteCurveTags(w, *this, blocks[static_cast<size_t>(k)], k, params);
+    if (!w.ok() || !WriteHardwareTags(model, file)) return false;
+    for (int k = 0; k < n; ++k) WriteCurveTags(w, model, blocks[static_cast<size_t>(k)], k, params);
     std::vector<int64_t> offsetTags(static_cast<size_t>(n));
     for (int k = 0; k < n && w.ok(); ++k) {
         w.Value(TAGROW_HistResDscr_DataOffset, -1, k);
@@ -222,7 +224,7 @@ bool CHistogram::WriteHistogramFile(std::FILE* file) {
     for (int k = 0; k < n; ++k) {
         dataOffsets[static_cast<size_t>(k)] = FileTell64(file);
         if (dataOffsets[static_cast<size_t>(k)] < 0 ||
-            !WriteCountArray(file, *this, blocks[static_cast<size_t>(k)])) {
+            !WriteCountArray(file, model, blocks[static_cast<size_t>(k)])) {
             return false;
         }
     }

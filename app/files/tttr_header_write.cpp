@@ -10,6 +10,7 @@
 #include "file_tag_writer.h"
 #include "hardware_tags.h"
 #include "histogram.h"
+#include "measurement_files.h"
 
 namespace {
 
@@ -69,45 +70,46 @@ void Remember(FileTagWriter& w, int64_t& position, int row, double value, int32_
 
 }  // namespace
 
-bool CHistogram::WriteTTTRHeader() {
-    std::FILE* file = m_tttr.dataFile;
+bool WriteTTTRHeader(CHistogram& model) {
+    std::FILE* file = model.m_tttr.dataFile;
     if (file == nullptr || TffBeginFile() != TFF_OK) return false;
-    FillWrittenHeaderTexts(*this);
-    const int mode = m_tttr.mode;
-    CopyFixedText(m_header.comment, CommentOf(mode));
+    FillWrittenHeaderTexts(model);
+    const int mode = model.m_tttr.mode;
+    CopyFixedText(model.m_header.comment, CommentOf(mode));
     if (TffWriteMagic(file, TFF_KIND_TTTR) != TFF_OK) return false;
 
-    TTTRTagPositions& at = m_tttr.tagPositions;
+    TTTRTagPositions& at = model.m_tttr.tagPositions;
     at = TTTRTagPositions{};
     FileTagWriter w(file);
-    std::string guid = FileGuidText(*this);
+    std::string guid = FileGuidText(model);
     w.Text(TAGROW_File_GUID, guid.c_str());
-    w.Text(TAGROW_File_AssuredContent, AssuredContentText(*this, m_numCurves).c_str());
-    w.Text(TAGROW_CreatorSW_ContentVersion, m_header.contentVersion);
-    w.Text(TAGROW_CreatorSW_Name, m_header.creatorName);
-    w.Text(TAGROW_CreatorSW_Version, m_header.creatorVersion);
-    w.Value(TAGROW_File_CreatingTime_DateTime, FileCreatingDateTime(*this));
-    w.Text(TAGROW_File_Comment_Ansi, m_header.comment);
+    w.Text(TAGROW_File_AssuredContent, AssuredContentText(model, model.m_numCurves).c_str());
+    w.Text(TAGROW_CreatorSW_ContentVersion, model.m_header.contentVersion);
+    w.Text(TAGROW_CreatorSW_Name, model.m_header.creatorName);
+    w.Text(TAGROW_CreatorSW_Version, model.m_header.creatorVersion);
+    w.Value(TAGROW_File_CreatingTime_DateTime, FileCreatingDateTime(model));
+    w.Text(TAGROW_File_Comment_Ansi, model.m_header.comment);
     w.Value(TAGROW_Measurement_Mode, mode);
-    w.Value(TAGROW_Measurement_SubMode, m_tttr.subMode);
+    w.Value(TAGROW_Measurement_SubMode, model.m_tttr.subMode);
     Remember(w, at.stopReason, TAGROW_TTResult_StopReason, -1);
     w.Value(TAGROW_TTResultFormat_TTTRRecType, RecordTypeOf(mode));
     w.Value(TAGROW_TTResultFormat_BitsPerRecord, 32);
-    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, m_binning));
-    w.Value(TAGROW_MeasDesc_Offset, m_offset);
-    w.Value(TAGROW_MeasDesc_AcquisitionTime, m_tttr.acquisitionTime);
-    w.Value(TAGROW_MeasDesc_StopAt, m_stopCount);
-    w.Value(TAGROW_MeasDesc_StopOnOvfl, m_stopOnOverflow);
-    w.Value(TAGROW_MeasDesc_Restart, m_restart);
-    WriteDisplayTags(w, *this);
-    if (!w.ok() || !WriteHardwareTags(file)) return false;
-    WriteMarkerAndFilterTags(w, *this, m_tttr.eventFilterRows);
-    Remember(w, at.globalResolution, TAGROW_MeasDesc_GlobalResolution, GlobalResolution(*this));
-    Remember(w, at.syncRate, TAGROW_TTResult_SyncRate, m_tttr.syncRate.load());
-    for (int i = 0; i < Channels(*this); ++i) {
-        Remember(w, at.inputRate[i], TAGROW_TTResult_InputRate, m_tttr.channelRates[i].load(), i);
+    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, model.m_binning));
+    w.Value(TAGROW_MeasDesc_Offset, model.m_offset);
+    w.Value(TAGROW_MeasDesc_AcquisitionTime, model.m_tttr.acquisitionTime);
+    w.Value(TAGROW_MeasDesc_StopAt, model.m_stopCount);
+    w.Value(TAGROW_MeasDesc_StopOnOvfl, model.m_stopOnOverflow);
+    w.Value(TAGROW_MeasDesc_Restart, model.m_restart);
+    WriteDisplayTags(w, model);
+    if (!w.ok() || !WriteHardwareTags(model, file)) return false;
+    WriteMarkerAndFilterTags(w, model, model.m_tttr.eventFilterRows);
+    Remember(w, at.globalResolution, TAGROW_MeasDesc_GlobalResolution, GlobalResolution(model));
+    Remember(w, at.syncRate, TAGROW_TTResult_SyncRate, model.m_tttr.syncRate.load());
+    for (int i = 0; i < Channels(model); ++i) {
+        Remember(w, at.inputRate[i], TAGROW_TTResult_InputRate, model.m_tttr.channelRates[i].load(),
+                 i);
     }
-    Remember(w, at.stopAfter, TAGROW_TTResult_StopAfter, m_tttr.elapsedTime.load());
+    Remember(w, at.stopAfter, TAGROW_TTResult_StopAfter, model.m_tttr.elapsedTime.load());
     Remember(w, at.numberOfRecords, TAGROW_TTResult_NumberOfRecords, 0);
     Remember(w, at.warningFlags, TAGROW_TTResult_MDescWarningFlags, 0);
     // Header_End is checked like every tag: without it the recording is unreadable.

@@ -6,15 +6,14 @@
 #include "discovery_ui_win.h"
 #include "doc_template.h"
 #include "histogram.h"
-#include "maker_services.h"
 #include "library_instrument_api.h"
+#include "maker_services.h"
 #include "model_discovery.h"
 #include "model_services.h"
 #include "process_globals.h"
 #include "recent_file_list.h"
 #include "resource.h"
 #include "splash_thread.h"
-#include "ts770lib.h"
 #include "version_info.h"
 
 CTessarinApp::CTessarinApp() {
@@ -88,7 +87,7 @@ BOOL CTessarinApp::InitInstance() {
 int CTessarinApp::ExitInstance() {
     CloseSplash();
     m_docTemplate.reset();  // view, frame, then the document (which closes the instrument)
-    if (CurrentDeviceIndex >= 0) TS770_CloseDevice(CurrentDeviceIndex);
+    if (CurrentDeviceIndex >= 0 && m_instrumentApi) m_instrumentApi->CloseDevice();
     SetModelDiscoveryUi(nullptr);
     m_discoveryUi.reset();
     if (m_comInitialised) ::CoUninitialize();

@@ -24,6 +24,7 @@
 
 #include "bench_load.h"
 #include "fake_instrument.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "plot_canvas.h"
@@ -43,16 +44,7 @@ struct Setup {
     std::unique_ptr<CHistogram> model;
 
     Setup() {
-        ModelServices s;
-        s.profile = &profile;
-        s.environment = &environment;
-        s.setUserLocale = false;
-        s.instrument = &lib;
-        s.controlHost = &host;
-        model = std::make_unique<CHistogram>(s);
-        model->ResetForNewDocument();
-        model->m_hardwareActive = 1;
-        model->m_numInputChannels = 2;
+        model = NewActiveModel(WithInstrument(HeadlessServices(profile, environment), &lib, &host), 2);
         model->m_subMode = 1;
         model->m_acqTime = 100000;
         lib.resolution = 20.0;  // ps per bin: 65,536 bins span 1.31 µs

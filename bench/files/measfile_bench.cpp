@@ -27,7 +27,9 @@
 #include "bench_load.h"
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "headless_model.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 #include "tagged_file.h"
@@ -47,12 +49,7 @@ struct TempPath {
 std::unique_ptr<CHistogram> NewModel() {
     static MemoryProfileStore profile;
     static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(HeadlessServices(profile, environment));
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_hw.sync.divider = 1;
@@ -96,7 +93,7 @@ const std::string& HistogramFile() {
             m->m_blockValid[b] = 1;
         }
         FILE* f = std::fopen(path.path.c_str(), "wb+");
-        bool ok = f != nullptr && m->WriteHistogramFile(f);
+        bool ok = f != nullptr && WriteHistogramFile(*m, f);
         if (f != nullptr) std::fclose(f);
         return ok;
     }();
@@ -114,7 +111,7 @@ const std::string& T3File() {
         FILE* f = std::fopen(path.path.c_str(), "wb+");
         if (f == nullptr) return false;
         m->m_tttr.dataFile = f;
-        bool ok = m->WriteTTTRHeader();
+        bool ok = WriteTTTRHeader(*m);
         m->m_tttr.dataFile = nullptr;
         const int64_t p = m->m_tttr.tagPositions.headerLength;
         // Decays on two channels, a sync overflow every 1024 syncs.
@@ -151,7 +148,7 @@ bool LoadOnce(CHistogram& model, const std::string& path, int kind, double& seco
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
     model.m_fileKind = kind;
-    const bool ok = model.ReadFile(f);
+    const bool ok = ReadFile(model, f);
     std::fclose(f);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return ok;

@@ -1,5 +1,6 @@
 #include "bench_model.h"
 
+#include "headless_model.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 
@@ -8,12 +9,7 @@ namespace recbench {
 std::unique_ptr<CHistogram> NewT2Model(int acquisitionMs) {
     static MemoryProfileStore profile;
     static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(HeadlessServices(profile, environment));
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_numInputChannels = 2;

@@ -39,7 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -51,7 +50,9 @@
 #include "bench_model.h"
 #include "correlator_engine.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
+#include "paced_tttr_device.h"
 #include "recording_file.h"
 #include "settings_environment.h"
 #include "tttr_recorder.h"
@@ -102,72 +103,6 @@ std::vector<uint32_t> PhotonCycle(double rate) {
     }
     return cycle;
 }
-
-// The instrument at a paced rate: reads of at least 64 KiB (or the last one), at most one
-// block, taken from the cycle.
-class PacedDevice : public TTTRDevice {
-  public:
-    PacedDevice(const std::vector<uint32_t>& cycle, double rate, double seconds)
-        : m_cycle(cycle), m_rate(rate), m_seconds(seconds) {}
-    int GetNumOfInputChannels(int* n) override {
-        *n = 2;
-        return 0;
-    }
-    int SetMarkerEdges(int, int, int, int) override { return 0; }
-    int SetMarkerEnable(int, int, int, int) override { return 0; }
-    int SetMarkerHoldoffTime(int) override { return 0; }
-    int StartMeas(int) override {
-        m_start = Clock::now();
-        return 0;
-    }
-    int GetFlags(int* flags) override {
-        *flags = 0;
-        return 0;
-    }
-    int ReadFiFo(unsigned int* buffer, int* nactual) override {
-        uint64_t n = 0;
-        for (;;) {
-            const double t = std::min(Seconds(m_start), m_seconds);
-            const uint64_t due = static_cast<uint64_t>(m_rate * t);
-            n = due - std::min(due, m_delivered);
-            if (n >= 16384 || t >= m_seconds) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        n = std::min<uint64_t>(n, kTTTRBlockRecords);
-        for (uint64_t done = 0; done < n;) {
-            const size_t at = m_position % m_cycle.size();
-            const size_t piece = std::min<size_t>(n - done, m_cycle.size() - at);
-            std::memcpy(buffer + done, m_cycle.data() + at, piece * 4);
-            done += piece;
-            m_position += piece;
-        }
-        m_delivered += n;
-        *nactual = static_cast<int>(n);
-        return 0;
-    }
-    int CTCStatus(int* over) override {
-        *over = Seconds(m_start) >= m_seconds ? 1 : 0;
-        return 0;
-    }
-    int GetAllCountRates(int* sync, int* rates) override {
-        *sync = 0;
-        rates[0] = rates[1] = static_cast<int>(m_rate / 2);
-        return 0;
-    }
-    int GetElapsedMeasTime(double* elapsed) override {
-        *elapsed = Seconds(m_start) * 1000;
-        return 0;
-    }
-    int StopMeas() override { return 0; }
-
-  private:
-    const std::vector<uint32_t>& m_cycle;
-    double m_rate;
-    double m_seconds;
-    uint64_t m_delivered = 0;
-    uint64_t m_position = 0;
-    Clock::time_point m_start;
-};
 
 // The correlator's outputs, as the dialog registers them.
 struct Outputs {
@@ -250,10 +185,10 @@ Trial RecordAt(const Config& c, double rate, const std::vector<uint32_t>& cycle)
     TTTRRunState& run = model->m_tttr;
     // A real data file for the header, whose records go to a sink that keeps nothing.
     const std::string path = "/dev/shm/ts770_bench_corr_rate_" + std::to_string(getpid());
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) return trial;
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) return trial;
     // Whole reads of 64 KiB up to the end: no short last read right behind a full one.
     const double seconds = std::ceil(rate * kTrialSeconds / 16384) * 16384 / rate;
-    PacedDevice device(cycle, rate, seconds);
+    PacedTTTRDevice device(cycle, StreamPace::Paced(rate, seconds));
     recbench::NullSink sink;
     RecorderSetup setup;
     setup.device = &device;
@@ -342,11 +277,11 @@ void UpdateHold(benchmark::State& state) {
         auto model = recbench::NewT2Model(3600000);
         TTTRRunState& run = model->m_tttr;
         const std::string path = "/dev/shm/ts770_bench_corr_hold_" + std::to_string(getpid());
-        if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+        if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
             state.SkipWithError("no data file");
             break;
         }
-        PacedDevice device(cycle, rate, 2.0);
+        PacedTTTRDevice device(cycle, StreamPace::Paced(rate, 2.0));
         recbench::NullSink sink;
         RecorderSetup setup;
         setup.device = &device;

@@ -38,6 +38,7 @@
 #include "emulated_usb_bus.h"
 #include "histogram.h"
 #include "library_tttr_device.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "process_globals.h"
 #include "recording_file.h"
@@ -137,7 +138,7 @@ void BM_RecordingOnLibts770(benchmark::State& state) {
         auto model = recbench::NewT2Model(seconds * 1000);
         TTTRRunState& run = model->m_tttr;
         if (T3OverUsb3()) run.mode = MODE_T3;
-        if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+        if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
             state.SkipWithError("no header");
             return;
         }

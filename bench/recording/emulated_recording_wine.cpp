@@ -30,6 +30,7 @@
 #include "bench_load.h"
 #include "bench_model.h"
 #include "library_tttr_device.h"
+#include "measurement_files.h"
 #include "process_globals.h"
 #include "recording_file.h"
 #include "ts770lib.h"
@@ -95,7 +96,7 @@ int main() {
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + "ts770_emulated_wine.btu";
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
         std::printf("no header at %s\n", path.c_str());
         return 1;
     }

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "atomic_save.h"
@@ -15,7 +13,9 @@
 #include "corr_run_params.h"
 #include "correlator_engine.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
+#include "paced_tttr_device.h"
 #include "recording_file.h"
 #include "settings_environment.h"
 #include "tttr_recorder.h"
@@ -54,84 +54,6 @@ const std::vector<uint32_t>& Pattern() {
     return pattern;
 }
 
-// A device that delivers the pattern: a fixed number of records as fast as asked, or
-// at a paced rate for a duration.
-class StreamDevice : public TTTRDevice {
-  public:
-    StreamDevice(uint64_t total, double rate, double seconds, bool holdBack = false)
-        : m_total(total), m_rate(rate), m_seconds(seconds), m_holdBack(holdBack) {}
-    int GetNumOfInputChannels(int* n) override {
-        *n = 2;
-        return 0;
-    }
-    int SetMarkerEdges(int, int, int, int) override { return 0; }
-    int SetMarkerEnable(int, int, int, int) override { return 0; }
-    int SetMarkerHoldoffTime(int) override { return 0; }
-    int StartMeas(int) override {
-        m_start = Clock::now();
-        return 0;
-    }
-    int GetFlags(int* flags) override {
-        *flags = 0;
-        return 0;
-    }
-    // Like the instrument's read-out: a read waits until at least 64 KiB are due (or the
-    // time is over) and takes at most one block; it never returns tiny pieces at speed.
-    int ReadFiFo(unsigned int* buffer, int* nactual) override {
-        uint64_t n = 0;
-        for (;;) {
-            const uint64_t due = Due();
-            n = due > m_delivered ? due - m_delivered : 0;
-            const bool last = m_rate <= 0 || Seconds(m_start) >= m_seconds;
-            // While the disk is behind the transfer waits, as a filling FIFO would.
-            const bool held = m_holdBack && ProcessTTTRRing().WaitingBlocks() >= 64;
-            if (!held && (n >= kMinRead || last)) break;
-            std::this_thread::sleep_for(kPause);
-        }
-        if (n > kBlock) n = kBlock;
-        if (n > 0) std::memcpy(buffer, Pattern().data(), n * 4);
-        m_delivered += n;
-        *nactual = static_cast<int>(n);
-        return 0;
-    }
-    int CTCStatus(int* over) override {
-        *over = m_rate > 0 ? Seconds(m_start) >= m_seconds : m_delivered >= m_total;
-        return 0;
-    }
-    int GetAllCountRates(int* sync, int* rates) override {
-        *sync = 0;
-        rates[0] = rates[1] = 42500000;
-        return 0;
-    }
-    int GetElapsedMeasTime(double* elapsed) override {
-        *elapsed = Seconds(m_start) * 1000;
-        return 0;
-    }
-    int StopMeas() override { return 0; }
-
-  private:
-    static constexpr uint64_t kMinRead = 16384;  // 64 KiB
-#ifdef _WIN32
-    // Windows sleeps whole milliseconds: a shorter pause would be a busy loop.
-    static constexpr std::chrono::milliseconds kPause{1};
-#else
-    static constexpr std::chrono::microseconds kPause{50};
-#endif
-
-    uint64_t Due() const {
-        if (m_rate <= 0) return m_total;
-        const double t = Seconds(m_start);
-        return static_cast<uint64_t>(m_rate * (t < m_seconds ? t : m_seconds));
-    }
-
-    uint64_t m_total;
-    double m_rate;
-    double m_seconds;
-    bool m_holdBack;
-    uint64_t m_delivered = 0;
-    Clock::time_point m_start;
-};
-
 // The run's own data-file sink, timed: how long the writing thread spent in it.
 class TimedSink : public RecordSink {
   public:
@@ -160,12 +82,12 @@ struct RunResult {
 
 // One whole recording into path (into sink when given, else the run's file through
 // the engine's own file sink); the time from START to the threads' end, file in place.
-RunResult Record(StreamDevice& device, const std::string& path, RecordSink* sink,
+RunResult Record(PacedTTTRDevice& device, const std::string& path, RecordSink* sink,
                  bool correlate = false) {
     auto model = NewT2Model(3600000);
     TTTRRunState& run = model->m_tttr;
     RunResult result;
-    if (!OpenRecordingFile(run, path) || !model->WriteTTTRHeader()) {
+    if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
         result.engineError = -1;
         return result;
     }
@@ -255,7 +177,7 @@ WriteComparison CompareWithPlainWrite(const std::string& folder, int64_t mib, in
     long headerBytes = 0;
     auto runRecording = [&] {
         SettleDisk();
-        StreamDevice device(dataBytes / 4, 0, 0, true);
+        PacedTTTRDevice device(Pattern(), StreamPace::Unpaced(dataBytes / 4, true));
         const double cpu0 = ProcessCpuSeconds();
         const RunResult r = Record(device, recordPath, nullptr);
         c.recordCpu += ProcessCpuSeconds() - cpu0;
@@ -303,7 +225,7 @@ WriteComparison CompareWithPlainWrite(const std::string& folder, int64_t mib, in
 
 PacedResult PacedToFile(const std::string& folder, double seconds) {
     const std::string path = folder + "/ts770_bench_paced_" + std::to_string(std::rand());
-    StreamDevice device(0, kTopRate, seconds);
+    PacedTTTRDevice device(Pattern(), StreamPace::Paced(kTopRate, seconds));
     const RunResult r = Record(device, path, nullptr);
     std::remove(path.c_str());
     PacedResult p;
@@ -316,7 +238,7 @@ PacedResult PacedToFile(const std::string& folder, double seconds) {
 
 double NullSinkCeiling(const std::string& folder, uint64_t records) {
     const std::string path = folder + "/ts770_bench_null_" + std::to_string(std::rand());
-    StreamDevice device(records, 0, 0);
+    PacedTTTRDevice device(Pattern(), StreamPace::Unpaced(records));
     NullSink sink;
     const RunResult r = Record(device, path, &sink);
     std::remove(path.c_str());
@@ -335,7 +257,7 @@ PacedResult PacedCorrelating(const std::string& folder, double seconds) {
              g[0].data(), g[1].data(), g[2].data(), g[3].data(), &startTime, &span, &nA, &nB, 8, 1,
              2);
     CorrRequestReset();
-    StreamDevice device(0, kTopRate, seconds);
+    PacedTTTRDevice device(Pattern(), StreamPace::Paced(kTopRate, seconds));
     const RunResult r = Record(device, path, nullptr, true);
     CorrWaitIdle();
     CorrSetFeedNeverWaits(0);

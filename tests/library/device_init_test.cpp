@@ -259,7 +259,7 @@ TEST_F(Initialize, FrameChecks) {
 
 // A rate read racing a re-initialisation (which sets the channel count) never looks at
 // the record outside the API lock: each read is refused with DEVICE_LOCKED or runs
-// whole. ThreadSanitizer (scripts/tsan-library.sh) watches the record's memory.
+// whole. ThreadSanitizer (scripts/tsan-tree.sh) watches the record's memory.
 TEST_F(Initialize, RateReadsRacingAReinitialisationWaitForTheLock) {
     ASSERT_EQ(TS770_ERROR_NONE, OpenAndInit());
     std::atomic<bool> done{false};

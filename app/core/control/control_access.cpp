@@ -24,12 +24,6 @@ InstrumentApi* UsableApi(const CHistogram& model) {
     return model.m_hardwareActive ? model.Services().instrument : nullptr;
 }
 
-InputChannelSettings* ChannelSettings(CHistogram& model, int channel) {
-    if (channel == 0) return &model.m_hw.sync.input;
-    if (channel >= 1 && channel <= kModelInputChannels) return &model.m_inputs[channel - 1];
-    return nullptr;
-}
-
 namespace {
 bool g_refuseCountBuffers = false;
 }  // namespace

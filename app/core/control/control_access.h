@@ -13,8 +13,6 @@ ControlHost& Host(const CHistogram& model);
 // The library calls while the instrument is usable (hardware active and calls
 // given), else null.
 InstrumentApi* UsableApi(const CHistogram& model);
-// Input channel settings of channel 0 (sync) or k (input k - 1); null outside.
-InputChannelSettings* ChannelSettings(CHistogram& model, int channel);
 
 // The count buffer of a block, allocated when it has none; null when memory runs out.
 uint32_t* EnsureCountBuffer(CHistogram& model, int block);

@@ -1,6 +1,6 @@
 #pragma once
 // The library calls of the instrument control, one per TS770_ function the data
-// model uses, without the device index: the program's implementation passes
+// model and the windows use, without the device index: the program's implementation passes
 // CurrentDeviceIndex (LibraryInstrumentApi), tests pass a scripted fake. Results and
 // outputs are those of the library functions.
 
@@ -15,6 +15,7 @@ class InstrumentApi {
     virtual int GetFeatures(int* features) = 0;
     virtual int GetBaseResolution(double* resolution, int* binsteps) = 0;
     virtual int GetNumOfInputChannels(int* nchannels) = 0;
+    virtual int CloseDevice() = 0;
 
     // input and measurement settings
     virtual int SetSyncDiv(int div) = 0;
@@ -43,6 +44,7 @@ class InstrumentApi {
     virtual int GetAllHistograms(unsigned int* chcount) = 0;  // channel 0 first, 65,536 each
     virtual int GetResolution(double* resolution) = 0;
     virtual int GetAllCountRates(int* syncrate, int* cntrates) = 0;
+    virtual int GetCountRate(int channel, int* rate) = 0;
     virtual int GetFlags(int* flags) = 0;
     virtual int GetWarnings(int* warnings) = 0;
     virtual int GetWarningsText(char* text, int warnings) = 0;  // 16,384 bytes

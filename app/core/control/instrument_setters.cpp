@@ -8,8 +8,8 @@
 
 #include "control_access.h"
 #include "process_globals.h"
+#include "settings_table.h"
 
-using control::ChannelSettings;
 using control::UsableApi;
 
 namespace {
@@ -61,14 +61,14 @@ double ResolutionOrZero(InstrumentApi& api) {
 
 int CHistogram::ApplyTriggerSettings(int channel) {
     InstrumentApi* api = UsableApi(*this);
-    InputChannelSettings* s = ChannelSettings(*this, channel);
+    InputChannelSettings* s = ModelChannel(*this, channel);
     if (api == nullptr || s == nullptr) return 0;
     return SendTrigger(*api, channel, *s);
 }
 
 int CHistogram::ApplyChannelOffset(int channel) {
     InstrumentApi* api = UsableApi(*this);
-    InputChannelSettings* s = ChannelSettings(*this, channel);
+    InputChannelSettings* s = ModelChannel(*this, channel);
     if (api == nullptr || s == nullptr) return 0;
     if (channel == 0) return api->SetSyncChannelOffset(s->offset);
     return api->SetInputChannelOffset(channel - 1, s->offset);
@@ -76,7 +76,7 @@ int CHistogram::ApplyChannelOffset(int channel) {
 
 int CHistogram::ApplyDeadTime(int channel) {
     InstrumentApi* api = UsableApi(*this);
-    InputChannelSettings* s = ChannelSettings(*this, channel);
+    InputChannelSettings* s = ModelChannel(*this, channel);
     if (api == nullptr || s == nullptr) return 0;
     if ((m_features & FEATURE_PROG_TD) == 0) {
         s->deadTime = 0;

@@ -38,6 +38,10 @@ int LibraryInstrumentApi::GetNumOfInputChannels(int* nchannels) {
     return TS770_GetNumOfInputChannels(Dev(), nchannels);
 }
 
+int LibraryInstrumentApi::CloseDevice() {
+    return TS770_CloseDevice(Dev());
+}
+
 int LibraryInstrumentApi::SetSyncDiv(int div) {
     return TS770_SetSyncDiv(Dev(), div);
 }
@@ -132,6 +136,10 @@ int LibraryInstrumentApi::GetResolution(double* resolution) {
 
 int LibraryInstrumentApi::GetAllCountRates(int* syncrate, int* cntrates) {
     return TS770_GetAllCountRates(Dev(), syncrate, cntrates);
+}
+
+int LibraryInstrumentApi::GetCountRate(int channel, int* rate) {
+    return TS770_GetCountRate(Dev(), channel, rate);
 }
 
 int LibraryInstrumentApi::GetFlags(int* flags) {

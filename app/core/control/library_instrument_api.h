@@ -12,6 +12,7 @@ class LibraryInstrumentApi : public InstrumentApi {
     int GetFeatures(int* features) override;
     int GetBaseResolution(double* resolution, int* binsteps) override;
     int GetNumOfInputChannels(int* nchannels) override;
+    int CloseDevice() override;
     int SetSyncDiv(int div) override;
     int SetSyncTrgMode(int mode) override;
     int SetSyncEdgeTrg(int level, int edge) override;
@@ -36,6 +37,7 @@ class LibraryInstrumentApi : public InstrumentApi {
     int GetAllHistograms(unsigned int* chcount) override;
     int GetResolution(double* resolution) override;
     int GetAllCountRates(int* syncrate, int* cntrates) override;
+    int GetCountRate(int channel, int* rate) override;
     int GetFlags(int* flags) override;
     int GetWarnings(int* warnings) override;
     int GetWarningsText(char* text, int warnings) override;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "histogram.h"
+#include "settings_table.h"
 #include "spin_steps.h"
 
 double ResolutionForBinning(double baseResolutionPs, int code) {
@@ -52,11 +53,7 @@ bool RowPresent(const CHistogram& model, int row) {
 
 namespace {
 
-InputChannelSettings& RowSettings(CHistogram& model, int row) {
-    return row == 0 ? model.m_hw.sync.input : model.m_inputs[row - 1];
-}
-
-bool TriggerDiffers(const PanelChannel& p, const InputChannelSettings& s) {
+bool TriggerDiffers(const InputChannelSettings& p, const InputChannelSettings& s) {
     return p.trigMode != s.trigMode || p.cfdZeroCross != s.cfdZeroCross ||
            p.cfdLevel != s.cfdLevel || p.trigEdge != s.trigEdge || p.trigLevel != s.trigLevel;
 }
@@ -110,7 +107,7 @@ void ApplyHistogramOffset(ControlPanelValues& v, CHistogram& model, bool running
 }
 
 void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
-    if (v.block > kCurveBlocks - 1) v.block = kCurveBlocks - 1;
+    if (v.block > kCurveBlockRange.hi) v.block = kCurveBlockRange.hi;
     v.block = RoundBlockToChannels(v.block, model.m_numInputChannels);
     if (v.block == model.m_curBlock) return;
     if (running) {
@@ -129,7 +126,7 @@ void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
 int ApplyRowValue(CHistogram& model, int row, int InputChannelSettings::*field, int value,
                   int (CHistogram::*apply)(int)) {
     if (!RowPresent(model, row)) return 0;
-    int& kept = RowSettings(model, row).*field;
+    int& kept = ModelChannel(model, row)->*field;
     if (kept == value) return 0;
     const int previous = kept;
     kept = value;
@@ -177,8 +174,8 @@ void ApplyTimeAndStop(const ControlPanelValues& v, CHistogram& model, bool runni
 
 int ApplyTriggerRow(const ControlPanelValues& values, CHistogram& model, int row) {
     if (!RowPresent(model, row)) return 0;
-    const PanelChannel& p = values.rows[row];
-    InputChannelSettings& s = RowSettings(model, row);
+    const InputChannelSettings& p = values.rows[row];
+    InputChannelSettings& s = *ModelChannel(model, row);
     if (!TriggerDiffers(p, s)) return 0;
     const InputChannelSettings previous = s;
     s.trigMode = p.trigMode;

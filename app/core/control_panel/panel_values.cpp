@@ -2,25 +2,11 @@
 
 #include "histogram.h"
 #include "panel_apply.h"
-
-namespace {
-PanelChannel RowFromModel(const InputChannelSettings& s) {
-    PanelChannel row;
-    row.trigMode = s.trigMode;
-    row.cfdZeroCross = s.cfdZeroCross;
-    row.cfdLevel = s.cfdLevel;
-    row.trigEdge = s.trigEdge;
-    row.trigLevel = s.trigLevel;
-    row.offset = s.offset;
-    row.deadTime = s.deadTime;
-    return row;
-}
-}  // namespace
+#include "settings_table.h"
 
 void FillPanelFromModel(ControlPanelValues& values, const CHistogram& model) {
     values.subMode = model.m_subMode;
-    values.rows[0] = RowFromModel(model.m_hw.sync.input);
-    for (int r = 1; r < kPanelRows; ++r) values.rows[r] = RowFromModel(model.m_inputs[r - 1]);
+    for (int r = 0; r < kPanelRows; ++r) values.rows[r] = *ModelChannel(model, r);
     values.acqTime = static_cast<float>(model.m_acqTime / 1000.0);
     values.binning = model.m_binning;
     values.resolution = ResolutionForBinning(model, model.m_binning);

@@ -7,30 +7,22 @@
 #include <cstdint>
 #include <string>
 
+#include "channel_settings.h"
+
 class CHistogram;
 
 // Rows of the panel: 0 the sync input, 1 and 2 the input channels.
 constexpr int kPanelRows = 3;
 
-struct PanelChannel {
-    int trigMode = 0;      // TRGMODE_ETR 0, TRGMODE_CFD 1
-    int cfdZeroCross = 0;  // mV
-    int cfdLevel = 0;      // mV
-    int trigEdge = 0;      // EDGE_FALLING 0, EDGE_RISING 1
-    int trigLevel = 0;     // mV
-    int offset = 0;        // ps
-    int deadTime = 0;      // ns
-};
-
 struct ControlPanelValues {
     int subMode = -1;         // 0 oscilloscope, 1 integration, 3 SEQ (2 TRES only from old files)
     float trigOutPeriod = 0;  // µs
     int trigOutAlways = 0;    // "Force On"
-    int trigOutWhileMeasuring = 0;  // "Auto On"
-    PanelChannel rows[kPanelRows];
-    double resolution = 0;  // ns, as shown
-    int binning = 0;        // binning code
-    int offset = 0;         // ns
+    int trigOutWhileMeasuring = 0;               // "Auto On"
+    InputChannelSettings rows[kPanelRows] = {};  // slots as the settings table counts them
+    double resolution = 0;                       // ns, as shown
+    int binning = 0;                             // binning code
+    int offset = 0;                              // ns
     uint32_t stopCount = 1;
     float acqTime = 1;  // s
     int block = 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model_records.h"
+
 namespace {
 
 constexpr float kEps = 1.1920929e-7f;  // 2^-23
@@ -68,13 +70,17 @@ SpinStep<int> StepWithin(int value, int delta, int lo, int hi) {
     return {static_cast<int>(next), false};
 }
 
+SpinStep<int> StepWithin(int value, int delta, IntRange range) {
+    return StepWithin(value, delta, range.lo, range.hi);
+}
+
 SpinStep<int> StepBinning(int code, int delta, int binningSteps) {
     return StepWithin(code, delta, 0, binningSteps > 1 ? binningSteps - 1 : 0);
 }
 
 SpinStep<int> StepHistogramOffset(int offsetNs, int delta) {
     const int64_t next = int64_t{offsetNs} + delta;
-    if (next < 0 || next > 99999) return {offsetNs, true};
+    if (next < kHistogramOffsetRange.lo || next > kHistogramOffsetRange.hi) return {offsetNs, true};
     return {static_cast<int>(next), false};
 }
 
@@ -87,8 +93,8 @@ int RoundBlockToChannels(int block, int channels) {
 SpinStep<int> StepBlock(int block, int delta, int channels) {
     if (channels <= 0) channels = 1;
     const int64_t next = int64_t{RoundBlockToChannels(block, channels)} + int64_t{channels} * delta;
-    if (next >= 512) return {511, true};
-    if (next < 0) return {0, true};
+    if (next > kCurveBlockRange.hi) return {kCurveBlockRange.hi, true};
+    if (next < kCurveBlockRange.lo) return {kCurveBlockRange.lo, true};
     return {static_cast<int>(next), false};
 }
 
@@ -106,11 +112,11 @@ SpinStep<int> StepChannelOffset(int offsetPs, int delta, double baseResolutionPs
         next = delta > 0 ? below + r : below;
     }
     bool beep = false;
-    if (next > 99999) {
-        next = 99999;
+    if (next > kChannelOffsetRange.hi) {
+        next = kChannelOffsetRange.hi;
         beep = true;
-    } else if (next < -99999) {
-        next = -99999;
+    } else if (next < kChannelOffsetRange.lo) {
+        next = kChannelOffsetRange.lo;
         beep = true;
     }
     return {static_cast<int>(next), beep};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "channel_settings.h"
+
 template <typename T>
 struct SpinStep {
     T value;
@@ -31,6 +33,7 @@ SpinStep<int> StepHistogramOffset(int offsetNs, int delta);
 SpinStep<int> StepBlock(int block, int delta, int channels);
 // value + delta within lo..hi (levels, zero cross, edge, dead time).
 SpinStep<int> StepWithin(int value, int delta, int lo, int hi);
+SpinStep<int> StepWithin(int value, int delta, IntRange range);
 // Channel offset, ps: moved in steps of delta until it is a multiple of the base
 // resolution in whole ps (at least 1), then limited to -99,999..99,999.
 SpinStep<int> StepChannelOffset(int offsetPs, int delta, double baseResolutionPs);

@@ -12,6 +12,10 @@ bool IsUsbLinkFailure(int code) {
     }
 }
 
+bool FailsOnLostInstrument(int code) {
+    return code == TS770_ERROR_DEVICE_NOT_OPEN || IsUsbLinkFailure(code);
+}
+
 bool InstrumentLost(int deviceIndex, int code) {
     if (deviceIndex < 0 || !IsUsbLinkFailure(code)) return false;
     int flags = 0;

@@ -12,6 +12,10 @@
 // did not go through.
 bool IsUsbLinkFailure(int code);
 
+// True for the failures that calls still under way meet once the instrument is gone
+// and closed: the device is no longer open, or the USB link failed.
+bool FailsOnLostInstrument(int code);
+
 // code came from a library call on deviceIndex: true when the instrument is gone.
 // Reads the flags of deviceIndex once (only after a link failure).
 bool InstrumentLost(int deviceIndex, int code);

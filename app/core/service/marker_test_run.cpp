@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "instrument_api.h"
 #include "marker_count.h"
 #include "ts770lib.h"
 
@@ -58,6 +59,10 @@ void ReadAndCount(int devidx, std::vector<unsigned>& records, const MarkerTestPa
 }
 
 }  // namespace
+
+int PrepareMarkerTest(InstrumentApi& api) {
+    return api.Initialize(MODE_T2, REFSRC_INTERNAL);
+}
 
 MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing) {
     MarkerTestResult result;

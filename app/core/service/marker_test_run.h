@@ -7,6 +7,8 @@
 
 #include "stream_drain.h"
 
+class InstrumentApi;
+
 namespace service {
 
 struct MarkerTestResult {
@@ -20,6 +22,10 @@ struct MarkerTestPacing {
     MillisecondClock clock;
     std::function<void(int ms)> sleep;
 };
+
+// What opening the dialog does: the instrument into T2 on its internal reference clock,
+// where it stays. The library's result.
+int PrepareMarkerTest(InstrumentApi& api);
 
 // Every way out stops the measurement; the record buffer is the run's own.
 MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing = {});

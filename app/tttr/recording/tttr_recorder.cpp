@@ -103,8 +103,8 @@ bool StartTTTRWorkers(TTTRRunState& run, const RecorderSetup& setup) {
     return true;
 }
 
-bool CHistogram::StartTTTRWorkers() {
+bool StartTTTRWorkers(CHistogram& model) {
     RecorderSetup setup;
-    setup.device = Services().tttrDevice;
-    return ::StartTTTRWorkers(m_tttr, setup);
+    setup.device = model.Services().tttrDevice;
+    return StartTTTRWorkers(model.m_tttr, setup);
 }

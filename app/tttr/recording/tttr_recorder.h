@@ -103,5 +103,8 @@ class TTTRRecorder {
 // nothing started, while the threads of the previous run still live or without a
 // device. The recorder is kept in run.workers until the next start.
 bool StartTTTRWorkers(TTTRRunState& run, const RecorderSetup& setup);
+// The same for the model's run, with the model's recording library calls
+// (ModelServices::tttrDevice) and the data file as the sink.
+bool StartTTTRWorkers(CHistogram& model);
 // The run's recorder, null before the first start.
 TTTRRecorder* RunRecorder(TTTRRunState& run);

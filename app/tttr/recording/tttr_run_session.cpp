@@ -7,6 +7,7 @@
 #include "control_access.h"
 #include "histogram.h"
 #include "incomplete_recording.h"
+#include "measurement_files.h"
 #include "recording_file.h"
 #include "shorten_exponent.h"
 #include "ts770lib.h"
@@ -81,7 +82,7 @@ void TTTRRunSession::OnStart() {
         return EndStartEarly();
     }
     m_model.UpdateTriggerOutputFor(1);
-    if (!m_model.WriteTTTRHeader()) {
+    if (!WriteTTTRHeader(m_model)) {
         m_ui.ShowMessage("Error writing to data file!\nDisk full?");
         DiscardRecordingFile(run);  // the old file stays as it was
         m_model.UpdateTriggerOutputFor(0);
@@ -94,7 +95,7 @@ void TTTRRunSession::OnStart() {
     m_ui.EnableStop(true);
     m_ui.EnableStart(false);
     m_startTime = Now();
-    if (!m_model.StartTTTRWorkers()) {
+    if (!StartTTTRWorkers(m_model)) {
         DiscardRecordingFile(run);
         m_model.UpdateTriggerOutputFor(0);
         m_ui.EnableStop(false);

@@ -63,23 +63,21 @@ bool CCtrlPan::RowUsable(int row) const {
 void CCtrlPan::ExchangeRow(CDataExchange* dx, int row) {
     // A channel the instrument lacks keeps what the model holds.
     if (dx->m_bSaveAndValidate && !RowPresent(m_owner.PanelModel(), row)) return;
-    PanelChannel& r = m_values.rows[row];
+    InputChannelSettings& r = m_values.rows[row];
     const PanelRowIds& ids = kPanelRowIds[row];
+    auto exchange = [dx](int id, int& value, IntRange range) {
+        DDX_Text(dx, id, value);
+        DDV_MinMaxInt(dx, value, range.lo, range.hi);
+    };
     if (r.trigMode == TRGMODE_CFD) {
-        DDX_Text(dx, ids.first, r.cfdZeroCross);
-        DDV_MinMaxInt(dx, r.cfdZeroCross, -100, 0);
-        DDX_Text(dx, ids.level, r.cfdLevel);
-        DDV_MinMaxInt(dx, r.cfdLevel, -1500, 0);
+        exchange(ids.first, r.cfdZeroCross, kCfdZeroCrossRange);
+        exchange(ids.level, r.cfdLevel, kCfdLevelRange);
     } else {
-        DDX_Text(dx, ids.first, r.trigEdge);
-        DDV_MinMaxInt(dx, r.trigEdge, 0, 1);
-        DDX_Text(dx, ids.level, r.trigLevel);
-        DDV_MinMaxInt(dx, r.trigLevel, -1500, 1500);
+        exchange(ids.first, r.trigEdge, kTrigEdgeRange);
+        exchange(ids.level, r.trigLevel, kTrigLevelRange);
     }
-    DDX_Text(dx, ids.offset, r.offset);
-    DDV_MinMaxInt(dx, r.offset, -99999, 99999);
-    DDX_Text(dx, ids.deadTime, r.deadTime);
-    DDV_MinMaxInt(dx, r.deadTime, 0, 160);
+    exchange(ids.offset, r.offset, kChannelOffsetRange);
+    exchange(ids.deadTime, r.deadTime, kDeadTimeRange);
 }
 
 void CCtrlPan::DoDataExchange(CDataExchange* dx) {
@@ -95,9 +93,9 @@ void CCtrlPan::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, IDC_CP_TIME, m_values.acqTime);
     DDV_MinMaxFloat(dx, m_values.acqTime, 0.001f, 360000.0f);
     DDX_Text(dx, IDC_CP_OFFSET, m_values.offset);
-    DDV_MinMaxInt(dx, m_values.offset, 0, 99999);
+    DDV_MinMaxInt(dx, m_values.offset, kHistogramOffsetRange.lo, kHistogramOffsetRange.hi);
     DDX_Text(dx, IDC_CP_BLOCK, m_values.block);
-    DDV_MinMaxInt(dx, m_values.block, 0, 511);
+    DDV_MinMaxInt(dx, m_values.block, kCurveBlockRange.lo, kCurveBlockRange.hi);
     DDX_Text(dx, IDC_CP_STOP_COUNT, m_values.stopCount);
     DDV_MinMaxUInt(dx, m_values.stopCount, 1u, 4294967295u);
     DDX_Check(dx, IDC_CP_STOP_AT, m_values.stopAt);
@@ -151,7 +149,7 @@ BOOL CCtrlPan::OnInitDialog() {
 
 void CCtrlPan::ShowRowMode(int row) {
     const PanelRowIds& ids = kPanelRowIds[row];
-    const PanelChannel& r = m_values.rows[row];
+    const InputChannelSettings& r = m_values.rows[row];
     const bool cfd = r.trigMode == TRGMODE_CFD;
     ::CheckDlgButton(m_hWnd, ids.edge, cfd ? BST_UNCHECKED : BST_CHECKED);
     ::CheckDlgButton(m_hWnd, ids.cfd, cfd ? BST_CHECKED : BST_UNCHECKED);

@@ -65,22 +65,22 @@ bool CCtrlPan::StepRowSpin(int id, int delta, bool* beep) {
             id != ids.deadTimeSpin)
             continue;
         if (!RowUsable(row)) return false;  // a disabled row or a channel not there
-        PanelChannel& r = m_values.rows[row];
+        InputChannelSettings& r = m_values.rows[row];
         const bool cfd = r.trigMode == TRGMODE_CFD;
         SpinStep<int> s{0, false};
         int* value = nullptr;
         if (id == ids.firstSpin) {
             value = cfd ? &r.cfdZeroCross : &r.trigEdge;
-            s = cfd ? StepWithin(*value, delta, -100, 0) : StepWithin(*value, delta, 0, 1);
+            s = StepWithin(*value, delta, cfd ? kCfdZeroCrossRange : kTrigEdgeRange);
         } else if (id == ids.levelSpin) {
             value = cfd ? &r.cfdLevel : &r.trigLevel;
-            s = cfd ? StepWithin(*value, delta, -1500, 0) : StepWithin(*value, delta, -1500, 1500);
+            s = StepWithin(*value, delta, cfd ? kCfdLevelRange : kTrigLevelRange);
         } else if (id == ids.offsetSpin) {
             value = &r.offset;
             s = StepChannelOffset(r.offset, delta, m_owner.PanelModel().m_resolutionTable[0]);
         } else {
             value = &r.deadTime;
-            s = StepWithin(r.deadTime, delta, 0, 160);
+            s = StepWithin(r.deadTime, delta, kDeadTimeRange);
         }
         *value = s.value;
         *beep = s.beep;

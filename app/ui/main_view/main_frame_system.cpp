@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "histogram.h"
+#include "instrument_api.h"
 #include "lost_instrument.h"
 #include "main_frame.h"
 #include "process_globals.h"
@@ -17,7 +18,6 @@
 #include "tessarin_app.h"
 #include "tessarin_view.h"
 #include "transport/transport_table.h"
-#include "ts770lib.h"
 #include "tttr_recorder.h"
 
 const char* const kDisconnectedStatusText = "           USB device unexpectedly disconnected! ";
@@ -71,7 +71,7 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
 
 bool CMainFrame::TakeLibraryFailure(int code) {
     // Once the loss is shown, the failures of calls still under way say nothing new.
-    if (m_instrumentGone) return code == TS770_ERROR_DEVICE_NOT_OPEN || IsUsbLinkFailure(code);
+    if (m_instrumentGone) return FailsOnLostInstrument(code);
     if (!InstrumentLost(CurrentDeviceIndex, code)) return false;
     OnInstrumentGone();
     return true;
@@ -85,8 +85,10 @@ void CMainFrame::OnInstrumentGone() {
     // sleep again), then the instrument is closed; the index itself is kept.
     CTessarinView* view = TessarinView();
     if (view) view->OnDeviceRemoved();
-    TS770_CloseDevice(CurrentDeviceIndex);
-    if (CHistogram* model = Model()) model->m_hardwareActive = 0;
+    if (CHistogram* model = Model()) {
+        if (InstrumentApi* api = model->Services().instrument) api->CloseDevice();
+        model->m_hardwareActive = 0;
+    }
     // The window shows what it shows without an instrument: no device named, no live rates.
     SetModeLabel(kModeLabelInitialText);
     if (view) view->ShowInstrumentGone();

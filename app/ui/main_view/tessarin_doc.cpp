@@ -6,11 +6,12 @@
 #include "atomic_save.h"
 #include "file_dialog.h"
 #include "histogram.h"
+#include "instrument_api.h"
+#include "measurement_files.h"
 #include "process_globals.h"
 #include "prompt_overwrite.h"
 #include "resource.h"
 #include "settings_rules.h"
-#include "ts770lib.h"
 #include "view_hints.h"
 
 namespace dr = document_rules;
@@ -37,8 +38,11 @@ CTessarinDoc::CTessarinDoc(std::unique_ptr<CHistogram> model) : m_model(std::mov
 }
 
 CTessarinDoc::~CTessarinDoc() {
-    TS770_SetTriggerOutput(CurrentDeviceIndex, 0);
-    TS770_CloseDevice(CurrentDeviceIndex);
+    // The instrument is left with its trigger output off and closed.
+    if (InstrumentApi* api = m_model->Services().instrument) {
+        api->SetTriggerOutput(0);
+        api->CloseDevice();
+    }
     m_model->m_pDocument = nullptr;
     m_model.reset();
 }
@@ -66,7 +70,7 @@ BOOL CTessarinDoc::OnOpenDocument(const std::string& path) {
     bool ok = false;
     if (kind != dr::kFileKindNone) {
         m_model->m_fileKind = kind;
-        ok = m_model->ReadFile(file);
+        ok = ReadFile(*m_model, file);
     }
     std::fclose(file);
     if (!ok) {
@@ -99,7 +103,7 @@ BOOL CTessarinDoc::OnSaveDocument(const std::string& path) {
     // The file is written under a temporary name and renamed into place: a failed
     // write keeps the old file.
     AtomicSaveResult result =
-        AtomicSave(written, [this](std::FILE* file) { return m_model->WriteHistogramFile(file); });
+        AtomicSave(written, [this](std::FILE* file) { return WriteHistogramFile(*m_model, file); });
     if (!result.created) {
         AfxMessageBox("Unable to open " + written + " for writing. ");
         return FALSE;

@@ -2,9 +2,9 @@
 
 #include "deadtime_analysis.h"
 #include "deadtime_test_run.h"
+#include "instrument_api.h"
 #include "process_globals.h"
 #include "resource.h"
-#include "ts770lib.h"
 #include "wait_cursor.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr int kIntervalFields[2] = {IDC_DEADTIME_INTERVAL0, IDC_DEADTIME_INTERVA
 
 }  // namespace
 
-CDeadtime::CDeadtime(CWnd* parent) : CDialog(IDD_DEADTIME, parent) {
+CDeadtime::CDeadtime(InstrumentApi& api, CWnd* parent) : CDialog(IDD_DEADTIME, parent), m_api(api) {
     AddCommand(IDC_SERVICE_START, [this] { OnStartTest(); });
 }
 
@@ -39,7 +39,7 @@ void CDeadtime::OnStartTest() {
 void CDeadtime::OnTimer(UINT_PTR id) {
     for (int i = 0; i < 2; ++i) {
         int rate = 0;
-        if (TS770_GetCountRate(CurrentDeviceIndex, i, &rate) == TS770_ERROR_NONE) m_rate[i] = rate;
+        if (m_api.GetCountRate(i, &rate) == 0) m_rate[i] = rate;  // a failed read keeps the last
         SetDlgItemText(kRateFields[i], service::FormatDeadtimeRate(m_rate[i]));
     }
     CDialog::OnTimer(id);

@@ -7,9 +7,12 @@
 
 #include "framework.h"
 
+class InstrumentApi;
+
 class CDeadtime : public CDialog {
   public:
-    explicit CDeadtime(CWnd* parent = nullptr);
+    // api: the instrument whose rates the timer shows.
+    explicit CDeadtime(InstrumentApi& api, CWnd* parent = nullptr);
 
   protected:
     BOOL OnInitDialog() override;
@@ -19,6 +22,7 @@ class CDeadtime : public CDialog {
     void OnStartTest();
 
   private:
+    InstrumentApi& m_api;
     int m_rate[2] = {0, 0};
     double m_interval[2] = {0, 0};  // ns
 };

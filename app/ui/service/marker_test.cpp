@@ -5,7 +5,6 @@
 #include "marker_test_run.h"
 #include "process_globals.h"
 #include "resource.h"
-#include "ts770lib.h"
 #include "wait_cursor.h"
 
 namespace {
@@ -15,14 +14,15 @@ constexpr int kCountFields[4] = {IDC_MARKER_COUNT1, IDC_MARKER_COUNT2, IDC_MARKE
 
 }  // namespace
 
-CMarkerTest::CMarkerTest(CWnd* parent) : CDialog(IDD_MARKER_TEST, parent) {
+CMarkerTest::CMarkerTest(InstrumentApi& api, CWnd* parent)
+    : CDialog(IDD_MARKER_TEST, parent), m_api(api) {
     AddCommand(IDC_SERVICE_START, [this] { OnStart(); });
 }
 
 BOOL CMarkerTest::OnInitDialog() {
     CDialog::OnInitDialog();
     ServiceWaitCursor wait;
-    TS770_Initialize(CurrentDeviceIndex, MODE_T2, REFSRC_INTERNAL);
+    service::PrepareMarkerTest(m_api);
     return TRUE;
 }
 

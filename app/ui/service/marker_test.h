@@ -6,12 +6,18 @@
 
 #include "framework.h"
 
+class InstrumentApi;
+
 class CMarkerTest : public CDialog {
   public:
-    explicit CMarkerTest(CWnd* parent = nullptr);
+    // api: the instrument that opening the dialog puts into T2.
+    explicit CMarkerTest(InstrumentApi& api, CWnd* parent = nullptr);
 
   protected:
     BOOL OnInitDialog() override;
 
     void OnStart();
+
+  private:
+    InstrumentApi& m_api;
 };

@@ -69,6 +69,18 @@ inline void FillDistinctSettings(CHistogram& m) {
     p.warningsMask = 0x00FF00FFu;
 }
 
+// Every field of two channels' settings, one by one (not through the settings table,
+// so a channel field the table lacks shows).
+inline void ExpectSameChannel(const InputChannelSettings& a, const InputChannelSettings& b) {
+    EXPECT_EQ(a.trigMode, b.trigMode);
+    EXPECT_EQ(a.cfdLevel, b.cfdLevel);
+    EXPECT_EQ(a.cfdZeroCross, b.cfdZeroCross);
+    EXPECT_EQ(a.trigLevel, b.trigLevel);
+    EXPECT_EQ(a.trigEdge, b.trigEdge);
+    EXPECT_EQ(a.offset, b.offset);
+    EXPECT_EQ(a.deadTime, b.deadTime);
+}
+
 // The live values that the first reset takes from the profile.
 inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
     EXPECT_EQ(a.m_drawMode, b.m_drawMode);
@@ -82,13 +94,7 @@ inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
     const InputChannelSettings* right[3] = {&b.m_hw.sync.input, &b.m_inputs[0], &b.m_inputs[1]};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i == 0 ? "sync" : (i == 1 ? "input 0" : "input 1"));
-        EXPECT_EQ(left[i]->trigMode, right[i]->trigMode);
-        EXPECT_EQ(left[i]->cfdLevel, right[i]->cfdLevel);
-        EXPECT_EQ(left[i]->cfdZeroCross, right[i]->cfdZeroCross);
-        EXPECT_EQ(left[i]->trigLevel, right[i]->trigLevel);
-        EXPECT_EQ(left[i]->trigEdge, right[i]->trigEdge);
-        EXPECT_EQ(left[i]->offset, right[i]->offset);
-        EXPECT_EQ(left[i]->deadTime, right[i]->deadTime);
+        ExpectSameChannel(*left[i], *right[i]);
     }
     EXPECT_EQ(a.m_binning, b.m_binning);
     EXPECT_EQ(a.m_offset, b.m_offset);
@@ -136,22 +142,13 @@ inline void ExpectSameProfile(const ProfileSettings& a, const ProfileSettings& b
     EXPECT_EQ(a.lastPathContMode, b.lastPathContMode);
     EXPECT_EQ(a.lastPathTTTRMode, b.lastPathTTTRMode);
     EXPECT_EQ(a.syncDivider, b.syncDivider);
-    EXPECT_EQ(a.syncTrigMode, b.syncTrigMode);
-    EXPECT_EQ(a.syncCFDZeroCross, b.syncCFDZeroCross);
-    EXPECT_EQ(a.syncCFDLevel, b.syncCFDLevel);
-    EXPECT_EQ(a.syncTrigEdge, b.syncTrigEdge);
-    EXPECT_EQ(a.syncTrigLevel, b.syncTrigLevel);
-    EXPECT_EQ(a.syncChanOffs, b.syncChanOffs);
-    EXPECT_EQ(a.syncChanTDead, b.syncChanTDead);
+    {
+        SCOPED_TRACE("sync");
+        ExpectSameChannel(a.syncInput, b.syncInput);
+    }
     for (int i = 0; i < kModelInputChannels; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(a.inpTrigMode[i], b.inpTrigMode[i]);
-        EXPECT_EQ(a.inpCFDZeroCross[i], b.inpCFDZeroCross[i]);
-        EXPECT_EQ(a.inpCFDLevel[i], b.inpCFDLevel[i]);
-        EXPECT_EQ(a.inpTrigEdge[i], b.inpTrigEdge[i]);
-        EXPECT_EQ(a.inpTrigLevel[i], b.inpTrigLevel[i]);
-        EXPECT_EQ(a.inpChanOffs[i], b.inpChanOffs[i]);
-        EXPECT_EQ(a.inpChanTDead[i], b.inpChanTDead[i]);
+        ExpectSameChannel(a.inputs[i], b.inputs[i]);
     }
     EXPECT_EQ(a.acqResol, b.acqResol);
     EXPECT_EQ(a.acqBlock, b.acqBlock);

@@ -26,6 +26,44 @@ TEST(SettingsTable, EachKeyHasOneRow) {
         } else {
             EXPECT_TRUE(row.get && row.set) << Name(row);
         }
+        if (row.live != LiveCopy::None) {
+            EXPECT_TRUE(row.liveGet && row.liveSet) << Name(row);
+        }
+    }
+}
+
+const PersistentSetting* FindRow(const std::string& section, const std::string& key) {
+    for (const PersistentSetting& row : PersistentSettings()) {
+        if (section == row.section && key == row.key) return &row;
+    }
+    return nullptr;
+}
+
+// The control panel checks and steps a channel's fields within the ranges that the
+// profile loads them in, and every channel key has its live copy both ways.
+TEST(SettingsTable, ChannelKeysLoadWithinThePanelRanges) {
+    const struct {
+        const char* name;
+        IntRange range;
+    } kFields[] = {
+        {"TrigMode", {0, 1}},        {"TrigEdge", {0, 1}},     {"TrigLevel", {-1500, 1500}},
+        {"CFDZeroCross", {-100, 0}}, {"CFDLevel", {-1500, 0}}, {"ChanOffs", {-99999, 99999}},
+        {"ChanTDead", {0, 160}},
+    };
+    const IntRange named[] = {kTrigModeRange,     kTrigEdgeRange, kTrigLevelRange,
+                              kCfdZeroCrossRange, kCfdLevelRange, kChannelOffsetRange,
+                              kDeadTimeRange};
+    for (std::size_t f = 0; f < sizeof kFields / sizeof kFields[0]; ++f) {
+        EXPECT_EQ(named[f].lo, kFields[f].range.lo) << kFields[f].name;
+        EXPECT_EQ(named[f].hi, kFields[f].range.hi) << kFields[f].name;
+        const std::string name = kFields[f].name;
+        for (const std::string& key : {"Sync" + name, "Inp" + name + "0", "Inp" + name + "1"}) {
+            const PersistentSetting* row = FindRow("ControlPanel", key);
+            ASSERT_NE(row, nullptr) << key;
+            EXPECT_EQ(row->lo, kFields[f].range.lo) << key;
+            EXPECT_EQ(row->hi, kFields[f].range.hi) << key;
+            EXPECT_EQ(row->live, LiveCopy::Both) << key;
+        }
     }
 }
 

@@ -57,7 +57,8 @@ class AtomicSaveTest : public measfile::MeasFileTest {
 TEST_F(AtomicSaveTest, ReplacesTheTargetWithTheWholeNewFile) {
     auto model = FilledModel();
     AddCurve(*model, 3, 100, 1);
-    AtomicSaveResult r = AtomicSave(target_, [&](FILE* f) { return model->WriteHistogramFile(f); });
+    AtomicSaveResult r =
+        AtomicSave(target_, [&](FILE* f) { return WriteHistogramFile(*model, f); });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(Entries(), std::vector<std::string>{"data.bhu"});
@@ -121,7 +122,8 @@ TEST_F(AtomicSaveTest, AStreamThatWritesShortFailsTheSave) {
     struct rlimit small = old;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    AtomicSaveResult r = AtomicSave(target_, [&](FILE* f) { return model->WriteHistogramFile(f); });
+    AtomicSaveResult r =
+        AtomicSave(target_, [&](FILE* f) { return WriteHistogramFile(*model, f); });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(r.ok);

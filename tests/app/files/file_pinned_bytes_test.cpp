@@ -192,7 +192,7 @@ TEST_F(PinnedBytes, TimeTaggedHeader) {
     m->m_tttr.markerHoldoff = 40;
     tfftest::TempFile temp("pin");
     m->m_tttr.dataFile = temp.Open("wb+");
-    ASSERT_TRUE(m->WriteTTTRHeader());
+    ASSERT_TRUE(WriteTTTRHeader(*m));
     // Signed as the recording engine signs it after the run.
     ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, m->m_tttr.tagPositions.headerLength), 1);
     m->m_tttr.dataFile = nullptr;

@@ -178,7 +178,7 @@ TEST_F(HistogramFileRoundTrip, EveryFailedWriteIsReported) {
     FILE* full = std::fopen("/dev/full", "wb+");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_FALSE(a->WriteHistogramFile(full));
+    EXPECT_FALSE(WriteHistogramFile(*a, full));
     std::fclose(full);
 #endif
 }

@@ -5,6 +5,7 @@
 
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "headless_model.h"
 #include "tagged_file.h"
 
 namespace measfile {
@@ -19,12 +20,8 @@ void MeasFileTest::SetUp() {
 }
 
 std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.programVersion = "1.2.3.4";
+    ModelServices s = TestServices(profile, environment);
     s.clock = [] { return kFixedClock; };
-    s.setUserLocale = false;
     s.showMessage = [this](const char* text) { messages.push_back(text); };
     s.showStatus = [this](const char* text) { statuses.push_back(text); };
     s.makeFileGuid = [](char(&text)[39]) {
@@ -42,8 +39,7 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
     s.beginLoadProgress = [this]() -> std::unique_ptr<LoadProgress> {
         return loadProgress ? loadProgress() : nullptr;
     };
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(s);
     return m;
 }
 
@@ -117,7 +113,7 @@ std::vector<uint8_t> Resave(CHistogram& m) {
     FILE* f = temp.Open("wb+");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return {};
-    EXPECT_TRUE(m.WriteHistogramFile(f));
+    EXPECT_TRUE(WriteHistogramFile(m, f));
     temp.Close();
     return temp.ReadAll();
 }
@@ -129,14 +125,14 @@ bool MeasFileTest::Load(CHistogram& m, const std::vector<uint8_t>& bytes, int ki
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return false;
     m.m_fileKind = kind;
-    return m.ReadFile(f);
+    return ReadFile(m, f);
 }
 
 bool WriteSparseT3File(CHistogram& m, tfftest::TempFile& temp, int64_t records,
                        const std::vector<uint32_t>& tail) {
     std::FILE* file = temp.Open("wb+");
     m.m_tttr.dataFile = file;
-    const bool header = file != nullptr && m.WriteTTTRHeader();
+    const bool header = file != nullptr && WriteTTTRHeader(m);
     m.m_tttr.dataFile = nullptr;
     if (!header) return false;
     const TTTRTagPositions& at = m.m_tttr.tagPositions;

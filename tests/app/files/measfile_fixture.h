@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 #include "tff_test_util.h"

@@ -46,7 +46,7 @@ class T3Load : public MeasFileTest {
     std::vector<uint8_t> Header(CHistogram& m) {
         tfftest::TempFile temp("tttr");
         m.m_tttr.dataFile = temp.Open("wb+");
-        EXPECT_TRUE(m.WriteTTTRHeader());
+        EXPECT_TRUE(WriteTTTRHeader(m));
         m.m_tttr.dataFile = nullptr;
         temp.Close();
         return temp.ReadAll();
@@ -113,7 +113,7 @@ TEST_F(T3Load, HeaderRemembersItsResultTagsAndEndsWhereTheRecordsBegin) {
     EXPECT_EQ(g, 0.0);
 
     auto none = RecordingModel(1);
-    EXPECT_FALSE(none->WriteTTTRHeader());  // no data file
+    EXPECT_FALSE(WriteTTTRHeader(*none));  // no data file
 }
 
 TEST_F(T3Load, RecordsIntoOneCurvePerChannel) {
@@ -368,7 +368,7 @@ TEST_F(T3Load, RecordsBeyond4GiBOfASparseFile) {
     auto loaded = NewModel();
     FILE* f = temp.Open("rb");
     loaded->m_fileKind = 1;
-    ASSERT_TRUE(loaded->ReadFile(f));
+    ASSERT_TRUE(ReadFile(*loaded, f));
     temp.Close();
     EXPECT_EQ(rangeOffered, static_cast<double>(total));
     EXPECT_EQ(loaded->CountBuffer(0)[9], 1u);

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "corr_counter.h"
 #include "corr_stream.h"
 #include "event_decoder.h"
+#include "pass_gate.h"
 
 namespace {
 
@@ -450,33 +449,6 @@ TEST_F(CorrEngine, ParallelAndSingleThreadedCountsAreIdentical) {
     }
     CorrSetCountingThreads(0);
 }
-
-// Holds every compute pass at its start while closed.
-struct PassGate {
-    static std::mutex mutex;
-    static std::condition_variable changed;
-    static bool open;
-    static int held;  // passes that found the gate closed
-    static void Wait() {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!open) ++held;
-        changed.notify_all();
-        changed.wait(lock, [] { return open; });
-    }
-    static void Set(bool o) {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = o;
-        changed.notify_all();
-    }
-    static void WaitHeld() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [] { return held > 0; });
-    }
-};
-std::mutex PassGate::mutex;
-std::condition_variable PassGate::changed;
-bool PassGate::open = true;
-int PassGate::held = 0;
 
 // A correlator that falls behind with no room for waiting records: while a pass runs,
 // feeds return at once and their blocks are dropped. The time base goes on through the dropped blocks (overflows included), the

@@ -5,43 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 #include "corr_stream.h"
 #include "correlator_engine.h"
 #include "event_decoder.h"
+#include "pass_gate.h"
 
 namespace {
-
-// Holds compute passes while closed.
-struct Gate {
-    static std::mutex mutex;
-    static std::condition_variable changed;
-    static bool open;
-    static int held;  // passes that found the gate closed
-    static void Wait() {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!open) ++held;
-        changed.notify_all();
-        changed.wait(lock, [] { return open; });
-    }
-    static void Set(bool o) {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = o;
-        if (!o) held = 0;
-        changed.notify_all();
-    }
-    static void WaitHeld() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [] { return held > 0; });
-    }
-};
-std::mutex Gate::mutex;
-std::condition_variable Gate::changed;
-bool Gate::open = true;
-int Gate::held = 0;
 
 // The newest photon or overflow time after the first `end` records, and the photons
 // among them.
@@ -68,11 +39,11 @@ class CorrPending : public ::testing::Test {
                      gBA_.data(), &startTime_, &timeSpan_, &nA_, &nB_, 4, kMaskA, kMaskB),
             0);
         CorrSetFeedNeverWaits(1);
-        CorrSetPassStartHook(Gate::Wait);
+        CorrSetPassStartHook(PassGate::Wait);
         CorrRequestReset();
     }
     void TearDown() override {
-        Gate::Set(true);
+        PassGate::Set(true);
         CorrWaitIdle();
         CorrSetPassStartHook(nullptr);
         CorrSetFeedNeverWaits(0);
@@ -124,13 +95,13 @@ TEST_F(CorrPending, BlocksThatComeDuringAPassWaitAndAResetAmongThemRestartsThere
     const size_t cut = n / 2;
     FeedRange(stream, 0, 300, 300);
     CorrWaitIdle();
-    Gate::Set(false);
+    PassGate::Set(false);
     FeedRange(stream, 300, 600, 300);
-    Gate::WaitHeld();  // a pass is held; what follows waits for the next one
+    PassGate::WaitHeld();  // a pass is held; what follows waits for the next one
     FeedRange(stream, 600, cut, 700);
     CorrRequestReset();
     FeedRange(stream, cut, n, 900);
-    Gate::Set(true);
+    PassGate::Set(true);
     CorrWaitIdle();
 
     CorrFeedStats stats;
@@ -149,13 +120,13 @@ TEST_F(CorrPending, AResetAfterDroppedBlocksRestartsAtTheirEnd) {
     ASSERT_EQ(1000, CorrSetPendingLimit(1000));
     FeedRange(stream, 0, 400, 400);
     CorrWaitIdle();
-    Gate::Set(false);
+    PassGate::Set(false);
     FeedRange(stream, 400, 800, 400);
-    Gate::WaitHeld();
+    PassGate::WaitHeld();
     FeedRange(stream, 800, a, 500);  // two blocks wait, the rest is dropped
     CorrRequestReset();
     FeedRange(stream, a, b, 300);  // joins the gap: nothing waits behind a gap
-    Gate::Set(true);
+    PassGate::Set(true);
     CorrWaitIdle();
     // Counting restarts at the end of the dropped records and goes on without a gap.
     ASSERT_EQ(kCorrDefaultPendingRecords, CorrSetPendingLimit(kCorrDefaultPendingRecords));

@@ -23,13 +23,8 @@ class PanelHost : public ControlPanelOwner {
   public:
     explicit PanelHost(int channels) {
         CHistogram::SetFirstResetPending(false);
-        ModelServices services = TestServices(profile, environment);
-        services.instrument = &lib;
-        services.controlHost = &host;
-        model = std::make_unique<CHistogram>(services);
-        model->ResetForNewDocument();
-        model->m_hardwareActive = 1;
-        model->m_numInputChannels = channels;
+        model =
+            NewActiveModel(WithInstrument(TestServices(profile, environment), &lib, &host), channels);
         model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
         model->m_histLen = 65536;
         model->m_acqTime = 1000;

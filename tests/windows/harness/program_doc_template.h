@@ -6,21 +6,21 @@
 #include <memory>
 
 #include "doc_template.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "main_frame.h"
-#include "model_services.h"
 #include "tessarin_doc.h"
 #include "tessarin_view.h"
 
 namespace gui {
 
-// profile and environment outlive the template; the user's locale is left alone.
+// profile, environment and instrument outlive the template; the user's locale is left
+// alone. Without instrument calls the model has none.
 inline std::unique_ptr<CSingleDocTemplate> ProgramDocTemplate(ProfileStore& profile,
-                                                              SettingsEnvironment& environment) {
-    ModelServices services;
-    services.profile = &profile;
-    services.environment = &environment;
-    services.setUserLocale = false;
+                                                              SettingsEnvironment& environment,
+                                                              InstrumentApi* instrument = nullptr) {
+    ModelServices services = HeadlessServices(profile, environment);
+    services.instrument = instrument;
     return std::make_unique<CSingleDocTemplate>(
         128,
         [services]() -> std::unique_ptr<CDocument> {

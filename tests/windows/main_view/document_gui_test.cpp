@@ -17,6 +17,7 @@
 #include "axis_pan.h"
 #include "box_answerer.h"
 #include "doc_template.h"
+#include "fake_instrument.h"
 #include "framework.h"
 #include "gui_harness.h"
 #include "histogram.h"
@@ -317,6 +318,23 @@ TEST_F(DocumentTest, ExportFailuresTellAndKeepDataAndOldFile) {
     EXPECT_EQ(ReadBytes(old), "an earlier export");
     EXPECT_TRUE(m_doc->IsModified());
     EXPECT_EQ(FolderEntries(m_folder), std::vector<std::string>{"run.dat"});
+}
+
+// The document's end reaches the instrument through the model's instrument calls: the
+// trigger output off, then the device closed, and nothing else.
+TEST(DocumentInstrumentTest, ClosingTheDocumentTurnsTheTriggerOutputOffAndClosesTheDevice) {
+    gui::StartWatchdog(120);
+    AfxInitControls();
+    CWinApp app{"Tessarin 770"};
+    MemoryProfileStore profile;
+    HeadlessSettingsEnvironment environment;
+    FakeInstrument instrument;
+    std::unique_ptr<CSingleDocTemplate> docTemplate =
+        gui::ProgramDocTemplate(profile, environment, &instrument);
+    ASSERT_NE(docTemplate->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
+    instrument.calls.clear();
+    docTemplate.reset();
+    EXPECT_EQ((std::vector<std::string>{"SetTriggerOutput 0", "CloseDevice"}), instrument.calls);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gui_harness.h"
 #include "histogram.h"
 #include "main_frame.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "process_globals.h"
 #include "program_doc_template.h"
@@ -150,7 +151,7 @@ class RecordingRun {
         }
         m_run.mode = MODE_T2;
         m_run.acquisitionTime = 3600000;
-        if (!OpenRecordingFile(m_run, m_path) || !model.WriteTTTRHeader()) return;
+        if (!OpenRecordingFile(m_run, m_path) || !WriteTTTRHeader(model)) return;
         RecorderSetup setup;
         setup.device = &m_device;
         setup.sink = &m_sink;

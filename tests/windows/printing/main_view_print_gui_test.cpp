@@ -29,6 +29,7 @@
 #include "mouse_input.h"
 #include "new_preview.h"
 #include "process_globals.h"
+#include "program_doc_template.h"
 #include "program_main_window.h"
 #include "resource.h"
 #include "tessarin_doc.h"
@@ -76,17 +77,7 @@ class MainViewPrintTest : public measfile::MeasFileTest {
     }
     void SetUp() override {
         MeasFileTest::SetUp();
-        ModelServices services;
-        services.profile = &profile;
-        services.environment = &environment;
-        services.setUserLocale = false;
-        m_template = std::make_unique<CSingleDocTemplate>(
-            128,
-            [services]() -> std::unique_ptr<CDocument> {
-                return std::make_unique<CTessarinDoc>(std::make_unique<CHistogram>(services));
-            },
-            [] { return std::make_unique<CMainFrame>(); },
-            [] { return std::make_unique<CTessarinView>(); });
+        m_template = gui::ProgramDocTemplate(profile, environment);
         ASSERT_NE(m_template->OpenDocumentFile("", SW_SHOWNORMAL), nullptr);
         m_frame = dynamic_cast<CMainFrame*>(m_template->GetFrame());
         ASSERT_NE(m_frame, nullptr);

@@ -61,7 +61,7 @@ class HistT3RGuiTest : public MeasFileTest {
         auto m = T3Model();
         tfftest::TempFile temp("tttr");
         m->m_tttr.dataFile = temp.Open("wb+");
-        EXPECT_TRUE(m->WriteTTTRHeader());
+        EXPECT_TRUE(WriteTTTRHeader(*m));
         m->m_tttr.dataFile = nullptr;
         temp.Close();
         std::vector<uint8_t> bytes = temp.ReadAll();
@@ -195,7 +195,7 @@ TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
     ASSERT_NE(f, nullptr);
     loaded->m_fileKind = 1;
     const ULONGLONG start = ::GetTickCount64();
-    EXPECT_TRUE(loaded->ReadFile(f));
+    EXPECT_TRUE(ReadFile(*loaded, f));
     const ULONGLONG took = ::GetTickCount64() - start;
     temp.Close();
     EXPECT_EQ("", driver.get());

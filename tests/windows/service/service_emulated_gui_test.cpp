@@ -14,6 +14,7 @@
 #include "deadtime_analysis.h"
 #include "dialog_driving.h"
 #include "gui_harness.h"
+#include "library_instrument_api.h"
 #include "marker_test.h"
 #include "process_globals.h"
 #include "resource.h"
@@ -75,7 +76,7 @@ TEST_F(ServiceEmulatedGuiTest, MarkerTestCountsTheMarkersOfOneSecond) {
         if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
         return problems;
     });
-    CMarkerTest dialog(nullptr);
+    CMarkerTest dialog(ProgramInstrumentApi(), nullptr);
     dialog.DoModal();
     ASSERT_EQ("", driver.get());
     // Poisson counts of one second: far inside six standard deviations.
@@ -122,7 +123,7 @@ TEST_F(ServiceEmulatedGuiTest, DeadtimeTestShowsItsIntervalsInTheirColours) {
         if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
         return problems;
     });
-    CDeadtime dialog(nullptr);
+    CDeadtime dialog(ProgramInstrumentApi(), nullptr);
     dialog.DoModal();
     EXPECT_EQ("", driver.get());
 }

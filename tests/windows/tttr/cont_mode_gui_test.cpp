@@ -18,6 +18,7 @@
 #include "cont_run_dlg.h"
 #include "framework.h"
 #include "gui_harness.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "mouse_input.h"
@@ -118,11 +119,7 @@ class ContModeGuiTest : public ::testing::Test {
         AfxInitControls();
     }
     void SetUp() override {
-        ModelServices s;
-        s.profile = &profile;
-        s.environment = &environment;
-        s.setUserLocale = false;
-        model = std::make_unique<CHistogram>(s);
+        model = std::make_unique<CHistogram>(HeadlessServices(profile, environment));
         folder = NewFolder();
     }
     void TearDown() override { gui::RemoveFolder(folder); }

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "gui_harness.h"
+#include "headless_model.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "program_main_window.h"
 #include "program_under_test.h"
@@ -110,16 +112,12 @@ void CheckRecording(const std::string& path, int mode, int stopReason, double se
 // ".btu": the reader's result and the messages it showed.
 struct ReaderLoad {
     explicit ReaderLoad(const std::string& path) {
-        ModelServices services;
-        services.profile = &profile;
-        services.environment = &environment;
-        services.setUserLocale = false;
+        ModelServices services = HeadlessServices(profile, environment);
         services.showMessage = [this](const char* text) { messages.push_back(text); };
-        model = std::make_unique<CHistogram>(services);
-        model->ResetForNewDocument();
+        model = NewHeadlessModel(services);
         model->m_fileKind = 1;
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            read = model->ReadFile(file);
+            read = ReadFile(*model, file);
             std::fclose(file);
         }
     }

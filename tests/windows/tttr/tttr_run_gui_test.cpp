@@ -19,6 +19,7 @@
 #include "fake_instrument.h"
 #include "fake_tttr_device.h"
 #include "gui_harness.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "pers_pos_dialog.h"
@@ -89,17 +90,8 @@ class TTTRRunGuiTest : public ::testing::Test {
         AfxInitControls();
     }
     void SetUp() override {
-        ModelServices s;
-        s.profile = &profile;
-        s.environment = &environment;
-        s.setUserLocale = false;
-        s.instrument = &instrument;
-        s.controlHost = &host;
-        s.tttrDevice = &device;
-        model = std::make_unique<CHistogram>(s);
-        model->ResetForNewDocument();
-        model->m_hardwareActive = 1;
-        model->m_numInputChannels = 2;
+        model = NewActiveModel(
+            WithInstrument(HeadlessServices(profile, environment), &instrument, &host, &device), 2);
         model->m_hw.numInputChannels = 2;
         model->m_hw.baseResolution = 5;
         model->m_profile.warningsMask = 0xFFFF;

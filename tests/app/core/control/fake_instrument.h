@@ -65,6 +65,7 @@ class FakeInstrument : public InstrumentApi {
         return Log("GetBaseResolution", {});
     }
     int GetNumOfInputChannels(int* n) override { return Out(n, channels, "GetNumOfInputChannels"); }
+    int CloseDevice() override { return Log("CloseDevice", {}); }
     int SetSyncDiv(int d) override { return Log("SetSyncDiv", {d}); }
     int SetSyncTrgMode(int m) override { return Log("SetSyncTrgMode", {m}); }
     int SetSyncEdgeTrg(int l, int e) override { return Log("SetSyncEdgeTrg", {l, e}); }
@@ -108,6 +109,10 @@ class FakeInstrument : public InstrumentApi {
         c[0] = rates[0];
         c[1] = rates[1];
         return Log("GetAllCountRates", {});
+    }
+    int GetCountRate(int c, int* r) override {
+        *r = c >= 0 && c < 2 ? rates[c] : 0;
+        return Log("GetCountRate", {c});
     }
     int GetFlags(int* f) override { return Out(f, flags, "GetFlags"); }
     int GetWarnings(int* w) override { return Out(w, warnings, "GetWarnings"); }

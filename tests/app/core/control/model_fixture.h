@@ -14,13 +14,7 @@ class ModelFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         CHistogram::SetFirstResetPending(false);
-        ModelServices services = TestServices(profile, environment);
-        services.instrument = &lib;
-        services.controlHost = &host;
-        model = std::make_unique<CHistogram>(services);
-        model->ResetForNewDocument();
-        model->m_hardwareActive = 1;
-        model->m_numInputChannels = 2;
+        model = NewActiveModel(WithInstrument(TestServices(profile, environment), &lib, &host), 2);
         model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
         model->m_acqTime = 10000;
         model->m_histLen = 65536;

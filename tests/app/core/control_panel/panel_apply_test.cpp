@@ -150,7 +150,8 @@ TEST_F(PanelApply, ASyncTriggerFailureEndsThePass) {
 
 TEST_F(PanelApply, AChannelTheInstrumentLacksIsNeverSet) {
     model->m_numInputChannels = 1;
-    values.rows[2] = PanelChannel{TRGMODE_CFD, -5, -300, 1, 20, 99, 9};
+    // mode, CFD level, zero cross, edge level, edge, offset, dead time
+    values.rows[2] = InputChannelSettings{TRGMODE_CFD, -300, -5, 20, 1, 99, 9};
     EXPECT_EQ(0, ApplyPanel(values, *model, false));
     EXPECT_EQ(0, ApplyTriggerRow(values, *model, 2));
     EXPECT_EQ(Calls{}, lib.calls);

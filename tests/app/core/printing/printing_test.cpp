@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "../fake_environment.h"
 #include "collection_details.h"
+#include "fake_environment.h"
 #include "print_layout.h"
 #include "print_texts.h"
 #include "shorten_exponent.h"

@@ -9,6 +9,7 @@
 
 #include "fake_instrument.h"
 #include "fake_run_ui.h"
+#include "headless_model.h"
 #include "histogram.h"
 #include "library_instrument_api.h"
 #include "meas_fixture.h"
@@ -37,14 +38,8 @@ class LibraryRun : public MeasFixture {
         CHistogram::SetFirstResetPending(true);  // the reset takes the profile's settings
         CurrentDeviceIndex = kDev;
         DeviceModelText = "Tessarin 770";
-        ModelServices s;
-        s.profile = &profile;
-        s.environment = &environment;
-        s.setUserLocale = false;
-        s.instrument = &ProgramInstrumentApi();
-        s.controlHost = &host;
-        model = std::make_unique<CHistogram>(s);
-        model->ResetForNewDocument();
+        model = NewHeadlessModel(
+            WithInstrument(HeadlessServices(profile, environment), &ProgramInstrumentApi(), &host));
         model->m_hardwareActive = 1;
         model->m_binning = 2;  // 20 ps
         model->m_offset = 0;

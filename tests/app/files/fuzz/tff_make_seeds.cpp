@@ -9,7 +9,9 @@
 
 #include "file_pos.h"
 #include "header_checksum.h"
+#include "headless_model.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 #include "tagged_file.h"
@@ -77,12 +79,7 @@ bool WriteTimeTaggedFile(FILE* f) {
 std::unique_ptr<CHistogram> ProgramModel() {
     static MemoryProfileStore profile;
     static HeadlessSettingsEnvironment environment;
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    auto m = std::make_unique<CHistogram>(s);
-    m->ResetForNewDocument();
+    auto m = NewHeadlessModel(HeadlessServices(profile, environment));
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_hw.sync.divider = 1;
@@ -109,7 +106,7 @@ bool WriteProgramHistogram(FILE* f) {
         c.numberOfBins = 16;
         m->m_blockValid[block] = 1;
     }
-    return m->WriteHistogramFile(f);
+    return WriteHistogramFile(*m, f);
 }
 
 bool WriteProgramT3(FILE* f) {
@@ -118,7 +115,7 @@ bool WriteProgramT3(FILE* f) {
     m->m_tttr.syncRate = 1000000;
     m->m_tttr.elapsedTime = 1000;  // a finished recording: its count rates are worked out
     m->m_tttr.dataFile = f;
-    bool ok = m->WriteTTTRHeader();
+    bool ok = WriteTTTRHeader(*m);
     m->m_tttr.dataFile = nullptr;
     const int64_t p = m->m_tttr.tagPositions.headerLength;
     const uint32_t records[] = {0x00000401u, 0x02000802u, 0xFE000003u, 0x82000000u, 0x00001005u};

@@ -26,6 +26,7 @@
 #include "file_tag_lookup.h"
 #include "header_checksum.h"
 #include "histogram.h"
+#include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
 #include "t3_histogram.h"
@@ -141,7 +142,7 @@ void ReadWithTheProgram(const uint8_t* data, size_t size, bool onDisk) {
         if (!file) return;
         if (!onDisk && !MagicFits(file.get(), kind)) continue;
         Model().m_fileKind = kind;
-        (void)Model().ReadFile(file.get());
+        (void)ReadFile(Model(), file.get());
     }
 }
 

@@ -72,7 +72,7 @@ RecorderSetup RecorderTest::RunSetup() {
 void RecorderTest::Start(RecordSink* sink, RecorderPlatform* platform) {
     TTTRRunState& run = model->m_tttr;
     ASSERT_TRUE(OpenRecordingFile(run, path()));
-    ASSERT_TRUE(model->WriteTTTRHeader());
+    ASSERT_TRUE(WriteTTTRHeader(*model));
     RecorderSetup setup = RunSetup();
     setup.sink = sink;
     setup.platform = platform;

@@ -13,6 +13,7 @@
 
 #include "fake_tttr_device.h"
 #include "measfile_fixture.h"
+#include "measurement_files.h"
 #include "tttr_recorder.h"
 
 // A finished recording as read back from its file.

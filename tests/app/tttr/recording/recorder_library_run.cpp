@@ -14,7 +14,7 @@ void RecorderTest::OpenLibraryInstrument() {
 void RecorderTest::StartOnLibrary(TTTRDevice& device) {
     TTTRRunState& run = model->m_tttr;
     ASSERT_TRUE(OpenRecordingFile(run, path()));
-    ASSERT_TRUE(model->WriteTTTRHeader());
+    ASSERT_TRUE(WriteTTTRHeader(*model));
     RecorderSetup setup = RunSetup();
     setup.device = &device;
     setup.sleep = nullptr;  // the real pauses and clock

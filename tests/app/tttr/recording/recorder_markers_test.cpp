@@ -58,14 +58,8 @@ class MarkerRecordingTest : public ::testing::Test {
         ASSERT_EQ(TS770_OpenDevice(0, serial), TS770_ERROR_NONE);
         ASSERT_EQ(TS770_Initialize(0, MODE_T2, REFSRC_INTERNAL), TS770_ERROR_NONE);
         CurrentDeviceIndex = 0;
-        ModelServices s = TestServices(profile, environment);
-        s.instrument = &api;
-        s.controlHost = &host;
-        s.tttrDevice = &device;
-        model = std::make_unique<CHistogram>(s);
-        model->ResetForNewDocument();
-        model->m_hardwareActive = 1;
-        model->m_numInputChannels = 2;
+        model = NewActiveModel(
+            WithInstrument(TestServices(profile, environment), &api, &host, &device), 2);
         int steps = 0;
         ASSERT_EQ(TS770_GetBaseResolution(0, &baseResolutionPs, &steps), TS770_ERROR_NONE);
     }

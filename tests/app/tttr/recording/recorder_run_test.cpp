@@ -284,7 +284,7 @@ TEST_F(RecorderTest, EveryEngineErrorEndsTheRunInOrderWithItsStopReason) {
         FailingSink failing(&model->m_tttr.dataFile, c.failingBlock);
         TTTRRunState& run = model->m_tttr;
         ASSERT_TRUE(OpenRecordingFile(run, path()));
-        ASSERT_TRUE(model->WriteTTTRHeader());
+        ASSERT_TRUE(WriteTTTRHeader(*model));
         if (c.patchPositionBroken) run.tagPositions.stopAfter = -8;
         RecorderSetup setup = RunSetup();
         if (c.noMemory) setup.platform = &noMemory;

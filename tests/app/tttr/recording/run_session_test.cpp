@@ -9,6 +9,7 @@
 
 #include "fake_instrument.h"
 #include "fake_run_ui.h"
+#include "headless_model.h"
 #include "incomplete_recording.h"
 #include "recorder_fixture.h"
 #include "recording_file.h"
@@ -35,14 +36,8 @@ class RunSessionTest : public RecorderTest {
   protected:
     void SetUp() override {
         RecorderTest::SetUp();
-        ModelServices s = model->Services();
-        s.instrument = &instrument;
-        s.controlHost = &host;
-        s.tttrDevice = &device;
-        session_model = std::make_unique<CHistogram>(s);
-        session_model->ResetForNewDocument();
-        session_model->m_hardwareActive = 1;
-        session_model->m_numInputChannels = 2;
+        session_model =
+            NewActiveModel(WithInstrument(model->Services(), &instrument, &host, &device), 2);
         session_model->m_trigOutWhileMeasuring = 1;
         session_model->m_hw.triggerOutputPeriod = 1000;
         session_model->m_profile.warningsMask = 0xFFFF;

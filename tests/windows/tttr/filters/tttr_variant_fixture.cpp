@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "framework.h"
+#include "headless_model.h"
 #include "resource.h"
 
 namespace variants {
@@ -121,17 +122,9 @@ void VariantDialogTest::SetUp() {
 }
 
 void VariantDialogTest::MakeModel(int inputChannels) {
-    ModelServices s;
-    s.profile = &profile;
-    s.environment = &environment;
-    s.setUserLocale = false;
-    s.instrument = &instrument;
-    s.controlHost = &host;
-    s.tttrDevice = device.get();
-    model = std::make_unique<CHistogram>(s);
-    model->ResetForNewDocument();
-    model->m_hardwareActive = 1;
-    model->m_numInputChannels = inputChannels;
+    model = NewActiveModel(
+        WithInstrument(HeadlessServices(profile, environment), &instrument, &host, device.get()),
+        inputChannels);
     model->m_hw.numInputChannels = inputChannels;
     model->m_hw.baseResolution = 5;
     model->m_profile.warningsMask = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_model.h"
 #include "histogram.h"
 #include "memory_profile_store.h"
 #include "settings_environment.h"
@@ -43,15 +44,3 @@ class FakeDocument : public ModelDocument {
     std::string path;
     std::string GetPathName() const override { return path; }
 };
-
-// Services over the given store and environment, with a fixed clock and without
-// locale change or instrument.
-inline ModelServices TestServices(ProfileStore& store, SettingsEnvironment& environment) {
-    ModelServices s;
-    s.profile = &store;
-    s.environment = &environment;
-    s.programVersion = "1.2.3.4";
-    s.clock = [] { return std::time_t{1700000000}; };
-    s.setUserLocale = false;
-    return s;
-}

@@ -1,0 +1,23 @@
+#pragma once
+// The model's measurement files: the histogram file writer, the header of a
+// time-tagged recording and the reader of both kinds. They live beside the tagged
+// file engine they drive; the model itself knows nothing of files.
+
+#include <cstdio>
+
+class CHistogram;
+
+// Writes the model's valid curves as a histogram file from the file's start: true
+// when the whole file, its data offsets and its checksum were written. Shows the
+// status text only.
+bool WriteHistogramFile(CHistogram& model, std::FILE* file);
+// The instrument's tags (identity, input settings, resolution) at the file's
+// position; the identity is refreshed first while the instrument is active.
+bool WriteHardwareTags(CHistogram& model, std::FILE* file);
+// The header of the time-tagged recording whose data file the model's run holds open;
+// remembers where the result tags stand. True when every tag was written and the file
+// was flushed; false without a data file.
+bool WriteTTTRHeader(CHistogram& model);
+// Loads a measurement file of the model's file kind (1 or 2) from its start. The
+// model changes only when the whole file loaded; a refused file shows its message.
+bool ReadFile(CHistogram& model, std::FILE* file);
