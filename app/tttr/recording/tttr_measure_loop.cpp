@@ -95,6 +95,9 @@ bool BeginAcquisition(RecorderContext& c) {
         RaiseEngineError(run, kTTTRStartFailed);
         return false;
     }
+    // The rates are there before the first records count: a display tick that sees
+    // records never averages a rate not yet read.
+    ReadRates(c);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Whole runs of the recording engine against a scripted instrument: the file holds
 // the records in order with the results patched into its header; the end of the
 // acquisition; every engine error; a stalled disk.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -89,6 +90,19 @@ TEST_F(RecorderTest, AcquisitionEndsHalfASecondAfterTheLastRecordsAndCountsLateO
     EXPECT_EQ(f.stopReason, kStopTimeOver);
     EXPECT_EQ(f.stopAfter, 999);     // truncated, within the acquisition time
     EXPECT_GE(device.rateCalls, 2);  // at pass 0 (and every 20th) and once at the end
+}
+
+// The rates are read before the first records count: a display tick that sees records
+// averages the instrument's rate into the run's mean, never a rate not yet read.
+TEST_F(RecorderTest, RatesAreReadBeforeTheFirstRecordsCount) {
+    device.reads = {10};
+    std::atomic<int> syncAtFirstRead{-1};
+    device.onRead = [&](int read) {
+        if (read == 0) syncAtFirstRead = model->m_tttr.syncRate.load();
+    };
+    Start();
+    WaitEnd();
+    EXPECT_EQ(device.syncRate, syncAtFirstRead.load());
 }
 
 // The quiet time is time, whatever an empty read costs: a back-end that waits 300 ms
