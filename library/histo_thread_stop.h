@@ -7,3 +7,8 @@
 // thread to end (state 0) for at most 10 s. Returns 0 (also at once when no thread
 // runs) or -1 when the thread did not end in time.
 int StopHistoThread(int devidx);
+
+// Milliseconds since the device's histogramming thread last ended, or -1 when none has
+// run since the library was loaded. The thread still runs a few instructions of the
+// library after that moment, which a library about to be unloaded must wait out.
+double MsSinceHistoThreadEnded(int devidx);

@@ -1,6 +1,7 @@
 #include "histo_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "frame.h"
 #include "histo_binning.h"
 #include "library_hooks.h"
+#include "os.h"
 #include "registers.h"
 #include "status_regs.h"
 #include "transport/transport_table.h"
@@ -17,6 +19,9 @@ namespace {
 
 constexpr int kStopWaitSleeps = 1000;  // 10 ms each: 10 s
 constexpr size_t kBusyRecords = 2000;  // at least this many per round: only yield
+
+// When each device's thread last ended (GetMonotonicMs); 0: none has run.
+std::atomic<double> g_threadEndedAtMs[MAXDEVNUM];
 
 static_assert(kFifoMaxReadBytes <= kBulkBufferBytes, "a read fits the record's buffer");
 
@@ -86,7 +91,14 @@ void HistoThread(const int* devidxField) {
         if (rec.threadState.load() == kHistoThreadStopRequested) continue;  // draining: no pause
         LibrarySleepMs(got >= kBusyRecords ? 0 : 1);
     }
+    g_threadEndedAtMs[devidx].store(GetMonotonicMs());
     rec.threadState.store(kHistoThreadNone);  // the last act: StopHistoThread may return now
+}
+
+double MsSinceHistoThreadEnded(int devidx) {
+    if (devidx < 0 || devidx >= MAXDEVNUM) return -1;
+    const double ended = g_threadEndedAtMs[devidx].load();
+    return ended > 0 ? GetMonotonicMs() - ended : -1;
 }
 
 int StartHistoThread(int devidx) {

@@ -28,15 +28,23 @@ bool DllLibraryPath(char* buffer, size_t size) {
 }
 
 // A histogramming thread announces its end as its last act on the device, but still has a
-// few instructions of this DLL's code to run before it leaves for the system; a short
-// grace keeps the DLL mapped until then. (It cannot be waited for: a thread's exit needs
-// the loader lock, which the system holds while it calls us.)
-constexpr DWORD kThreadExitGraceMs = 50;
+// few instructions of this DLL's code to run before it leaves for the system; a grace
+// after its end keeps the DLL mapped until then, also for a thread that ended (at a
+// stop) just before the unload. (It cannot be waited for: a thread's exit needs the
+// loader lock, which the system holds while it calls us.) A preempted thread can take
+// a while on a busy machine, hence the generous grace; an unload long after the last
+// thread ended waits for nothing.
+constexpr double kThreadExitGraceMs = 250;
+
+void WaitOutThreadExit(int devidx) {
+    const double since = MsSinceHistoThreadEnded(devidx);
+    if (since < 0 || since >= kThreadExitGraceMs) return;
+    Sleep(static_cast<DWORD>(kThreadExitGraceMs - since) + 1);
+}
 
 int StopThread(int devidx) {
-    const bool running = g_devices[devidx].threadState.load() != kHistoThreadNone;
     const int rc = StopHistoThread(devidx);
-    if (running && rc == 0) Sleep(kThreadExitGraceMs);
+    if (rc == 0) WaitOutThreadExit(devidx);
     return rc;
 }
 
