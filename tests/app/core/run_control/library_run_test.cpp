@@ -74,8 +74,9 @@ class LibraryRun : public MeasFixture {
     std::unique_ptr<RunControl> run;
     // Ticks the measurement timer until the last poll saw at least ms of counting time.
     // lastTickMs is how long that last tick took: a poll reads the counting time first
-    // and the histograms after it, so on a loaded machine the histograms can hold up to
-    // that much more counting than the time says.
+    // and the histograms after it, so the histograms can hold that much more counting
+    // than the time says; on a loaded machine the simulated instrument's histogram has
+    // also been seen up to ~95 ms of counting ahead of its polled time.
     bool TickUntilElapsed(int ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (run->running && model->m_live.elapsed < ms) {
@@ -179,7 +180,8 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
             EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << b;
             // The rate over the measured time is the input's, give or take the counts
             // that arrived between the poll's read of the time and of the histograms.
-            const double upper = inputHz[b] * (measured + lastTickMs) / measured;
+            constexpr double kFifoAheadMs = 150;
+            const double upper = inputHz[b] * (measured + lastTickMs + kFifoAheadMs) / measured;
             EXPECT_GE(c.histCountRate, inputHz[b] * 0.95) << b;
             EXPECT_LE(c.histCountRate, upper * 1.05) << b << " last tick " << lastTickMs << " ms";
         }
