@@ -70,7 +70,8 @@ bool MeasurePass(RecorderContext& c, int pass, StreamDrain& drain) {
         if (drain.Ended(0, timeOver != 0)) return false;
         if (timeOver) c.sleep(RecorderThread::kMeasuring, kPollSleepMs);
     }
-    if (pass % kRatePassInterval == 0) ReadRates(c);
+    // The start read the rates for pass 0 (BeginAcquisition).
+    if (pass > 0 && pass % kRatePassInterval == 0) ReadRates(c);
     return true;
 }
 

@@ -89,7 +89,7 @@ TEST_F(RecorderTest, AcquisitionEndsHalfASecondAfterTheLastRecordsAndCountsLateO
     EXPECT_EQ(f.numberOfRecords, 520);
     EXPECT_EQ(f.stopReason, kStopTimeOver);
     EXPECT_EQ(f.stopAfter, 999);     // truncated, within the acquisition time
-    EXPECT_GE(device.rateCalls, 2);  // at pass 0 (and every 20th) and once at the end
+    EXPECT_GE(device.rateCalls, 2);  // at the start (and every 20th pass) and once at the end
 }
 
 // The rates are read before the first records count: a display tick that sees records
