@@ -16,9 +16,11 @@ packages=(
   cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
-# One query for all of them (a start of the demo runs this every time).
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
-  awk '/ install ok installed$/ {printf "%s ", $1}')"
+# One query for all of them (a start of the demo runs this every time). dpkg-query exits
+# 1 when any name is unknown to it, which on a fresh machine is most of them: its status
+# lines for the known ones are what counts, its complaints about the others are not.
+status_lines=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+installed=" $(awk '/ install ok installed$/ {printf "%s ", $1}' <<<"$status_lines")"
 missing=()
 for p in "${packages[@]}"; do
   if [[ $installed != *" $p "* ]]; then missing+=("$p"); fi
@@ -29,8 +31,23 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "install-deps: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+# Runs apt-get quietly, but shows everything it said when it fails.
+apt_get() {
+  local log
+  log=$(mktemp)
+  if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@" >"$log" 2>&1; then
+    echo "install-deps: 'apt-get $1' failed:" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+echo "install-deps: installing ${#missing[@]} of ${#packages[@]} packages: ${missing[*]}"
+apt_get update || exit 1
+apt_get install -y --no-install-recommends "${missing[@]}" || exit 1
+echo "install-deps: installed ${missing[*]}"
