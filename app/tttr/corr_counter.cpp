@@ -108,11 +108,25 @@ uint64_t CountGroupPlain(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
     return i;
 }
 
+}  // namespace
+
+uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
+                        CorrGroupState& state, uint64_t first, const CorrCountOptions& options) {
+    if (first >= ring.Count()) return first;
+    if (CorrFastPathApplies(ring, grid, &state, nullptr, first)) {
+        const uint64_t stop = CorrFirstWaiting(ring, grid.maxLag, first);
+        CorrCountFast(group == 0 ? &state : nullptr, group == 0 ? nullptr : &state, ring, grid,
+                      first, stop, options);
+        return stop;
+    }
+    return CorrCountGroupPlain(group, ring, grid, state, first);
+}
+
 // The first photon that waits for later photons: the first whose newest photon is not
 // beyond the maximum lag. Photons within the maximum lag of the newest one wait, since
 // one at exactly the maximum lag may still be followed by more at the same time. Where
 // the fast counting applies the times ascend, so that is a bisection.
-uint64_t FirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
+uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
     const uint64_t end = ring.Count();
     const uint32_t* times = ring.Times();
     const uint32_t newest = times[(end - 1) & kCorrRingMask];
@@ -128,20 +142,6 @@ uint64_t FirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
     return low;
 }
 
-}  // namespace
-
-uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
-                        CorrGroupState& state, uint64_t first, const CorrCountOptions& options) {
-    if (first >= ring.Count()) return first;
-    if (CorrFastPathApplies(ring, grid, &state, nullptr, first)) {
-        const uint64_t stop = FirstWaiting(ring, grid.maxLag, first);
-        CorrCountFast(group == 0 ? &state : nullptr, group == 0 ? nullptr : &state, ring, grid,
-                      first, stop, options);
-        return stop;
-    }
-    return CorrCountGroupPlain(group, ring, grid, state, first);
-}
-
 bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,
                         const CorrGroupState& b, uint64_t first) {
     return CorrFastPathApplies(ring, grid, &a, &b, first);
@@ -151,7 +151,7 @@ uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
                          CorrGroupState& b, uint64_t first, const CorrCountOptions& options) {
     if (first >= ring.Count()) return first;
     if (CorrCountsTogether(ring, grid, a, b, first)) {
-        const uint64_t stop = FirstWaiting(ring, grid.maxLag, first);
+        const uint64_t stop = CorrFirstWaiting(ring, grid.maxLag, first);
         CorrCountFast(&a, &b, ring, grid, first, stop, options);
         return stop;
     }

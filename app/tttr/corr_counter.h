@@ -37,7 +37,10 @@
 
 #include "corr_lag_grid.h"
 
-inline constexpr uint32_t kCorrRingSize = 2097152;  // photons, a power of two
+// Photons, a power of two: the look-ahead of the longest lag (about 0.105 s) at the
+// instrument's top rate of 85 M photons/s is about 8.9 M photons; the rest is room for
+// photons that wait to be counted. 13 bytes a photon: 208 MiB.
+inline constexpr uint32_t kCorrRingSize = 16777216;
 inline constexpr uint32_t kCorrRingMask = kCorrRingSize - 1;
 inline constexpr uint32_t kCorrRingPad = 16;  // slots kept free after the newest photon
 
@@ -149,6 +152,10 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
 // it counts one group after the other with the plain walk.
 uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupState& a,
                          CorrGroupState& b, uint64_t first, const CorrCountOptions& options = {});
+
+// Where the fast counting applies: the first photon from `first` on that waits for later
+// photons (the newest photon is not beyond its maximum lag).
+uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first);
 
 // Whether CorrCountGroups counts the groups together (the fast counting applies to both).
 bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,

@@ -11,6 +11,7 @@
 
 #include "corr_counter.h"
 #include "corr_divider.h"
+#include "corr_fast_count.h"
 #include "corr_lag_grid.h"
 #include "corr_thread_priority.h"
 #include "corr_worker_pool.h"
@@ -67,6 +68,10 @@ struct Engine {
     std::atomic<uint64_t> fedRecords{0}, mostPending{0};
     std::atomic<uint64_t> droppedBlocks{0}, droppedRecords{0}, droppedPhotons{0};
     std::atomic<uint64_t> ringLostPhotons{0};
+    // Records in the batch that feeds fill, and whether it has dropped blocks: read by the
+    // pass thread to see that records wait.
+    std::atomic<uint64_t> waitingRecords{0};
+    std::atomic<bool> droppedWaiting{false};
 
     bool segmentBroken = false;  // blocks were dropped since the photons in the ring
     int64_t feedTime = 0;        // the newest time of everything fed (correlator units)
@@ -93,6 +98,11 @@ struct Engine {
     int64_t currentTime = 0;     // correlator units
     int64_t startTime = 0;       // current time at the last reset
     int64_t lostTime = 0;        // span of start photons lost to a full ring
+    // Since the last reset: photons that the counting went over as start photons, and
+    // those it had to skip (a full ring, dropped blocks); their ratio is the share counted.
+    uint64_t countedPhotons = 0;
+    uint64_t skippedPhotons = 0;
+    std::atomic<double> countedShare{1.0};  // written with the results
     CorrGroupState group[2];
     uint64_t stopIndex[2] = {};
 
@@ -164,6 +174,7 @@ void AddPhoton(Engine& e, uint64_t rawTime, uint32_t channel) {
         // Start photons overwritten unused: their span leaves the time span too.
         e.ringLostPhotons.fetch_add(e.lastProcessed - before, std::memory_order_relaxed);
         e.lostTime += static_cast<uint32_t>(e.ring.Time(e.lastProcessed) - e.ring.Time(before));
+        e.skippedPhotons += e.lastProcessed - before;
     }
 }
 
@@ -172,6 +183,7 @@ void ServeReset(Engine& e) {
     e.ring.Clear();
     e.lastProcessed = 0;
     e.lostTime = e.excludedTime = 0;
+    e.countedPhotons = e.skippedPhotons = 0;
     ClearCounts(e);
 }
 
@@ -188,6 +200,7 @@ void CloseSegment(Engine& e) {
         const uint32_t pending = ring.Time(ring.Count() - 1) - ring.Time(e.lastProcessed);
         countedUntil = e.newestPhotonTime - static_cast<int64_t>(pending);
         e.droppedPhotons += ring.Count() - e.lastProcessed;
+        e.skippedPhotons += ring.Count() - e.lastProcessed;
     }
     e.excludedTime += e.feedTime - countedUntil;
     e.currentTime = e.feedTime;
@@ -258,20 +271,55 @@ void WriteResults(Engine& e) {
     *o.timeSpan = span * e.unit;
     *o.nA = SaturatedInt(e.group[0].starts);
     *o.nB = SaturatedInt(e.group[1].starts);
+    const uint64_t offered = e.countedPhotons + e.skippedPhotons;
+    e.countedShare = offered == 0 ? 1.0
+                                  : static_cast<double>(e.countedPhotons) / static_cast<double>(offered);
 }
 
 bool ValidOutputs(const Outputs& o) {
     return o.tau && o.gAA && o.gAB && o.gBB && o.gBA && o.startTime && o.timeSpan && o.nA && o.nB;
 }
 
+// Whether records wait for the pass thread (or blocks were dropped).
+bool Backlogged(const Engine& e) {
+    return e.waitingRecords.load(std::memory_order_relaxed) > 0 ||
+           e.droppedWaiting.load(std::memory_order_relaxed);
+}
+
+// Start photons that a pass counts before it looks whether records wait: a slice takes
+// about 10 to 30 ms on eight cores, while the pending batch holds some 50 ms of records
+// at the instrument's top rate.
+constexpr uint64_t kCountSlice = 1u << 19;
+
+// Counts the start photons whose lag range is complete (the fast counting applies), in
+// slices, and stops after the slice during which records came: the pass thread then
+// decodes them. So when the counting threads cannot keep up, the photon ring fills and
+// its oldest start photons are skipped (CorrRing::Add), a stretch at a time, instead of
+// the feed dropping blocks, whose photons are partners too. The counted start photons are
+// thus whole stretches of the stream, each with every photon of its lag windows in the
+// ring; the skipped stretches leave the time span (lostTime), nA and nB, so G stays
+// unbiased, and the share counted tells how many were skipped.
+uint64_t CountSlices(Engine& e) {
+    const CorrCountOptions options = CountOptions(e);
+    const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed);
+    uint64_t at = e.lastProcessed;
+    while (at < waiting) {
+        const uint64_t stop = std::min(waiting, at + kCountSlice);
+        CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop, options);
+        at = stop;
+        if (Backlogged(e)) break;
+    }
+    return at;
+}
+
 // One compute pass over the photons stored so far: counts the start photons whose lag
 // range is complete, then writes the results unless a copy of them is under way.
 void CountPass(Engine& e) {
     if (void (*hook)() = e.passStartHook.load()) hook();
+    const uint64_t before = e.lastProcessed;
     if (CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed)) {
         // The usual case: one walk serves both groups, spread over the pool.
-        e.stopIndex[0] = e.stopIndex[1] = CorrCountGroups(e.ring, e.grid, e.group[0], e.group[1],
-                                                          e.lastProcessed, CountOptions(e));
+        e.stopIndex[0] = e.stopIndex[1] = CountSlices(e);
     } else {
         std::thread countA;
         try {
@@ -286,6 +334,7 @@ void CountPass(Engine& e) {
             CorrCountThreadA();
     }
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
+    e.countedPhotons += e.lastProcessed - before;
 
     // Announce the write before looking at the flag; CorrSetAbort(1) sets the flag
     // before it looks at this one, so either the pass skips or the setter waits.
@@ -305,11 +354,14 @@ size_t StepRecords(const Engine& e) {
 }
 
 // Decodes the records in steps, each followed by a compute pass when the engine counts;
-// at least one pass even without records (it writes the results after a reset).
+// at least one pass even without records (it writes the results after a reset). While
+// records pile up, the rest is decoded at once: the ring then skips the oldest start
+// photons rather than the feed dropping blocks, whose photons are partners too.
 void CountRecords(Engine& e, const uint32_t* records, size_t count) {
     size_t done = 0;
     do {
-        const size_t step = std::min(count - done, StepRecords(e));
+        const size_t step =
+            Backlogged(e) ? count - done : std::min(count - done, StepRecords(e));
         if (step > 0) CloseSegment(e);
         Decode(e, records + done, step);
         if (step > 0) e.feedTime = e.currentTime;
@@ -336,6 +388,7 @@ void ProcessBatch(Engine& e, const CorrPendingBatch& batch) {
     CountRecords(e, batch.Records() + first, batch.Size() - first);
     if (batch.GapOpen()) {
         e.segmentBroken = true;
+        e.skippedPhotons += batch.Gap().photons;
         SkipTime(e, batch.Gap());
     }
     if (batch.ResetAfterGap()) {
@@ -352,6 +405,8 @@ void ProcessFillingBatch(Engine& e) {
     if (batch.Empty()) return;
     ProcessBatch(e, batch);
     batch.Clear();
+    e.waitingRecords = 0;
+    e.droppedWaiting = false;
 }
 
 // Sets the pass thread to work on the waiting records (the lock held, no pass running):
@@ -412,7 +467,10 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     e.feedTime = e.newestPhotonTime = 0;
     e.segmentBroken = false;
     e.droppedBlocks = e.droppedRecords = e.droppedPhotons = 0;
-    e.fedRecords = e.mostPending = e.ringLostPhotons = 0;
+    e.fedRecords = e.mostPending = e.ringLostPhotons = e.waitingRecords = 0;
+    e.droppedWaiting = false;
+    e.countedPhotons = e.skippedPhotons = 0;
+    e.countedShare = 1.0;
     e.lastProcessed = 0;
     e.resetRequest = 0;
     e.batch[0].Clear();
@@ -453,12 +511,14 @@ int CorrFeedRecords(const unsigned int* records, int count) {
             e.droppedBlocks.fetch_add(1, std::memory_order_relaxed);
             e.droppedRecords.fetch_add(n, std::memory_order_relaxed);
             e.droppedPhotons.fetch_add(photons, std::memory_order_relaxed);
+            e.droppedWaiting = true;
             return 0;
         }
         ProcessFillingBatch(e);  // no pass runs (we waited): room on this thread
         e.batch[e.filling].Append(records, n, SIZE_MAX);  // an empty batch takes any block
     }
     NotePending(e, e.batch[e.filling].Size());
+    e.waitingRecords = e.batch[e.filling].Size();
     if (!e.computeFlag) {
         ProcessFillingBatch(e);  // no passes: the feed decodes
         return 0;
@@ -503,6 +563,7 @@ void CorrGetFeedStats(CorrFeedStats* stats) {
     stats->givenUpPhotons = e.droppedPhotons.load();
     stats->ringLostPhotons = e.ringLostPhotons.load();
     stats->mostPendingRecords = e.mostPending.load();
+    stats->pendingRecords = e.waitingRecords.load();
 }
 
 int CorrSetCountingThreads(int threads) {
@@ -524,6 +585,10 @@ void CorrSetAbort(int on) {
     if (!on) return;
     // A pass that checked the flag before it was set may be writing: let it finish.
     while (e.writing.load() != 0) std::this_thread::yield();
+}
+
+double CorrCountedShare() {
+    return TheEngine().countedShare.load();
 }
 
 void CorrWaitIdle() {
@@ -565,6 +630,8 @@ void CorrComputeThread() {
         }
         const int taken = e.filling;
         e.filling ^= 1;  // feeds go on into the other batch, which is empty
+        e.waitingRecords = 0;
+        e.droppedWaiting = false;
         lock.unlock();
         ProcessBatch(e, e.batch[taken]);
         e.batch[taken].Clear();  // ours until the next swap, which the lock orders after this

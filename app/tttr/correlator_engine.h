@@ -49,6 +49,13 @@ void CorrRequestReset();
 // returns only when no compute pass is writing the outputs.
 void CorrSetAbort(int on);
 
+// The share of the photons since the last reset that were counted as start photons, as of
+// the results last written: 1 while the counting keeps up. When it cannot (more photons
+// than the counting threads manage, or blocks dropped), whole stretches of start photons
+// are skipped and the results cover the counted ones only (their time span, nA and nB).
+// Read it with the outputs, between CorrSetAbort(1) and (0).
+double CorrCountedShare();
+
 // Waits until every record fed so far has been through a compute pass and the pass thread
 // has ended. It does not hold up feeds meanwhile.
 void CorrWaitIdle();
@@ -85,6 +92,7 @@ struct CorrFeedStats {
     uint64_t givenUpPhotons = 0;      // photons of dropped blocks and those given up before them
     uint64_t ringLostPhotons = 0;     // start photons overwritten in a full ring before a pass
     uint64_t mostPendingRecords = 0;  // the most records that waited for a pass
+    uint64_t pendingRecords = 0;      // the records that wait for a pass now
 };
 void CorrGetFeedStats(CorrFeedStats* stats);
 

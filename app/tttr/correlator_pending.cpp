@@ -19,6 +19,7 @@ uint64_t CorrTimeSkip::Add(bool t2, const uint32_t* records, size_t count) {
         periods += (r & overflowMark) == overflowMark ? n + (n == 0) : 0;
     }
     overflowPeriods += periods;
+    this->photons += photons;
     // The newest photon or overflow, from the end.
     for (size_t i = count; i-- > 0;) {
         const uint32_t r = records[i];

@@ -20,6 +20,7 @@ struct CorrTimeSkip {
     uint64_t overflowPeriods = 0;  // overflow periods among the records
     bool hasNewest = false;        // whether a photon or an overflow is among them
     uint32_t newestStamp = 0;      // the last of those: a photon's stamp, 0 for an overflow
+    uint64_t photons = 0;          // photons among the records
 
     // Takes further records (T2 when t2, else T3) and returns how many photons they hold.
     uint64_t Add(bool t2, const uint32_t* records, size_t count);
