@@ -14,57 +14,68 @@ ClassicCorrelator::ClassicCorrelator(const uint32_t* lags, int count, int points
 
 namespace {
 
+using Bins = ClassicCorrelator::Bins;
+
 struct PairSums {
     uint64_t aa = 0, ab = 0, bb = 0, ba = 0;
 };
 
 // Shifts the bin times right by `shift` (0 or 1) and merges bins that then fall together,
 // weights summed.
-void MergeBins(std::vector<ClassicCorrelator::Bin>& bins, int shift, ClassicCorrelator::Form form) {
-    if (bins.empty()) return;
-    ClassicCorrelator::Bin* b = bins.data();
-    const size_t n = bins.size();
+void MergeBins(Bins& bins, int shift, ClassicCorrelator::Form form) {
+    if (bins.time.empty()) return;
+    uint32_t* time = bins.time.data();
+    uint32_t* a = bins.a.data();
+    uint32_t* b = bins.b.data();
+    const size_t n = bins.time.size();
     size_t out = 0;
-    b[0].time >>= shift;
+    time[0] >>= shift;
     if (form == ClassicCorrelator::Form::kBranchy) {
         for (size_t i = 1; i < n; ++i) {
-            const uint32_t t = b[i].time >> shift;
-            if (b[out].time == t) {
-                b[out].a += b[i].a;
-                b[out].b += b[i].b;
+            const uint32_t t = time[i] >> shift;
+            if (time[out] == t) {
+                a[out] += a[i];
+                b[out] += b[i];
             } else {
-                b[++out] = {t, b[i].a, b[i].b};
+                ++out;
+                time[out] = t;
+                a[out] = a[i];
+                b[out] = b[i];
             }
         }
     } else {
         for (size_t i = 1; i < n; ++i) {
-            const ClassicCorrelator::Bin in = b[i];
-            const uint32_t t = in.time >> shift;
-            const uint32_t fresh = t != b[out].time;
+            const uint32_t t = time[i] >> shift;
+            const uint32_t inA = a[i], inB = b[i];
+            const uint32_t fresh = t != time[out];
             out += fresh;
             // A fresh bin starts from zero, a bin that continues keeps what it has.
             const uint32_t keep = fresh - 1;
-            b[out].a = (b[out].a & keep) + in.a;
-            b[out].b = (b[out].b & keep) + in.b;
-            b[out].time = t;
+            a[out] = (a[out] & keep) + inA;
+            b[out] = (b[out] & keep) + inB;
+            time[out] = t;
         }
     }
-    bins.resize(out + 1);
+    bins.time.resize(out + 1);
+    bins.a.resize(out + 1);
+    bins.b.resize(out + 1);
 }
 
-PairSums MergeBranchy(const ClassicCorrelator::Bin* bins, size_t n, uint32_t lag) {
+PairSums MergeBranchy(const Bins& bins, uint32_t lag) {
+    const uint32_t* time = bins.time.data();
+    const uint32_t* a = bins.a.data();
+    const uint32_t* b = bins.b.data();
+    const size_t n = bins.time.size();
     PairSums s;
     size_t p = 0;
     for (size_t i = 0; i < n && p < n; ++i) {
-        const uint64_t target = static_cast<uint64_t>(bins[i].time) + lag;
-        while (p < n && bins[p].time < target) ++p;
-        if (p < n && bins[p].time == target) {
-            const ClassicCorrelator::Bin& x = bins[i];
-            const ClassicCorrelator::Bin& y = bins[p];
-            s.aa += static_cast<uint64_t>(x.a) * y.a;
-            s.ab += static_cast<uint64_t>(x.a) * y.b;
-            s.bb += static_cast<uint64_t>(x.b) * y.b;
-            s.ba += static_cast<uint64_t>(x.b) * y.a;
+        const uint64_t target = static_cast<uint64_t>(time[i]) + lag;
+        while (p < n && time[p] < target) ++p;
+        if (p < n && time[p] == target) {
+            s.aa += static_cast<uint64_t>(a[i]) * a[p];
+            s.ab += static_cast<uint64_t>(a[i]) * b[p];
+            s.bb += static_cast<uint64_t>(b[i]) * b[p];
+            s.ba += static_cast<uint64_t>(b[i]) * a[p];
         }
     }
     return s;
@@ -72,18 +83,22 @@ PairSums MergeBranchy(const ClassicCorrelator::Bin* bins, size_t n, uint32_t lag
 
 // One step per comparison: the earlier side moves on (both on a match), and the
 // products count only on a match. The loop's only branch is its end.
-PairSums MergeBranchFree(const ClassicCorrelator::Bin* bins, size_t n, uint32_t lag) {
+PairSums MergeBranchFree(const Bins& bins, uint32_t lag) {
+    const uint32_t* time = bins.time.data();
+    const uint32_t* a = bins.a.data();
+    const uint32_t* b = bins.b.data();
+    const size_t n = bins.time.size();
     PairSums s;
     size_t i = 0, p = 0;
     while (i < n && p < n) {
-        const ClassicCorrelator::Bin x = bins[i], y = bins[p];
-        const uint64_t target = static_cast<uint64_t>(x.time) + lag;
-        const uint64_t at = y.time;
+        const uint64_t target = static_cast<uint64_t>(time[i]) + lag;
+        const uint64_t at = time[p];
         const uint64_t match = 0 - static_cast<uint64_t>(target == at);
-        s.aa += (static_cast<uint64_t>(x.a) * y.a) & match;
-        s.ab += (static_cast<uint64_t>(x.a) * y.b) & match;
-        s.bb += (static_cast<uint64_t>(x.b) * y.b) & match;
-        s.ba += (static_cast<uint64_t>(x.b) * y.a) & match;
+        const uint64_t xa = a[i], xb = b[i], ya = a[p], yb = b[p];
+        s.aa += (xa * ya) & match;
+        s.ab += (xa * yb) & match;
+        s.bb += (xb * yb) & match;
+        s.ba += (xb * ya) & match;
         i += target <= at;
         p += at <= target;
     }
@@ -92,16 +107,15 @@ PairSums MergeBranchFree(const ClassicCorrelator::Bin* bins, size_t n, uint32_t 
 
 }  // namespace
 
-uint64_t ClassicCorrelator::Correlate(std::vector<Bin>& bins) {
+uint64_t ClassicCorrelator::Correlate(Bins& bins) {
     for (uint64_t& s : sums_) s = 0;
     // Photons at equal times form one bin from the start.
     MergeBins(bins, 0, form_);
     int octave = 0;
     for (size_t j = 0; j < coarseLag_.size(); ++j) {
         for (; octave < octave_[j]; ++octave) MergeBins(bins, 1, form_);
-        const PairSums s = form_ == Form::kBranchy
-                               ? MergeBranchy(bins.data(), bins.size(), coarseLag_[j])
-                               : MergeBranchFree(bins.data(), bins.size(), coarseLag_[j]);
+        const PairSums s = form_ == Form::kBranchy ? MergeBranchy(bins, coarseLag_[j])
+                                                   : MergeBranchFree(bins, coarseLag_[j]);
         uint64_t* out = &sums_[4 * j];
         out[0] = s.aa;
         out[1] = s.ab;

@@ -11,16 +11,35 @@
 // the branch-free one, which advances both positions by the outcomes of the comparisons
 // and adds the products under a mask. On dense streams the branch-free one is much the
 // faster, on sparse ones (predictable branches) the branchy one; the benchmark measures
-// against the faster of the two.
+// against the faster of the two. The bins are kept as separate arrays of times and of
+// weights, as a competent implementation keeps them: the merges read the times of every
+// bin they pass but the weights only where times match, so the times pack densely.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class ClassicCorrelator {
   public:
-    struct Bin {
-        uint32_t time;  // in the octave's bin units
-        uint32_t a, b;  // photons of group A and of group B in the bin
+    // The bins, ascending in time, as three arrays of one length.
+    struct Bins {
+        std::vector<uint32_t> time;  // in the octave's bin units
+        std::vector<uint32_t> a, b;  // photons of group A and of group B in the bin
+        void clear() {
+            time.clear();
+            a.clear();
+            b.clear();
+        }
+        void reserve(size_t n) {
+            time.reserve(n);
+            a.reserve(n);
+            b.reserve(n);
+        }
+        void push_back(uint32_t t, uint32_t inA, uint32_t inB) {
+            time.push_back(t);
+            a.push_back(inA);
+            b.push_back(inB);
+        }
     };
     enum class Form { kBranchy, kBranchFree };
 
@@ -30,7 +49,7 @@ class ClassicCorrelator {
 
     // Correlates the photons (ascending correlator times, groups as weights) and returns
     // the sum of all products, so that nothing is optimised away.
-    uint64_t Correlate(std::vector<Bin>& photons);
+    uint64_t Correlate(Bins& photons);
 
     // Per lag: pairs A-A, A-B, B-B, B-A.
     const std::vector<uint64_t>& Sums() const { return sums_; }

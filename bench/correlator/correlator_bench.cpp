@@ -9,10 +9,12 @@
 //    "/sse2" forces the SSE2 walks, "/nolist" turns the listing of partners off,
 //    "/walks" counts dense tiles by AVX2 walks instead of ranks, "/avx2" counts them by
 //    AVX2 ranks where the processor has AVX-512 (what a processor without it gets).
-//  - OneCoreVsClassic: the one-core counting against the classic coarsened
-//    merge-per-lag correlator (classic_correlator.h) on the same stream, one thread, CPU
-//    time, both warm (one untimed run each first) and interleaved round by round (the
-//    order turned about every round), so that the machine's load falls on both. The
+//  - OneCoreVsClassic: the one-core counting (on the best path, and on the AVX2 path
+//    without AVX-512; the output names the path each ran) against the classic coarsened
+//    merge-per-lag correlator (classic_correlator.h, bins as separate arrays of times and
+//    weights) on the same stream, one thread, CPU time, all warm (one untimed run each
+//    first) and interleaved round by round (the order turned about every round), so that
+//    the machine's load falls on all. The
 //    classic runs in both its forms, the branch-free merge and the textbook branchy one
 //    (their sums are checked to be identical); the reference of each round is the faster
 //    of the two in that round (branch-free on dense streams, branchy on sparse ones, whose
@@ -46,6 +48,8 @@
 #include "classic_correlator.h"
 #include "corr_counter.h"
 #include "corr_lag_grid.h"
+#include "corr_rank.h"
+#include "corr_walk.h"
 #include "correlator_engine.h"
 #include "event_decoder.h"
 
@@ -135,6 +139,8 @@ struct Figures {
     // The interleaved comparison: medians of the rounds' rates and ratios.
     double paired = 0, classic = 0, branchy = 0, ratio = 0, ratioLow = 0, ratioHigh = 0,
            branchyRatio = 0;
+    // The same for the counting without AVX-512 (what a processor with AVX2 only runs).
+    double pairedAvx2 = 0, ratioAvx2 = 0, ratioAvx2Low = 0, ratioAvx2High = 0;
     int rounds = 0;
     bool identical = false;
     std::string load;
@@ -202,7 +208,7 @@ void OneCore(benchmark::State& state, int d, CorrKernel kernel, bool list, bool 
 
 // One run of the classic correlator over the whole stream (decoding included), CPU time
 // of the calling thread.
-double ClassicOnce(int d, ClassicCorrelator& classic, std::vector<ClassicCorrelator::Bin>& bins) {
+double ClassicOnce(int d, ClassicCorrelator& classic, ClassicCorrelator::Bins& bins) {
     const Stream& stream = StreamFor(d);
     const double t0 = ThreadSeconds();
     bins.clear();
@@ -210,7 +216,7 @@ double ClassicOnce(int d, ClassicCorrelator& classic, std::vector<ClassicCorrela
     decoder.DecodeBlock(stream.records.data(), stream.records.size(), [&](const DecodedEvent& e) {
         if (e.kind != EventKind::kEvent) return;
         const uint32_t t = static_cast<uint32_t>(e.time / kSubsampling);
-        bins.push_back({t, e.channel == 0 ? 1u : 0u, e.channel});
+        bins.push_back(t, e.channel == 0 ? 1u : 0u, e.channel);
     });
     benchmark::DoNotOptimize(classic.Correlate(bins));
     return ThreadSeconds() - t0;
@@ -224,29 +230,44 @@ double Median(std::vector<double> v) {
 
 constexpr int kPairedRounds = 5;
 
+// The counting's path on this processor with the given options, for the output.
+std::string CountingPath(const CorrCountOptions& o) {
+    if (o.kernel == CorrKernel::kPortable || !CorrKernelAvailable(CorrKernel::kSse2))
+        return "portable walks";
+    if (o.kernel == CorrKernel::kSse2 || !CorrKernelAvailable(CorrKernel::kAvx2))
+        return "SSE2 walks";
+    if (!o.rankTiles) return "AVX2 walks";
+#if defined(TS770_CORR_X86)
+    if (o.wideRanks && CorrRankAvx512Available()) return "AVX-512 ranks, AVX2 walks";
+#endif
+    return "AVX2 ranks and walks";
+}
+
 // The one-core counting against both classic forms, warm and interleaved.
 void OneCoreVsClassic(benchmark::State& state, int d) {
     const Grid& g = TheGrid();
     const CorrCountOptions options{};
+    const CorrCountOptions avx2Only{nullptr, CorrKernel::kBest, true, true, false};
     using Form = ClassicCorrelator::Form;
     ClassicCorrelator branchFree(g.lags, g.grid.count, kPoints, Form::kBranchFree);
     ClassicCorrelator branchy(g.lags, g.grid.count, kPoints, Form::kBranchy);
-    std::vector<ClassicCorrelator::Bin> bins;
+    ClassicCorrelator::Bins bins;
     bins.reserve(StreamFor(d).photons);
     Figures& f = figures[d];
     const uint64_t starts = CountOnce(d, options).starts;  // warm: ring, pages, caches
     ClassicOnce(d, branchFree, bins);
     ClassicOnce(d, branchy, bins);
     f.identical = branchFree.Sums() == branchy.Sums();
-    std::vector<double> counting, classic, textbook, ratio, textbookRatio;
+    std::vector<double> counting, classic, textbook, ratio, textbookRatio, countingAvx2,
+        ratioAvx2;
     for (auto _ : state) {
         for (int round = 0; round < kPairedRounds; ++round) {
-            std::array<double, 3> t{};
-            for (int k = 0; k < 3; ++k) {
-                const int which = round % 2 ? 2 - k : k;  // ABC, then CBA
-                if (which == 0) {
-                    const CountRun run = CountOnce(d, options);
-                    t[0] = run.seconds;
+            std::array<double, 4> t{};
+            for (int k = 0; k < 4; ++k) {
+                const int which = round % 2 ? 3 - k : k;  // ABCD, then DCBA
+                if (which == 0 || which == 3) {
+                    const CountRun run = CountOnce(d, which == 0 ? options : avx2Only);
+                    t[which] = run.seconds;
                     if (run.starts != starts) state.SkipWithError("start photons differ");
                 } else {
                     t[which] = ClassicOnce(d, which == 1 ? branchFree : branchy, bins);
@@ -258,10 +279,14 @@ void OneCoreVsClassic(benchmark::State& state, int d) {
             textbook.push_back(n / t[2]);
             ratio.push_back(std::min(t[1], t[2]) / t[0]);
             textbookRatio.push_back(t[2] / t[0]);
-            std::printf("  %s round %d: one core %.2fM, classic branch-free %.2fM, branchy "
-                        "%.2fM: %.2fx the faster, load %s\n",
-                        kDensities[d].name, round, counting.back() / 1e6, classic.back() / 1e6,
-                        textbook.back() / 1e6, ratio.back(), LoadAverageLine().c_str());
+            countingAvx2.push_back(n / t[3]);
+            ratioAvx2.push_back(std::min(t[1], t[2]) / t[3]);
+            std::printf("  %s round %d: one core %.2fM (%s) %.2fx the faster classic, %.2fM "
+                        "(%s) %.2fx; classic branch-free %.2fM, branchy %.2fM; load %s\n",
+                        kDensities[d].name, round, counting.back() / 1e6,
+                        CountingPath(options).c_str(), ratio.back(), countingAvx2.back() / 1e6,
+                        CountingPath(avx2Only).c_str(), ratioAvx2.back(), classic.back() / 1e6,
+                        textbook.back() / 1e6, LoadAverageLine().c_str());
         }
     }
     f.rounds = static_cast<int>(ratio.size());
@@ -272,11 +297,17 @@ void OneCoreVsClassic(benchmark::State& state, int d) {
     f.branchyRatio = Median(textbookRatio);
     f.ratioLow = *std::min_element(ratio.begin(), ratio.end());
     f.ratioHigh = *std::max_element(ratio.begin(), ratio.end());
+    f.pairedAvx2 = Median(countingAvx2);
+    f.ratioAvx2 = Median(ratioAvx2);
+    f.ratioAvx2Low = *std::min_element(ratioAvx2.begin(), ratioAvx2.end());
+    f.ratioAvx2High = *std::max_element(ratioAvx2.begin(), ratioAvx2.end());
     f.load = LoadAverageLine();
     if (!f.identical) state.SkipWithError("the two classic forms disagree");
     state.counters["ratio_median"] = f.ratio;
     state.counters["ratio_min"] = f.ratioLow;
     state.counters["ratio_max"] = f.ratioHigh;
+    state.counters["avx2_only_ratio_median"] = f.ratioAvx2;
+    state.SetLabel(CountingPath(options));
     state.counters["start_photons"] = static_cast<double>(starts);
 }
 
@@ -406,16 +437,22 @@ void PrintSummary(const std::string& loadBefore) {
     std::printf(
         "one core against the classic correlator, warm, interleaved, CPU time, both in start "
         "photons counted (medians over the rounds; the reference of a round is the faster "
-        "classic form in it)\n");
-    std::printf("%-6s %7s %10s %10s %10s %26s %10s %s\n", "rate", "rounds", "one core",
-                "branchfree", "branchy", "one/classic [min, max]", "one/branchy", "load after");
+        "classic form in it, both forms over separate arrays of times and weights)\n");
+    std::printf("one core ran: %s; one/AVX2: %s\n", CountingPath(CorrCountOptions{}).c_str(),
+                CountingPath({nullptr, CorrKernel::kBest, true, true, false}).c_str());
+    std::printf("%-6s %7s %10s %10s %10s %26s %10s %10s %26s %s\n", "rate", "rounds", "one core",
+                "branchfree", "branchy", "one/classic [min, max]", "one/branchy", "one/AVX2",
+                "AVX2/classic [min, max]", "load after");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
         if (f.rounds == 0) continue;
-        std::printf("%-6s %7d %9.2fM %9.2fM %9.2fM %9.2fx [%5.2f, %5.2f]   %9.2fx %s%s\n",
-                    kDensities[d].name, f.rounds, f.paired / 1e6, f.classic / 1e6,
-                    f.branchy / 1e6, f.ratio, f.ratioLow, f.ratioHigh, f.branchyRatio,
-                    f.load.c_str(), f.identical ? "" : "  (classic forms DISAGREE)");
+        std::printf(
+            "%-6s %7d %9.2fM %9.2fM %9.2fM %9.2fx [%5.2f, %5.2f]   %9.2fx %9.2fM %9.2fx [%5.2f, "
+            "%5.2f]   %s%s\n",
+            kDensities[d].name, f.rounds, f.paired / 1e6, f.classic / 1e6, f.branchy / 1e6,
+            f.ratio, f.ratioLow, f.ratioHigh, f.branchyRatio, f.pairedAvx2 / 1e6, f.ratioAvx2,
+            f.ratioAvx2Low, f.ratioAvx2High, f.load.c_str(),
+            f.identical ? "" : "  (classic forms DISAGREE)");
     }
     std::printf("whole engine per CPU second of all its threads (feeding, passes, pool):");
     for (int d = 0; d < kDensityCount; ++d)

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_load.h"
 #include "stream_workload.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BM_WindowsBackendStreamRead(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
     state.counters["ratio_to_85M_records_per_s"] =
         benchmark::Counter(records / streambench::kInstrumentTopRate, benchmark::Counter::kIsRate);
-    state.SetLabel("reference: 85,000,000 records/s");
+    state.SetLabel("reference: 85,000,000 records/s; load " + LoadAverageLine());
 }
 BENCHMARK(BM_WindowsBackendStreamRead)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "corr_display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace ts770 {
@@ -44,6 +45,14 @@ CorrReadoutTexts FormatCorrReadout(const CorrReadouts& r, double g0, double brig
     // A brightness beyond the buffer is cut rather than overrun.
     std::snprintf(t.brightness, sizeof t.brightness, " %1.0f ", brightness);
     return t;
+}
+
+std::string FormatCorrCountedShare(const CorrDisplay& d) {
+    if (d.countedShare >= 1.0) return "";
+    const double share = d.countedShare > 0.0 ? d.countedShare : 0.0;  // NaN too
+    char text[64];
+    std::snprintf(text, sizeof text, "counted %.1f %%", std::floor(share * 1000.0) / 10.0);
+    return text;
 }
 
 }  // namespace ts770

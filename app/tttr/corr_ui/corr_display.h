@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace ts770 {
 
@@ -19,6 +20,9 @@ struct CorrDisplay {
     unsigned nA = 0;
     unsigned nB = 0;
     double tauResolution = 0.0;  // s
+    // The share of the start photons that the correlator counted (CorrCountedShare): below
+    // 1 when its counting threads could not keep up with the photon rate and skipped some.
+    double countedShare = 1.0;
 };
 
 // The lag indices the plot and the export use: 0 to lagCount - 2, within the arrays.
@@ -39,5 +43,10 @@ struct CorrReadoutTexts {
     char brightness[64];
 };
 CorrReadoutTexts FormatCorrReadout(const CorrReadouts& r, double g0, double brightness);
+
+// The read-out of the share counted, shown beside the G(0) read-outs while it is below
+// 100 %: "counted 66.5 %", rounded down so that a share below 100 % never reads 100.0;
+// empty when every start photon was counted.
+std::string FormatCorrCountedShare(const CorrDisplay& d);
 
 }  // namespace ts770

@@ -12,6 +12,7 @@
 namespace {
 
 const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kWarningRed = RGB(230, 0, 0);  // as the dialog's own warnings
 const COLORREF kGrid = RGB(200, 200, 200);
 const COLORREF kCurveColour[3] = {RGB(255, 0, 0), RGB(0, 180, 0), RGB(0, 0, 255)};
 const char* const kCurveLabel[3] = {" AA ", " BB ", " AB "};
@@ -80,6 +81,8 @@ std::string CCorrPlotWnd::ReadoutText() const {
         const ts770::CorrReadoutTexts texts = ts770::FormatCorrReadout(values, g0[c], bright[c]);
         text += std::string("\r\n") + kCurveLabel[c] + texts.g0 + texts.brightness;
     }
+    const std::string share = ts770::FormatCorrCountedShare(m_data);
+    if (!share.empty()) text += "\r\n" + share;
     return text;
 }
 
@@ -227,6 +230,13 @@ void CCorrPlotWnd::DrawReadouts(CDC& dc, const ts770::PlotRect& r) {
         rightText(labelRight, y, kCurveLabel[c]);
         rightText(gRight, y, texts[c].g0);
         rightText(right, y, texts[c].brightness);
+    }
+    // Below the read-outs, in the dialog's warning red, while start photons were skipped.
+    const std::string share = ts770::FormatCorrCountedShare(m_data);
+    if (!share.empty()) {
+        y += lineHeight;
+        dc.SetTextColor(kWarningRed);
+        rightText(right, y, share + "   ");
     }
     dc.SetBkMode(TRANSPARENT);
 }

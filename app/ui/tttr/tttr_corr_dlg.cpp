@@ -233,6 +233,7 @@ void CTTTRCorr::UpdateResults() {
     d.nA = static_cast<unsigned>(m_nA);
     d.nB = static_cast<unsigned>(m_nB);
     d.tauResolution = m_params.subsampling * m_params.unit;
+    d.countedShare = CorrCountedShare();
     CorrSetAbort(0);
     m_plot.Redraw();
 }

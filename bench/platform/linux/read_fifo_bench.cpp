@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_load.h"
 #include "emulated_usb_bus.h"
 #include "instrument.h"
 #include "measurement_engine.h"
@@ -58,6 +59,7 @@ void BM_ReadFiFoThroughLibusb(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
     state.counters["ratio_to_85M"] = benchmark::Counter(
         static_cast<double>(records) / kTopRecordsPerSecond, benchmark::Counter::kIsRate);
+    state.SetLabel("reference: 85,000,000 records/s; load " + LoadAverageLine());
 }
 BENCHMARK(BM_ReadFiFoThroughLibusb)->UseRealTime()->Unit(benchmark::kMillisecond);
 

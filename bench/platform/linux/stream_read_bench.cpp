@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_load.h"
 #include "emulated_usb_bus.h"
 #include "instrument.h"
 #include "libusb_backend.h"
@@ -75,6 +76,7 @@ void BM_StreamReadThroughLibusb(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes / 4), benchmark::Counter::kIsRate);
     state.counters["ratio_to_85M"] = benchmark::Counter(
         static_cast<double>(bytes / 4) / kTopRecordsPerSecond, benchmark::Counter::kIsRate);
+    state.SetLabel("reference: 85,000,000 records/s; load " + LoadAverageLine());
 }
 BENCHMARK(BM_StreamReadThroughLibusb)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -174,5 +174,26 @@ TEST(CorrReadouts, TextsFollowTheirFormats) {
     EXPECT_EQ(std::string(t.brightness).size(), sizeof t.brightness - 1);
 }
 
+// The share of start photons counted shows while it is below 100 %, never as 100.0.
+TEST(CorrReadouts, CountedShareShowsOnlyBelowAll) {
+    std::setlocale(LC_ALL, "C");
+    const struct {
+        double share;
+        const char* text;
+    } cases[] = {
+        {1.0, ""},
+        {0.66561, "counted 66.5 %"},
+        {0.99999, "counted 99.9 %"},
+        {0.0, "counted 0.0 %"},
+        {NAN, "counted 0.0 %"},
+    };
+    for (const auto& c : cases) {
+        CorrDisplay d = Sample();
+        d.countedShare = c.share;
+        EXPECT_EQ(c.text, FormatCorrCountedShare(d)) << c.share;
+    }
+    EXPECT_EQ("", FormatCorrCountedShare(CorrDisplay{}));  // before any result
+}
+
 }  // namespace
 }  // namespace ts770
