@@ -14,6 +14,7 @@ bool CorrRing::Allocate() {
         time_.assign(kCorrRingSize + kCorrRingPad, 0);
         groupBits_.assign(kCorrRingSize + kCorrRingPad, 0);
         counts_.assign(kCorrRingSize, CorrCounts{});
+        checkpoint_.assign(kCheckpointMask + 1, 0);
     } catch (const std::bad_alloc&) {
         time_.clear();
         time_.shrink_to_fit();
@@ -21,6 +22,8 @@ bool CorrRing::Allocate() {
         groupBits_.shrink_to_fit();
         counts_.clear();
         counts_.shrink_to_fit();
+        checkpoint_.clear();
+        checkpoint_.shrink_to_fit();
         return false;
     }
     return true;
@@ -30,8 +33,22 @@ void CorrRing::Clear() {
     count_ = 0;
     newest_ = 0;
     lastWideGap_ = 0;
+    elapsed_ = 0;
     total_ = CorrCounts{};
     if (Allocated()) counts_[0] = total_;
+}
+
+uint64_t CorrRing::ElapsedAt(uint64_t index) const {
+    // Back from the next checkpoint, or from the newest photon where none follows.
+    const uint64_t next = (index / kCheckpointStride + 1) * kCheckpointStride;
+    uint64_t from = count_ - 1;
+    uint64_t value = elapsed_;
+    if (next < count_) {
+        from = next;
+        value = checkpoint_[(next / kCheckpointStride) & kCheckpointMask];
+    }
+    for (uint64_t j = from; j > index; --j) value -= static_cast<uint32_t>(Time(j) - Time(j - 1));
+    return value;
 }
 
 namespace {

@@ -65,6 +65,10 @@ class CorrRing {
     uint64_t Count() const { return count_; }
     // The newest photon that came 2^30 units or more after the one before it (0: none).
     uint64_t LastWideGap() const { return lastWideGap_; }
+    // The sum of the 32-bit time differences of neighbouring photons from photon `first`
+    // (in the ring) to the newest: their span, where no difference wraps. Reads at most a
+    // few thousand times, however many photons lie between.
+    uint64_t SpanFrom(uint64_t first) const { return elapsed_ - ElapsedAt(first); }
     uint32_t Time(uint64_t index) const { return time_[index & kCorrRingMask]; }
     const CorrCounts& CountsBefore(uint64_t index) const { return counts_[index & kCorrRingMask]; }
     const uint32_t* Times() const { return time_.data(); }
@@ -76,6 +80,13 @@ class CorrRing {
   private:
     void PutTime(uint64_t index, uint32_t time);
     void PutGroupBits(uint64_t index, uint8_t bits);
+    uint64_t ElapsedAt(uint64_t index) const;
+
+    // Every kCheckpointStride-th photon's elapsed time (the sum of the differences from
+    // photon 0), in a table twice the ring's span, so that the entry after any photon in
+    // the ring is intact.
+    static constexpr uint64_t kCheckpointStride = 4096;
+    static constexpr uint64_t kCheckpointMask = 2 * kCorrRingSize / kCheckpointStride - 1;
 
     // kCorrRingSize slots, then a copy of the first few so that eight in a row can be
     // read from any slot; the slot after the newest photon holds an end marker.
@@ -86,6 +97,8 @@ class CorrRing {
     uint64_t count_ = 0;
     uint32_t newest_ = 0;  // time of the newest photon
     uint64_t lastWideGap_ = 0;
+    uint64_t elapsed_ = 0;  // elapsed time of the newest photon
+    std::vector<uint64_t> checkpoint_;
 };
 
 inline constexpr uint32_t kCorrWideGap = 0x40000000u;  // 2^30 units
@@ -185,7 +198,13 @@ inline uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstN
     if (count_ + 1 + kCorrRingPad > firstNeeded + kCorrRingSize)
         firstNeeded = count_ + 1 + kCorrRingPad - kCorrRingSize;
     const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
-    if (count_ != 0 && static_cast<uint32_t>(time - newest_) >= kCorrWideGap) lastWideGap_ = count_;
+    if (count_ != 0) {
+        const uint32_t gap = time - newest_;
+        if (gap >= kCorrWideGap) lastWideGap_ = count_;
+        elapsed_ += gap;
+    }
+    if (count_ % kCheckpointStride == 0)
+        checkpoint_[(count_ / kCheckpointStride) & kCheckpointMask] = elapsed_;
     newest_ = time;
     PutTime(count_, time);
     PutGroupBits(count_, static_cast<uint8_t>(inA | inB << 1));

@@ -347,15 +347,7 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
     const uint64_t end = ring.Count();
     if (first >= end || ring.LastWideGap() > first || grid.maxLag >= kCorrWideGap / 2) return false;
     // No gap after `first` is wide, so the sum of the gaps is the span of the times.
-    const uint32_t* times = ring.Times();
-    uint64_t span = 0;
-    for (uint64_t k = first + 1; k < end;) {
-        const uint64_t blockEnd = std::min(end, k + 4096);
-        for (; k < blockEnd; ++k)
-            span +=
-                static_cast<uint32_t>(times[k & kCorrRingMask] - times[(k - 1) & kCorrRingMask]);
-        if (span >= kSpanLimit) return false;
-    }
+    if (ring.SpanFrom(first) >= kSpanLimit) return false;
     const uint32_t t = ring.Time(first);
     for (const CorrGroupState* state : {a, b}) {
         if (state == nullptr) continue;

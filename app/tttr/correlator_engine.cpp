@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -19,6 +20,12 @@
 #include "event_decoder.h"
 
 namespace {
+
+// A pass counts in slices and looks between them whether records wait. A slice's start
+// photons are set so that it takes about kSliceSeconds, well within the 50 ms of records at
+// the instrument's top rate that the pending batch holds, whatever the machine's load.
+constexpr double kSliceSeconds = 0.005;
+constexpr uint64_t kFewestSlicePhotons = 16384, kMostSlicePhotons = 1u << 22;
 
 struct Outputs {
     double* tau = nullptr;
@@ -103,6 +110,7 @@ struct Engine {
     uint64_t countedPhotons = 0;
     uint64_t skippedPhotons = 0;
     std::atomic<double> countedShare{1.0};  // written with the results
+    uint64_t slicePhotons = kFewestSlicePhotons;  // start photons of the next slice
     CorrGroupState group[2];
     uint64_t stopIndex[2] = {};
 
@@ -286,10 +294,15 @@ bool Backlogged(const Engine& e) {
            e.droppedWaiting.load(std::memory_order_relaxed);
 }
 
-// Start photons that a pass counts before it looks whether records wait: a slice takes
-// about 10 to 30 ms on eight cores, while the pending batch holds some 50 ms of records
-// at the instrument's top rate.
-constexpr uint64_t kCountSlice = 1u << 19;
+
+uint64_t NextSlicePhotons(uint64_t photons, double seconds) {
+    const double scaled = seconds > 0 ? static_cast<double>(photons) * kSliceSeconds / seconds
+                                      : static_cast<double>(kMostSlicePhotons);
+    const double bounded = std::min<double>(kMostSlicePhotons, std::max<double>(kFewestSlicePhotons, scaled));
+    // At most double from one slice to the next, so that one quick slice does not make the
+    // next one long.
+    return std::min<uint64_t>(2 * photons, static_cast<uint64_t>(bounded));
+}
 
 // Counts the start photons whose lag range is complete (the fast counting applies), in
 // slices, and stops after the slice during which records came: the pass thread then
@@ -304,8 +317,13 @@ uint64_t CountSlices(Engine& e) {
     const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed);
     uint64_t at = e.lastProcessed;
     while (at < waiting) {
-        const uint64_t stop = std::min(waiting, at + kCountSlice);
+        const uint64_t stop = std::min(waiting, at + e.slicePhotons);
+        const auto started = std::chrono::steady_clock::now();
         CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop, options);
+        if (stop - at == e.slicePhotons) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            e.slicePhotons = NextSlicePhotons(e.slicePhotons, took.count());
+        }
         at = stop;
         if (Backlogged(e)) break;
     }

@@ -29,6 +29,11 @@
 //                            mean and longest time from asking to releasing (while it
 //                            lasts, passes count but write no result), and the longest
 //                            wait inside CorrSetAbort(1) for a pass that was writing.
+//   TopRate/<ppo>:           a recording at 85,000,000 records/s, A={1}/B={2}, correlating
+//                            on every core, for each points-per-octave choice of the
+//                            dialog: start photons counted per second (from the start until
+//                            the counting ended), the share of start photons counted,
+//                            records lost to the file (delivered but not written).
 // Photons are Poisson on inputs 1 and 2 at 5 ps tags; correlator units of 25 ns.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -53,6 +58,7 @@
 #include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "paced_tttr_device.h"
+#include "poisson_cycle.h"
 #include "recording_file.h"
 #include "settings_environment.h"
 #include "tttr_recorder.h"
@@ -83,25 +89,8 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A cycle of whole tag periods of Poisson photons at `rate` records per second (the
-// overflow records included), which can be played again and again without a jump in time.
 std::vector<uint32_t> PhotonCycle(double rate) {
-    const double perPeriod = rate * kPeriod * kTagSeconds;
-    const uint64_t periods = std::max<uint64_t>(8, static_cast<uint64_t>(4e6 / perPeriod));
-    std::mt19937_64 rng(11);
-    std::exponential_distribution<double> gap(1.0 / (kPeriod / std::max(1.0, perPeriod - 1)));
-    std::vector<uint32_t> cycle;
-    double t = 0;
-    for (uint64_t p = 0; p < periods; ++p) {
-        for (;;) {
-            t += gap(rng);
-            if (t >= static_cast<double>(kPeriod)) break;
-            cycle.push_back(static_cast<uint32_t>(rng() & 1) << 25 | static_cast<uint32_t>(t));
-        }
-        t -= static_cast<double>(kPeriod);
-        cycle.push_back(0xFE000001u);
-    }
-    return cycle;
+    return recbench::PoissonT2Cycle(rate);
 }
 
 // The correlator's outputs, as the dialog registers them.
@@ -264,6 +253,83 @@ void Recording(benchmark::State& state, int config) {
     state.counters["longest_feed_cpu_ms"] = longestFeedCpu * 1e3;
 }
 
+// The recording at the instrument's top rate, for every points-per-octave choice of the
+// dialog: what the correlator counts when it cannot count every start photon.
+const int kDialogPoints[] = {2, 4, 8, 16, 32};
+constexpr int kDialogPointsCount = 5;
+constexpr double kGoalStartPhotons = 30e6;  // counted start photons per second
+struct TopRateFigure {
+    double countedPerSecond = 0;  // start photons counted per second, until counting ended
+    double share = 0;             // of the start photons that could have been counted
+    uint64_t recordsLost = 0;     // records delivered but not in the file
+    int engineError = 0;
+    double catchUp = 0;  // seconds from the recording's end until counting ended
+};
+TopRateFigure g_topRate[kDialogPointsCount];
+
+void TopRateShare(benchmark::State& state, int index) {
+    const Config c{kDialogPoints[index], 1, 2, ""};
+    static const std::vector<uint32_t> light = PhotonCycle(kTopRate);
+    CorrSetCountingThreads(0);  // as the program runs it
+    TopRateFigure& f = g_topRate[index];
+    for (auto _ : state) {
+        if (!SetUpCorrelator(c)) {
+            state.SkipWithError("correlator set-up failed");
+            break;
+        }
+        auto model = recbench::NewT2Model(3600000);
+        TTTRRunState& run = model->m_tttr;
+        const std::string path = "/dev/shm/ts770_bench_corr_top_" + std::to_string(getpid());
+        if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
+            state.SkipWithError("no data file");
+            break;
+        }
+        PacedTTTRDevice device(light, StreamPace::Paced(kTopRate, kTrialSeconds));
+        recbench::CountingSink sink;  // the file's records, counted
+        RecorderSetup setup;
+        setup.device = &device;
+        setup.sink = &sink;
+        SetCorrelatorFeed(1);
+        CorrSetFeedNeverWaits(1);
+        const auto start = Clock::now();
+        StartTTTRWorkers(run, setup);
+        RunRecorder(run)->WaitEnded(std::chrono::hours(1));
+        const auto ended = Clock::now();
+        CorrWaitIdle();
+        const double seconds = Seconds(start);
+        f.catchUp = Seconds(ended);
+        SetCorrelatorFeed(0);
+        CorrSetFeedNeverWaits(0);
+        std::remove(path.c_str());
+        CorrSetAbort(1);
+        f.share = CorrCountedShare();
+        const double counted = static_cast<double>(g_out.nA) + g_out.nB;
+        CorrSetAbort(0);
+        f.countedPerSecond = counted / seconds;
+        f.recordsLost = device.Delivered() - sink.records;
+        f.engineError = run.engineError.load();
+        state.SetIterationTime(seconds);
+        if (std::getenv("TS770_BENCH_VERBOSE") != nullptr) {
+            CorrFeedStats stats;
+            CorrGetFeedStats(&stats);
+            std::fprintf(stderr,
+                         "P %d: %llu records fed, %llu dropped in %llu blocks, %llu photons given "
+                         "up with them, %llu start photons skipped in the ring, most pending "
+                         "%llu\n",
+                         c.points, static_cast<unsigned long long>(stats.fedRecords),
+                         static_cast<unsigned long long>(stats.droppedRecords),
+                         static_cast<unsigned long long>(stats.droppedBlocks),
+                         static_cast<unsigned long long>(stats.givenUpPhotons),
+                         static_cast<unsigned long long>(stats.ringLostPhotons),
+                         static_cast<unsigned long long>(stats.mostPendingRecords));
+        }
+    }
+    state.counters["start_photons_counted_per_s"] = f.countedPerSecond;
+    state.counters["counted_share"] = f.share;
+    state.counters["records_lost_to_file"] = static_cast<double>(f.recordsLost);
+    state.counters["engine_error"] = f.engineError;
+}
+
 double g_holdMean = 0, g_holdLongest = 0, g_abortWait = 0;
 
 void UpdateHold(benchmark::State& state) {
@@ -353,6 +419,20 @@ void PrintSummary() {
         "UpdateResults (CorrSetAbort(1)..(0)) at 2 M/s: mean %.1f us, longest %.1f us; "
         "longest wait in CorrSetAbort(1) %.1f us\n",
         g_holdMean * 1e6, g_holdLongest * 1e6, g_abortWait * 1e6);
+    std::printf(
+        "\nrecording at 85,000,000 records/s of Poisson light for %.0f s, correlating on every "
+        "core (goal: at least %.0f M start photons counted per second, no record lost to the "
+        "file)\n",
+        kTrialSeconds, kGoalStartPhotons / 1e6);
+    std::printf("%-4s %14s %10s %8s %14s %12s %10s\n", "P", "counted/s", "vs goal", "share",
+                "records lost", "engine error", "catch-up");
+    for (int i = 0; i < kDialogPointsCount; ++i) {
+        const TopRateFigure& f = g_topRate[i];
+        std::printf("%-4d %13.2fM %10.3f %7.1f%% %14llu %12d %8.2f s\n", kDialogPoints[i],
+                    f.countedPerSecond / 1e6, f.countedPerSecond / kGoalStartPhotons,
+                    f.share * 100, static_cast<unsigned long long>(f.recordsLost),
+                    f.engineError, f.catchUp);
+    }
     std::printf("machine load (/proc/loadavg): %s\n", LoadAverageLine().c_str());
 }
 
@@ -370,6 +450,12 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    for (int i = 0; i < kDialogPointsCount; ++i)
+        benchmark::RegisterBenchmark(("TopRate/" + std::to_string(kDialogPoints[i])).c_str(),
+                                     TopRateShare, i)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("UpdateHold", UpdateHold)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

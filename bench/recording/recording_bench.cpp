@@ -28,7 +28,9 @@
 //   BM_PacedCorrelating:     (c) (b) with the correlator feed on (T2, 8 points per
 //                            octave, steps of about 25 ns as the program's): no
 //                            overrun, the feed's time as a share of the acquisition
-//                            time, the share of records correlated.
+//                            time, the share of records correlated, and of the start
+//                            photons the share counted and their rate. The device plays
+//                            Poisson light on both inputs.
 //
 //   build/native/bench/recording/bench_recording
 
@@ -115,6 +117,8 @@ void BM_PacedCorrelating(benchmark::State& state) {
         state.counters["fewest_free_blocks"] = r.fewestFreeBlocks;
         state.counters["feed_share_of_acq_time"] = r.feedShare;
         state.counters["share_correlated"] = r.shareCorrelated;
+        state.counters["start_photons_counted_share"] = r.countedShare;
+        state.counters["start_photons_counted_per_s"] = r.startPhotonsPerSecond;
         state.counters["load_1min"] = LoadAverage1();
     }
 }

@@ -66,8 +66,10 @@ int PrintPaced(const char* label, const PacedResult& r, bool correlating) {
         label, r.engineError, static_cast<double>(r.records) / kPacedSeconds / kTopRate,
         r.fewestFreeBlocks);
     if (correlating) {
-        std::printf("    feed_share_of_acq_time %.3f, share_correlated %.3f\n", r.feedShare,
-                    r.shareCorrelated);
+        std::printf("    feed_share_of_acq_time %.3f, share_correlated %.3f (Poisson light), "
+                    "start photons counted: share %.3f, %.1f M/s\n",
+                    r.feedShare, r.shareCorrelated, r.countedShare,
+                    r.startPhotonsPerSecond / 1e6);
     }
     return r.engineError == 0 ? 0 : 1;
 }

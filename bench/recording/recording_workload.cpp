@@ -16,6 +16,7 @@
 #include "measurement_files.h"
 #include "memory_profile_store.h"
 #include "paced_tttr_device.h"
+#include "poisson_cycle.h"
 #include "recording_file.h"
 #include "settings_environment.h"
 #include "tttr_recorder.h"
@@ -257,9 +258,16 @@ PacedResult PacedCorrelating(const std::string& folder, double seconds) {
              g[0].data(), g[1].data(), g[2].data(), g[3].data(), &startTime, &span, &nA, &nB, 8, 1,
              2);
     CorrRequestReset();
-    PacedTTTRDevice device(Pattern(), StreamPace::Paced(kTopRate, seconds));
+    // Light, not a looped block of evenly spaced photons: the correlator's work depends on
+    // how the photons fall.
+    static const std::vector<uint32_t> light = PoissonT2Cycle(kTopRate);
+    PacedTTTRDevice device(light, StreamPace::Paced(kTopRate, seconds));
     const RunResult r = Record(device, path, nullptr, true);
     CorrWaitIdle();
+    CorrSetAbort(1);
+    const double countedShare = CorrCountedShare();
+    const double counted = static_cast<double>(nA) + static_cast<double>(nB);
+    CorrSetAbort(0);
     CorrSetFeedNeverWaits(0);
     std::remove(path.c_str());
     uint64_t droppedRecords = 0;
@@ -273,6 +281,8 @@ PacedResult PacedCorrelating(const std::string& folder, double seconds) {
     p.shareCorrelated =
         r.records > 0 ? 1.0 - static_cast<double>(droppedRecords) / static_cast<double>(r.records)
                       : 0;
+    p.countedShare = countedShare;
+    p.startPhotonsPerSecond = r.seconds > 0 ? counted / r.seconds : 0;
     return p;
 }
 

@@ -55,13 +55,15 @@ struct PacedResult {
     int fewestFreeBlocks = 0;
     double feedShare = 0;        // (c): the feed's time / the acquisition time
     double shareCorrelated = 0;  // (c): records correlated / records recorded
+    double countedShare = 0;     // (c): start photons counted / those that could have been
+    double startPhotonsPerSecond = 0;  // (c): start photons counted per second recorded
 };
 PacedResult PacedToFile(const std::string& folder, double seconds);
 // (b) The unpaced device into a sink that keeps nothing: the engine's own ceiling in
 // records per second (as a ratio to 85 M).
 double NullSinkCeiling(const std::string& folder, uint64_t records);
 // (c) (b) with the correlator feed on (T2, 8 points per octave, the program's steps of
-// about 25 ns).
+// about 25 ns), the device playing Poisson light at 85 M records/s (poisson_cycle.h).
 PacedResult PacedCorrelating(const std::string& folder, double seconds);
 
 }  // namespace recbench
