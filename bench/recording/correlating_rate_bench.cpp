@@ -264,6 +264,7 @@ struct TopRateFigure {
     uint64_t recordsLost = 0;     // records delivered but not in the file
     int engineError = 0;
     double catchUp = 0;  // seconds from the recording's end until counting ended
+    double dropped = 0;  // share of the records that the correlator dropped (not decoded)
 };
 TopRateFigure g_topRate[kDialogPointsCount];
 
@@ -309,9 +310,12 @@ void TopRateShare(benchmark::State& state, int index) {
         f.recordsLost = device.Delivered() - sink.records;
         f.engineError = run.engineError.load();
         state.SetIterationTime(seconds);
+        CorrFeedStats stats;
+        CorrGetFeedStats(&stats);
+        f.dropped = stats.fedRecords > 0 ? static_cast<double>(stats.droppedRecords) /
+                                               static_cast<double>(stats.fedRecords)
+                                         : 0;
         if (std::getenv("TS770_BENCH_VERBOSE") != nullptr) {
-            CorrFeedStats stats;
-            CorrGetFeedStats(&stats);
             std::fprintf(stderr,
                          "P %d: %llu records fed, %llu dropped in %llu blocks, %llu photons given "
                          "up with them, %llu start photons skipped in the ring, most pending "
@@ -424,13 +428,17 @@ void PrintSummary() {
         "core (goal: at least %.0f M start photons counted per second, no record lost to the "
         "file)\n",
         kTrialSeconds, kGoalStartPhotons / 1e6);
-    std::printf("%-4s %14s %10s %8s %14s %12s %10s\n", "P", "counted/s", "vs goal", "share",
-                "records lost", "engine error", "catch-up");
+    std::printf(
+        "(dropped: records the correlator could not even decode in time, which cost the photons "
+        "waiting in its ring too; a sign that the machine's load starved its pass thread)\n");
+    std::printf("%-4s %14s %10s %8s %9s %14s %12s %10s\n", "P", "counted/s", "vs goal", "share",
+                "dropped", "records lost", "engine error", "catch-up");
     for (int i = 0; i < kDialogPointsCount; ++i) {
         const TopRateFigure& f = g_topRate[i];
-        std::printf("%-4d %13.2fM %10.3f %7.1f%% %14llu %12d %8.2f s\n", kDialogPoints[i],
-                    f.countedPerSecond / 1e6, f.countedPerSecond / kGoalStartPhotons,
-                    f.share * 100, static_cast<unsigned long long>(f.recordsLost),
+        std::printf("%-4d %13.2fM %10.3f %7.1f%% %8.1f%% %14llu %12d %8.2f s\n",
+                    kDialogPoints[i], f.countedPerSecond / 1e6,
+                    f.countedPerSecond / kGoalStartPhotons, f.share * 100, f.dropped * 100,
+                    static_cast<unsigned long long>(f.recordsLost),
                     f.engineError, f.catchUp);
     }
     std::printf("machine load (/proc/loadavg): %s\n", LoadAverageLine().c_str());
