@@ -1,6 +1,6 @@
 // The header of a time-tagged file, written before a recording starts. Its result
-// tags carry placeholders; their positions are remembered for the recording
-// engine, which writes the real values in place after the run.
+// tags carry placeholders; their positions are remembered for the result patch
+// (tttr_results_patch.cpp), which writes the real values in place after the run.
 #include <cmath>
 #include <cstdio>
 #include <string>
