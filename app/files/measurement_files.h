@@ -20,6 +20,8 @@ bool WriteHardwareTags(CHistogram& model, std::FILE* file);
 // The header of the time-tagged recording whose data file the model's run holds open;
 // remembers where the result tags stand. True when every tag was written and the file
 // was flushed; false without a data file.
+// Until the run's results are in, the header carries a run-start mark (see
+// tttr_header_mark.h) that tells an unfinished recording from a damaged file.
 bool WriteTTTRHeader(CHistogram& model);
 
 // The results of a recording as the engine knows them at its end.
@@ -35,11 +37,14 @@ struct TTTRResults {
 enum class TTTRPatchStatus { Ok, SeekFailed, WriteFailed };
 // Writes the results into the header of the recording's file in place, each result
 // tag again at its remembered head with the same row and index (so the header keeps
-// its size); the header checksum comes after. A tag
+// its size), then clears the run-start mark; the header checksum comes after. A tag
 // that fails does not stop the others; the last failure is returned.
 TTTRPatchStatus PatchTTTRResults(std::FILE* file, const TTTRTagPositions& at,
                                  const TTTRResults& results);
 
 // Loads a measurement file of the model's file kind (1 or 2) from its start. The
 // model changes only when the whole file loaded; a refused file shows its message.
-bool ReadFile(CHistogram& model, std::FILE* file);
+// namedUnfinished: the file has the name of a recording that never ended, which is
+// all that tells such a file of earlier versions (written without the run-start
+// mark) from a damaged one.
+bool ReadFile(CHistogram& model, std::FILE* file, bool namedUnfinished = false);

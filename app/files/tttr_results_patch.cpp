@@ -1,10 +1,11 @@
 // The results of a recording written into its header after the run: each result tag
-// again at the head the header writer remembered.
+// again at the head the header writer remembered, then the run-start mark cleared.
 #include <cstdio>
 
 #include "file_pos.h"
 #include "file_tag_writer.h"
 #include "measurement_files.h"
+#include "tttr_header_mark.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ class ResultPatch {
         }
     }
 
+    void ClearRunStartMark(int64_t headerLength) {
+        if (m_file == nullptr || !WriteRunStartMark(m_file, headerLength, 0) ||
+            std::fflush(m_file) != 0) {
+            m_status = TTTRPatchStatus::WriteFailed;
+        }
+    }
+
     TTTRPatchStatus status() const { return m_status; }
 
   private:
@@ -34,6 +42,15 @@ class ResultPatch {
 };
 
 }  // namespace
+
+bool WriteRunStartMark(std::FILE* file, int64_t headerLength, uint32_t mark) {
+    // The lower half of the value field, little-endian: bytes P-8 to P-5.
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(mark), static_cast<unsigned char>(mark >> 8),
+        static_cast<unsigned char>(mark >> 16), static_cast<unsigned char>(mark >> 24)};
+    return headerLength >= 48 && FileSeek64(file, headerLength - 8) &&
+           std::fwrite(bytes, 1, 4, file) == 4 && FileSeek64(file, headerLength);
+}
 
 TTTRPatchStatus PatchTTTRResults(std::FILE* file, const TTTRTagPositions& at,
                                  const TTTRResults& results) {
@@ -56,5 +73,6 @@ TTTRPatchStatus PatchTTTRResults(std::FILE* file, const TTTRTagPositions& at,
     patch.Tag(at.numberOfRecords, TAGROW_TTResult_NumberOfRecords,
               static_cast<double>(results.recordCount));
     patch.Tag(at.warningFlags, TAGROW_TTResult_MDescWarningFlags, results.warningFlags);
+    patch.ClearRunStartMark(at.headerLength);
     return patch.status();
 }
