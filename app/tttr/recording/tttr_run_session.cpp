@@ -82,6 +82,10 @@ void TTTRRunSession::OnStart() {
         return EndStartEarly();
     }
     m_model.UpdateTriggerOutputFor(1);
+    // The header's sync rate (in T3 also its sync period) stands until the run's results
+    // replace it: the rate measured now, not the last run's mean, so that a recording
+    // that never ends still tells its length by its records.
+    if (m_idleSyncRate > 0) run.syncRate = m_idleSyncRate;
     if (!WriteTTTRHeader(m_model)) {
         m_ui.ShowMessage("Error writing to data file!\nDisk full?");
         DiscardRecordingFile(run);  // the old file stays as it was
