@@ -27,7 +27,7 @@ cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   if [ -n "$trusted" ]; then
     bash "$here/trust-test-ca.sh" remove "$trusted" || true
-    bash "$here/trust-test-ca.sh" stores "$trusted" "$pki/ca.pem" >"$work/stores-after" || true
+    bash "$here/list-trust-stores.sh" stores "$trusted" "$pki/ca.pem" >"$work/stores-after" || true
     if ! diff -u "$work/stores-before" "$work/stores-after"; then
       echo "the trust stores differ from before the run (above)"
       rc=1
@@ -46,7 +46,7 @@ if [ -n "${TS770_UPDATE_ZIP_SIZE:-}" ]; then server_args+=(--zip-size "$TS770_UP
 if [ "$mode" = https ]; then
   pki=$work/pki
   bash "$here/make-test-pki.sh" "$pki"
-  bash "$here/trust-test-ca.sh" stores $$ "$pki/ca.pem" >"$work/stores-before"
+  bash "$here/list-trust-stores.sh" stores $$ "$pki/ca.pem" >"$work/stores-before"
   trusted=$$
   bash "$here/trust-test-ca.sh" add "$pki/ca.pem" "$trusted"
   server_args+=(--tls "$pki/server-chain.pem" "$pki/server.key"

@@ -3,8 +3,6 @@
 # Wine reads (needs root, or sudo):
 #   trust-test-ca.sh add <ca.pem> <id>       installs it as ts770-update-test-ca-<id>.crt
 #   trust-test-ca.sh remove <id>             removes it and all that was made of it
-#   trust-test-ca.sh stores <id> <ca.pem>    prints the trust stores, less other runs'
-#                                            authorities, to compare before and after a run
 # The id is the test run's process id: each run adds and removes its own authority, so
 # runs side by side never take each other's away, and an add first removes the
 # authorities of runs whose process is gone (killed before they could remove theirs), and
@@ -18,26 +16,17 @@
 # keystore entries) is removed on add, and the hooks are told of it as
 # update-ca-certificates tells them of a certificate it removes.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 action=$1
 store=/usr/local/share/ca-certificates
 certs=/etc/ssl/certs
 hooks=/etc/ca-certificates/update.d
-java_hook=$hooks/jks-keystore
-keystore=$certs/java/cacerts
 prefix=ts770-update-test-ca-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 # The folder and its bundle rebuilt from the certificate files, no hook run.
 refresh() { $sudo update-ca-certificates --hooksdir /dev/null >/dev/null 2>&1; }
-
-keystore_aliases() { # the keystore's entries, one alias a line (nothing without keytool)
-  [ -e "$keystore" ] && command -v keytool >/dev/null || return 0
-  local storepass=changeit
-  if [ -r /etc/default/cacerts ]; then storepass=$(. /etc/default/cacerts; echo "${storepass:-changeit}"); fi
-  keytool -list -keystore "$keystore" -storepass "$storepass" 2>/dev/null </dev/null |
-    sed -n 's/^\([^,]*\), .*trustedCertEntry.*/\1/p' | sort
-}
 
 # Removes the folder's links of a test authority (its .pem link and the hash links to it).
 unlink_authority() { # pem name
@@ -49,7 +38,7 @@ unlink_authority() { # pem name
 forget_left_overs() {
   local names
   names=$( { find "$certs" -maxdepth 1 -xtype l -name "$prefix*.pem" -printf '%f\n'
-             keystore_aliases | sed -n "s/^debian:\($prefix.*\.pem\)$/\1/p"; } | sort -u)
+             bash "$here/list-trust-stores.sh" keystore | sed -n "s/^debian:\($prefix.*\.pem\)$/\1/p"; } | sort -u)
   local name removed=()
   for name in $names; do
     [ -e "$store/${name%.pem}.crt" ] && continue
@@ -60,28 +49,6 @@ forget_left_overs() {
   run-parts --test -- "$hooks" | while read -r hook; do
     printf '%s\n' "${removed[@]}" | $sudo "$hook" >/dev/null 2>&1 || echo "E: $hook failed" >&2
   done
-}
-
-# What the stores hold, less the authorities of other runs (which come and go meanwhile).
-print_stores() { # id ca.pem
-  local own="$prefix$1[.]"
-  echo "== links of $certs"
-  find "$certs" -maxdepth 1 -type l -printf '%f -> %l\n' | sort |
-    grep -Ev "$prefix" || true
-  find "$certs" -maxdepth 1 -type l -printf '%f -> %l\n' | sort | grep -E "$own" || true
-  echo "== bundle holds this run's authority"
-  local body
-  body=$(sed -n '2p' "$2")
-  grep -qF "$body" "$certs/ca-certificates.crt" && echo yes || echo no
-  if [ -e "$java_hook" ]; then
-    echo "== Java keystore"
-    if command -v keytool >/dev/null; then
-      keystore_aliases | grep -Ev "$prefix" || true
-      keystore_aliases | grep -E "$own" || true
-    elif [ -e "$keystore" ]; then
-      sha256sum <"$keystore"
-    fi
-  fi
 }
 
 (
@@ -108,9 +75,6 @@ print_stores() { # id ca.pem
       $sudo rm -f "$store/$prefix$id.crt"
       unlink_authority "$prefix$id.pem"
       refresh
-      ;;
-    stores)
-      print_stores "$2" "$3"
       ;;
   esac
 ) 9>"${TMPDIR:-/tmp}/ts770-update-ca.lock"
