@@ -26,6 +26,8 @@ struct FileReadContext {
     int64_t headerLength = 0;  // where the data begin
     int64_t fileSize = 0;
     FileCreator creator = FileCreator::Own;
+    // The file has the name of a recording that never ended.
+    bool namedUnfinished = false;
     // A time-tagged file whose recording never ended: no checksum, no results.
     bool incompleteRecording = false;
     std::string fileGuid;

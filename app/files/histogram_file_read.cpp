@@ -17,6 +17,7 @@
 #include "histogram.h"
 #include "measurement_files.h"
 #include "tagged_file.h"
+#include "tttr_header_mark.h"
 
 namespace {
 
@@ -66,9 +67,10 @@ thread_local bool TagListLease::t_inUse = false;
 
 // How the header's checksum stands.
 enum class HeaderSeal {
-    Sound,     // it matches
-    Broken,    // it does not
-    Unsigned,  // none was written: the field is still 0 (a recording that never ended)
+    Sound,       // it matches
+    Broken,      // it does not
+    Unfinished,  // none was written, and the run-start mark is there
+    Unsigned,    // none was written, and no mark either
 };
 
 // Reads every tag up to Header_End and checks the header checksum.
@@ -88,8 +90,8 @@ HeaderSeal ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& lis
                 Refuse("Cannot allocate enough memory for buffer.\nLoading aborted.");
             }
             if (sum == 1) return HeaderSeal::Sound;
-            return (static_cast<uint64_t>(value) >> 32) == 0 ? HeaderSeal::Unsigned
-                                                             : HeaderSeal::Broken;
+            if (IsRunStartHeaderEnd(value)) return HeaderSeal::Unfinished;
+            return value == 0 ? HeaderSeal::Unsigned : HeaderSeal::Broken;
         }
         // A cut or malformed header cannot be read to its end.
         if (TffReadResultIsFatal(result)) Refuse("File header too large.\nLoading aborted.");
@@ -125,10 +127,14 @@ FileCreator CheckOrigin(FileReadContext& c, HeaderSeal seal) {
         Refuse("This file cannot be opened. \nCreatorSW_Name is " + name + ",\n" +
                VersionLine(g, "CreatorSW_Version is ", ".\n") + "Consider using this software. ");
     }
-    // A time-tagged file of ours without a checksum is a recording whose program
-    // ended before the run did: its records are there, its header is that of the
-    // run's start. The T3 part counts the records and says so.
-    if (seal == HeaderSeal::Unsigned && c.kind == TFF_KIND_TTTR && creator == FileCreator::Own) {
+    // A time-tagged file of ours that still carries the run-start mark is a recording
+    // whose program ended before the run did: its records are there, its header is
+    // that of the run's start. The T3 part counts the records and says so. Earlier
+    // versions wrote no mark: such a file is told by its name alone. Any other file
+    // without its checksum is damaged (a zeroed checksum hides no change).
+    const bool unfinished = seal == HeaderSeal::Unfinished ||
+                            (seal == HeaderSeal::Unsigned && c.namedUnfinished);
+    if (unfinished && c.kind == TFF_KIND_TTTR && creator == FileCreator::Own) {
         c.incompleteRecording = true;
     } else if (seal != HeaderSeal::Sound) {
         Refuse("This file claims to be created by " + name + VersionLine(g, "\nversion ", "") +
@@ -336,7 +342,8 @@ void ClearCurves(FileLoadStage& s) {
     s.seqDataSet = SeqDataSet{};
 }
 
-void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage) {
+void LoadFile(CHistogram& model, std::FILE* file, int kind, bool namedUnfinished,
+              FileLoadStage& stage) {
     if (TffReadMagic(file, kind) != TFF_OK) {
         Refuse(
             "Expected file preamble not found.\nLoading aborted.\nThe file may be damaged or "
@@ -349,6 +356,7 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, FileLoadStage& stage
     FileTagLookup lookup(list, kind);
     FileTagGetters getters(lookup);
     FileReadContext ctx(model, file, kind, stage, getters);
+    ctx.namedUnfinished = namedUnfinished;
     ctx.headerLength = FileTell64(file);
     ctx.fileSize = FileSize64(file);
     if (ctx.headerLength < 0 || ctx.fileSize < ctx.headerLength) Refuse(kFileBrokenText);
@@ -391,7 +399,7 @@ int BinningCodeOf(int64_t factor) {
         std::floor(std::log(static_cast<double>(factor)) / std::log(2.0) + 0.5));
 }
 
-bool ReadFile(CHistogram& model, std::FILE* file) {
+bool ReadFile(CHistogram& model, std::FILE* file, bool namedUnfinished) {
     const ModelServices& services = model.Services();
     const int kind = model.m_fileKind;
     if (file == nullptr || (kind != TFF_KIND_TTTR && kind != TFF_KIND_HISTOGRAM)) return false;
@@ -399,7 +407,7 @@ bool ReadFile(CHistogram& model, std::FILE* file) {
     if (services.showStatus) services.showStatus(kLoadingText);
     try {
         FileLoadStage stage(model);
-        LoadFile(model, file, kind, stage);
+        LoadFile(model, file, kind, namedUnfinished, stage);
         stage.CommitTo(model);
     } catch (const FileLoadRefused& refused) {
         if (!refused.message.empty() && services.showMessage) {

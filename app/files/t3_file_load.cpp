@@ -8,6 +8,7 @@
 
 #include "file_read_context.h"
 #include "histogram.h"
+#include "stop_reason.h"
 #include "t3_histogram.h"
 #include "tagged_file.h"
 
@@ -72,12 +73,9 @@ std::string RecordCountText(int64_t records) {
 int64_t RecordsToLoad(FileReadContext& c, int64_t declared) {
     const int64_t present = (c.fileSize - c.headerLength) / 4;
     if (c.incompleteRecording) {
-        // The header still holds the placeholders of the run's start.
+        // The header still holds the placeholders of the run's start; the user hears
+        // of it with the recording's length (TakeResultsOfTheRecords).
         if (present < 1) Refuse(kNoRecordsText);
-        c.Note(("This recording is incomplete: it did not end normally\n(the program may "
-                "have been ended during the measurement).\nThe file holds " +
-                RecordCountText(present) + " records; they can be loaded.")
-                   .c_str());
         return present;
     }
     if (declared < 1 || present < 1) Refuse(kNoRecordsText);
@@ -102,6 +100,29 @@ struct T3Results {
     int warnings = 0;
 };
 
+// A recording that never ended has no results in its header, only what the run's start
+// wrote there: the stop-after time of the run before, stop reason -1. Its length is
+// the time of its last record, in sync periods of the sync rate the header holds (the
+// last one measured before the run); its stop is unknown, and no warning was seen.
+void TakeResultsOfTheRecords(FileReadContext& c, T3Results& t) {
+    t.stopAfter = 0;
+    t.stopReason = kStopUnsetError;
+    t.warnings = 0;
+    std::string length = "\nIts length is unknown: no sync rate was measured before it.";
+    uint64_t syncs = 0;
+    if (t.syncRate > 0 && T3FileEndSyncs(c.file, c.headerLength, t.records, syncs)) {
+        const double periodPs = std::floor(1e12 / t.syncRate);
+        const double ms = std::floor(static_cast<double>(syncs) * periodPs * 1e-9);
+        t.stopAfter = ms < 2147483647.0 ? static_cast<int>(ms) : 2147483647;
+        length = "\nIts length, " + RecordCountText(t.stopAfter) +
+                 " ms, is taken from the time of its last record.";
+    }
+    c.Note(("This recording is incomplete: it did not end normally\n(the program may "
+            "have been ended during the measurement).\nThe file holds " +
+            RecordCountText(t.records) + " records; they can be loaded." + length)
+               .c_str());
+}
+
 T3Results ReadResults(FileReadContext& c) {
     const FileTagGetters& g = c.get;
     T3Results t;
@@ -116,6 +137,7 @@ T3Results ReadResults(FileReadContext& c) {
     g.ReadTagInt64(TAGROW_TTResult_NumberOfRecords, -1, t.records);
     t.records = RecordsToLoad(c, t.records);
     g.ReadTagInt(TAGROW_TTResult_MDescWarningFlags, -1, t.warnings, false);
+    if (c.incompleteRecording) TakeResultsOfTheRecords(c, t);
     c.stage.tttrSyncRate = t.syncRate;
     c.stage.tttrElapsed = t.stopAfter;
     return t;

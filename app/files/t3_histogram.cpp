@@ -166,6 +166,34 @@ T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, u
     return status;
 }
 
+bool T3FileEndSyncs(std::FILE* file, int64_t headerLength, uint64_t n, uint64_t& syncs) {
+    syncs = 0;
+    if (!FileSeek64(file, headerLength)) return false;
+    std::vector<uint32_t> chunk(kChunkRecords);
+    uint64_t base = 0, last = 0;
+    for (uint64_t left = n; left > 0;) {
+        const size_t want = left < kChunkRecords ? static_cast<size_t>(left) : kChunkRecords;
+        if (std::fread(chunk.data(), 4, want, file) != want) return false;
+        for (size_t i = 0; i < want; ++i) {
+            uint32_t r = chunk[i];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            r = __builtin_bswap32(r);
+#endif
+            // Events and markers carry their sync count; an overflow moves the base.
+            const bool overflow = (r & kSpecialBit) != 0 && ((r >> 25) & 0x3Fu) == kOverflowChannel;
+            if (overflow) {
+                SpecialRecord(r, base);
+                last = base;
+            } else {
+                last = base + (r & 0x3FFu);
+            }
+        }
+        left -= want;
+    }
+    syncs = last;
+    return true;
+}
+
 int T3CountRate(const T3HistogramState& state, int channel, double resolutionPs, double syncRate) {
     if (!(syncRate > 0) || !state.haveFirst || channel < 0 || channel >= kT3MaxChannels) return 0;
     const double period = std::floor(1e12 / syncRate);  // ps, integer part

@@ -45,6 +45,12 @@ T3Status HistogramT3File(std::FILE* file, int64_t headerLength, uint64_t from, u
                          const T3HistogramSetup& setup, T3HistogramState& state,
                          const T3Progress& progress = {});
 
+// The time of the last of the first n records of the file whose records begin at
+// headerLength, in sync periods from the file's first record (the overflows of all
+// records added): the length of a recording whose results were never written. False
+// when a record could not be read.
+bool T3FileEndSyncs(std::FILE* file, int64_t headerLength, uint64_t n, uint64_t& syncs);
+
 // Counts per second of a channel over the span of the counted events: integral x
 // 1e12 / (last - first) in ps, floored and capped at INT32_MAX. 0 when the span
 // is 0 or the sync rate is not positive.

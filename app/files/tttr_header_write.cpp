@@ -1,6 +1,7 @@
 // The header of a time-tagged file, written before a recording starts. Its result
-// tags carry placeholders; their positions are remembered for the recording
-// engine, which writes the real values in place after the run.
+// tags carry placeholders; their positions are remembered for the result patch
+// (tttr_results_patch.cpp), which writes the real values in place after the run. Until
+// then the header carries the run-start mark.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hardware_tags.h"
 #include "histogram.h"
 #include "measurement_files.h"
+#include "tttr_header_mark.h"
 
 namespace {
 
@@ -116,5 +118,6 @@ bool WriteTTTRHeader(CHistogram& model) {
     w.Value(TAGROW_Header_End, 0);
     if (!w.ok()) return false;
     at.headerLength = FileTell64(file);
-    return at.headerLength > 0 && std::fflush(file) == 0;
+    return at.headerLength > 0 && WriteRunStartMark(file, at.headerLength, kRunStartMark) &&
+           std::fflush(file) == 0;
 }

@@ -4,54 +4,36 @@
 #include <cmath>
 #include <cstdio>
 
-#include "file_pos.h"
-#include "file_tag_writer.h"
 #include "header_checksum.h"
+#include "measurement_files.h"
 #include "recording_file.h"
-#include "tag_dictionary.h"
 #include "tttr_engine_error.h"
 #include "tttr_recorder.h"
 
 namespace {
 
-// Writes one result tag again at its remembered head; a failed seek sets engine
-// error 4, a failed write 5, and the patch goes on with the next tag either way.
-void PatchTag(TTTRRunState& run, int64_t position, int row, double value, int32_t index = -1) {
-    std::FILE* file = run.dataFile;
-    if (file == nullptr || position <= 0 || !FileSeek64(file, position)) {
-        run.engineError = kTTTRSeekFailed;
-        return;
+// The run's results into the header; a failed seek sets engine error 4, a failed write
+// 5 (the last failure stands).
+void PatchHeader(TTTRRunState& run) {
+    TTTRResults results;
+    results.mode = run.mode;
+    results.meanSyncRate = run.meanSyncRate.load();
+    for (int i = 0; i < kModelInputChannels; ++i)
+        results.meanChannelRates[i] = run.meanChannelRates[i].load();
+    results.elapsedTime = run.elapsedTime.load();
+    results.stopReason = run.stopReason.load();
+    results.recordCount = run.recordCount.load();
+    results.warningFlags = run.warningFlags.load();
+    switch (PatchTTTRResults(run.dataFile, run.tagPositions, results)) {
+        case TTTRPatchStatus::Ok:
+            break;
+        case TTTRPatchStatus::SeekFailed:
+            run.engineError = kTTTRSeekFailed;
+            break;
+        case TTTRPatchStatus::WriteFailed:
+            run.engineError = kTTTRWriteFailed;
+            break;
     }
-    FileTagWriter writer(file);
-    // Flushed here: a write the disk refuses shows as this tag's failure, not as the
-    // next tag's seek.
-    if (!writer.Value(row, value, index) || std::fflush(file) != 0) {
-        run.engineError = kTTTRWriteFailed;
-    }
-}
-
-void PatchHeader(RecorderContext& c) {
-    TTTRRunState& run = c.run;
-    const TTTRTagPositions& at = run.tagPositions;
-    const double meanSync = run.meanSyncRate.load();
-    if (run.mode == kMeasModeT3) {
-        // One sync period; no sync pulse measured gives 0, never an infinite period.
-        PatchTag(run, at.globalResolution, TAGROW_MeasDesc_GlobalResolution,
-                 meanSync > 0 ? 1.0 / meanSync : 0.0);
-    }
-    PatchTag(run, at.syncRate, TAGROW_TTResult_SyncRate, meanSync);
-    for (int i = 0; i < kModelInputChannels; ++i) {
-        // A channel the header has no rate tag for has no remembered position.
-        if (at.inputRate[i] > 0) {
-            PatchTag(run, at.inputRate[i], TAGROW_TTResult_InputRate,
-                     run.meanChannelRates[i].load(), i);
-        }
-    }
-    PatchTag(run, at.stopAfter, TAGROW_TTResult_StopAfter, run.elapsedTime.load());
-    PatchTag(run, at.stopReason, TAGROW_TTResult_StopReason, run.stopReason.load());
-    PatchTag(run, at.numberOfRecords, TAGROW_TTResult_NumberOfRecords,
-             static_cast<double>(run.recordCount.load()));
-    PatchTag(run, at.warningFlags, TAGROW_TTResult_MDescWarningFlags, run.warningFlags.load());
 }
 
 int TruncatedRate(double rate) {
@@ -82,7 +64,7 @@ int TTTRMeasureThread(RecorderContext& c) {
     }
     run.resultRecordCount = static_cast<int64_t>(run.recordCount.load());
 
-    PatchHeader(c);
+    PatchHeader(run);
     const bool summed = run.dataFile != nullptr &&
                         WriteFileChecksum(run.dataFile, run.tagPositions.headerLength) == 1;
     if (!summed) run.engineError = kTTTRWriteFailed;

@@ -82,6 +82,13 @@ void TTTRRunSession::OnStart() {
         return EndStartEarly();
     }
     m_model.UpdateTriggerOutputFor(1);
+    // The header's rates (in T3 also its sync period) stand until the run's results
+    // replace them: the rates measured now, not the last run's means, so that a
+    // recording that never ends still tells its length by its records.
+    if (m_idleSyncRate > 0) {
+        run.syncRate = static_cast<int>(m_idleSyncRate);
+        for (int i = 0; i < kModelInputChannels; ++i) run.channelRates[i] = m_idleChannelRates[i];
+    }
     if (!WriteTTTRHeader(m_model)) {
         m_ui.ShowMessage("Error writing to data file!\nDisk full?");
         DiscardRecordingFile(run);  // the old file stays as it was
@@ -186,6 +193,7 @@ void TTTRRunSession::IdleTick() {
     int rates[8] = {};
     if (api != nullptr) api->GetAllCountRates(&sync, rates);
     m_idleSyncRate = m_idleTicks >= 2 ? sync : 0;
+    for (int i = 0; i < kModelInputChannels; ++i) m_idleChannelRates[i] = rates[i];
     m_ui.ShowRate(-1, FormatShortExponent(sync));
     for (int i = 0; i < kModelInputChannels; ++i) m_ui.ShowRate(i, FormatShortExponent(rates[i]));
     OnIdleTick();

@@ -107,6 +107,7 @@ class TTTRRunSession {
     unsigned m_ticks = 0;
     int m_idleTicks = 0;
     double m_idleSyncRate = 0;
+    int m_idleChannelRates[kModelInputChannels] = {};  // read with m_idleSyncRate
     std::time_t m_startTime = 0;
     RunRateMeans m_means;
     bool m_inTick = false;  // a box of this tick is up: later ticks wait

@@ -6,6 +6,7 @@
 #include "atomic_save.h"
 #include "file_dialog.h"
 #include "histogram.h"
+#include "incomplete_recording.h"
 #include "instrument_api.h"
 #include "measurement_files.h"
 #include "process_globals.h"
@@ -27,7 +28,12 @@ const char* const kOverwritePromptSaveText =
 
 namespace {
 constexpr int kExportBufferBytes = 6000000;
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+}  // namespace
 
 CTessarinDoc::CTessarinDoc(std::unique_ptr<CHistogram> model) : m_model(std::move(model)) {
     m_model->m_pDocument = this;
@@ -70,7 +76,7 @@ BOOL CTessarinDoc::OnOpenDocument(const std::string& path) {
     bool ok = false;
     if (kind != dr::kFileKindNone) {
         m_model->m_fileKind = kind;
-        ok = ReadFile(*m_model, file);
+        ok = ReadFile(*m_model, file, IsIncompleteRecordingName(FileNameOf(path)));
     }
     std::fclose(file);
     if (!ok) {

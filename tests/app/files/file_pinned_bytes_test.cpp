@@ -193,7 +193,15 @@ TEST_F(PinnedBytes, TimeTaggedHeader) {
     tfftest::TempFile temp("pin");
     m->m_tttr.dataFile = temp.Open("wb+");
     ASSERT_TRUE(WriteTTTRHeader(*m));
-    // Signed as the recording engine signs it after the run.
+    // Finished as the recording engine finishes it after the run, with results that
+    // equal the placeholders of the start.
+    TTTRResults same;
+    same.mode = 3;
+    same.meanSyncRate = 20000000;
+    same.meanChannelRates[0] = 300;
+    same.stopReason = -1;
+    ASSERT_EQ(PatchTTTRResults(m->m_tttr.dataFile, m->m_tttr.tagPositions, same),
+              TTTRPatchStatus::Ok);
     ASSERT_EQ(WriteFileChecksum(m->m_tttr.dataFile, m->m_tttr.tagPositions.headerLength), 1);
     m->m_tttr.dataFile = nullptr;
     temp.Close();

@@ -8,6 +8,7 @@
 #include "file_pos.h"
 #include "header_checksum.h"
 #include "measfile_fixture.h"
+#include "stop_reason.h"
 #include "t3_histogram.h"
 #include "tagged_file.h"
 
@@ -260,13 +261,17 @@ TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
 }
 
 // A recording whose program was killed: the header of the run's start (record count
-// 0, placeholders, no checksum) and the records the writing thread got to the disk,
-// the last one cut. It loads as an incomplete recording of the records it holds.
+// 0, placeholders, the run-start mark, no checksum) and the records the writing thread
+// got to the disk, the last one cut. It loads as an incomplete recording of the
+// records it holds, its length that of its records: the placeholders of the start
+// (the stop-after time of the run before, 1000 ms) are no result.
 TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
     auto m = RecordingModel(2);
     std::vector<uint8_t> bytes = Header(*m);
     ASSERT_EQ(TagInt(bytes, TagOffset(bytes, "TTResult_NumberOfRecords", -1)), 0);
-    const uint32_t records[] = {Event(0, 7, 1), Overflow(2), Event(1, 9, 3), Event(0, 7, 4)};
+    // 2 x 625 overflows of 1024 syncs of 100,000 ps: the last record comes at 128 ms.
+    const uint32_t records[] = {Event(0, 7, 1), Overflow(625), Event(1, 9, 3), Overflow(625),
+                                Event(0, 7, 0)};
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(records);
     bytes.insert(bytes.end(), raw, raw + sizeof records);
     bytes.insert(bytes.end(), {0x12, 0x34});  // half a record: the kill came mid-write
@@ -276,13 +281,31 @@ TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
     EXPECT_EQ(messages,
               std::vector<std::string>{
                   "This recording is incomplete: it did not end normally\n(the program may have "
-                  "been ended during the measurement).\nThe file holds 4 records; they can be "
-                  "loaded."});
-    EXPECT_EQ(rangeOffered, 4);
+                  "been ended during the measurement).\nThe file holds 5 records; they can be "
+                  "loaded.\nIts length, 128 ms, is taken from the time of its last record."});
+    EXPECT_EQ(rangeOffered, 5);
     EXPECT_EQ(loaded->CountBuffer(0)[7], 2u);
     EXPECT_EQ(loaded->CountBuffer(1)[9], 1u);
     EXPECT_EQ(loaded->m_curves[0].integralCount, 2);
     EXPECT_EQ(loaded->m_blockValid[0] + loaded->m_blockValid[1], 2);
+    EXPECT_EQ(loaded->m_tttr.elapsedTime.load(), 128);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded->m_curves[static_cast<size_t>(i)].stopAfter, 128);
+        EXPECT_EQ(loaded->m_curves[static_cast<size_t>(i)].stopReason, kStopUnsetError);
+    }
+
+    // Without a sync rate measured before the run its length is unknown, not the
+    // placeholder.
+    auto first = RecordingModel(2);
+    first->m_tttr.syncRate = 0;
+    std::vector<uint8_t> unknown = Header(*first);
+    unknown.insert(unknown.end(), raw, raw + sizeof records);
+    auto unknownLoaded = NewModel();
+    messages.clear();
+    ASSERT_TRUE(Load(*unknownLoaded, unknown, 1));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\nIts length is unknown"), std::string::npos) << messages[0];
+    EXPECT_EQ(unknownLoaded->m_curves[0].stopAfter, 0);
 
     // Without the checksum only a time-tagged file of this program is taken so.
     std::vector<uint8_t> foreign = bytes;
@@ -298,6 +321,59 @@ TEST_F(T3Load, AnIncompleteRecordingLoadsTheRecordsItHolds) {
     EXPECT_FALSE(Load(*NewModel(), wrong, 1));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos);
+}
+
+// Only an unfinished recording is loaded without its checksum: one with the run-start
+// mark, or one of an earlier version (no mark) under the name of an unfinished
+// recording. A finished file whose checksum was zeroed is broken, whatever else
+// changed in it, and so is one that claims the mark but whose checksum was written.
+TEST_F(T3Load, OnlyAnUnfinishedRecordingLoadsWithoutItsChecksum) {
+    auto m = RecordingModel(2);
+    std::vector<uint8_t> started = Header(*m);
+    const uint32_t record = Event(0, 7, 1);
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&record);
+    started.insert(started.end(), raw, raw + 4);
+    const size_t end = static_cast<size_t>(HeaderLengthOf(started));
+    auto headerEnd = [end](std::vector<uint8_t> bytes, uint32_t mark, uint32_t sum) {
+        std::memcpy(&bytes[end - 8], &mark, 4);
+        std::memcpy(&bytes[end - 4], &sum, 4);
+        return bytes;
+    };
+    std::vector<uint8_t> finished = headerEnd(started, 0, 0);
+    SetTagInt(finished, "TTResult_NumberOfRecords", -1, 1);
+    Resign(finished);
+    std::vector<uint8_t> changed = finished;
+    SetTagInt(changed, "MeasDesc_Offset", -1, 7);  // one byte of the header
+    const uint32_t sum = HeaderChecksum(started.data(), static_cast<int64_t>(end));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool named;
+        bool loads;
+    } cases[] = {
+        {"marked, no checksum", started, false, true},
+        {"finished", finished, false, true},
+        {"finished, checksum zeroed", headerEnd(finished, 0, 0), false, false},
+        {"finished, a byte changed, checksum zeroed", headerEnd(changed, 0, 0), false, false},
+        {"no mark, no checksum (an earlier version's)", headerEnd(started, 0, 0), false, false},
+        {"the same under its unfinished name", headerEnd(started, 0, 0), true, true},
+        {"marked and summed, then changed", headerEnd(changed, 0x4E555254u, sum), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tfftest::TempFile temp("unfinished");
+        temp.WriteAll(c.bytes);
+        std::FILE* f = temp.Open("rb");
+        ASSERT_NE(f, nullptr);
+        auto loaded = NewModel();
+        loaded->m_fileKind = 1;
+        messages.clear();
+        EXPECT_EQ(ReadFile(*loaded, f, c.named), c.loads);
+        temp.Close();
+        if (c.loads) continue;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("However, the file is broken"), std::string::npos) << messages[0];
+    }
 }
 
 // What a progress display heard, cancelling at the call given (0: never).

@@ -7,7 +7,8 @@
 # server's port file (TS770_UPDATE_INFO), and stops the server when the test ends. For
 # https it first makes a new test certificate authority and certificates (in the run's
 # own folder), trusts the authority in the system trust store that Wine reads for the
-# run only (needs root; removed again when the run ends, however it ends), and adds three
+# run only (needs root; removed again when the run ends, however it ends, and the run
+# fails when the trust stores then differ from before), and adds three
 # listeners whose certificates must be refused: one for another name, one from an
 # unknown authority, one for a name outside what the test authority may vouch for.
 set -euo pipefail
@@ -22,17 +23,30 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ts770-update.XXXXXX")
 server_pid=""
 trusted=""
 cleanup() {
+  local rc=$?
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  if [ -n "$trusted" ]; then bash "$here/trust-test-ca.sh" remove "$trusted" || true; fi
+  if [ -n "$trusted" ]; then
+    bash "$here/trust-test-ca.sh" remove "$trusted" || true
+    bash "$here/list-trust-stores.sh" stores "$trusted" "$pki/ca.pem" >"$work/stores-after" || true
+    if ! diff -u "$work/stores-before" "$work/stores-after"; then
+      echo "the trust stores differ from before the run (above)"
+      rc=1
+    fi
+  fi
   rm -rf "$work"
+  exit $rc
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the authority goes all the same.
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 server_args=(--info "$work/ports" --max-requests 400 --lifetime $((seconds + 30)))
 if [ -n "${TS770_UPDATE_ZIP_SIZE:-}" ]; then server_args+=(--zip-size "$TS770_UPDATE_ZIP_SIZE"); fi
 if [ "$mode" = https ]; then
   pki=$work/pki
   bash "$here/make-test-pki.sh" "$pki"
+  bash "$here/list-trust-stores.sh" stores $$ "$pki/ca.pem" >"$work/stores-before"
   trusted=$$
   bash "$here/trust-test-ca.sh" add "$pki/ca.pem" "$trusted"
   server_args+=(--tls "$pki/server-chain.pem" "$pki/server.key"

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_pos.h"
 #include "header_checksum.h"
@@ -109,20 +111,40 @@ bool WriteProgramHistogram(FILE* f) {
     return WriteHistogramFile(*m, f);
 }
 
-bool WriteProgramT3(FILE* f) {
+// A T3 recording as the program writes it: the header of the run's start, the records,
+// and (when finished) the results patched in and the checksum.
+struct T3Seed {
+    int channels = 2;
+    std::vector<uint32_t> records;
+    int64_t declared = -1;  // the record count of the results; -1: the records written
+    int elapsed = 1000;     // ms; a finished recording's count rates are worked out
+    bool finished = true;
+};
+
+bool WriteProgramT3With(FILE* f, const T3Seed& seed) {
     auto m = ProgramModel();
+    m->m_numInputChannels = seed.channels;
+    m->m_hw.numInputChannels = seed.channels;
     m->m_tttr.mode = 3;
     m->m_tttr.syncRate = 1000000;
-    m->m_tttr.elapsedTime = 1000;  // a finished recording: its count rates are worked out
+    m->m_tttr.elapsedTime = seed.elapsed;
     m->m_tttr.dataFile = f;
     bool ok = WriteTTTRHeader(*m);
     m->m_tttr.dataFile = nullptr;
-    const int64_t p = m->m_tttr.tagPositions.headerLength;
-    const uint32_t records[] = {0x00000401u, 0x02000802u, 0xFE000003u, 0x82000000u, 0x00001005u};
-    ok = ok && std::fwrite(records, 4, 5, f) == 5 &&
-         FileSeek64(f, m->m_tttr.tagPositions.numberOfRecords) &&
-         TffWriteTag(f, TAGROW_TTResult_NumberOfRecords, -1, 5, 0, nullptr, 0, nullptr) == 0;
-    return ok && WriteFileChecksum(f, p) == 1;
+    const size_t n = seed.records.size();
+    ok = ok && std::fwrite(seed.records.data(), 4, n, f) == n;
+    if (!ok || !seed.finished) return ok;
+    TTTRResults results;
+    results.mode = 3;
+    results.meanSyncRate = 1000000;
+    results.meanChannelRates[0] = 5000;
+    results.elapsedTime = seed.elapsed;
+    results.stopReason = 0;
+    results.recordCount = static_cast<uint64_t>(seed.declared >= 0 ? seed.declared
+                                                                   : static_cast<int64_t>(n));
+    const TTTRTagPositions& at = m->m_tttr.tagPositions;
+    return PatchTTTRResults(f, at, results) == TTTRPatchStatus::Ok &&
+           WriteFileChecksum(f, at.headerLength) == 1;
 }
 
 // One tag of a row with a value of its type; a tag the engine refuses (an index or an
@@ -188,6 +210,59 @@ bool WriteSeed(const std::string& path, bool (*writer)(FILE*)) {
     return WriteSeedWith(path, writer);
 }
 
+// Events of both channels, an overflow with a count and one without, a marker.
+const std::vector<uint32_t> kT3Records = {0x00000401u, 0x02000802u, 0xFE000003u, 0x82000000u,
+                                          0x00001005u, 0xFE000000u, 0x02002006u};
+
+// The records with a last record whose bytes are the user's answers to the fuzz
+// target's questions (tff_read_fuzz.cpp): from its high byte down, the range choice,
+// From, To and the progress display.
+std::vector<uint32_t> RecordsEndingWith(uint32_t last) {
+    std::vector<uint32_t> records = kT3Records;
+    records.push_back(last);
+    return records;
+}
+
+// The ways a T3 file reaches the loader: finished, never finished (the program ended
+// during the run), cut short behind its declared count, without records, with one
+// channel, without a length, with a record of an unknown channel; the range offered,
+// cancelled, a part of it and beyond it; the histogramming run through and cancelled.
+bool WriteProgramT3Seeds(const std::string& dir) {
+    T3Seed finished;
+    finished.records = RecordsEndingWith(0x00000C01u);  // the range offered, a progress
+    T3Seed unfinished = finished;
+    unfinished.finished = false;
+    T3Seed cut = finished;
+    cut.declared = 1000;
+    T3Seed empty;
+    T3Seed oneChannel = finished;
+    oneChannel.channels = 1;
+    oneChannel.records = {0x00000401u, 0xFE000002u, 0x00000C07u};
+    T3Seed noLength = finished;
+    noLength.elapsed = 0;
+    noLength.records = RecordsEndingWith(0x02804008u);  // a part, then cancelled
+    T3Seed illegal = finished;
+    illegal.records = {0x00000401u, 0x50000402u};  // channel 40
+    T3Seed rangeCancelled = finished;
+    rangeCancelled.records = RecordsEndingWith(0x01000001u);
+    T3Seed beyond = unfinished;
+    beyond.records = RecordsEndingWith(0x03FF0101u);  // From below 0, To past the end
+    const std::pair<const char*, const T3Seed*> seeds[] = {
+        {"program_t3", &finished},     {"program_t3_unfinished", &unfinished},
+        {"program_t3_cut", &cut},      {"program_t3_empty", &empty},
+        {"program_t3_one", &oneChannel}, {"program_t3_nolength", &noLength},
+        {"program_t3_illegal", &illegal}, {"program_t3_range_cancelled", &rangeCancelled},
+        {"program_t3_beyond", &beyond}};
+    for (const auto& seed : seeds) {
+        const T3Seed& s = *seed.second;
+        if (!WriteSeedWith(dir + "/" + seed.first + ".btu",
+                           [&s](FILE* f) { return WriteProgramT3With(f, s); })) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The seed must carry fuzzing past the magic and through a whole header: read back as
 // its kind and version, every tag reads, the header ends, no mandatory tag is missing
 // and the checksum holds.
@@ -234,7 +309,7 @@ int main(int argc, char** argv) {
     bool ok = WriteSeed(dir + "/histogram.bhu", WriteHistogramFile) &&
               WriteSeed(dir + "/timetagged.btu", WriteTimeTaggedFile) &&
               WriteSeed(dir + "/program.bhu", WriteProgramHistogram) &&
-              WriteSeed(dir + "/program_t3.btu", WriteProgramT3) && WriteKindVersionSeeds(dir);
+              WriteProgramT3Seeds(dir) && WriteKindVersionSeeds(dir);
     if (!ok) std::fprintf(stderr, "cannot write the seed corpus in %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 //    damaged content reaches the settings, curve and T3 steps behind the checksum;
 //  - the T3 histogramming of the bytes behind the header as records, with the count
 //    rates over them.
+// The user's answers to the reader's questions (the record range of a T3 file, a
+// cancel of its histogramming) come from the input's last four bytes.
 // One input in kDiskShare is read from a real file, as a file the user opens; the rest
 // from a memory stream, which is many times faster, so that a short bounded run gets
 // far. The real file is an anonymous temporary one: nothing is left in the temporary
@@ -112,6 +114,45 @@ int64_t ReadHeader(FILE* file, int kind, int version) {
     return headerLength;
 }
 
+// The user's answers for the input being read.
+struct UserChoices {
+    uint8_t range = 0, from = 0, to = 0, progress = 0;
+};
+UserChoices g_user;
+
+class CancellingProgress : public LoadProgress {
+  public:
+    explicit CancellingProgress(bool cancel) : m_cancel(cancel) {}
+    bool Advance(uint64_t, uint64_t) override { return !m_cancel; }
+
+  private:
+    bool m_cancel;
+};
+
+// The record range: the one offered, cancelled, a part of it, or values beyond it.
+bool UserChoosesRange(double records, double& from, double& to) {
+    switch (g_user.range % 4) {
+        case 0:
+            return true;
+        case 1:
+            return false;
+        case 2:
+            from = records * g_user.from / 256;
+            to = records * g_user.to / 256;
+            return true;
+        default:
+            from = -1.0 * g_user.from;
+            to = records + g_user.to;
+            return true;
+    }
+}
+
+// No progress display, one that runs through, or one whose user cancels.
+std::unique_ptr<LoadProgress> BeginProgress() {
+    if (g_user.progress % 3 == 0) return nullptr;
+    return std::make_unique<CancellingProgress>(g_user.progress % 3 == 2);
+}
+
 CHistogram& Model() {
     static MemoryProfileStore profile;
     static HeadlessSettingsEnvironment environment;
@@ -120,6 +161,8 @@ CHistogram& Model() {
         s.profile = &profile;
         s.environment = &environment;
         s.setUserLocale = false;
+        s.chooseT3Range = UserChoosesRange;
+        s.beginLoadProgress = BeginProgress;
         return std::make_unique<CHistogram>(s);
     }();
     return *model;
@@ -185,6 +228,8 @@ void HistogramAsT3(const uint8_t* data, size_t size, size_t start) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
+    g_user = UserChoices{};
+    if (size >= 4) g_user = UserChoices{data[size - 1], data[size - 2], data[size - 3], data[size - 4]};
     const bool onDisk = (data[size / 2] + size) % kDiskShare == 0;
     int64_t headerLength = 0;
     {

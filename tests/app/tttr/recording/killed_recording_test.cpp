@@ -31,6 +31,9 @@ class KilledRecording : public RecorderTest {
     void Configure() {
         model->m_tttr.mode = MODE_T3;
         model->m_tttr.acquisitionTime = 360000000;
+        // What a run before left: its length and its sync rate (1 kHz: 1 ms a sync).
+        model->m_tttr.elapsedTime = 2000;
+        model->m_tttr.syncRate = 1000;
         device.endlessRead = kReadRecords;
         // A burst, then a trickle: the run goes on until it is killed.
         device.onRead = [](int read) {
@@ -103,6 +106,12 @@ TEST_F(KilledRecording, WhatAKilledRunLeftIsFoundAndLoadsAsIncomplete) {
     EXPECT_EQ(rangeOffered, static_cast<double>(recorded.records.size()));
     EXPECT_EQ(loaded->m_curves[0].integralCount, static_cast<int64_t>(recorded.records.size()));
     EXPECT_EQ(loaded->m_blockValid[0], 1);
+    // Its length is that of its records (no overflow: the last record's sync count in
+    // ms), not the length of the run before.
+    const int length = static_cast<int>(recorded.records.back() & 0x3FFu);
+    EXPECT_NE(messages[0].find("Its length, " + std::to_string(length) + " ms"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(loaded->m_curves[0].stopAfter, length);
 }
 
 }  // namespace

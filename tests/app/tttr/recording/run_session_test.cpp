@@ -3,6 +3,7 @@
 // threads ended, the idle ticks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -230,6 +231,36 @@ TEST_F(RunSessionTest, ALostInstrumentLeavesThroughTheCancelPath) {
 
 // A recording left under its incomplete name by a killed program is named to the user
 // at the dialog's first idle tick, once a program run.
+// A recording that never ends keeps the header of its start: the rates there are the
+// ones measured before the start (not the last run's means, nor 0 before the first
+// run), so that its length can be told from its records.
+TEST_F(RunSessionTest, TheStartsHeaderCarriesTheSyncRateMeasuredBeforeIt) {
+    instrument.syncRate = 5000000;
+    instrument.rates[0] = 3000;
+    instrument.rates[1] = 4000;
+    session_model->m_tttr.syncRate = 777;  // a previous run's
+    session_model->m_tttr.channelRates[0] = 77;
+    for (int tick = 0; tick < 3; ++tick) session->OnTimer();
+    std::atomic<bool> release{false};
+    device.endlessRead = 16;
+    device.onRead = [&release](int) {  // the run holds at its first read
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    session->title = "held";
+    session->mode = 3;
+    session->OnStart();
+    const std::vector<std::string> underWay = FindIncompleteRecordings(folder);
+    ASSERT_EQ(underWay.size(), 1u);
+    const RecordedFile started = ReadRecordedFile(underWay[0]);
+    release = true;
+    session->OnStop();
+    TickToTheEnd();
+    EXPECT_EQ(started.syncRate, 5000000);
+    EXPECT_EQ(started.inputRate[0], 3000);
+    EXPECT_EQ(started.inputRate[1], 4000);
+    EXPECT_DOUBLE_EQ(started.globalResolution, 1.0 / 5000000);
+}
+
 TEST_F(RunSessionTest, LeftoverRecordingsAreToldOnceAtTheFirstIdleTick) {
     const std::string left = IncompleteRecordingName(Target("run_004"), "5a");
     std::ofstream(left, std::ios::binary) << "header and records";
