@@ -76,6 +76,8 @@ class LibraryRun : public MeasFixture {
         run = std::make_unique<RunControl>(*model, ui, seq);
     }
     void TearDown() override {
+        // The hooks may hold a finished test's locals.
+        api.afterHistograms = api.afterClear = api.beforeStart = nullptr;
         CurrentDeviceIndex = -1;
         CHistogram::SetFirstResetPending(true);
         MeasFixture::TearDown();
@@ -223,8 +225,9 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
 
 // The cable is pulled while the oscillating display completes an acquisition, after
 // the histograms were read (before the rates), or when the display starts again:
-// the read-outs then describe the curve the run keeps. The acquisition before the
-// last one counts at four times the rate, so its read-outs cannot pass for the last.
+// the read-outs then describe the curve the run keeps. The second acquisition counts
+// at a quarter of the first one's rate, so the read-outs of one cannot pass for the
+// other.
 TEST_F(LibraryRun, UnplugWhileTheOscilloscopeCompletesLeavesTheReadoutsOnTheKeptCurve) {
     enum Where { kAfterHistograms, kAtTheRestart };
     for (Where where : {kAfterHistograms, kAtTheRestart}) {
@@ -255,8 +258,6 @@ TEST_F(LibraryRun, UnplugWhileTheOscilloscopeCompletesLeavesTheReadoutsOnTheKept
         run->OnStartMeasurement();
         ASSERT_EQ(1, run->running);
         ASSERT_TRUE(TickUntilEnd());
-        api.afterHistograms = nullptr;
-        api.afterClear = nullptr;
         EXPECT_EQ(2, histogramReads);
         EXPECT_EQ(1u, host.reports.size());
         for (int i = 0; i < 2; ++i) {
@@ -389,7 +390,6 @@ TEST_F(LibraryRunEnd, AStoppedRunHoldsTheCountsOfTheTimeUpToItsStop) {
         }
         EXPECT_TRUE(host.reports.empty());
     }
-    api.beforeStart = nullptr;
 }
 
 }  // namespace
