@@ -222,10 +222,12 @@ uint32_t MeasurementEngine::Command(Instrument&, const uint8_t* d, uint16_t leng
     c.start = d[5] == 1;
     cmd_ = c;
     if (!c.start) {  // the preparing command and the stop command end any run
+        TickLocked();  // a run counts until the command comes, read or not
         EndRunLocked();
         return 0;
     }
     ++starts_;
+    runCmd_ = c;
     lastTick_ = std::chrono::steady_clock::now();
     countedNs_ = 0;
     ForgetStreamLocked(0);
@@ -311,7 +313,9 @@ void MeasurementEngine::ReadElapsed(Instrument& inst) {
     TickLocked();
     const double ticks = countedNs_ / kNsPerTick;
     double value = ticks;
-    if (cmd_.control == 0 || cmd_.control == 2) value = std::max(0.0, cmd_.acqTime - ticks);
+    if (runCmd_.control == 0 || runCmd_.control == 2) {
+        value = std::max(0.0, runCmd_.acqTime - ticks);
+    }
     inst.Poke32(reg::kElapsed, static_cast<uint32_t>(value));
 }
 

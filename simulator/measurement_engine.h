@@ -155,6 +155,9 @@ class MeasurementEngine : public BulkSource {
     std::chrono::steady_clock::time_point lastTick_{};
     bool neverActive_ = false;
     MeasCommand cmd_;
+    // The last start command: the counting-time register counts down from its time and,
+    // like a stopped counter, keeps its value after the run ends or is stopped.
+    MeasCommand runCmd_;
     bool active_ = false;    // measurement armed or running
     bool counting_ = false;  // events are being recorded now
     bool started_ = false;   // externally started runs: the start edge came

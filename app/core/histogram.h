@@ -244,6 +244,7 @@ class CHistogram {
     void InitialiseModel();
     void CopyProfileIntoLiveSettings();
     std::time_t Now() const;
+    void KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kModelInputChannels]);
 
     ModelServices m_services;
     // 10. count buffers, allocated on the first measurement into a block

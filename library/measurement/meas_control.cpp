@@ -6,6 +6,13 @@
 // alone. A start first ends the previous run's streaming (slot 17, mode 0: the
 // back-end cancels its queued transfers and waits until they are reaped), so that no
 // record of that run reaches the new one after the FIFO reset.
+//
+// A stop ends the instrument's counting first and the thread after it: the thread's
+// last rounds drain the FIFO of everything counted up to the stop, so the host
+// histogram and the elapsed time, which stands still from the stop on, describe the
+// same span. (Were the thread ended first, the events counted between its last read
+// and the stop command would stay in the FIFO and be lost, while the elapsed time
+// still counted them.)
 
 #include <cstdint>
 #include <cstring>
@@ -123,12 +130,15 @@ int TS770_StartMeas(int devidx, int tacq) {
     return TS770_ERROR_NONE;
 }
 
-int TS770_StopMeas(int devidx) {
-    if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
-    ApiCall call(devidx, "TS770_StopMeas");
-    if (int rc = EnterStartStop(call)) return rc;
+namespace {
+
+// The stop command and the wait until the instrument no longer measures, under the
+// acquisition lock so that no round of a running thread comes between.
+int SendStopCommand(ApiCall& call) {
+    const int devidx = call.DeviceIndex();
     DeviceRecord& rec = call.Record();
     StateBlock& s = rec.state;
+    if (int rc = call.TakeAcqLock()) return rc;
     const bool wasStarted = s.deviceState == STATE_STARTED;
     s.deviceState = STATE_STOPPING;
     uint8_t* cmd = rec.regs.measCommand;
@@ -140,7 +150,25 @@ int TS770_StopMeas(int devidx) {
     if (wasStarted) s.stopTimeMs = GetMonotonicMs() - s.startTimeMs;
     if (int rc = MbWaitAck(devidx, 0, 500)) return call.Fail(rc);
     if (PollMeasActive(devidx, 0) != 0) return call.Fail(TS770_ERROR_MACTIVE_TIMEOUT);
-    s.deviceState = STATE_STOPPED;
+    call.ReleaseAcq();
+    return 0;
+}
+
+}  // namespace
+
+int TS770_StopMeas(int devidx) {
+    if (!ValidDeviceIndex(devidx)) return TS770_ERROR_INVALID_ARGUMENT_1;
+    ApiCall call(devidx, "TS770_StopMeas");
+    if (int rc = call.CheckGuards()) return rc;
+    if (int rc = call.TakeApiLock()) return rc;
+    int rc = call.CheckOpen();
+    if (rc == 0) rc = call.CheckInitialised();
+    if (rc == 0) rc = SendStopCommand(call);
+    call.ReleaseAcq();
+    // Also after a failed check or command: no thread outlives the stop.
+    if (StopHistoThread(devidx) != 0) return call.Fail(TS770_ERROR_THREADSTATE_FAIL);
+    if (rc != 0) return rc;
+    call.Record().state.deviceState = STATE_STOPPED;
     return TS770_ERROR_NONE;
 }
 

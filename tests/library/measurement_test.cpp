@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame.h"
@@ -167,6 +169,29 @@ TEST_F(MeasurementTest, StopDrainsWhatTheFifoHolds) {
     ASSERT_EQ(TS770_StopMeas(kDev), 0);
     EXPECT_EQ(Engine().FifoRecords(), 0u);
     EXPECT_EQ(HostTotal(), generated);
+}
+
+// On the wall clock, with photons streamed at the channel rates exactly: a stop in the
+// middle of a run leaves in the host histogram every photon of the time the
+// instrument counted up to its stop, the time the elapsed time then reports.
+TEST_F(MeasurementTest, AStopTakesEveryPhotonCountedUpToIt) {
+    Engine().SetStreaming(true);
+    Engine().SetTimePerLevelRead(0);
+    Engine().SetWallClock(true);
+    ASSERT_EQ(TS770_StartMeas(kDev, 100000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(TS770_StopMeas(kDev), 0);
+    const double countedMs = Engine().CountedNs() / 1e6;
+    double elapsed = 0;
+    ASSERT_EQ(TS770_GetElapsedMeasTime(kDev, &elapsed), 0);
+    EXPECT_NEAR(countedMs, elapsed, 0.1);  // the register counts in 0.1 ms
+    const double hz[2] = {300e3, 150e3};
+    for (int c = 0; c < 2; ++c) {
+        const uint32_t* h = Record().histogram[c];
+        const uint64_t binned = std::accumulate(h, h + kBins, uint64_t{0});
+        EXPECT_NEAR(std::floor(hz[c] * countedMs / 1000), static_cast<double>(binned), 1.0)
+            << c << " after " << countedMs << " ms";
+    }
 }
 
 TEST_F(MeasurementTest, LockedCallsLeaveTheThreadRunning) {

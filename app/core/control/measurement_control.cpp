@@ -185,6 +185,10 @@ static int64_t CopyAndSum(const uint32_t* from, uint32_t* to) {
     return static_cast<int64_t>(sum);
 }
 
+// Everything a poll reads is read before any of it is kept: a poll that fails part
+// way (an instrument pulled out between two reads) leaves the curves, totals, rates
+// and peaks as the last whole poll left them, so the curves and the read-outs always
+// describe the same poll.
 int CHistogram::PollHistograms() {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return 0;
@@ -194,19 +198,30 @@ int CHistogram::PollHistograms() {
         m_lastPollError = rc;
         return kPollElapsedFailed;
     }
-    m_live.elapsed = ClampToInt(elapsed);
     const int n = CurveCount();
-    const int read = api->GetAllHistograms(g_transfer);
+    if (int rc = api->GetAllHistograms(g_transfer); rc != 0 && n > 0 && BlockUsable(m_curBlock)) {
+        m_lastPollError = rc;
+        ReportApiError(rc);
+        return kPollHistogramsFailed;
+    }
+    int syncRate = 0;
+    int inputRates[kModelInputChannels] = {};
+    if (int rc = api->GetAllCountRates(&syncRate, inputRates)) {
+        m_lastPollError = rc;
+        return kPollRatesFailed;
+    }
+    KeepPoll(ClampToInt(elapsed), syncRate, inputRates);
+    return 0;
+}
+
+// The values of a whole poll into the curves and the live measurement.
+void CHistogram::KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kModelInputChannels]) {
+    m_live.elapsed = elapsed;
+    const int n = CurveCount();
     int64_t previous[kModelInputChannels] = {};
     for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
         const int b = m_curBlock + i;
         previous[i] = m_live.totals[i];
-        if (read != 0) {
-            m_live.totals[i] = 0;
-            m_lastPollError = read;
-            ReportApiError(read);
-            return kPollHistogramsFailed;
-        }
         uint32_t* counts = CountBuffer(b);
         if (counts == nullptr) continue;  // a block without buffer takes no counts
         m_live.totals[i] = CopyAndSum(g_transfer + i * kHistogramBins, counts);
@@ -227,19 +242,14 @@ int CHistogram::PollHistograms() {
         m_live.prevElapsed = m_live.elapsed;
         m_live.secondsToGo = ClampToInt((int64_t{m_acqTime} - m_live.elapsed) / 1000);
     }
-    m_live.inputRates[0] = m_live.inputRates[1] = 0;
-    if (int rc = api->GetAllCountRates(&m_live.syncRate, m_live.inputRates)) {
-        m_live.syncRate = 0;
-        m_lastPollError = rc;
-        return kPollRatesFailed;
-    }
+    m_live.syncRate = syncRate;
+    for (int i = 0; i < kModelInputChannels; ++i) m_live.inputRates[i] = inputRates[i];
     const double resolution = BlockUsable(m_curBlock) ? m_curves[m_curBlock].resolution : 0.0;
     for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
         if (const uint32_t* counts = CountBuffer(m_curBlock + i)) {
             MeasurePeak(counts, resolution, m_live, i);
         }
     }
-    return 0;
 }
 
 void CHistogram::FinishCurves(int failureReason) {

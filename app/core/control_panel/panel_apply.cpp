@@ -111,14 +111,23 @@ void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
     v.block = RoundBlockToChannels(v.block, model.m_numInputChannels);
     if (v.block == model.m_curBlock) return;
     if (running) {
-        // The curves measured so far end as a Stop ends them: by the user, after the
-        // time measured up to the last poll, their rate over that time.
+        // The curves measured so far end as a Stop ends them: by the user, with what
+        // the instrument counted up to its stop, over the time it counted.
         model.StopMeasurement();
         model.MarkUserStop();
+        const int rc = model.PollHistograms();
+        // A failed histogram read reported itself; the curves keep the last whole poll.
+        if (rc != 0 && rc != CHistogram::kPollHistogramsFailed) {
+            model.ReportApiError(model.m_lastPollError);
+        }
         model.FinishCurves();
     }
     model.m_curBlock = v.block;
-    if (running) model.StartMeasurement();
+    if (running) {
+        // The new blocks start empty: the instrument's histograms still hold the old ones.
+        model.ClearBeforeStart();
+        model.StartMeasurement();
+    }
 }
 
 // One value of a row into the model and the instrument when it differs; a value the

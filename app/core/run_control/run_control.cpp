@@ -90,6 +90,9 @@ void RunControl::EndRun(End how, int failureReason) {
     }
     seqStepMeasuring = 0;
     m_ui.ControlPanelUpdateTraceStatus();
+    // The read-outs are written when the plot is drawn: drawn once more, they show the
+    // curves as this end leaves them, whatever the ticks before drew.
+    m_ui.RedrawPlotArea();
     m_ui.EnableRateFields(false);
     m_ui.UpdateCommandStates();
     if (m_model.m_subMode == kSubModeSeq) RestoreAfterRun();

@@ -111,6 +111,7 @@ class RunControl {
     bool SeqMeasuringStep();
     bool CtcDone(int* done);
     bool Poll();
+    bool PollStoppedRun();
     bool Restart();
     void SeqFailed(int index, const std::string& text);
     void SetStatus(const char* format, int a, int b = 0);

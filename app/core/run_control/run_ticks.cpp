@@ -219,9 +219,25 @@ bool RunControl::SeqTick() {
     return SeqMeasuringStep();
 }
 
+// A run stopped by the user before its counting time was over: the instrument stops
+// first, so that its elapsed time stands still and the histograms take in everything
+// it counted; the poll after it gives the curves counts and a stop-after of one span.
+// The oscilloscope's curves keep the last complete acquisition. False when the tick
+// ends here (the run ended on a failure).
+bool RunControl::PollStoppedRun() {
+    const int subMode = m_model.m_subMode;
+    if (subMode != kSubModeIntegration && !(subMode == kSubModeSeq && seqStepMeasuring)) {
+        return true;
+    }
+    m_model.StopMeasurement();
+    if (!EndPending()) return false;  // the failed stop told of a lost instrument: ended
+    return Poll();
+}
+
 void RunControl::MeasurementTick() {
     UpdateWarningIcon();
     if (!CheckFlags()) return;
+    if (!running && EndPending() && !PollStoppedRun()) return;
     if (running) {
         bool goOn = true;
         switch (m_model.m_subMode) {

@@ -146,6 +146,8 @@ TEST_F(MeasurementControl, PollMovesCountsAndRatesPerSubMode) {
     EXPECT_EQ(9, model->m_live.secondsToGo);
 }
 
+// A failed poll keeps nothing of what it read before the failure: the totals, rates
+// and peaks stay those of the last whole poll, as the curves' counts do.
 TEST_F(MeasurementControl, PollFailuresReturnTheirCodeAndOnlyTheHistogramReadIsReported) {
     struct Case {
         const char* failing;
@@ -162,16 +164,20 @@ TEST_F(MeasurementControl, PollFailuresReturnTheirCodeAndOnlyTheHistogramReadIsR
         host.reports.clear();
         ASSERT_EQ(0, model->StartMeasurement());
         model->m_live.totals[0] = 50;
+        model->m_live.syncRate = 7;
+        model->m_live.peakCount[0] = 9;
+        const uint32_t bin100 = model->CountBuffer(0)[100];
+        lib.histograms[100] = bin100 + 1000;
+        lib.elapsed = 2500;
         lib.results[c.failing] = -37;
         EXPECT_EQ(c.result, model->PollHistograms());
         EXPECT_EQ(-37, model->m_lastPollError);
         EXPECT_EQ(static_cast<size_t>(c.reports), host.reports.size()) << c.failing;
-        if (c.result == CHistogram::kPollHistogramsFailed) {
-            EXPECT_EQ(0, model->m_live.totals[0]);
-        }
-        if (c.result == CHistogram::kPollRatesFailed) {
-            EXPECT_EQ(0, model->m_live.syncRate);
-        }
+        EXPECT_EQ(50, model->m_live.totals[0]) << c.failing;
+        EXPECT_EQ(7, model->m_live.syncRate) << c.failing;
+        EXPECT_EQ(9u, model->m_live.peakCount[0]) << c.failing;
+        EXPECT_EQ(0, model->m_live.elapsed) << c.failing;
+        EXPECT_EQ(bin100, model->CountBuffer(0)[100]) << c.failing;
     }
 }
 

@@ -187,7 +187,10 @@ TEST_F(PanelApply, BlocksFollowTheChannelCountAndARunningCurveIsFinishedFirst) {
     ApplyPanel(values, *model, true);
     EXPECT_EQ(1, model->m_blockValid[0]);  // what was measured is kept
     EXPECT_EQ(1, model->m_blockValid[1]);
-    EXPECT_EQ((Calls{"StopMeas", "SetTriggerOutput 7", "GetResolution", "SetTriggerOutput 7",
+    // The old curves take what the instrument counted up to its stop; the new blocks
+    // start from an empty histogram memory.
+    EXPECT_EQ((Calls{"StopMeas", "SetTriggerOutput 7", "GetElapsedMeasTime", "GetAllHistograms",
+                     "GetAllCountRates", "ClearHistMem", "GetResolution", "SetTriggerOutput 7",
                      "StartMeas 700"}),
               lib.calls);
     model->StopMeasurement();

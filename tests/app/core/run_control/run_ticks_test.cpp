@@ -1,5 +1,6 @@
 // The measurement and idle ticks: every sub-mode's course, its ends and the
 // failures that end a run.
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,25 @@ TEST_F(RunTicks, StartRightAfterStopEndsTheStoppedRunFirst) {
     }
 }
 
-TEST_F(RunTicks, StopBeforeTheFirstPollLeavesTheBlockInvalid) {
+// Stop before the first poll: the oscilloscope has no complete acquisition and keeps
+// its block invalid; an integration reads, after the instrument's stop, what it counted.
+TEST_F(RunTicks, StopBeforeTheFirstPoll) {
+    lib.elapsed = 40;
     for (int subMode : {0, 1}) {
         Start(subMode);
+        lib.calls.clear();
         run->OnStopMeasurement();
         Tick();
-        EXPECT_EQ(0, model->m_blockValid[0]) << subMode;
+        EXPECT_EQ(subMode, model->m_blockValid[0]) << subMode;
+        EXPECT_EQ(subMode, lib.Count("GetAllHistograms")) << subMode;
+        if (subMode == 1) {
+            EXPECT_LT(FirstIndex(lib.calls, "StopMeas"), FirstIndex(lib.calls, "GetElapsedMeasTime"));
+            EXPECT_EQ(kStopUser, model->m_curves[0].stopReason);
+            EXPECT_EQ(40, model->m_curves[0].stopAfter);
+            const auto first = lib.histograms.begin();
+            EXPECT_EQ(std::accumulate(first, first + 65536, int64_t{0}),
+                      model->m_curves[0].integralCount);
+        }
         EXPECT_TRUE(KeepAwakeReleased());
     }
 }
