@@ -3,10 +3,11 @@
 // a big read-out turns grey with its source when a run stops; a window smaller than its
 // form scrolls down to the read-out strip; an unplugged instrument is told in words,
 // with the window showing no instrument afterwards, each time it is lost, and the
-// General Settings bring it back.
+// General Settings bring it back; the tool bar's mode label draws whole at every width.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,17 +78,20 @@ double SameShare(const view_probe::Pixels& a, const view_probe::Pixels& b) {
     return static_cast<double>(same) / static_cast<double>(a.rgb.size());
 }
 
-// What the screen shows of a window's client area once two looks agree (it may still
-// be painting after a move).
-view_probe::Pixels SettledCapture(HWND w) {
-    view_probe::Pixels last = view_probe::Capture(w, ClientOf(w));
+// What the screen shows of a rectangle of a window's client area (all of it by default)
+// once two looks agree (it may still be painting after a move).
+view_probe::Pixels SettledCapture(HWND w, RECT r) {
+    view_probe::Pixels last = view_probe::Capture(w, r);
     for (int i = 0; i < 50; ++i) {
         ::Sleep(100);
-        view_probe::Pixels now = view_probe::Capture(w, ClientOf(w));
+        view_probe::Pixels now = view_probe::Capture(w, r);
         if (now.rgb == last.rgb) return now;
         last = std::move(now);
     }
     return last;
+}
+view_probe::Pixels SettledCapture(HWND w) {
+    return SettledCapture(w, ClientOf(w));
 }
 
 // Counts pixels of one colour in what the screen shows of a window's client area.
@@ -343,6 +347,47 @@ TEST_F(ProgramWindowFaults, LostInstrumentIsToldEachTimeAndComesBackThroughTheSe
     ASSERT_NO_FATAL_FAILURE(Plug(pipe, false));
     ASSERT_NO_FATAL_FAILURE(ExpectLossToldAndShown(p, "unplugged_running"));
     ASSERT_NO_FATAL_FAILURE(Plug(pipe, true));
+}
+
+// The mode label through several widths of the main window: at each, what the screen
+// shows of its slot equals what a full repaint of the tool bar draws there.
+TEST_F(ProgramWindowFaults, ModeLabelDrawsWholeAtEveryWidth) {
+    const std::string label = gui::WindowText(p.window.modeLabel);
+    RECT frame{};
+    ::GetWindowRect(p.window.frame, &frame);
+    const int full = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT slot{};
+    ::GetWindowRect(p.window.modeLabel, &slot);
+    ::MapWindowPoints(nullptr, p.window.toolBar, reinterpret_cast<POINT*>(&slot), 2);
+    slot.right = slot.left + 300;  // the label's slot, also where it no longer shows
+    RECT startBar{};
+    ::GetClientRect(p.window.toolBar, &startBar);
+    const int border = full - startBar.right;  // the frame's width beyond its tool bar's
+    // Widths of the label that shows: narrower, wider, narrower again, whole.
+    for (int shownWidth : {240, 150, 270, 100, 210, 290, 180, 300}) {
+        SCOPED_TRACE(shownWidth);
+        ::SetWindowPos(p.window.frame, nullptr, 0, 0, slot.left + shownWidth + border, height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        p.Settle();
+        RECT bar{};
+        ::GetClientRect(p.window.toolBar, &bar);
+        RECT shown = slot;
+        shown.right = std::min(shown.right, bar.right);
+        const view_probe::Pixels drawn = SettledCapture(p.window.toolBar, shown);
+        gui::SaveScreenshot(p.window.toolBar, gui::ArtifactPath("mode_label_at_" +
+                                                                std::to_string(shownWidth) + ".png"));
+        ::RedrawWindow(p.window.toolBar, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        p.Settle();
+        const view_probe::Pixels whole = SettledCapture(p.window.toolBar, shown);
+        EXPECT_EQ(SameShare(drawn, whole), 1.0) << "the label drawn in part after a resize";
+        EXPECT_EQ(gui::WindowText(p.window.modeLabel), label);
+    }
+    ::SetWindowPos(p.window.frame, nullptr, 0, 0, full, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    p.Settle();
+    gui::SaveScreenshot(p.window.toolBar, gui::ArtifactPath("mode_label_full_width.png"));
 }
 
 }  // namespace
