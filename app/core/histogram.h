@@ -142,6 +142,9 @@ class CHistogram {
     void MarkUserStop();
     std::string GetWarningsText();
     void ReportApiError(int code);
+    // A library failure that may mean the instrument is gone: true when it was (the
+    // program then tells the loss), false when the failure is still to be reported.
+    bool TakeInstrumentLoss(int code);
     int CurveCount() const;  // curves one measurement records
     static constexpr int kStartNoMemory = 1;
     static constexpr int kStartNoInstrument = 2;
@@ -209,6 +212,9 @@ class CHistogram {
     // 12. instrument values
     int m_hardwareActive = 0;
     int m_openAttemptFinished = 0;
+    // 1 from the loss of the instrument (told to the user) until an open makes an
+    // instrument ready again.
+    int m_instrumentLost = 0;
     int m_numInputChannels = 0;  // 1..2
     int m_histLen = 0;           // 65,536
     int m_numBinningSteps = 0;

@@ -27,6 +27,9 @@ constexpr int kControlTimeoutMs = 1000;
 constexpr int kStreamWaitMs = 50;
 constexpr int kStreamStopTimeoutMs = 1000;  // the endpoint's time-out after streaming ends
 constexpr int kStringTextBytes = 41;        // slot 5: at most 40 characters and the zero
+// What slot 1 reports for every open device: WinUSB's interface, version 1 in the
+// transport's form (one byte per part, major on top), the version the library accepts.
+constexpr uint32_t kWinUsbInterfaceVersion = 0x01000000u;
 
 struct FreeDeleter {
     void operator()(uint8_t* p) const { std::free(p); }

@@ -33,9 +33,13 @@ int UsbBackend::GetDriverVersion(int devidx, int* version) {
     KitDevice* device = nullptr;
     if (int rc = OpenDeviceFor(devidx, &device)) return rc;
     if (version == nullptr) return kUsbBadArgument;
-    uint32_t installed = 0;
-    if (!device->DriverVersion(&installed)) return kUsbDescriptorFail;
-    *version = static_cast<int>(installed);
+    // The package only tells which WinUSB installation serves the device (an INF of
+    // ours, Windows' own winusb.inf through the OS descriptors, a later package): each
+    // installs the same WinUSB, whose interface is what the library's check is about.
+    // The package's own version shows in the information texts.
+    uint32_t package = 0;
+    if (!device->DriverVersion(&package)) return kUsbDescriptorFail;
+    *version = static_cast<int>(kWinUsbInterfaceVersion);
     return 0;
 }
 

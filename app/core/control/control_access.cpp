@@ -42,3 +42,7 @@ void SetCountBufferRefusalForTests(bool refuse) {
 void CHistogram::ReportApiError(int code) {
     if (code < 0) control::Host(*this).ReportApiError(code);
 }
+
+bool CHistogram::TakeInstrumentLoss(int code) {
+    return code < 0 && control::Host(*this).TakeInstrumentLoss(code);
+}

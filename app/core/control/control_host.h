@@ -15,6 +15,9 @@ class ControlHost {
     virtual ~ControlHost() = default;
     // CHistogram::ReportApiError: the library error's name with the offer of details.
     virtual void ReportApiError(int code) = 0;
+    // A library failure that may mean the instrument is gone: true when it was and the
+    // loss has been told; false (the default) when the failure is still to be reported.
+    virtual bool TakeInstrumentLoss(int /*code*/) { return false; }
     // A plain box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
     // A box with OK and Cancel; true for OK.

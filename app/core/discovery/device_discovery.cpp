@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lost_instrument.h"
 #include "ts770lib.h"
 
 int BusyDeviceCount = 0;
@@ -107,10 +108,12 @@ int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int ref
         ReportInitialized(ui, index, slot.modelText, slot.serialText);
         return TS770_ERROR_NONE;
     }
-    // A failed clock switch is answered on the same device (the caller offers a retry).
-    if (rc == TS770_ERROR_REFSEL_FAIL) return rc;
-    // The kept device does not answer: it may have been removed or plugged in again
-    // under another index. Its index is closed and the instruments are searched anew.
+    // Any other failure of an instrument that is there (a mailbox time-out, a failed
+    // clock switch) is reported on the same device, which stays open.
+    if (!FailsOnLostInstrument(rc)) return rc;
+    // The kept instrument is gone: closed after its loss, or its link failed. It may be
+    // plugged in again, under this index or another, so the instruments are searched
+    // anew (with the model check of a first open).
     TS770_CloseDevice(index);
     slot.currentDeviceIndex = -1;
     return OpenAndInitializeDevice(slot, ui, mode, refsource);

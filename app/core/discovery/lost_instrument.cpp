@@ -1,5 +1,6 @@
 #include "lost_instrument.h"
 
+#include "instrument_api.h"
 #include "ts770lib.h"
 
 bool IsUsbLinkFailure(int code) {
@@ -16,8 +17,8 @@ bool FailsOnLostInstrument(int code) {
     return code == TS770_ERROR_DEVICE_NOT_OPEN || IsUsbLinkFailure(code);
 }
 
-bool InstrumentLost(int deviceIndex, int code) {
-    if (deviceIndex < 0 || !IsUsbLinkFailure(code)) return false;
+bool InstrumentLost(InstrumentApi& api, int code) {
+    if (!IsUsbLinkFailure(code)) return false;
     int flags = 0;
-    return IsUsbLinkFailure(TS770_GetFlags(deviceIndex, &flags));
+    return IsUsbLinkFailure(api.GetFlags(&flags));
 }

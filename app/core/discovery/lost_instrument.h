@@ -16,6 +16,8 @@ bool IsUsbLinkFailure(int code);
 // and closed: the device is no longer open, or the USB link failed.
 bool FailsOnLostInstrument(int code);
 
-// code came from a library call on deviceIndex: true when the instrument is gone.
-// Reads the flags of deviceIndex once (only after a link failure).
-bool InstrumentLost(int deviceIndex, int code);
+class InstrumentApi;
+
+// code came from a library call on the instrument of api: true when the instrument is
+// gone. Reads its flags once (only after a link failure).
+bool InstrumentLost(InstrumentApi& api, int code);

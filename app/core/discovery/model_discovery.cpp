@@ -39,6 +39,8 @@ int OpenModelHardware(CHistogram& model) {
     OpenedHardware hardware;
     int active = OpenHardware(slot, ModelDiscoveryUi(), model.m_refClockSource, &hardware);
     model.m_hardwareActive = active;
+    // An instrument is ready again: a later loss is a loss of its own, told anew.
+    if (active) model.m_instrumentLost = 0;
     if (active) {
         static_assert(sizeof model.m_hw.model == sizeof hardware.model, "model text size");
         static_assert(sizeof model.m_hw.version == sizeof hardware.version, "version text size");

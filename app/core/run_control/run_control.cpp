@@ -223,7 +223,9 @@ void RunControl::ReconfigureHardware() {
         std::fclose(m_model.m_tttr.dataFile);
         m_model.m_tttr.dataFile = nullptr;
     }
-    StartTimer(kIdleTimer, DisplayPeriod());
+    // The rates are live again only with an instrument: after a failed open they stay
+    // grey, as the loss left them.
+    if (!StartTimer(kIdleTimer, DisplayPeriod())) return;
     m_ui.EnableReadout(kSyncReadout, true);
     m_ui.EnableReadout(kInputReadout, true);
 }

@@ -107,7 +107,9 @@ void RunGeneralSettings(CHistogram& model, GeneralSettingsHost& host) {
     const bool clockChanged = ApplyGeneralSettings(values, model);
     host.StartTimer(kIdleTimer, model.m_profile.dispRate);
     host.InvalidatePlot();
-    if (!clockChanged) return;
+    // After the loss of the instrument OK also searches for it again: that is how the
+    // user brings back an instrument that was reconnected.
+    if (!clockChanged && !model.m_instrumentLost) return;
     if (host.ControlPanelOpen()) host.CloseControlPanel();
     host.ReconfigureHardware();
     model.ApplySettingsToHardware();

@@ -169,8 +169,25 @@ void TTTRRunSession::ReportEngineError(int code) {
         return;
     }
     m_ui.SetStatus(TTTREngineErrorText(code, false));
+    if (InstrumentLostInRun(code)) {
+        // The program has told the loss in its own words; the file holds the records
+        // up to it. Without an instrument the dialog has nothing left to do.
+        m_ui.StopTimer();
+        m_ui.CancelDialog();
+        return;
+    }
     m_ui.ShowMessage(TTTREngineErrorText(code, true));
     UpdateWarnings();
+}
+
+bool TTTRRunSession::InstrumentLostInRun(int code) {
+    // The library calls that end a run this way fail on their USB link when the
+    // instrument is gone; whether it is, the program finds out and tells.
+    if (code == kTTTRTransferFailed) return m_model.TakeInstrumentLoss(TS770_ERROR_USB_BULKRD_FAIL);
+    if (code == kTTTRFlagsFailed || code == kTTTRStartFailed) {
+        return m_model.TakeInstrumentLoss(TS770_ERROR_USB_VCMD_FAIL);
+    }
+    return false;
 }
 
 void TTTRRunSession::IdleTick() {

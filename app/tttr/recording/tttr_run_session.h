@@ -95,6 +95,9 @@ class TTTRRunSession {
     void IdleTick();
     void FinishRun();
     void ReportEngineError(int code);
+    // An engine error that came from the loss of the instrument: true when the program
+    // found the instrument gone and has told the user so.
+    bool InstrumentLostInRun(int code);
     // Tells where recordings of the folder lie that never ended normally (a killed
     // program's): once, at the dialog's first idle tick, when it is on the screen.
     void TellIncompleteRecordings();

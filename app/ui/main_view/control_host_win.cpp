@@ -5,7 +5,7 @@
 #include "process_globals.h"
 
 void WindowsControlHost::ReportApiError(int code) {
-    if (code < 0 && m_takeFailure && m_takeFailure(code)) return;
+    if (TakeInstrumentLoss(code)) return;
     ::ReportApiError(m_ui, CurrentDeviceIndex, code);
 }
 

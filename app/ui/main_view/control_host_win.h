@@ -16,6 +16,9 @@ class WindowsControlHost : public ControlHost {
                        std::function<bool(int)> takeFailure = {})
         : m_ui(ui), m_viewRunning(std::move(viewRunning)), m_takeFailure(std::move(takeFailure)) {}
     void ReportApiError(int code) override;
+    bool TakeInstrumentLoss(int code) override {
+        return code < 0 && m_takeFailure && m_takeFailure(code);
+    }
     void ShowMessage(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     int ViewRunning() const override { return m_viewRunning ? m_viewRunning() : 0; }

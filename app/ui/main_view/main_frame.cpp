@@ -184,7 +184,18 @@ void CMainFrame::FitModeLabel() {
     m_wndToolBar.GetItemRect(index, &slot);
     m_wndToolBar.GetClientRect(&bar);
     const int width = std::clamp<int>(bar.right - slot.left, 0, kModeLabelWidth);
-    m_modeLabel.MoveWindow(RECT{slot.left, 1, slot.left + width, slot.bottom});
+    const RECT wanted{slot.left, 1, slot.left + width, slot.bottom};
+    RECT now{};
+    ::GetWindowRect(m_modeLabel.m_hWnd, &now);
+    ::MapWindowPoints(nullptr, m_wndToolBar.m_hWnd, reinterpret_cast<POINT*>(&now), 2);
+    if (::EqualRect(&now, &wanted)) return;
+    // The centred text moves with the label's width: the old picture is not copied
+    // into the new rectangle (it would leave the text of the old width beside the new
+    // one), the whole label paints again.
+    ::SetWindowPos(m_modeLabel.m_hWnd, nullptr, wanted.left, wanted.top,
+                   wanted.right - wanted.left, wanted.bottom - wanted.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    ::InvalidateRect(m_modeLabel.m_hWnd, nullptr, TRUE);
 }
 
 void CMainFrame::SetModeLabel(const std::string& text) {

@@ -54,9 +54,13 @@ class CMainFrame : public CFrameWnd {
     LRESULT OnDeviceChange(WPARAM event, LPARAM data);
     // The instrument is gone (the system's removal notice, or a library call that lost
     // it): the run ends, the device is closed, the window shows no instrument and one
-    // message says what happened and what to do. Once only.
+    // message says what happened and what to do. Once per loss: until an open makes
+    // an instrument ready again.
     void OnInstrumentGone();
-    bool InstrumentGone() const { return m_instrumentGone; }
+    bool InstrumentGone() const;
+    // On idle: the mode label shows modeLabel, and an instrument that is ready has
+    // the device-change registration of its own handle.
+    void ShowInstrumentState(const std::string& modeLabel);
     // A library failure of the model's instrument: true when it was taken as the loss
     // of the instrument (shown by OnInstrumentGone), false when it is to be reported.
     bool TakeLibraryFailure(int code);
@@ -95,6 +99,7 @@ class CMainFrame : public CFrameWnd {
     void ToggleStatusBar();
     void OnDropFiles(HDROP drop);
     void RegisterForDeviceChanges();
+    void ForgetDeviceChanges();
     // Width of the tool bar up to the end of the mode label (0 without the label).
     int ToolBarWidth() const;
     // The mode label in its slot, as wide as the slot or the part of it that shows.
@@ -108,7 +113,7 @@ class CMainFrame : public CFrameWnd {
     int m_toolBarShown = 1;
     int m_statusBarShown = 1;
     void* m_notificationHandle = nullptr;
-    bool m_instrumentGone = false;
+    bool m_registrationDue = false;  // the next instrument that is ready registers
     HFONT m_labelFont = nullptr;
     CPrintPreviewState* m_previewState = nullptr;
     int m_previewFlag = 0;

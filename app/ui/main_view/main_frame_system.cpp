@@ -24,10 +24,10 @@ const char* const kDisconnectedStatusText = "           USB device unexpectedly 
 const char* const kDisconnectedMessage =
     "The Tessarin USB device was disconnected or turned off.\nYou should never disconnect or "
     "power off your Tessarin \nwhile the software is using it!";
-// What the user can do after the instrument was lost: the program keeps the device
-// index of its first search, so only a new start finds the instrument again.
+// What the user can do after the instrument was lost: OK in the General Settings
+// searches for it again (and opens it when it is back).
 const char* const kDisconnectedAdvice =
-    "\n\nReconnect the instrument and restart the software to measure again.\n"
+    "\n\nTo measure again, reconnect the instrument and click OK in the General Settings.\n"
     "Until then files can be opened, viewed, saved and printed.";
 const char* const kSleepWarning =
     "The computer was unexpectedly put to sleep.\n\nYou should not put the computer to sleep "
@@ -56,6 +56,28 @@ void CMainFrame::RegisterForDeviceChanges() {
     if (!g_transport.UsbRegisterNotification) return;
     // Without an instrument the index is -1; the slot then registers nothing.
     g_transport.UsbRegisterNotification(CurrentDeviceIndex, m_hWnd, &m_notificationHandle);
+    // Without an instrument now, the next one that is ready registers.
+    m_registrationDue = CurrentDeviceIndex < 0;
+}
+
+void CMainFrame::ForgetDeviceChanges() {
+    // The registration names the device handle of the instrument that went; it is the
+    // transport's (the table has no slot to end it) and tells of nothing any more.
+    m_notificationHandle = nullptr;
+    m_registrationDue = true;
+}
+
+void CMainFrame::ShowInstrumentState(const std::string& modeLabel) {
+    if (ModeLabel() != modeLabel) SetModeLabel(modeLabel);
+    // An instrument ready again (after a loss, or the first one found after the start)
+    // tells of its own removal.
+    CHistogram* model = Model();
+    if (m_registrationDue && model && model->m_hardwareActive) RegisterForDeviceChanges();
+}
+
+bool CMainFrame::InstrumentGone() const {
+    const CHistogram* model = Model();
+    return model && model->m_instrumentLost;
 }
 
 LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
@@ -71,16 +93,20 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
 
 bool CMainFrame::TakeLibraryFailure(int code) {
     // Once the loss is shown, the failures of calls still under way say nothing new.
-    if (m_instrumentGone) return FailsOnLostInstrument(code);
-    if (!InstrumentLost(CurrentDeviceIndex, code)) return false;
+    if (InstrumentGone()) return FailsOnLostInstrument(code);
+    CHistogram* model = Model();
+    InstrumentApi* api = model ? model->Services().instrument : nullptr;
+    if (!api || !InstrumentLost(*api, code)) return false;
     OnInstrumentGone();
     return true;
 }
 
 void CMainFrame::OnInstrumentGone() {
-    // The system's notice and a library failure may both tell of the same loss.
-    if (m_instrumentGone) return;
-    m_instrumentGone = true;
+    // The system's notice and a library failure may both tell of the same loss; a loss
+    // after the instrument was opened again is told anew.
+    if (InstrumentGone()) return;
+    if (CHistogram* model = Model()) model->m_instrumentLost = 1;
+    ForgetDeviceChanges();
     // A running measurement ends through the run's own end first (the computer may
     // sleep again), then the instrument is closed; the index itself is kept.
     CTessarinView* view = TessarinView();

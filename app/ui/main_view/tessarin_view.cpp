@@ -18,8 +18,14 @@ const char* const kModeLabelNoDevice = "File Viewing Mode";
 
 namespace {
 // Once per program run.
-bool g_modeLabelSet = false;
 bool g_panelsReopened = false;
+
+// The instrument the program works with, or none: a lost instrument is none until an
+// open makes one ready again.
+std::string ModeLabelText(const CHistogram& model) {
+    if (model.m_instrumentLost || DeviceSerialText == "nodev") return kModeLabelNoDevice;
+    return "Device S/N " + DeviceSerialText;
+}
 }  // namespace
 
 CTessarinView::CTessarinView()
@@ -96,13 +102,8 @@ void CTessarinView::ShowComment() {
 void CTessarinView::UpdateTitleOnIdle() {
     CHistogram* model = Model();
     if (!model || !model->m_openAttemptFinished) return;
-    if (!g_modeLabelSet) {
-        g_modeLabelSet = true;
-        if (CMainFrame* frame = MainFrame()) {
-            frame->SetModeLabel(DeviceSerialText == "nodev" ? std::string(kModeLabelNoDevice)
-                                                            : "Device S/N " + DeviceSerialText);
-        }
-    }
+    // Every pass: a reconfiguration may open an instrument again, or another one.
+    if (CMainFrame* frame = MainFrame()) frame->ShowInstrumentState(ModeLabelText(*model));
     if (!model->m_hardwareActive) model->m_profile.cPanOpen = 0;
     if (!g_panelsReopened) {
         // The panels that were open at the last close reopen here, once.

@@ -105,6 +105,8 @@ class CTessarinView : public CFormView, public MainViewParts {
     // ended, the data cursor closed, the idle timer and rate read-outs off, the status
     // text. False when the dialog must not open.
     bool PrepareTTTRDialog(const char* statusText);
+    // Back to histogramming after a time-tagged dialog (none after a loss).
+    void ReconfigureAfterTTTRDialog();
 
     // The open panels and the trace map follow the model (new or loaded data).
     void SyncPanels();

@@ -2,6 +2,7 @@
 // with the view's idle timer stopped and its rate read-outs off, and afterwards the
 // instrument goes back to histogramming mode.
 #include "histogram.h"
+#include "main_frame.h"
 #include "resource.h"
 #include "run_control.h"
 #include "tessarin_view.h"
@@ -50,5 +51,13 @@ void CTessarinView::OnTTTRMode() {
     dialog.m_mode = model->m_tttr.mode == kMeasModeT3 ? kMeasModeT3 : kMeasModeT2;
     dialog.m_folder = model->m_profile.lastPathTTTRMode;
     dialog.DoModal();
+    ReconfigureAfterTTTRDialog();
+}
+
+void CTessarinView::ReconfigureAfterTTTRDialog() {
+    // An instrument lost during the dialog has been told; the program stays without it
+    // until the user asks for it again (General Settings), with no search of its own.
+    CMainFrame* frame = MainFrame();
+    if (frame && frame->InstrumentGone()) return;
     m_run->ReconfigureHardware();
 }

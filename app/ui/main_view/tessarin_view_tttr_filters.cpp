@@ -60,5 +60,5 @@ void CTessarinView::RunTTTRVariantDialog(CTTTRRun& dialog, const char* statusTex
     dialog.m_mode = model->m_profile.tttrMeasMode == kMeasModeT3 ? kMeasModeT3 : kMeasModeT2;
     dialog.m_folder = model->m_profile.lastPathTTTRMode;
     dialog.DoModal();
-    m_run->ReconfigureHardware();
+    ReconfigureAfterTTTRDialog();
 }

@@ -83,9 +83,10 @@ TEST_F(BackendSlots, VersionsAndIds) {
     EXPECT_EQ(2, major);
     EXPECT_EQ(31, minor);
     int version = 0;
-    attached[0].kitDevice->driverVersion = 0x01020304;
+    // Slot 1 names WinUSB's interface, not the installed package's version.
+    attached[0].kitDevice->driverVersion = 0x0A00FF01;
     EXPECT_EQ(0, backend.GetDriverVersion(0, &version));
-    EXPECT_EQ(0x01020304, version);
+    EXPECT_EQ(0x01000000, version);
     attached[0].kitDevice->driverKnown = false;
     version = 7;
     EXPECT_EQ(kUsbDescriptorFail, backend.GetDriverVersion(0, &version))

@@ -41,22 +41,34 @@ TEST_F(LibraryOverBackend, OpenTwoInstrumentsAndTheBusyMutex) {
         system.Held(winbackend::UsbBackend::BusyMutexName(product::kDriverName, "1000001")));
 }
 
-// The version of the driver installed for the instrument is what the library checks.
-TEST_F(LibraryOverBackend, InstalledDriverVersionIsChecked) {
+// Every documented route installs WinUSB for the instrument: the open accepts the
+// device whatever version the installed package carries (the information texts show
+// that version), and refuses only a device whose installation the system cannot tell.
+TEST_F(LibraryOverBackend, EveryWinUsbPackageVersionOpens) {
+    const struct {
+        const char* route;
+        bool known;
+        uint32_t package;  // the package's version as the kit reads it
+    } cases[] = {
+        {"our INF, DriverVer 1.0.0.0", true, 0x01000000u},
+        {"our INF, DriverVer 1.2.3.4", true, 0x01020304u},
+        {"Windows' winusb.inf 10.0.19041.1 (OS descriptors)", true, 0x0A00FF01u},
+        {"Windows' winusb.inf 10.0.22621.2506", true, 0x0A00FFFFu},
+        {"a later package 2.0.0.0", true, 0x02000000u},
+        {"a package of version 0.0.0.0", true, 0u},
+    };
     char serial[8] = {};
+    for (const auto& c : cases) {
+        first.kitDevice->driverKnown = c.known;
+        first.kitDevice->driverVersion = c.package;
+        EXPECT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial)) << c.route;
+        EXPECT_EQ(TS770_ERROR_NONE, TS770_Initialize(0, MODE_HIST, REFSRC_INTERNAL)) << c.route;
+        ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
+    }
     first.kitDevice->driverKnown = false;
-    EXPECT_EQ(TS770_ERROR_USB_GETDRIVERVER_FAIL, TS770_OpenDevice(0, serial));
+    EXPECT_EQ(TS770_ERROR_USB_GETDRIVERVER_FAIL, TS770_OpenDevice(0, serial))
+        << "an installation the system cannot tell";
     ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
-    first.kitDevice->driverKnown = true;
-    first.kitDevice->driverVersion = 0x02000000;
-#ifdef _WIN32
-    EXPECT_EQ(TS770_ERROR_USB_DRIVERVER_MISMATCH, TS770_OpenDevice(0, serial));
-#else
-    EXPECT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial)) << "the Linux build checks none";
-#endif
-    ASSERT_EQ(TS770_ERROR_NONE, TS770_CloseDevice(0));
-    first.kitDevice->driverVersion = 0x01000000;
-    EXPECT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(0, serial));
 }
 
 TEST_F(LibraryOverBackend, T2MeasurementThroughTheStream) {

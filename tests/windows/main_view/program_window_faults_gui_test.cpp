@@ -1,11 +1,13 @@
 // The real Tessarin770 on an emulated instrument (launcher options in CMakeLists.txt),
 // as a user meets it: the panels stay in front of the main window when it is clicked;
 // a big read-out turns grey with its source when a run stops; a window smaller than its
-// form scrolls down to the read-out strip; and an unplugged instrument is told in words,
-// with the window showing no instrument afterwards.
+// form scrolls down to the read-out strip; an unplugged instrument is told in words,
+// with the window showing no instrument afterwards, each time it is lost, and the
+// General Settings bring it back; the tool bar's mode label draws whole at every width.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,6 +28,10 @@ constexpr int kHistogramRateBox = 1147;
 constexpr int kSyncRate = 1038;
 constexpr int kInputRate = 1036;
 constexpr int kFwhmBox = 1151;  // the last group box of the read-out strip
+constexpr int kStartCommand = 32779;
+constexpr int kStopCommand = 32780;
+constexpr int kGeneralSettingsCommand = 32792;
+constexpr int kGeneralSettingsOk = 1165;
 
 // A visible top-level window of the program whose caption starts with text.
 HWND ProgramWindow(const view_test::RunningProgram& p, const std::string& text) {
@@ -72,17 +78,20 @@ double SameShare(const view_probe::Pixels& a, const view_probe::Pixels& b) {
     return static_cast<double>(same) / static_cast<double>(a.rgb.size());
 }
 
-// What the screen shows of a window's client area once two looks agree (it may still
-// be painting after a move).
-view_probe::Pixels SettledCapture(HWND w) {
-    view_probe::Pixels last = view_probe::Capture(w, ClientOf(w));
+// What the screen shows of a rectangle of a window's client area (all of it by default)
+// once two looks agree (it may still be painting after a move).
+view_probe::Pixels SettledCapture(HWND w, RECT r) {
+    view_probe::Pixels last = view_probe::Capture(w, r);
     for (int i = 0; i < 50; ++i) {
         ::Sleep(100);
-        view_probe::Pixels now = view_probe::Capture(w, ClientOf(w));
+        view_probe::Pixels now = view_probe::Capture(w, r);
         if (now.rgb == last.rgb) return now;
         last = std::move(now);
     }
     return last;
+}
+view_probe::Pixels SettledCapture(HWND w) {
+    return SettledCapture(w, ClientOf(w));
 }
 
 // Counts pixels of one colour in what the screen shows of a window's client area.
@@ -253,19 +262,23 @@ TEST_F(ProgramWindowFaults, SmallWindowScrollsToTheReadoutStrip) {
     EXPECT_NE(ProgramWindow(p, "FWHM  /ns"), nullptr) << "the scrolled read-out did not open";
 }
 
-// The instrument unplugged while idle: one message in words; the window names no
-// device, its rates are no longer live, the status says there is no hardware.
-TEST_F(ProgramWindowFaults, UnpluggedInstrumentIsToldInWordsAndTheWindowShowsNone) {
-    ASSERT_TRUE(gui::WaitUntil([&] { return !gui::ControlText(p.view, kSyncRate).empty(); },
-                               gui::kAnswerMs));
-    ASSERT_TRUE(view_probe::TellEmulator(pipe, "unplug 0"));
+// Tells the emulator to pull or put back the plug of instrument 0.
+void Plug(const char* pipe, bool in) {
+    ASSERT_TRUE(view_probe::TellEmulator(pipe, in ? "replug 0" : "unplug 0"));
+}
+
+// The loss of the instrument as the user meets it: one message that says what happened
+// and how to go on; then the window shows no instrument: no device named, the rates
+// grey, the status says there is no hardware, the commands that need it are off.
+void ExpectLossToldAndShown(view_test::RunningProgram& p, const char* shot) {
     gui::MessageBoxSeen box = p.Box(20000);
     ASSERT_NE(box.window, nullptr) << "no message about the lost instrument";
-    gui::SaveScreenshot(box.window, gui::ArtifactPath("unplugged_message.png"));
+    gui::SaveScreenshot(box.window, gui::ArtifactPath(std::string(shot) + "_message.png"));
     EXPECT_EQ(box.text.rfind(kDisconnected, 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("restart"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("General Settings"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("restart"), std::string::npos) << box.text;
     gui::AnswerMessageBox(box, IDOK);
-    gui::MessageBoxSeen second = p.Box(3000);
+    gui::MessageBoxSeen second = p.Box(2000);
     EXPECT_EQ(second.window, nullptr) << "a second box: " << second.text;
     if (second.window) gui::AnswerMessageBox(second, IDOK);
 
@@ -274,14 +287,107 @@ TEST_F(ProgramWindowFaults, UnpluggedInstrumentIsToldInWordsAndTheWindowShowsNon
     EXPECT_EQ(gui::WindowText(p.window.modeLabel), "File Viewing Mode");
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(p.view, kSyncRate)));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(p.view, kInputRate)));
-    EXPECT_FALSE(p.Enabled(32779));
+    EXPECT_FALSE(p.Enabled(kStartCommand));
+    EXPECT_FALSE(p.Enabled(kStopCommand));
+    EXPECT_TRUE(p.Enabled(kGeneralSettingsCommand));
     p.Settle();
-    gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("unplugged_window.png"));
-    // The instrument back: the program tells nothing new (it said to restart).
-    ASSERT_TRUE(view_probe::TellEmulator(pipe, "replug 0"));
-    second = p.Box(3000);
-    EXPECT_EQ(second.window, nullptr) << "a box after the replug: " << second.text;
-    if (second.window) gui::AnswerMessageBox(second, IDOK);
+    gui::SaveScreenshot(p.window.frame, gui::ArtifactPath(std::string(shot) + "_window.png"));
+}
+
+// OK in the General Settings (nothing changed) brings the reconnected instrument back:
+// the window names it, its rates are live again, Start is on, and no box shows.
+void ReconnectThroughGeneralSettings(view_test::RunningProgram& p) {
+    ::PostMessageA(p.window.frame, WM_COMMAND, MAKEWPARAM(kGeneralSettingsCommand, 0), 0);
+    HWND settings = ProgramWindow(p, "General Settings");
+    ASSERT_NE(settings, nullptr) << "no General Settings";
+    gui::ClickButton(settings, kGeneralSettingsOk);
+    EXPECT_TRUE(gui::WaitForWindowGone(settings, gui::kAnswerMs));
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::WindowText(p.window.modeLabel).rfind("Device S/N ", 0) == 0; }, 30000))
+        << gui::WindowText(p.window.modeLabel);
+    gui::MessageBoxSeen box = p.Box(0);
+    EXPECT_EQ(box.window, nullptr) << "a box on reconnection: " << box.text;
+    if (box.window) gui::AnswerMessageBox(box, IDOK);
+    EXPECT_TRUE(gui::WaitUntil([&] { return p.Enabled(kStartCommand); }, gui::kAnswerMs));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(p.view, kSyncRate)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(p.view, kInputRate)));
+    // The rates are live: the read-out is written anew (cleared, then read again).
+    ::SetDlgItemTextA(p.view, kSyncRate, "");
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return view_probe::ReadoutValue(gui::ControlText(p.view, kSyncRate), 0) > 1e6; },
+        gui::kAnswerMs))
+        << gui::ControlText(p.view, kSyncRate);
+    EXPECT_NE(p.Status(), kNoHardware);
+}
+
+// Lost while idle, reconnected, lost again while idle, reconnected, lost while a
+// measurement runs: every loss is told and shown alike, every reconnection brings the
+// whole window back.
+TEST_F(ProgramWindowFaults, LostInstrumentIsToldEachTimeAndComesBackThroughTheSettings) {
+    ASSERT_TRUE(gui::WaitUntil([&] { return !gui::ControlText(p.view, kSyncRate).empty(); },
+                               gui::kAnswerMs));
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, false));
+    ASSERT_NO_FATAL_FAILURE(ExpectLossToldAndShown(p, "unplugged"));
+    // Putting the plug back tells nothing by itself.
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, true));
+    gui::MessageBoxSeen box = p.Box(2000);
+    EXPECT_EQ(box.window, nullptr) << "a box after the replug: " << box.text;
+    if (box.window) gui::AnswerMessageBox(box, IDOK);
+    EXPECT_EQ(gui::WindowText(p.window.modeLabel), "File Viewing Mode");
+
+    ASSERT_NO_FATAL_FAILURE(ReconnectThroughGeneralSettings(p));
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, false));
+    ASSERT_NO_FATAL_FAILURE(ExpectLossToldAndShown(p, "unplugged_again"));
+
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, true));
+    ASSERT_NO_FATAL_FAILURE(ReconnectThroughGeneralSettings(p));
+    ::PostMessageA(p.window.frame, WM_COMMAND, MAKEWPARAM(kStartCommand, 0), 0);
+    ASSERT_TRUE(gui::WaitUntil([&] { return p.Status().rfind(kIntegrating, 0) == 0; }, 20000))
+        << p.Status();
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, false));
+    ASSERT_NO_FATAL_FAILURE(ExpectLossToldAndShown(p, "unplugged_running"));
+    ASSERT_NO_FATAL_FAILURE(Plug(pipe, true));
+}
+
+// The mode label through several widths of the main window: at each, what the screen
+// shows of its slot equals what a full repaint of the tool bar draws there.
+TEST_F(ProgramWindowFaults, ModeLabelDrawsWholeAtEveryWidth) {
+    const std::string label = gui::WindowText(p.window.modeLabel);
+    RECT frame{};
+    ::GetWindowRect(p.window.frame, &frame);
+    const int full = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT slot{};
+    ::GetWindowRect(p.window.modeLabel, &slot);
+    ::MapWindowPoints(nullptr, p.window.toolBar, reinterpret_cast<POINT*>(&slot), 2);
+    slot.right = slot.left + 300;  // the label's slot, also where it no longer shows
+    RECT startBar{};
+    ::GetClientRect(p.window.toolBar, &startBar);
+    const int border = full - startBar.right;  // the frame's width beyond its tool bar's
+    // Widths of the label that shows: narrower, wider, narrower again, whole.
+    for (int shownWidth : {240, 150, 270, 100, 210, 290, 180, 300}) {
+        SCOPED_TRACE(shownWidth);
+        ::SetWindowPos(p.window.frame, nullptr, 0, 0, slot.left + shownWidth + border, height,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        p.Settle();
+        RECT bar{};
+        ::GetClientRect(p.window.toolBar, &bar);
+        RECT shown = slot;
+        shown.right = std::min(shown.right, bar.right);
+        const view_probe::Pixels drawn = SettledCapture(p.window.toolBar, shown);
+        gui::SaveScreenshot(p.window.toolBar, gui::ArtifactPath("mode_label_at_" +
+                                                                std::to_string(shownWidth) + ".png"));
+        ::RedrawWindow(p.window.toolBar, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        p.Settle();
+        const view_probe::Pixels whole = SettledCapture(p.window.toolBar, shown);
+        EXPECT_EQ(SameShare(drawn, whole), 1.0) << "the label drawn in part after a resize";
+        EXPECT_EQ(gui::WindowText(p.window.modeLabel), label);
+    }
+    ::SetWindowPos(p.window.frame, nullptr, 0, 0, full, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    p.Settle();
+    gui::SaveScreenshot(p.window.toolBar, gui::ArtifactPath("mode_label_full_width.png"));
 }
 
 }  // namespace

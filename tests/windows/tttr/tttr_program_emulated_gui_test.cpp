@@ -2,8 +2,8 @@
 // the real libusb): the TTTR mode command of the main window opens the dialog, which
 // records a T3 file that the program's reader loads to the generated decay, two T2
 // files (one to the end of its time, one ended by STOP), and a T2 file whose
-// instrument is unplugged mid-run: one engine-error box, its stop reason in the file,
-// no hang. Every file carries a valid checksum, the
+// instrument is unplugged mid-run: one box that tells the loss, the engine error's
+// stop reason in the file, no hang. Every file carries a valid checksum, the
 // header's record count and the records of the whole run (the photon and marker
 // counts fit the emulator's rates over the counting time the records cover).
 #include <gtest/gtest.h>
@@ -320,30 +320,34 @@ TEST_F(TTTRProgramTest, RecordsT3AndT2StopsAndSurvivesAnUnplug) {
     gui::SaveScreenshot(dialog, gui::ArtifactPath("tttr_program_after_stop.png"));
     CheckRecording(File("default_001.btu"), 2, kStopUser, 0);
 
-    // T2 with the plug pulled mid-run: default_002 ends with the transfer error, shown
-    // once; the dialog then finds no instrument and closes.
+    // T2 with the plug pulled mid-run: default_002 ends with the transfer error (or the
+    // failed flags, where the loop was when the cable went) in the dialog's status and
+    // the file; the user sees one message, the loss of the instrument in words, then
+    // the dialog closes and the main window shows no instrument, with no further box.
     gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "30");
     ASSERT_NO_FATAL_FAILURE(Record(dialog, [&] { ASSERT_TRUE(SendLauncherCommand("unplug 0")); }));
-    const std::vector<std::string> boxes = AnswerBoxes(kWaitMs, 8);
-    for (const std::string& text : boxes) std::printf("box after the unplug: %s\n", text.c_str());
-    // Where the loop is when the cable goes decides which call fails first: mostly
-    // the read (error 3, "Data xfer fail"), else the flags (error 2, "API ret error").
-    // Either is told once; afterwards the dialog finds no instrument and closes.
+    std::string stopped;
+    const DWORD pid = pi.dwProcessId;
+    gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs, pid);
+    ASSERT_NE(box.window, nullptr) << "no message about the lost instrument";
+    stopped = gui::ControlText(dialog, IDC_TTTR_STATUS);
+    gui::SaveScreenshot(box.window, gui::ArtifactPath("tttr_program_unplug_box.png"));
+    EXPECT_EQ(box.text.rfind("The Tessarin USB device was disconnected or turned off.", 0), 0u)
+        << box.text;
+    gui::AnswerMessageBox(box, IDOK);
+    const std::vector<std::string> more = AnswerBoxes(3000, 8);
+    for (const std::string& text : more) ADD_FAILURE() << "a further box: " << text;
+    EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
     const std::string transferError = "USB data transfer error. Stopped.";
     const std::string flagsError = "Error getting flags in TTTR mode. Stopped.";
-    ASSERT_FALSE(boxes.empty());
-    ASSERT_TRUE(boxes[0] == transferError || boxes[0] == flagsError) << boxes[0];
-    int engineBoxes = 0;
-    for (const std::string& text : boxes) {
-        engineBoxes += text == transferError || text == flagsError;
-    }
-    EXPECT_EQ(engineBoxes, 1);
-    EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
+    EXPECT_TRUE(stopped == transferError || stopped == flagsError) << stopped;
     CheckRecording(File("default_002.btu"), 2,
-                   boxes[0] == transferError ? kStopXferFail : kStopApiError, 0, true);
+                   stopped == flagsError ? kStopApiError : kStopXferFail, 0, true);
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return gui::WindowText(window.modeLabel) == "File Viewing Mode"; }, kWaitMs))
+        << gui::WindowText(window.modeLabel);
 
     // The main window answers and closes.
-    AnswerBoxes(2000, 8);
     DWORD_PTR ignored = 0;
     EXPECT_NE(::SendMessageTimeoutA(window.frame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored),
               0);

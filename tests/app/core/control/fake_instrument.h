@@ -143,7 +143,14 @@ class RecordingHost : public ControlHost {
     int running = 0;
     bool askAnswer = true;
 
+    std::vector<int> lossChecks;  // the failures asked about as a possible loss
+    bool instrumentGone = false;  // the answer: the program found the instrument gone
+
     void ReportApiError(int code) override { reports.push_back(code); }
+    bool TakeInstrumentLoss(int code) override {
+        lossChecks.push_back(code);
+        return instrumentGone;
+    }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     bool AskOkCancel(const std::string& text) override {
         messages.push_back(text);

@@ -166,6 +166,20 @@ TEST_F(GeneralSettings, AClockChangeSetsTheInstrumentUpAgainAndReopensThePanelWh
     }
 }
 
+// After the loss of the instrument, OK searches for it again even with the clock
+// unchanged; Cancel does not.
+TEST_F(GeneralSettings, OkAfterTheInstrumentWasLostSetsItUpAgain) {
+    model->m_instrumentLost = 1;
+    ui.ok = false;
+    RunGeneralSettings(*model, ui);
+    EXPECT_EQ((Calls{"KillTimer 0", "KillTimer 1", "StartTimer 1 100"}), ui.log);
+    ui.log.clear();
+    ui.ok = true;
+    RunGeneralSettings(*model, ui);
+    EXPECT_EQ((Calls{"KillTimer 0", "KillTimer 1", "StartTimer 1 100", "Invalidate", "Reconfigure"}),
+              ui.log);
+}
+
 TEST_F(GeneralSettings, ACommentKeeps255CharactersAndMarksTheDocument) {
     EXPECT_TRUE(StoreComment(*model, std::string(300, 'x'), 1));
     EXPECT_EQ(std::string(255, 'x'), CommentOfModel(*model));

@@ -168,23 +168,50 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
               "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
 }
 
-TEST_F(DiscoveryTest, KeptDeviceThatNoLongerAnswersIsClosedAndSearchedAnew) {
+// A kept instrument that is gone (closed after its loss, or its link failed) is let
+// go and the instruments are searched anew: it may be back under another index.
+TEST_F(DiscoveryTest, KeptDeviceThatIsGoneIsClosedAndSearchedAnew) {
+    for (int gone : {TS770_ERROR_DEVICE_NOT_OPEN, TS770_ERROR_USB_VCMD_FAIL}) {
+        SCOPED_TRACE(gone);
+        g_fake.Reset();
+        index = -1;
+        g_fake.openResult[2] = TS770_ERROR_NONE;
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(index, 2);
+        // Unplugged and plugged in again: the old index fails, the device returns as #5.
+        g_fake.openResult[2] = TS770_ERROR_DEVICE_OPEN_FAIL;
+        g_fake.openResult[5] = TS770_ERROR_NONE;
+        g_fake.serial[5] = "1112223";
+        g_fake.initResults = {gone};
+        g_fake.calls.clear();
+        ui = RecordingUi{};
+        EXPECT_EQ(Open(), 1);
+        EXPECT_EQ(index, 5);
+        EXPECT_EQ(serial, "1112223");
+        EXPECT_EQ(g_fake.Count("close 2"), 1);
+        EXPECT_EQ(g_fake.Count("init 5 0 0"), 1);
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+}
+
+// An instrument that is there but fails its re-initialisation stays open under its
+// index: the failure is explained, and the next reconfiguration initialises it again.
+TEST_F(DiscoveryTest, KeptDeviceThatFailsItsReinitialisationStaysOpen) {
     g_fake.openResult[2] = TS770_ERROR_NONE;
     EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(index, 2);
-    // Unplugged and plugged in again: the old index fails, the device returns as #5.
-    g_fake.openResult[2] = TS770_ERROR_DEVICE_OPEN_FAIL;
-    g_fake.openResult[5] = TS770_ERROR_NONE;
-    g_fake.serial[5] = "1112223";
     g_fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
     g_fake.calls.clear();
     ui = RecordingUi{};
+    EXPECT_EQ(Open(), 0);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(g_fake.Count("close"), 0);
+    EXPECT_EQ(g_fake.Count("open"), 0) << "no search";
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.rfind("TS770_Init:    TS770_ERROR_MB_ACK_TIMEOUT\n", 0), 0u)
+        << ui.boxes[0].text;
+    g_fake.calls.clear();
     EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(index, 5);
-    EXPECT_EQ(serial, "1112223");
-    EXPECT_EQ(g_fake.Count("close 2"), 1);
-    EXPECT_EQ(g_fake.Count("init 5 0 0"), 1);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(g_fake.Count("init 2 0 0"), 1);
 }
 
 TEST_F(DiscoveryTest, TwoChannelModelIsAccepted) {

@@ -208,6 +208,19 @@ TEST_F(RunCommands, ReconfigurationOpensAgainAndRestartsTheIdleTimer) {
     EXPECT_EQ(1, ui.Count("EnableReadout 1036 1"));
 }
 
+// A reconfiguration that finds no instrument (still unplugged) leaves the rates grey.
+TEST_F(RunCommands, ReconfigurationWithoutAnInstrumentLeavesTheRatesOff) {
+    ModelServices services = model->Services();
+    services.openHardware = [](CHistogram& m) { m.m_hardwareActive = 0; };
+    CHistogram::SetFirstResetPending(false);
+    auto other = std::make_unique<CHistogram>(services);
+    RunControl reconfigure(*other, ui, seq);
+    reconfigure.ReconfigureHardware();
+    EXPECT_FALSE(ui.timers[kIdleTimer]);
+    EXPECT_EQ(0, ui.Count("EnableReadout 1038 1"));
+    EXPECT_EQ(0, ui.Count("EnableReadout 1036 1"));
+}
+
 }  // namespace
 
 #include "shorten_exponent.h"

@@ -154,6 +154,24 @@ TEST_F(RunSessionTest, EngineErrorIsToldOnceAfterTheThreadsEnded) {
     EXPECT_FALSE(RunRecorder(session_model->m_tttr)->Running());
 }
 
+// A transfer error from an instrument that is gone: the program tells the loss (one
+// box of its own), the dialog shows the error in its status and leaves through the
+// cancel path; no second box names the transfer error.
+TEST_F(RunSessionTest, AnEngineErrorFromALostInstrumentIsToldOnceAsTheLoss) {
+    host.instrumentGone = true;
+    device.reads = {10, 10, 10};
+    device.readFailAt = 1;
+    session->OnStart();
+    TickToTheEnd();
+    EXPECT_EQ(host.lossChecks, std::vector<int>{TS770_ERROR_USB_BULKRD_FAIL});
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_EQ(ui.statuses.back(), "USB data transfer error. Stopped.");
+    EXPECT_TRUE(ui.cancelled);
+    EXPECT_FALSE(ui.closed);
+    EXPECT_EQ(session_model->m_tttr.stopReason.load(), kStopXferFail);
+}
+
 // An instrument that streams 50 records a read and, after 100 reads, has no more until
 // the stop is requested (at most 10 s): the ring of 128 blocks cannot fill before the
 // stop, however slowly the writing thread runs.
