@@ -128,7 +128,9 @@ int ReadCurve(FileReadContext& c, int k) {
     return block;
 }
 
-// Data block k goes to the memory that curve k names.
+// Data block k goes to the memory that curve k names, not to the k-th memory in
+// ascending order: the two are the same for files this program writes, and a file
+// that lists its curves in another order still gives each memory its own counts.
 void ReadCountArray(FileReadContext& c, int k, int block) {
     const CurveRecord& r = c.stage.curves[static_cast<size_t>(block)];
     const size_t bins = static_cast<size_t>(r.numberOfBins);
