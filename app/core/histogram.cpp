@@ -133,6 +133,11 @@ void CHistogram::BeginSeqDataSet() {
     m_seqDataSet.runExecutable = m_seq.runExecutable ? 1 : 0;
     m_seqDataSet.hideWindow = m_seq.hideWindow ? 1 : 0;
     m_seqDataSet.executablePath = m_seq.executablePath;
+    m_seqDataSet.p2Value = m_seq.p2Value;
+    m_seqDataSet.p2Name = m_seq.p2Name;
+    m_seqDataSet.p2Unit = m_seq.p2Unit;
+    m_seqDataSet.p3Name = m_seq.p3Name;
+    m_seqDataSet.p3Unit = m_seq.p3Unit;
     // Every step stores its index; with a program, also parameter 2 and the exit code.
     m_seqDataSet.parameters = m_seqDataSet.runExecutable ? 3 : 1;
 }

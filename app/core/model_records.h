@@ -142,6 +142,8 @@ struct SeqSettings {
 
 // The sequencer values that a SEQ data set stores in its file, and the number of sweep
 // parameters each of its curves carries (1, or 3 when a program ran between steps).
+// The names, units and auxiliary value of parameters 2 and 3 are the data set's, too:
+// the ones its run recorded with, or those of the file it came from.
 struct SeqDataSet {
     int nCycles = 0;
     int pause = 0;  // ms
@@ -149,6 +151,11 @@ struct SeqDataSet {
     int hideWindow = 0;
     std::string executablePath;
     int parameters = 1;
+    int p2Value = 0;
+    std::string p2Name;
+    std::string p2Unit;
+    std::string p3Name;
+    std::string p3Unit;
 };
 
 // Copies text into a fixed field, cut to fit and always terminated; the rest of the

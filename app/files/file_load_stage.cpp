@@ -63,7 +63,6 @@ FileLoadStage::FileLoadStage(const CHistogram& m)
       numInputChannels(m.m_numInputChannels),
       curves(m.m_curves),
       rawDataGuid(m.m_rawDataGuid),
-      seq(m.m_seq),
       seqDataSet(m.m_seqDataSet),
       profileHysteresis(m.m_profile.inputHysteresis),
       tttrSyncRate(m.m_tttr.syncRate.load()),
@@ -113,7 +112,6 @@ void FileLoadStage::CommitTo(CHistogram& m) {
                 m.ExchangeCountBuffer(b, std::move(buffers[static_cast<size_t>(b)]));
         }
     }
-    m.m_seq = seq;
     m.m_seqDataSet = seqDataSet;
     m.m_profile.inputHysteresis = profileHysteresis;
     m.m_tttr.syncRate = tttrSyncRate;

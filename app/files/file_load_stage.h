@@ -32,7 +32,6 @@ struct FileLoadStage {
     int blockValid[kCurveBlocks] = {};
     // Count buffers of the loaded curves; null where the model keeps its own.
     std::array<std::unique_ptr<uint32_t[]>, kCurveBlocks> buffers;
-    SeqSettings seq;
     SeqDataSet seqDataSet;
     int profileHysteresis = 0;
     int tttrSyncRate = 0, tttrElapsed = 0;

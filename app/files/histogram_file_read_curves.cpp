@@ -128,7 +128,9 @@ int ReadCurve(FileReadContext& c, int k) {
     return block;
 }
 
-// Data block k goes to the memory that curve k names.
+// Data block k goes to the memory that curve k names, not to the k-th memory in
+// ascending order: the two are the same for files this program writes, and a file
+// that lists its curves in another order still gives each memory its own counts.
 void ReadCountArray(FileReadContext& c, int k, int block) {
     const CurveRecord& r = c.stage.curves[static_cast<size_t>(block)];
     const size_t bins = static_cast<size_t>(r.numberOfBins);
@@ -153,7 +155,8 @@ void ReadCountArray(FileReadContext& c, int k, int block) {
 void ReadSeqSettings(FileReadContext& c) {
     const FileTagGetters& g = c.get;
     // The file's sequencer values belong to its data set; the user's own sequencer
-    // (cycles, pause, window, program and its switch) stays as the user set it.
+    // (cycles, pause, window, program, parameter names, units and value) stays as the
+    // user set it, and so does what the next SEQ run records.
     SeqDataSet& set = c.stage.seqDataSet;
     g.ReadTagInt(TAGROW_MeasDesc_SeqNCycles, -1, set.nCycles);
     g.ReadTagInt(TAGROW_MeasDesc_SeqPause, -1, set.pause);
@@ -166,14 +169,13 @@ void ReadSeqSettings(FileReadContext& c) {
     std::string text;
     g.ReadTagString(TAGROW_MeasDesc_Param_Name, 0, text);
     if (c.params < 2) return;
-    SeqSettings& seq = c.stage.seq;
-    g.ReadTagString(TAGROW_MeasDesc_Param_Name, 1, seq.p2Name);
-    g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 1, seq.p2Unit);
+    g.ReadTagString(TAGROW_MeasDesc_Param_Name, 1, set.p2Name);
+    g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 1, set.p2Unit);
     const double start = c.stage.params[1].start;
     Check(std::isfinite(start) && std::fabs(start) < 2147483647.0);
-    seq.p2Value = static_cast<int>(start);
-    g.ReadTagString(TAGROW_MeasDesc_Param_Name, 2, seq.p3Name);
-    g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 2, seq.p3Unit);
+    set.p2Value = static_cast<int>(start);
+    g.ReadTagString(TAGROW_MeasDesc_Param_Name, 2, set.p3Name);
+    g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 2, set.p3Unit);
 }
 
 }  // namespace

@@ -83,12 +83,14 @@ void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
     w.Text(TAGROW_MeasDesc_Param_Name, "Index", 0);
     range(0);
     if (count < 2) return;
-    // Names and units are written even when empty: the reader needs all of them.
-    w.Text(TAGROW_MeasDesc_Param_Name, m.m_seq.p2Name.c_str(), 1);
-    w.Text(TAGROW_MeasDesc_Param_Unit, m.m_seq.p2Unit.c_str(), 1);
+    // The data set's own names and units, whatever the sequencer is set to now; written
+    // even when empty: the reader needs all of them.
+    const SeqDataSet& s = m.m_seqDataSet;
+    w.Text(TAGROW_MeasDesc_Param_Name, s.p2Name.c_str(), 1);
+    w.Text(TAGROW_MeasDesc_Param_Unit, s.p2Unit.c_str(), 1);
     range(1);
-    w.Text(TAGROW_MeasDesc_Param_Name, m.m_seq.p3Name.c_str(), 2);
-    w.Text(TAGROW_MeasDesc_Param_Unit, m.m_seq.p3Unit.c_str(), 2);
+    w.Text(TAGROW_MeasDesc_Param_Name, s.p3Name.c_str(), 2);
+    w.Text(TAGROW_MeasDesc_Param_Unit, s.p3Unit.c_str(), 2);
 }
 
 void WriteCurveTags(FileTagWriter& w, const CHistogram& m, int block, int k, int params) {

@@ -5,39 +5,49 @@
 #include <vector>
 
 #include "app_object.h"
+#include "code_page_text.h"
 #include "wnd.h"
 
+// The dialog runs in wide characters so that the chosen name arrives as the user chose
+// it; a name the program's code page cannot hold is refused with a message rather than
+// turned into a best-fit path that names another folder or file.
 FileDialogResult AfxRunFileDialog(const FileDialogRequest& request) {
     // The filter's '|' separators become the NULs the system expects.
-    std::vector<char> filter(request.filter.begin(), request.filter.end());
-    for (char& c : filter) {
-        if (c == '|') c = '\0';
+    std::wstring filter = WideTextOf(request.filter);
+    for (wchar_t& c : filter) {
+        if (c == L'|') c = L'\0';
     }
-    filter.push_back('\0');
-    filter.push_back('\0');
-    char file[MAX_PATH * 4] = {};
-    lstrcpynA(file, request.fileName.c_str(), sizeof file);
+    filter.push_back(L'\0');
+    filter.push_back(L'\0');
+    const std::wstring initialDir = WideTextOf(request.initialDir);
+    const std::wstring defaultExt = WideTextOf(request.defaultExt);
+    std::vector<wchar_t> file(MAX_PATH * 4, L'\0');
+    lstrcpynW(file.data(), WideTextOf(request.fileName).c_str(), static_cast<int>(file.size()));
 
-    OPENFILENAMEA ofn{};
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = request.owner;
     if (!ofn.hwndOwner && AfxGetApp() && AfxGetApp()->m_pMainWnd) {
         ofn.hwndOwner = AfxGetApp()->m_pMainWnd->m_hWnd;
     }
-    ofn.lpstrFilter = request.filter.empty() ? nullptr : filter.data();
+    ofn.lpstrFilter = request.filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(request.filterIndex > 0 ? request.filterIndex : 1);
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = request.initialDir.empty() ? nullptr : request.initialDir.c_str();
-    ofn.lpstrDefExt = request.defaultExt.empty() ? nullptr : request.defaultExt.c_str();
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_PATHMUSTEXIST | request.flags;
     if (!request.save) ofn.Flags |= OFN_FILEMUSTEXIST;
 
     FileDialogResult result;
-    result.ok = (request.save ? ::GetSaveFileNameA(&ofn) : ::GetOpenFileNameA(&ofn)) != FALSE;
-    if (result.ok) {
-        result.path = file;
-        result.filterIndex = static_cast<int>(ofn.nFilterIndex);
+    if ((request.save ? ::GetSaveFileNameW(&ofn) : ::GetOpenFileNameW(&ofn)) == FALSE) {
+        return result;
     }
+    if (!CodePageTextOf(file.data(), &result.path)) {
+        AfxMessageBox(UnheldNameMessage(), MB_OK | MB_ICONEXCLAMATION);
+        return result;
+    }
+    result.ok = true;
+    result.filterIndex = static_cast<int>(ofn.nFilterIndex);
     return result;
 }

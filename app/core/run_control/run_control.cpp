@@ -115,12 +115,12 @@ bool RunControl::CheckSeqStart() {
         return false;
     }
     if (m_ui.DocumentModified() && !m_ui.AskOkCancel(kSeqOverwriteText)) return false;
+    m_model.BeginSeqDataSet();
     MeasurementParameter* p = m_model.m_params;
     p[0] = MeasurementParameter{0.0, 1.0, 0.0};
-    const double p2 = static_cast<double>(m_model.m_seq.p2Value);
+    const double p2 = static_cast<double>(m_model.m_seqDataSet.p2Value);
     p[1] = MeasurementParameter{p2, 0.0, p2};
     p[2] = MeasurementParameter{0.0, 0.0, 0.0};
-    m_model.BeginSeqDataSet();
     return true;
 }
 

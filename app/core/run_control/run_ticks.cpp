@@ -174,7 +174,7 @@ bool RunControl::SeqWaitingStep() {
     if (!Restart()) return false;
     double* values = m_model.m_curves[index].parameterValues;
     values[0] = index;
-    values[1] = m_model.m_seq.p2Value;
+    values[1] = m_model.m_seqDataSet.p2Value;  // the value this run began with
     values[2] = exitCode;
     m_model.m_params[0].stop = index;
     m_ui.ControlPanelShowBlock(index);

@@ -1,11 +1,8 @@
 // The window of the time-tagged mode dialog.
 #include "tttr_run_dlg.h"
 
-#include <commdlg.h>
-
-#include <cstring>
-
 #include "data_exchange.h"
+#include "file_dialog.h"
 #include "histogram.h"
 #include "message_box_help.h"
 #include "profile_store.h"
@@ -190,19 +187,18 @@ HBRUSH CTTTRRun::OnCtlColor(HDC dc, HWND control, UINT ctlType) {
 }
 
 void CTTTRRun::OnBrowse() {
-    char file[MAX_PATH] = "default";
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = "Brondvale TTTR Mode Files (*.btu)\0*.btu\0\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = m_folder.c_str();
-    ofn.lpstrDefExt = m_session->extension.c_str();
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn)) return;
-    const std::string path = file;
+    // A folder the code page cannot hold is refused there with its message.
+    FileDialogRequest request;
+    request.save = true;
+    request.owner = m_hWnd;
+    request.filter = "Brondvale TTTR Mode Files (*.btu)|*.btu||";
+    request.fileName = "default";
+    request.initialDir = m_folder;
+    request.defaultExt = m_session->extension;
+    request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    const FileDialogResult chosen = AfxRunFileDialog(request);
+    if (!chosen.ok) return;
+    const std::string& path = chosen.path;
     const size_t slash = path.find_last_of('\\');
     m_folder = slash == std::string::npos ? "" : path.substr(0, slash);
     std::string title = slash == std::string::npos ? path : path.substr(slash + 1);

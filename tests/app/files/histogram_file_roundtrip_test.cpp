@@ -60,6 +60,29 @@ TEST_F(HistogramFileRoundTrip, CurvesInMemories3And7LoadBackIdentically) {
     ExpectSameFile(Resave(*b), file);
 }
 
+// Each data block belongs to the curve group whose index it shares, whichever memory
+// that group names: a file that lists memory 7 before memory 3 loads each array into
+// the memory whose settings (bins, channel) it was measured with.
+TEST_F(HistogramFileRoundTrip, EachDataBlockGoesToTheMemoryItsCurveNames) {
+    auto a = FilledModel();
+    AddCurve(*a, 3, 65536, 1, 0);
+    AddCurve(*a, 7, 300, 2, 1);
+    std::vector<uint8_t> file = Save(*a);
+    SetTagInt(file, "HistResDscr_CurveIndex", 0, 7);
+    SetTagInt(file, "HistResDscr_CurveIndex", 1, 3);
+    Resign(file);
+    auto b = NewModel();
+    ASSERT_TRUE(Load(*b, file));
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(b->m_curves[7].numberOfBins, 65536);
+    EXPECT_EQ(b->m_curves[7].channelIndex, 0);
+    EXPECT_EQ(b->m_curves[3].numberOfBins, 300);
+    EXPECT_EQ(b->m_curves[3].channelIndex, 1);
+    EXPECT_EQ(0, std::memcmp(b->CountBuffer(7), a->CountBuffer(3), 4 * 65536));
+    EXPECT_EQ(0, std::memcmp(b->CountBuffer(3), a->CountBuffer(7), 4 * 300));
+    EXPECT_EQ(b->CountBuffer(3)[300], 0u);
+}
+
 TEST_F(HistogramFileRoundTrip, AModelWithoutCurvesEndsAtHeaderEnd) {
     auto a = FilledModel(1);
     std::vector<uint8_t> file = Save(*a);
@@ -100,27 +123,35 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     EXPECT_EQ(TagInt(file, TagOffset(file, "MeasDesc_Params", -1)), 3);
     EXPECT_GT(TagOffset(file, "MeasDesc_Param_Unit", 2), 0);  // written although empty
 
-    // The user's own sequencer: no program, other cycles, pause and window.
+    // The user's own sequencer: no program, other cycles, pause, window and parameters.
     auto b = NewModel();
     b->m_seq.executablePath = "mine.exe";
     b->m_seq.runExecutable = 0;
     b->m_seq.nCycles = 9;
     b->m_seq.pause = 1500;
     b->m_seq.hideWindow = 0;
+    b->m_seq.p2Value = 5;
+    b->m_seq.p2Name = "Pressure";
+    b->m_seq.p2Unit = "bar";
+    b->m_seq.p3Name = "Code";
     ASSERT_TRUE(Load(*b, file));
     EXPECT_EQ(messages, std::vector<std::string>{});
     EXPECT_EQ(b->m_seqData, 1);
     EXPECT_EQ(b->m_tresData, 0);
-    // Nothing of the file reaches the next SEQ start but the parameter labels.
+    // Nothing of the file reaches the user's sequencer: the set is the file's own.
     EXPECT_EQ(b->m_seq.nCycles, 9);
     EXPECT_EQ(b->m_seq.pause, 1500);
     EXPECT_EQ(b->m_seq.hideWindow, 0);
     EXPECT_EQ(b->m_seq.executablePath, "mine.exe");
     EXPECT_EQ(b->m_seq.runExecutable, 0);
-    EXPECT_EQ(b->m_seq.p2Name, "Temperature");
-    EXPECT_EQ(b->m_seq.p2Unit, "K");
-    EXPECT_EQ(b->m_seq.p2Value, 77);
-    EXPECT_EQ(b->m_seq.p3Name, "");
+    EXPECT_EQ(b->m_seq.p2Name, "Pressure");
+    EXPECT_EQ(b->m_seq.p2Unit, "bar");
+    EXPECT_EQ(b->m_seq.p2Value, 5);
+    EXPECT_EQ(b->m_seq.p3Name, "Code");
+    EXPECT_EQ(b->m_seqDataSet.p2Name, "Temperature");
+    EXPECT_EQ(b->m_seqDataSet.p2Unit, "K");
+    EXPECT_EQ(b->m_seqDataSet.p2Value, 77);
+    EXPECT_EQ(b->m_seqDataSet.p3Name, "");
     EXPECT_DOUBLE_EQ(b->m_params[1].start, 77.9);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[1], 78.4);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[2], -3.25);

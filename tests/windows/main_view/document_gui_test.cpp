@@ -289,6 +289,46 @@ TEST_F(DocumentTest, SaveFailuresTellAndKeepDataAndOldFile) {
     EXPECT_EQ(FolderEntries(m_folder), std::vector<std::string>{"run.bhu"});
 }
 
+// A folder whose name the code page cannot hold: Save As says so, saves nowhere (not
+// under a look-alike name either) and keeps the data modified and unnamed.
+TEST_F(DocumentTest, SaveAsIntoAFolderTheCodePageCannotHoldTellsAndSavesNothing) {
+    ShowCurves(1);
+    m_doc->SetModifiedFlag(TRUE);
+    const std::wstring folder = std::wstring(m_folder.begin(), m_folder.end()) + L"\\\u03a9";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    // The folder that the best fit of the name would give: the user never chose it.
+    const std::string lookAlike = Path("O");
+    ASSERT_TRUE(::CreateDirectoryA(lookAlike.c_str(), nullptr));
+    BoxAnswerer boxes;
+    std::future<std::string> answer = std::async(std::launch::async, [this, &folder] {
+        return gui::AnswerFileDialog(m_frame->m_hWnd, folder + L"\\run.bhu", kWaitMs);
+    });
+    ::SendMessageA(m_frame->m_hWnd, WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_AS, 0), 0);
+    EXPECT_EQ(answer.get(), "");
+    const std::string codePage = std::to_string(::GetACP());
+    EXPECT_EQ(boxes.Take(),
+              std::vector<std::string>{
+                  "The chosen folder or file name has characters that the code page of this "
+                  "system (" + codePage + ") cannot hold.\nThe program cannot use this name. "
+                  "Please choose a folder and file name without these characters."});
+    EXPECT_TRUE(m_doc->IsModified());
+    EXPECT_EQ(m_doc->GetPathName(), "");
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.*").c_str(), &found);
+    int inside = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.cFileName[0] != L'.') ++inside;
+        } while (::FindNextFileW(find, &found));
+        ::FindClose(find);
+    }
+    EXPECT_EQ(inside, 0) << "a file was saved in the folder";
+    EXPECT_EQ(FolderEntries(lookAlike), std::vector<std::string>{}) << "saved under a look-alike";
+    EXPECT_EQ(FolderEntries(m_folder).size(), 2u) << "something was saved beside the folders";
+    EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
+    gui::RemoveFolder(lookAlike);
+}
+
 TEST_F(DocumentTest, ExportFailuresTellAndKeepDataAndOldFile) {
     ShowCurves(1);
     m_doc->SetModifiedFlag(TRUE);

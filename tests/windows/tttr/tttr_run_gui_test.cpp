@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "box_answerer.h"
 #include "fake_instrument.h"
 #include "fake_tttr_device.h"
 #include "gui_harness.h"
@@ -267,4 +268,36 @@ TEST_F(TTTRRunGuiTest, FolderEndingInABackslashShowsOneBackslash) {
     dialog.m_folder = folder + "\\";
     dialog.DoModal();
     EXPECT_EQ(driver.get(), "");
+}
+
+// Browse to a folder whose name the code page cannot hold: the dialog says so and
+// keeps recording where it did, never under the look-alike folder of the name.
+TEST_F(TTTRRunGuiTest, BrowsedFolderTheCodePageCannotHoldIsRefused) {
+    const std::wstring unheld = std::wstring(folder.begin(), folder.end()) + L"\\\u03a9";
+    ASSERT_TRUE(CreateDirectoryW(unheld.c_str(), nullptr));
+    const std::string lookAlike = folder + "\\O";
+    ASSERT_TRUE(CreateDirectoryA(lookAlike.c_str(), nullptr));
+    BoxAnswerer boxes;
+    const std::string seen = RunDialog(1, [&](HWND dialog) {
+        std::string problems;
+        if (!WaitForStatus(dialog, "ready to start", kWaitMs)) problems += "idle status; ";
+        const std::string before = gui::ControlText(dialog, IDC_TTTR_FILENAME);
+        gui::ClickButton(dialog, IDC_TTTR_BROWSE);
+        problems += gui::AnswerFileDialog(dialog, unheld + L"\\run.btu", kWaitMs);
+        const DWORD start = GetTickCount();
+        while (boxes.Count() == 0 && GetTickCount() - start < kWaitMs) Sleep(10);
+        const std::string label = gui::ControlText(dialog, IDC_TTTR_FILENAME);
+        if (label != before) problems += "file name '" + label + "'; ";
+        gui::ClickButton(dialog, IDCANCEL);
+        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        return problems;
+    });
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(boxes.Take(),
+              std::vector<std::string>{
+                  "The chosen folder or file name has characters that the code page of this "
+                  "system (" + std::to_string(GetACP()) + ") cannot hold.\nThe program cannot "
+                  "use this name. Please choose a folder and file name without these characters."});
+    EXPECT_TRUE(RemoveDirectoryW(unheld.c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(lookAlike.c_str())) << "something was put in the look-alike";
 }
