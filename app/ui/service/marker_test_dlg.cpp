@@ -1,4 +1,4 @@
-#include "marker_test.h"
+#include "marker_test_dlg.h"
 
 #include <string>
 
