@@ -4,7 +4,7 @@
 
 #include "device_record.h"
 #include "frame.h"
-#include "histo_thread_stop.h"
+#include "measurement/histo_thread_stop.h"
 #include "os.h"
 #include "product_ids.h"
 #include "registers.h"

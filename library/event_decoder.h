@@ -1,7 +1,9 @@
 #pragma once
-// Decoder of the instrument's T2 and T3 event record streams: the one place that knows
-// the record layouts. Overflow records are summed into a running time base; markers and
-// ordinary events come out with full (overflow-corrected) times.
+// Decoder of the instrument's T2 and T3 event record streams, used by the correlator.
+// Overflow records are summed into a running time base; markers and ordinary events
+// come out with full (overflow-corrected) times. The layouts below are also spelled out
+// where records are made (the simulator), filtered (the library's event filter) or
+// histogrammed in one pass (the program's T3 load, the marker count of the service run).
 //
 // The decoder keeps its overflow sum between calls, so a stream fed in blocks split at
 // any record decodes exactly as in one piece. It allocates nothing and is portable.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tttr_pipeline.h"
+#include "event_key.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #define TS770_SIM_SSE2 1

@@ -4,6 +4,8 @@
 // accepts for them. The settings table loads the profile within these ranges and
 // the control panel checks and steps its fields within the same ones.
 
+#include "ts770lib.h"
+
 // A closed range of accepted values.
 struct IntRange {
     int lo;
@@ -29,10 +31,22 @@ constexpr IntRange kCfdLevelRange{-1500, 0};            // mV
 constexpr IntRange kChannelOffsetRange{-99999, 99999};  // ps
 constexpr IntRange kDeadTimeRange{0, 160};              // ns
 
-// What a channel holds before a profile gave it anything; the sync input starts
-// 10 ns earlier than the inputs.
-constexpr InputChannelSettings kSyncChannelDefaults{0, -50, -20, -50, 0, -10000, 0};
-constexpr InputChannelSettings kInputChannelDefaults{0, -50, -20, -50, 0, 0, 0};
+// What a channel holds before a profile gave it anything: the edge trigger on the
+// falling edge, the CFD values ready for a switch to it, no extended dead time.
+constexpr InputChannelSettings ChannelDefaults(int offsetPs) {
+    InputChannelSettings s{};
+    s.trigMode = TRGMODE_ETR;
+    s.cfdLevel = -50;
+    s.cfdZeroCross = -20;
+    s.trigLevel = -50;
+    s.trigEdge = EDGE_FALLING;
+    s.offset = offsetPs;
+    s.deadTime = 0;
+    return s;
+}
+// The sync input starts 10 ns earlier than the inputs.
+constexpr InputChannelSettings kSyncChannelDefaults = ChannelDefaults(-10000);
+constexpr InputChannelSettings kInputChannelDefaults = ChannelDefaults(0);
 
 // The histogram offset of the control panel and its profile key, ns.
 constexpr IntRange kHistogramOffsetRange{0, 99999};

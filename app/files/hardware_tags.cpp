@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "channel_tag_rows.h"
 #include "file_pos.h"
 #include "file_tag_writer.h"
 #include "histogram.h"
@@ -12,17 +13,9 @@ namespace {
 
 void WriteChannelTags(FileTagWriter& w, const CHistogram& m, int i) {
     const InputChannelSettings& c = m.m_inputs[i];
-    w.Value(TAGROW_HWInpChan_TrgMode, c.trigMode, i);
-    if (c.trigMode == 1) {
-        w.Value(TAGROW_HWInpChan_CFDLevel, c.cfdLevel, i);
-        w.Value(TAGROW_HWInpChan_CFDZeroCross, c.cfdZeroCross, i);
-    } else if (c.trigMode == 0) {
-        w.Value(TAGROW_HWInpChan_TrgLevel, c.trigLevel, i);
-        w.Value(TAGROW_HWInpChan_TrgEdge, c.trigEdge, i);
-    }
-    w.Value(TAGROW_HWInpChan_Offset, c.offset, i);
+    WriteTriggerTags(w, kInputTagRows, c, i);
     w.Value(TAGROW_HWInpChan_Enabled, static_cast<double>((m.m_hw.inputEnableMask >> i) & 1u), i);
-    w.Value(TAGROW_HWInpChan_TdCode, c.deadTime * 1000.0, i);
+    WriteDeadTimeTag(w, kInputTagRows, c, i);
 }
 
 // The channels the model describes: never more than it holds settings for.
@@ -96,17 +89,8 @@ bool WriteHardwareTags(CHistogram& model, std::FILE* file) {
     w.Value(TAGROW_HWTriggerOut_On, hw.triggerOutputOn);
     w.Value(TAGROW_HW_InputHysteresis, hw.inputHysteresis);
     w.Value(TAGROW_HWSync_Divider, hw.sync.divider);
-    const InputChannelSettings& s = hw.sync.input;
-    w.Value(TAGROW_HWSync_TrgMode, s.trigMode);
-    if (s.trigMode == 1) {
-        w.Value(TAGROW_HWSync_CFDLevel, s.cfdLevel);
-        w.Value(TAGROW_HWSync_CFDZeroCross, s.cfdZeroCross);
-    } else if (s.trigMode == 0) {
-        w.Value(TAGROW_HWSync_TrgLevel, s.trigLevel);
-        w.Value(TAGROW_HWSync_TrgEdge, s.trigEdge);
-    }
-    w.Value(TAGROW_HWSync_Offset, s.offset);
-    w.Value(TAGROW_HWSync_TdCode, s.deadTime * 1000.0);
+    WriteTriggerTags(w, kSyncTagRows, hw.sync.input, -1);
+    WriteDeadTimeTag(w, kSyncTagRows, hw.sync.input, -1);
     for (int i = 0; i < channels; ++i) WriteChannelTags(w, model, i);
     w.Value(TAGROW_MeasDesc_Resolution, model.m_resolution * 1e-12);
     return w.ok();

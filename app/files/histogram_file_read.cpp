@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_tag_rows.h"
 #include "file_header_texts.h"
 #include "file_pos.h"
 #include "file_read_context.h"
@@ -268,20 +269,6 @@ void ReadMeasurementSettings(FileReadContext& c) {
           s.binning <= 24 && s.offset >= 0 && s.acqTime >= 0);
 }
 
-void ReadTrigger(const FileTagGetters& g, const int rows[5], int32_t index,
-                 InputChannelSettings& in, const char* unknownText) {
-    g.ReadTagInt(rows[0], index, in.trigMode);
-    if (in.trigMode == 1) {
-        g.ReadTagInt(rows[1], index, in.cfdLevel);
-        g.ReadTagInt(rows[2], index, in.cfdZeroCross);
-    } else if (in.trigMode == 0) {
-        g.ReadTagInt(rows[3], index, in.trigLevel);
-        g.ReadTagInt(rows[4], index, in.trigEdge);
-    } else {
-        Refuse(unknownText);
-    }
-}
-
 void ReadHardwareSettings(FileReadContext& c) {
     HardwareSettings& hw = c.stage.hw;
     const FileTagGetters& g = c.get;
@@ -301,15 +288,9 @@ void ReadHardwareSettings(FileReadContext& c) {
     }
     c.stage.profileHysteresis = hw.inputHysteresis;
 
-    static const int kSyncRows[5] = {TAGROW_HWSync_TrgMode, TAGROW_HWSync_CFDLevel,
-                                     TAGROW_HWSync_CFDZeroCross, TAGROW_HWSync_TrgLevel,
-                                     TAGROW_HWSync_TrgEdge};
     g.ReadTagInt(TAGROW_HWSync_Divider, -1, hw.sync.divider);
-    ReadTrigger(g, kSyncRows, -1, hw.sync.input, "Unknown Sync Trigger Mode.\nLoading aborted.");
-    g.ReadTagInt(TAGROW_HWSync_Offset, -1, hw.sync.input.offset);
-    int code = 0;
-    g.ReadTagInt(TAGROW_HWSync_TdCode, -1, code);
-    hw.sync.input.deadTime = code / 1000;
+    ReadTriggerTags(g, kSyncTagRows, -1, hw.sync.input);
+    ReadDeadTimeTag(g, kSyncTagRows, -1, hw.sync.input);
 
     int channels = 0;
     g.ReadTagInt(TAGROW_HW_InpChannels, -1, channels);
@@ -318,16 +299,11 @@ void ReadHardwareSettings(FileReadContext& c) {
     }
     c.stage.numInputChannels = channels;
     hw.numInputChannels = channels;
-    static const int kInputRows[5] = {TAGROW_HWInpChan_TrgMode, TAGROW_HWInpChan_CFDLevel,
-                                      TAGROW_HWInpChan_CFDZeroCross, TAGROW_HWInpChan_TrgLevel,
-                                      TAGROW_HWInpChan_TrgEdge};
     hw.inputEnableMask = 0;
     for (int i = 0; i < channels; ++i) {
         InputChannelSettings& in = c.stage.inputs[i];
-        ReadTrigger(g, kInputRows, i, in, "Unknown Input Trigger Mode.\nLoading aborted.");
-        g.ReadTagInt(TAGROW_HWInpChan_Offset, i, in.offset);
-        g.ReadTagInt(TAGROW_HWInpChan_TdCode, i, code);  // a missing one is named, too
-        in.deadTime = code / 1000;
+        ReadTriggerTags(g, kInputTagRows, i, in);
+        ReadDeadTimeTag(g, kInputTagRows, i, in);  // a missing one is named, too
         int enabled = 0;
         g.ReadTagInt(TAGROW_HWInpChan_Enabled, i, enabled);
         if (enabled & 1) hw.inputEnableMask |= uint64_t{1} << i;

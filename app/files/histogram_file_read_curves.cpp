@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "channel_tag_rows.h"
 #include "file_pos.h"
 #include "file_read_context.h"
 #include "histogram.h"
@@ -41,18 +42,8 @@ void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
         hw.inputHysteresis = 0;
     }
     g.ReadTagInt(TAGROW_HistResDscr_HWSyncDivider, k, hw.sync.divider);
-    InputChannelSettings& sync = hw.sync.input;
-    g.ReadTagInt(TAGROW_HistResDscr_HWSyncOffset, k, sync.offset);
-    g.ReadTagInt(TAGROW_HistResDscr_HWSyncTrgMode, k, sync.trigMode);
-    if (sync.trigMode == 1) {
-        g.ReadTagInt(TAGROW_HistResDscr_HWSyncCFDZeroCross, k, sync.cfdZeroCross);
-        g.ReadTagInt(TAGROW_HistResDscr_HWSyncCFDLevel, k, sync.cfdLevel);
-    } else if (sync.trigMode == 0) {
-        g.ReadTagInt(TAGROW_HistResDscr_HWSyncTrgEdge, k, sync.trigEdge);
-        g.ReadTagInt(TAGROW_HistResDscr_HWSyncTrgLevel, k, sync.trigLevel);
-    } else {
-        Refuse("Unknown Sync Tigger Mode.\nLoading aborted.");
-    }
+    ReadTriggerTags(g, kCurveSyncTagRows, k, hw.sync.input);
+    ReadDeadTimeTag(g, kCurveSyncTagRows, k, hw.sync.input);
     g.ReadTagInt(TAGROW_HistResDscr_HWInpChannels, k, hw.numInputChannels);
     Check(hw.numInputChannels >= 1 && hw.numInputChannels <= kModelInputChannels);
     int64_t mask = 0;
@@ -63,19 +54,8 @@ void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
 void ReadCurveChannel(const FileTagGetters& g, int k, CurveRecord& r) {
     g.ReadTagInt(TAGROW_HistResDscr_HWInpChanIdx, k, r.channelIndex);
     Check(r.channelIndex >= 0 && r.channelIndex < r.hardware.numInputChannels);
-    InputChannelSettings& ch = r.channel;
-    g.ReadTagInt(TAGROW_HistResDscr_HWInpChanTrgMode, k, ch.trigMode);
-    if (ch.trigMode == 1) {
-        g.ReadTagInt(TAGROW_HistResDscr_HWInpChanCFDZCross, k, ch.cfdZeroCross);
-        g.ReadTagInt(TAGROW_HistResDscr_HWInpChanCFDLevel, k, ch.cfdLevel);
-    } else if (ch.trigMode == 0) {
-        g.ReadTagInt(TAGROW_HistResDscr_HWInpChanTrgEdge, k, ch.trigEdge);
-        g.ReadTagInt(TAGROW_HistResDscr_HWInpChanTrgLevel, k, ch.trigLevel);
-    } else {
-        Refuse("Unknown Input Trigger Mode.\nLoading aborted.");
-    }
-    g.ReadTagInt(TAGROW_HistResDscr_HWInpChanOffset, k, ch.offset);
-    if (!g.ReadTagInt(TAGROW_HistResDscr_HWInpChanTdCode, k, ch.deadTime, false)) ch.deadTime = 0;
+    ReadTriggerTags(g, kCurveInputTagRows, k, r.channel);
+    ReadDeadTimeTag(g, kCurveInputTagRows, k, r.channel);
 }
 
 void ReadCurveMeasurement(FileReadContext& c, int k, CurveRecord& r) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_tag_rows.h"
 #include "file_header_texts.h"
 #include "file_pos.h"
 #include "file_tag_writer.h"
@@ -112,30 +113,13 @@ void WriteCurveTags(FileTagWriter& w, const CHistogram& m, int block, int k, int
     w.Value(TAGROW_HistResDscr_HWTriggerOutOn, hw.triggerOutputOn, k);
     w.Value(TAGROW_HistResDscr_HWInputHysteresis, hw.inputHysteresis, k);
     w.Value(TAGROW_HistResDscr_HWSyncDivider, hw.sync.divider, k);
-    const InputChannelSettings& sync = hw.sync.input;
-    w.Value(TAGROW_HistResDscr_HWSyncTrgMode, sync.trigMode, k);
-    if (sync.trigMode == 1) {
-        w.Value(TAGROW_HistResDscr_HWSyncCFDLevel, sync.cfdLevel, k);
-        w.Value(TAGROW_HistResDscr_HWSyncCFDZeroCross, sync.cfdZeroCross, k);
-    } else if (sync.trigMode == 0) {
-        w.Value(TAGROW_HistResDscr_HWSyncTrgLevel, sync.trigLevel, k);
-        w.Value(TAGROW_HistResDscr_HWSyncTrgEdge, sync.trigEdge, k);
-    }
-    w.Value(TAGROW_HistResDscr_HWSyncOffset, sync.offset, k);
+    WriteTriggerTags(w, kCurveSyncTagRows, hw.sync.input, k);
+    WriteDeadTimeTag(w, kCurveSyncTagRows, hw.sync.input, k);
     w.Value(TAGROW_HistResDscr_HWInpChannels, hw.numInputChannels, k);
     w.Value(TAGROW_HistResDscr_HWInpChannelsEnabld, static_cast<double>(hw.inputEnableMask), k);
     w.Value(TAGROW_HistResDscr_HWInpChanIdx, c.channelIndex, k);
-    const InputChannelSettings& ch = c.channel;
-    w.Value(TAGROW_HistResDscr_HWInpChanTrgMode, ch.trigMode, k);
-    if (ch.trigMode == 1) {
-        w.Value(TAGROW_HistResDscr_HWInpChanCFDLevel, ch.cfdLevel, k);
-        w.Value(TAGROW_HistResDscr_HWInpChanCFDZCross, ch.cfdZeroCross, k);
-    } else if (ch.trigMode == 0) {
-        w.Value(TAGROW_HistResDscr_HWInpChanTrgLevel, ch.trigLevel, k);
-        w.Value(TAGROW_HistResDscr_HWInpChanTrgEdge, ch.trigEdge, k);
-    }
-    w.Value(TAGROW_HistResDscr_HWInpChanOffset, ch.offset, k);
-    w.Value(TAGROW_HistResDscr_HWInpChanTdCode, ch.deadTime, k);
+    WriteTriggerTags(w, kCurveInputTagRows, c.channel, k);
+    WriteDeadTimeTag(w, kCurveInputTagRows, c.channel, k);
     w.Value(TAGROW_HistResDscr_MDescOffset, c.offset, k);
     w.Value(TAGROW_HistResDscr_MDescMode, c.mode, k);
     w.Value(TAGROW_HistResDscr_MDescSubMode, c.subMode, k);

@@ -8,7 +8,7 @@
 
 #include "device_record.h"
 #include "dll_detach.h"
-#include "histo_thread_stop.h"
+#include "measurement/histo_thread_stop.h"
 #include "library_path.h"
 #include "module_path.h"
 #include "transport/transport_table.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "driver_version_text.h"
+#include "library_instrument_api.h"
 #include "process_globals.h"
-#include "ts770lib.h"
 #include "version_text.h"
 
 int LibraryDeviceInfoSource::DeviceIndex() {
@@ -12,23 +12,23 @@ int LibraryDeviceInfoSource::DeviceIndex() {
 }
 
 int LibraryDeviceInfoSource::GetHardwareInfo(char* model, char* partno, char* version) {
-    return TS770_GetHardwareInfo(CurrentDeviceIndex, model, partno, version);
+    return ProgramInstrumentApi().GetHardwareInfo(model, partno, version);
 }
 
 int LibraryDeviceInfoSource::GetSerialNumber(char* serial) {
-    return TS770_GetSerialNumber(CurrentDeviceIndex, serial);
+    return ProgramInstrumentApi().GetSerialNumber(serial);
 }
 
 int LibraryDeviceInfoSource::GetFeatures(int* features) {
-    return TS770_GetFeatures(CurrentDeviceIndex, features);
+    return ProgramInstrumentApi().GetFeatures(features);
 }
 
 int LibraryDeviceInfoSource::GetNumOfInputChannels(int* nchannels) {
-    return TS770_GetNumOfInputChannels(CurrentDeviceIndex, nchannels);
+    return ProgramInstrumentApi().GetNumOfInputChannels(nchannels);
 }
 
 int LibraryDeviceInfoSource::GetModuleInfo(int* modelcode, int* versioncode) {
-    return TS770_GetModuleInfo(CurrentDeviceIndex, modelcode, versioncode);
+    return ProgramInstrumentApi().GetModuleInfo(modelcode, versioncode);
 }
 
 std::string LibraryDeviceInfoSource::FirmwareText() {

@@ -1,7 +1,7 @@
 #pragma once
-// The device text's library calls in the program: the TS770_ functions with the
-// program's CurrentDeviceIndex, the built-in library's firmware text and the
-// installed driver's text.
+// The device text's library calls in the program: the instrument's library calls
+// (ProgramInstrumentApi, on the program's CurrentDeviceIndex), the built-in library's
+// firmware text and the installed driver's text.
 
 #include "device_text.h"
 

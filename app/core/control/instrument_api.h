@@ -1,6 +1,6 @@
 #pragma once
 // The library calls of the instrument control, one per TS770_ function the data
-// model and the windows use, without the device index: the program's implementation passes
+// model, the windows, the service runs and the About box use, without the device index: the program's implementation passes
 // CurrentDeviceIndex (LibraryInstrumentApi), tests pass a scripted fake. Results and
 // outputs are those of the library functions.
 
@@ -48,4 +48,9 @@ class InstrumentApi {
     virtual int GetFlags(int* flags) = 0;
     virtual int GetWarnings(int* warnings) = 0;
     virtual int GetWarningsText(char* text, int warnings) = 0;  // 16,384 bytes
+
+    // the service runs' time-tagged reading and the About box's module codes
+    virtual int SetMarkerEnable(int en1, int en2, int en3, int en4) = 0;
+    virtual int ReadFiFo(unsigned int* buffer, int* nactual) = 0;  // room for TTREADMAX
+    virtual int GetModuleInfo(int* modelcode, int* versioncode) = 0;
 };

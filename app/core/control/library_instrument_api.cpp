@@ -153,3 +153,15 @@ int LibraryInstrumentApi::GetWarnings(int* warnings) {
 int LibraryInstrumentApi::GetWarningsText(char* text, int warnings) {
     return TS770_GetWarningsText(Dev(), text, warnings);
 }
+
+int LibraryInstrumentApi::SetMarkerEnable(int en1, int en2, int en3, int en4) {
+    return TS770_SetMarkerEnable(Dev(), en1, en2, en3, en4);
+}
+
+int LibraryInstrumentApi::ReadFiFo(unsigned int* buffer, int* nactual) {
+    return TS770_ReadFiFo(Dev(), buffer, nactual);
+}
+
+int LibraryInstrumentApi::GetModuleInfo(int* modelcode, int* versioncode) {
+    return TS770_GetModuleInfo(Dev(), modelcode, versioncode);
+}

@@ -41,6 +41,9 @@ class LibraryInstrumentApi : public InstrumentApi {
     int GetFlags(int* flags) override;
     int GetWarnings(int* warnings) override;
     int GetWarningsText(char* text, int warnings) override;
+    int SetMarkerEnable(int en1, int en2, int en3, int en4) override;
+    int ReadFiFo(unsigned int* buffer, int* nactual) override;
+    int GetModuleInfo(int* modelcode, int* versioncode) override;
 };
 
 // The program's one instance.

@@ -22,10 +22,10 @@ void Line(std::string& text, const char* format, ...) {
 
 void TriggerLines(std::string& text, const InputChannelSettings& input, const char* prefix,
                   bool sync) {
-    if (input.trigMode == 1) {
+    if (input.trigMode == TRGMODE_CFD) {
         Line(text, "%s CFD Zero Cross = %1d mV", prefix, input.cfdZeroCross);
         Line(text, "%s CFD Level = %1d mV", prefix, input.cfdLevel);
-    } else if (input.trigMode == 0) {
+    } else if (input.trigMode == TRGMODE_ETR) {
         Line(text, sync ? "%s Tigger Edge = %1d" : "%s Trigger Edge = %1d", prefix, input.trigEdge);
         Line(text, "%s Trigger Level = %1d mV", prefix, input.trigLevel);
     }

@@ -4,17 +4,18 @@
 #include <vector>
 
 #include "deadtime_analysis.h"
+#include "instrument_api.h"
 #include "ts770lib.h"
 
 namespace service {
 
-DeadtimeTestResult RunDeadtimeTest(int devidx, double* shortest0, double* shortest1) {
+DeadtimeTestResult RunDeadtimeTest(InstrumentApi& api, double* shortest0, double* shortest1) {
     DeadtimeTestResult result;
     DeadtimeAnalysis state;
     AnalyseRecords(state, nullptr, 0, nullptr, nullptr);
     // Room for the largest fill position below the goal plus one full read.
     std::vector<uint32_t> records(static_cast<size_t>(kDeadtimeRecordsWanted) + TTREADMAX);
-    TS770_StartMeas(devidx, kDeadtimeCountingMs);
+    api.StartMeas(kDeadtimeCountingMs);
     int filled = 0;
     int tries = 0;
     while (filled < kDeadtimeRecordsWanted) {
@@ -24,8 +25,7 @@ DeadtimeTestResult RunDeadtimeTest(int devidx, double* shortest0, double* shorte
         }
         ++tries;
         int got = 0;
-        if (TS770_ReadFiFo(devidx, &records[static_cast<size_t>(filled)], &got) !=
-            TS770_ERROR_NONE) {
+        if (api.ReadFiFo(&records[static_cast<size_t>(filled)], &got) != TS770_ERROR_NONE) {
             result.title = "Oops, Error in TTReadData!";
             continue;
         }
@@ -35,7 +35,7 @@ DeadtimeTestResult RunDeadtimeTest(int devidx, double* shortest0, double* shorte
     result.collected = filled;
     result.analysis =
         AnalyseRecords(state, records.data(), static_cast<size_t>(filled), shortest0, shortest1);
-    TS770_StopMeas(devidx);
+    api.StopMeas();
     return result;
 }
 

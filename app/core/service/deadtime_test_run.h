@@ -1,9 +1,11 @@
 #pragma once
 // The dead-time service test's measurement: five seconds of counting started, records
 // collected until 131,072 are there (at most 100 reads), analysed, the measurement
-// stopped. Runs on the caller's thread through the library.
+// stopped. Runs on the caller's thread through the instrument's library calls.
 
 #include <string>
+
+class InstrumentApi;
 
 namespace service {
 
@@ -20,6 +22,6 @@ struct DeadtimeTestResult {
 // The shortest intervals (ns) of channels 0 and 1 go to shortest0 and shortest1; an
 // analysis that stops at a bad record leaves them as they were. Every way out stops
 // the measurement; the record buffer is the run's own.
-DeadtimeTestResult RunDeadtimeTest(int devidx, double* shortest0, double* shortest1);
+DeadtimeTestResult RunDeadtimeTest(InstrumentApi& api, double* shortest0, double* shortest1);
 
 }  // namespace service

@@ -24,34 +24,34 @@ void Pause(const MarkerTestPacing& pacing, int ms) {
     }
 }
 
-bool FifoFull(int devidx) {
+bool FifoFull(InstrumentApi& api) {
     int flags = 0;
-    return TS770_GetFlags(devidx, &flags) == TS770_ERROR_NONE && (flags & FLAG_FIFOFULL) != 0;
+    return api.GetFlags(&flags) == TS770_ERROR_NONE && (flags & FLAG_FIFOFULL) != 0;
 }
 
 // Reads until the counting time is over and the stream has drained, a read fails or
 // the FIFO overflows.
-void ReadAndCount(int devidx, std::vector<unsigned>& records, const MarkerTestPacing& pacing,
-                  MarkerTestResult& result) {
+void ReadAndCount(InstrumentApi& api, std::vector<unsigned>& records,
+                  const MarkerTestPacing& pacing, MarkerTestResult& result) {
     int channels = 0;
-    TS770_GetNumOfInputChannels(devidx, &channels);
+    api.GetNumOfInputChannels(&channels);
     StreamDrain drain(pacing.clock);
     for (;;) {
         int got = 0;
-        if (TS770_ReadFiFo(devidx, records.data(), &got) != TS770_ERROR_NONE) {
+        if (api.ReadFiFo(records.data(), &got) != TS770_ERROR_NONE) {
             result.message = "Error in TTReadData!";
             return;
         }
         if (got <= 0) {
             int over = 0;
-            TS770_CTCStatus(devidx, &over);
+            api.CTCStatus(&over);
             if (drain.Ended(0, over != 0)) return;
             if (over != 0) Pause(pacing, kDrainPauseMs);
         } else {
             drain.Ended(got, false);
             CountMarkers(records.data(), static_cast<size_t>(got), channels, result.markers);
         }
-        if (FifoFull(devidx)) {
+        if (FifoFull(api)) {
             result.message = "FiFoOverrun!";
             return;
         }
@@ -64,17 +64,17 @@ int PrepareMarkerTest(InstrumentApi& api) {
     return api.Initialize(MODE_T2, REFSRC_INTERNAL);
 }
 
-MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing) {
+MarkerTestResult RunMarkerTest(InstrumentApi& api, const MarkerTestPacing& pacing) {
     MarkerTestResult result;
     std::vector<unsigned> records(TTREADMAX);
-    TS770_SetMarkerEnable(devidx, 1, 1, 1, 1);
-    TS770_StartMeas(devidx, kCountingTimeMs);
-    if (FifoFull(devidx)) {
+    api.SetMarkerEnable(1, 1, 1, 1);
+    api.StartMeas(kCountingTimeMs);
+    if (FifoFull(api)) {
         result.message = "FiFoOverrun!";
     } else {
-        ReadAndCount(devidx, records, pacing, result);
+        ReadAndCount(api, records, pacing, result);
     }
-    TS770_StopMeas(devidx);
+    api.StopMeas();
     return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The marker service test's measurement: all four markers on, one second of T2, every
-// marker record counted. Runs on the caller's thread through the library.
+// marker record counted. Runs on the caller's thread through the instrument's library calls.
 
 #include <functional>
 #include <string>
@@ -28,6 +28,6 @@ struct MarkerTestPacing {
 int PrepareMarkerTest(InstrumentApi& api);
 
 // Every way out stops the measurement; the record buffer is the run's own.
-MarkerTestResult RunMarkerTest(int devidx, const MarkerTestPacing& pacing = {});
+MarkerTestResult RunMarkerTest(InstrumentApi& api, const MarkerTestPacing& pacing = {});
 
 }  // namespace service

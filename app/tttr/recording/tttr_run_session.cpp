@@ -24,7 +24,8 @@ const char kRefClockLostIdleText[] =
     "The external reference clock was lost. \nThe software must be restarted \nwhen the clock "
     "is restored.";
 
-TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui) : m_model(model), m_ui(ui) {}
+TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui, TTTRRunHooks* hooks)
+    : m_model(model), m_ui(ui), m_hooks(hooks) {}
 
 std::time_t TTTRRunSession::Now() const {
     return clock != nullptr ? clock() : std::time(nullptr);
@@ -76,7 +77,7 @@ void TTTRRunSession::OnStart() {
     m_model.m_profile.tttrTacq = run.acquisitionTime;
     m_model.m_profile.tttrMeasMode = mode;
     m_model.m_profile.lastPathTTTRMode = folder;
-    if (!PrepareRun()) return EndStartEarly();
+    if (!(m_hooks != nullptr ? m_hooks->PrepareRun() : PrepareRun())) return EndStartEarly();
     if (!OpenRecordingFile(run, m_path)) {
         m_ui.ShowMessage("Could not open '" + m_path + "' for writing.");
         return EndStartEarly();
@@ -109,7 +110,7 @@ void TTTRRunSession::OnStart() {
         m_ui.SetStatus(kStatusReady);
         return EndStartEarly();
     }
-    OnRunStarted();
+    if (m_hooks != nullptr) m_hooks->OnRunStarted();
     m_ticks = 0;
     run.running = 1;
 }
@@ -131,7 +132,8 @@ void TTTRRunSession::RunTick() {
     TTTRRunState& run = m_model.m_tttr;
     const int state = run.runState.load();
     m_ui.ShowElapsed(ElapsedRunText(static_cast<int64_t>(Now() - m_startTime)));
-    OnRunTick(++m_ticks);
+    ++m_ticks;
+    if (m_hooks != nullptr) m_hooks->OnRunTick(m_ticks);
     m_ui.ShowRecords(RecordCountText(run.recordCount.load()));
     int channels[kModelInputChannels] = {};
     const int n = m_model.m_numInputChannels;
@@ -213,7 +215,7 @@ void TTTRRunSession::IdleTick() {
     for (int i = 0; i < kModelInputChannels; ++i) m_idleChannelRates[i] = rates[i];
     m_ui.ShowRate(-1, FormatShortExponent(sync));
     for (int i = 0; i < kModelInputChannels; ++i) m_ui.ShowRate(i, FormatShortExponent(rates[i]));
-    OnIdleTick();
+    if (m_hooks != nullptr) m_hooks->OnIdleTick();
     ++m_idleTicks;
     UpdateWarnings();
     if (!m_lookedForIncomplete) {
@@ -273,7 +275,7 @@ void TTTRRunSession::WaitWorkerExit() {
     m_ui.ShowFileLabel(FileNameLabelText(m_path), true);
     m_ui.EnableStart(true);
     m_ui.FocusApply();
-    OnRunStopped();
+    if (m_hooks != nullptr) m_hooks->OnRunStopped();
 }
 
 void TTTRRunSession::OnStop() {

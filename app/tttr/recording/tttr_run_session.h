@@ -3,7 +3,7 @@
 // and the numbered file name, the 500 ms tick of a run and of the idle dialog, the
 // warnings, STOP, EXIT and the wait for the run's threads. The dialog passes its
 // controls and boxes as a TTTRRunUi; the filtered and correlating dialogs extend it
-// through the six hooks.
+// through the TTTRRunHooks.
 
 #include <ctime>
 #include <functional>
@@ -46,10 +46,25 @@ class TTTRRunUi {
     virtual void PumpMessages() = 0;
 };
 
+// The hooks through which the dialog's variants extend a run. PrepareRun runs at START
+// before the file opens (0 refuses the start; TTTRRunSession::PrepareRun is the plain
+// dialog's); the ticks come every 500 ms.
+class TTTRRunHooks {
+  public:
+    virtual int PrepareRun() = 0;
+    virtual void OnIdleTick() {}
+    virtual void OnRunStarted() {}
+    virtual void OnRunTick(unsigned /*ticks*/) {}
+    virtual void OnRunStopped() {}
+
+  protected:
+    ~TTTRRunHooks() = default;
+};
+
 class TTTRRunSession {
   public:
-    TTTRRunSession(CHistogram& model, TTTRRunUi& ui);
-    virtual ~TTTRRunSession() = default;
+    // hooks: null for none (the plain dialog's run).
+    TTTRRunSession(CHistogram& model, TTTRRunUi& ui, TTTRRunHooks* hooks = nullptr);
 
     // Dialog values (set before START and by the controls).
     float acquisitionTime = 10;  // s
@@ -78,16 +93,13 @@ class TTTRRunSession {
     void WaitWorkerExit();
     int UpdateWarnings();
 
-    // The hooks of the variants.
-    virtual int PrepareRun();
-    virtual void OnIdleTick() {}
-    virtual void OnRunStarted() {}
-    virtual void OnRunTick(unsigned) {}
-    virtual void OnRunStopped() {}
+    // The plain dialog's preparation of a run: the correlator feed off.
+    int PrepareRun();
 
   protected:
     CHistogram& m_model;
     TTTRRunUi& m_ui;
+    TTTRRunHooks* m_hooks;
 
   private:
     void EndStartEarly();

@@ -3,7 +3,6 @@
 #include "deadtime_analysis.h"
 #include "deadtime_test_run.h"
 #include "instrument_api.h"
-#include "process_globals.h"
 #include "resource.h"
 #include "wait_cursor.h"
 
@@ -29,7 +28,7 @@ void CDeadtime::OnStartTest() {
     service::DeadtimeTestResult result;
     {
         ServiceWaitCursor wait;
-        result = service::RunDeadtimeTest(CurrentDeviceIndex, &m_interval[0], &m_interval[1]);
+        result = service::RunDeadtimeTest(m_api, &m_interval[0], &m_interval[1]);
     }
     if (!result.title.empty()) SetWindowText(result.title);
     for (int i = 0; i < 2; ++i)

@@ -22,22 +22,6 @@ ProfileStore* ModelProfile(CHistogram* model) {
 
 }  // namespace
 
-// The session whose hooks are the dialog's virtual functions.
-class CTTTRRun::HookedSession : public TTTRRunSession {
-  public:
-    HookedSession(CHistogram& model, CTTTRRun& dialog)
-        : TTTRRunSession(model, dialog), m_dialog(dialog) {}
-    int BasePrepareRun() { return TTTRRunSession::PrepareRun(); }
-    int PrepareRun() override { return m_dialog.PrepareRun(); }
-    void OnIdleTick() override { m_dialog.OnIdleTick(); }
-    void OnRunStarted() override { m_dialog.OnRunStarted(); }
-    void OnRunTick(unsigned ticks) override { m_dialog.OnRunTick(ticks); }
-    void OnRunStopped() override { m_dialog.OnRunStopped(); }
-
-  private:
-    CTTTRRun& m_dialog;
-};
-
 CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(kSection, IDD_TTTR_RUN, parent) {}
 
 CTTTRRun::CTTTRRun(const char* section, UINT templateId, CWnd* parent)
@@ -63,7 +47,9 @@ BOOL CTTTRRun::OnInitDialog() {
         m_warnOverwrite = profile->GetProfileInt(kSection, "WarnOverwrite", 1) ? 1 : 0;
     }
     CPersPosDialog::OnInitDialog();
-    m_session = std::make_unique<HookedSession>(*m_pModel, *this);
+    TTTRRunUi& ui = *this;
+    TTTRRunHooks* hooks = this;
+    m_session = std::make_unique<TTTRRunSession>(*m_pModel, ui, hooks);
     m_session->folder = m_folder;
     m_session->mode = m_mode;
 
@@ -100,7 +86,7 @@ BOOL CTTTRRun::OnInitDialog() {
 }
 
 int CTTTRRun::PrepareRun() {
-    return static_cast<HookedSession&>(*m_session).BasePrepareRun();
+    return m_session->PrepareRun();
 }
 
 bool CTTTRRun::Running() const {

@@ -13,7 +13,7 @@
 
 class CHistogram;
 
-class CTTTRRun : public CPersPosDialog, private TTTRRunUi {
+class CTTTRRun : public CPersPosDialog, private TTTRRunUi, protected TTTRRunHooks {
   public:
     explicit CTTTRRun(CWnd* parent);
     // The filtered and correlating variants: their own template.
@@ -34,13 +34,9 @@ class CTTTRRun : public CPersPosDialog, private TTTRRunUi {
     bool OnNotify(const NMHDR& header, LRESULT* result) override;
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT ctlType) override;
 
-    // The hooks through which the variants extend the dialog. PrepareRun runs at START
-    // before the file opens (0 refuses the start); the ticks come every 500 ms.
-    virtual int PrepareRun();
-    virtual void OnIdleTick() {}
-    virtual void OnRunStarted() {}
-    virtual void OnRunTick(unsigned /*ticks*/) {}
-    virtual void OnRunStopped() {}
+    // TTTRRunHooks: the variants override these; the plain dialog's run prepares as the
+    // session does.
+    int PrepareRun() override;
     // A brush for a control of the variant, or null for the dialog's own colours.
     virtual HBRUSH CtlColorHook(HDC /*dc*/, HWND /*control*/) { return nullptr; }
 
@@ -52,7 +48,6 @@ class CTTTRRun : public CPersPosDialog, private TTTRRunUi {
     void ShowMessage(const std::string& text) override;
 
   private:
-    class HookedSession;
     void OnStart();
     void OnBrowse();
     void OnWarningIcon();

@@ -15,7 +15,7 @@
 #include "dialog_driving.h"
 #include "gui_harness.h"
 #include "library_instrument_api.h"
-#include "marker_test.h"
+#include "marker_test_dlg.h"
 #include "process_globals.h"
 #include "resource.h"
 #include "ts770lib.h"

@@ -3,6 +3,7 @@
 // that records what the user would see. Every call is logged as "Name arg arg"; a
 // result can be set per call name.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -33,6 +34,9 @@ class FakeInstrument : public InstrumentApi {
     int warnings = 0;
     std::string warningsText;
     std::vector<unsigned int> histograms = std::vector<unsigned int>(2 * 65536, 0);
+    std::vector<std::vector<unsigned int>> fifoReads;  // one per ReadFiFo, then none
+    int moduleModel = 0x770;
+    int moduleVersion = 0x0102;
 
     int Count(const std::string& prefix) const {
         int n = 0;
@@ -119,6 +123,23 @@ class FakeInstrument : public InstrumentApi {
     int GetWarningsText(char* t, int w) override {
         std::snprintf(t, 16384, "%s", warningsText.c_str());
         return Log("GetWarningsText", {w});
+    }
+    int SetMarkerEnable(int e1, int e2, int e3, int e4) override {
+        return Log("SetMarkerEnable", {e1, e2, e3, e4});
+    }
+    int ReadFiFo(unsigned int* buffer, int* n) override {
+        *n = 0;
+        if (!fifoReads.empty()) {
+            std::copy(fifoReads.front().begin(), fifoReads.front().end(), buffer);
+            *n = static_cast<int>(fifoReads.front().size());
+            fifoReads.erase(fifoReads.begin());
+        }
+        return Log("ReadFiFo", {});
+    }
+    int GetModuleInfo(int* m, int* v) override {
+        *m = moduleModel;
+        *v = moduleVersion;
+        return Log("GetModuleInfo", {});
     }
 
   private:

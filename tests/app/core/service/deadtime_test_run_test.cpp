@@ -10,7 +10,6 @@
 
 namespace {
 
-using service_test::kDev;
 using DeadtimeTestRun = service_test::ServiceRun;
 
 // Records of the dead-time layout: bits 28-31 the channel, bits 0-27 a time tag in
@@ -30,7 +29,7 @@ std::vector<uint32_t> Round() {
 TEST_F(DeadtimeTestRun, CollectsAnalysesAndStops) {
     UseScript(Round());
     double s0 = 0, s1 = 0;
-    const service::DeadtimeTestResult r = service::RunDeadtimeTest(kDev, &s0, &s1);
+    const service::DeadtimeTestResult r = service::RunDeadtimeTest(api, &s0, &s1);
     EXPECT_EQ("", r.title);
     EXPECT_EQ(0, r.analysis);
     EXPECT_GE(r.collected, service::kDeadtimeRecordsWanted);
@@ -44,7 +43,7 @@ TEST_F(DeadtimeTestRun, ABadRecordKeepsTheShownIntervals) {
     records.insert(records.begin() + 3, Event(5, 190));
     UseScript(records);
     double s0 = 12.5, s1 = 13.5;
-    const service::DeadtimeTestResult r = service::RunDeadtimeTest(kDev, &s0, &s1);
+    const service::DeadtimeTestResult r = service::RunDeadtimeTest(api, &s0, &s1);
     EXPECT_EQ(-1, r.analysis);
     EXPECT_EQ(12.5, s0);
     EXPECT_EQ(13.5, s1);
@@ -55,7 +54,7 @@ TEST_F(DeadtimeTestRun, FailedReadsEndAfterTheirTriesAndStop) {
     UseScript(Round());
     inst.FailAccess(0x3C, sim::Access::Read, 1, 100000);
     double s0 = 0, s1 = 0;
-    const service::DeadtimeTestResult r = service::RunDeadtimeTest(kDev, &s0, &s1);
+    const service::DeadtimeTestResult r = service::RunDeadtimeTest(api, &s0, &s1);
     inst.ClearFaults();
     EXPECT_EQ("Oops, no data!", r.title);
     EXPECT_EQ(0, r.collected);

@@ -11,7 +11,6 @@
 
 namespace {
 
-using service_test::kDev;
 
 class MarkerTestRun : public service_test::ServiceRun {
   protected:
@@ -33,7 +32,7 @@ TEST_F(MarkerTestRun, CountsTheGeneratedMarkers) {
     sim::TttrGeneratorOptions options;
     options.markerPulses = {{0, 100e6}, {0, 200e6}, {2, 300e6}, {3, 400e6}, {3, 500e6}, {3, 600e6}};
     UseGenerator(options);
-    const service::MarkerTestResult result = service::RunMarkerTest(kDev, FakePacing());
+    const service::MarkerTestResult result = service::RunMarkerTest(api, FakePacing());
     EXPECT_EQ("", result.message);
     EXPECT_EQ(2, result.markers[0]);
     EXPECT_EQ(0, result.markers[1]);
@@ -64,7 +63,7 @@ TEST_F(MarkerTestRun, EndsHalfASecondAfterTheStreamHasDrained) {
         });
         pauses = 0;
         const int readsBefore = inst.AccessCount(0x3C, sim::Access::Read);
-        const service::MarkerTestResult result = service::RunMarkerTest(kDev, FakePacing());
+        const service::MarkerTestResult result = service::RunMarkerTest(api, FakePacing());
         const int reads = inst.AccessCount(0x3C, sim::Access::Read) - readsBefore;
         EXPECT_EQ("", result.message);
         // The pauses come after each empty read past the counting time but the last.
@@ -80,7 +79,7 @@ TEST_F(MarkerTestRun, EveryExitStopsTheMeasurement) {
     UseGenerator({});
     // A read that fails.
     inst.FailAccess(0x3C, sim::Access::Read, 3, 1000);
-    service::MarkerTestResult result = service::RunMarkerTest(kDev, FakePacing());
+    service::MarkerTestResult result = service::RunMarkerTest(api, FakePacing());
     EXPECT_EQ("Error in TTReadData!", result.message);
     inst.ClearFaults();
     EXPECT_FALSE(Measuring());
@@ -90,7 +89,7 @@ TEST_F(MarkerTestRun, EveryExitStopsTheMeasurement) {
     inst.OnRead(0x00, [](sim::Instrument& i, uint16_t, uint16_t) { i.Poke32(0x00, 0x13); });
     inst.OnRead(0x0C, [](sim::Instrument& i, uint16_t, uint16_t) { i.Poke32(0x0C, 2); });
     const int readsBefore = inst.AccessCount(0x3C, sim::Access::Read);
-    result = service::RunMarkerTest(kDev, FakePacing());
+    result = service::RunMarkerTest(api, FakePacing());
     EXPECT_EQ("FiFoOverrun!", result.message);
     EXPECT_EQ(readsBefore, inst.AccessCount(0x3C, sim::Access::Read));
     EXPECT_FALSE(Measuring());

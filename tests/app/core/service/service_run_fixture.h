@@ -13,8 +13,10 @@
 #include "fresh_records.h"
 #include "histo_generator.h"
 #include "instrument.h"
+#include "library_instrument_api.h"
 #include "library_hooks.h"
 #include "measurement_engine.h"
+#include "process_globals.h"
 #include "scripted_stream.h"
 #include "tessarin770.h"
 #include "transport_adapter.h"
@@ -39,8 +41,10 @@ class ServiceRun : public ::testing::Test {
         char serial[8];
         ASSERT_EQ(TS770_ERROR_NONE, TS770_OpenDevice(kDev, serial));
         ASSERT_EQ(TS770_ERROR_NONE, TS770_Initialize(kDev, MODE_T2, REFSRC_INTERNAL));
+        CurrentDeviceIndex = kDev;  // the device of the program's library calls
     }
     void TearDown() override {
+        CurrentDeviceIndex = -1;
         SetSleepFunctionForTests(nullptr);
         ResetAllRecordsForTests();
     }
@@ -61,6 +65,7 @@ class ServiceRun : public ::testing::Test {
     sim::MeasurementParts measurement = sim::InstallMeasurement(inst, device.Module());
     std::shared_ptr<sim::TttrControl> tttr = sim::InstallTttr(inst);
     sim::TransportAdapter adapter;
+    LibraryInstrumentApi api;  // the library calls on kDev
 };
 
 }  // namespace service_test

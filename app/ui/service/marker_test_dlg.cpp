@@ -1,9 +1,8 @@
-#include "marker_test.h"
+#include "marker_test_dlg.h"
 
 #include <string>
 
 #include "marker_test_run.h"
-#include "process_globals.h"
 #include "resource.h"
 #include "wait_cursor.h"
 
@@ -31,7 +30,7 @@ void CMarkerTest::OnStart() {
     service::MarkerTestResult result;
     {
         ServiceWaitCursor wait;
-        result = service::RunMarkerTest(CurrentDeviceIndex);
+        result = service::RunMarkerTest(m_api);
     }
     // Told after the measurement has stopped.
     if (!result.message.empty()) AfxMessageBox(result.message);
