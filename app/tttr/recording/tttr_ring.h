@@ -1,19 +1,24 @@
 #pragma once
-// The record ring of a time-tagged recording: 128 blocks of TTREADMAX records. The
+// The record ring of a time-tagged recording: 256 blocks of TTREADMAX records. The
 // measuring thread reads the instrument straight into the block at the write index
 // and commits it; the writing thread takes the block after the read index and writes
 // it to the file outside the lock. One lock guards the two indices and the block
 // lengths; the block contents need none, because a block belongs to one thread at a
-// time. So at most 127 filled blocks wait, and block 0 is not filled first.
+// time. So at most 255 filled blocks wait, and block 0 is not filled first.
+//
+// 256 blocks (1 GiB) hold 3.1 s of the instrument's top rate (85 M records/s): a
+// computer that writes other files too stalls a recording's writes for about a second
+// now and then, which half of this ring no longer absorbed safely.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "recorder_platform.h"
 
-constexpr int kTTTRRingBlocks = 128;
+constexpr int kTTTRRingBlocks = 256;
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
 constexpr size_t kTTTRRingBytes =
     static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords * sizeof(uint32_t);
@@ -31,6 +36,13 @@ class TTTRRing {
     // gigabyte present costs a moment that a run at the top rate cannot spend once the
     // instrument counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
+    // Obtains the memory for Init on a thread of its own, so that it is ready before
+    // the user starts a run (making a gigabyte present takes a moment, more under
+    // Wine): the dialog asks for it when it opens. Nothing when the memory of this
+    // platform is there or on its way; Init waits for a preparation under way.
+    void PrepareInBackground(RecorderPlatform& platform);
+    // Waits until no preparation is under way.
+    void WaitPrepared();
     // After the writing thread has ended: the blocks it left (it stops at its first
     // failure) are dropped, so that the next run's writing thread, which may start
     // before that run's Init, finds none of them in the memory kept.
@@ -66,6 +78,8 @@ class TTTRRing {
 
   private:
     void ResetIndicesLocked();
+    // The memory of this platform, every page present; 0, or 13 when none could be had.
+    int ObtainMemory(RecorderPlatform& platform);
 
     std::mutex m_lock;
     uint32_t* m_memory = nullptr;
@@ -77,6 +91,13 @@ class TTTRRing {
     int m_mostWaiting = 0;
     std::condition_variable m_committed;
 
+    std::mutex m_obtaining;  // held while memory is obtained and made present
+
+    std::mutex m_prepareLock;
+    std::condition_variable m_prepared;
+    bool m_preparing = false;
+    std::thread m_preparer;
+
     std::mutex m_eventLock;
     std::condition_variable m_event;
     bool m_writerDone = false;
@@ -86,6 +107,10 @@ class TTTRRing {
 TTTRRing& ProcessTTTRRing();
 // Prepares the process's ring with the system's memory; 0 or 13.
 int InitTTTRRing();
+// The process's ring obtains the system's memory in the background (a dialog that may
+// record has opened); the wait for it to be ready.
+void PrepareTTTRRing();
+void WaitTTTRRingPrepared();
 
 // When on, every filled block is handed to the correlator before it is committed.
 // The correlating dialog turns it on before its start, the others off.

@@ -24,7 +24,11 @@ const char kRefClockLostIdleText[] =
     "The external reference clock was lost. \nThe software must be restarted \nwhen the clock "
     "is restored.";
 
-TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui) : m_model(model), m_ui(ui) {}
+TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui) : m_model(model), m_ui(ui) {
+    // The ring is made ready while the user sets up the run, not after START while the
+    // dialog's clock runs and the instrument has not started.
+    PrepareTTTRRing();
+}
 
 std::time_t TTTRRunSession::Now() const {
     return clock != nullptr ? clock() : std::time(nullptr);
@@ -94,6 +98,9 @@ void TTTRRunSession::OnStart() {
     m_ui.SetStatus(kStatusCollecting);
     m_ui.EnableStop(true);
     m_ui.EnableStart(false);
+    // A START right after the dialog opened waits here for the ring, so the clock the
+    // user sees and the time the instrument counts begin together.
+    WaitTTTRRingPrepared();
     m_startTime = Now();
     if (!StartTTTRWorkers(m_model)) {
         DiscardRecordingFile(run);
