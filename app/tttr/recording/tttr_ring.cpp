@@ -26,7 +26,6 @@ void TouchEveryPage(uint32_t* memory, size_t bytes) {
 void TTTRRing::ResetIndicesLocked() {
     m_write = 1;
     m_read = 0;
-    m_mostWaiting = 0;
     for (int& length : m_lengths) length = 0;
 }
 
@@ -52,6 +51,7 @@ int TTTRRing::Init(RecorderPlatform& platform) {
     const int result = ObtainMemory(platform);
     std::lock_guard<std::mutex> lock(m_lock);
     ResetIndicesLocked();
+    m_mostWaiting = 0;
     return result;
 }
 

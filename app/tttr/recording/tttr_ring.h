@@ -71,7 +71,7 @@ class TTTRRing {
     void ResetWriterDone();
 
     // Most filled blocks that waited at once since Init (how close the run came to
-    // a storage queue overrun).
+    // a storage queue overrun); still there after the run's end.
     int MostWaitingBlocks();
     // Filled blocks that wait for the writing thread now.
     int WaitingBlocks();
