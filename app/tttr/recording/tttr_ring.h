@@ -1,14 +1,10 @@
 #pragma once
-// The record ring of a time-tagged recording: 256 blocks of TTREADMAX records. The
+// The record ring of a time-tagged recording: 128 blocks of TTREADMAX records. The
 // measuring thread reads the instrument straight into the block at the write index
 // and commits it; the writing thread takes the block after the read index and writes
 // it to the file outside the lock. One lock guards the two indices and the block
 // lengths; the block contents need none, because a block belongs to one thread at a
-// time. So at most 255 filled blocks wait, and block 0 is not filled first.
-//
-// 256 blocks (1 GiB) hold 3.1 s of the instrument's top rate (85 M records/s): a
-// computer that writes other files too stalls a recording's writes for about a second
-// now and then, which half of this ring no longer absorbed safely.
+// time. So at most 127 filled blocks wait, and block 0 is not filled first.
 
 #include <condition_variable>
 #include <cstddef>
@@ -18,7 +14,7 @@
 
 #include "recorder_platform.h"
 
-constexpr int kTTTRRingBlocks = 256;
+constexpr int kTTTRRingBlocks = 128;
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
 constexpr size_t kTTTRRingBytes =
     static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords * sizeof(uint32_t);
@@ -37,9 +33,9 @@ class TTTRRing {
     // instrument counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
     // Obtains the memory for Init on a thread of its own, so that it is ready before
-    // the user starts a run (making a gigabyte present takes a moment, more under
-    // Wine): the dialog asks for it when it opens. Nothing when the memory of this
-    // platform is there or on its way; Init waits for a preparation under way.
+    // the user starts a run (making half a gigabyte present takes seconds on a busy
+    // machine, under Wine too): the dialog asks for it when it opens. Nothing when the memory of
+    // this platform is there or on its way; Init waits for a preparation under way.
     void PrepareInBackground(RecorderPlatform& platform);
     // Waits until no preparation is under way.
     void WaitPrepared();
