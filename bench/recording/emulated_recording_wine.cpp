@@ -1,30 +1,42 @@
-// (d) under Wine: a whole time-tagged recording as the program makes it (the recording
+// (d) under Wine: whole time-tagged recordings as the program makes them (the recording
 // engine with the library built in, which binds the Wine host module bvusbhost at the
-// first open) from an emulated instrument. Run it inside the launcher by hand, at the
-// instrument's top rate over the USB 3 link rate (T3, both inputs at 42.5 MHz):
+// first open) from an emulated instrument, into a real file through the program's own
+// file sink, run after run. Run it inside the launcher by hand, at the instrument's top
+// rate over the USB 3 link rate (T3: the 80 MHz sync, both inputs at 42.5 MHz; T2: the
+// sync channel at 80 MHz with both inputs at 2.5 MHz):
 //
 //   build/native/simulator/usbfs/ts770-emulate --rate usb3 --sync-rate 80M
 //       --input-rate 42.5M -- scripts/wine-run.sh
-//       build/mingw/bench/recording/emulated/recording_emulated_wine.exe   (one line)
+//       build/mingw/bench/recording/emulated/recording_emulated_wine.exe
+//       --runs 10 --seconds 60 --mode t3 --folder Z:\\data --writer 300   (one line)
 //
-// With TS770_BENCH_MODE=t2 it records T2 instead (run the launcher with --sync-rate 0:
-// Poisson photons, which the emulator makes in a fraction of the T3 stream's time, so
-// that the chain from the emulator through Wine is measured apart from the making).
+//   --runs N       recordings in a row (default 1); each file is checked and deleted
+//   --seconds S    acquisition time of each (default 10; the goal's run is 60)
+//   --mode t2|t3   (default t3); T2 records the sync channel (divider 1)
+//   --folder DIR   where the files go (default the temporary folder)
+//   --writer MBPS  another writer on the same disk meanwhile, as a program that saves
+//                  other files: MBPS MB/s in 8 MiB writes, flushed to the disk every
+//                  256 MiB, into a file of its own that it starts again every 4 GiB;
+//                  0 (default): none
+//   --plain-read S the bare TS770_ReadFiFo loop first for S s (default 3; 0: none)
 //
-// It reads for 3 s with a bare TS770_ReadFiFo loop first (the reference), then records
-// for TS770_BENCH_SECONDS (default 10; the goal's run is 60) into a sink that counts the
-// records, and prints both rates, their ratios to 85 million records per second and to
-// each other, the engine error (6: the instrument's FIFO overflowed) and the machine's
-// one-minute load average before and after. The host module must lie beside the program
-// (the build copies it there).
+// Per run it prints the stop time (the instrument's elapsed time) and the stop reason
+// beside the rate and its ratio to 85 million records per second, the file's records
+// against the count, the most ring blocks that waited (how much of the ring's margin a
+// stall used, in seconds of the top rate), the longest single write of the file sink
+// (where the writing thread blocked) and the machine's load before and after. The last
+// line counts the runs that completed without an overrun. The host module must lie
+// beside the program (the build copies it there).
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_load.h"
@@ -33,6 +45,7 @@
 #include "measurement_files.h"
 #include "process_globals.h"
 #include "recording_file.h"
+#include "stop_reason.h"
 #include "ts770lib.h"
 #include "tttr_recorder.h"
 
@@ -43,18 +56,54 @@ using recbench::Seconds;
 constexpr double kTopRate = recbench::kInstrumentTopRate;
 constexpr int kDev = 0;
 
-int Mode() {
-    const char* v = std::getenv("TS770_BENCH_MODE");
-    return v != nullptr && std::strcmp(v, "t2") == 0 ? MODE_T2 : MODE_T3;
+struct Options {
+    int runs = 1;
+    int seconds = 10;
+    int mode = MODE_T3;
+    std::string folder;
+    double writerMBps = 0;
+    double plainReadSeconds = 3;
+};
+
+bool Parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* v = argv[i + 1];
+        if (key == "--runs") {
+            o->runs = std::atoi(v);
+        } else if (key == "--seconds") {
+            o->seconds = std::atoi(v);
+        } else if (key == "--mode") {
+            o->mode = std::strcmp(v, "t2") == 0 ? MODE_T2 : MODE_T3;
+        } else if (key == "--folder") {
+            o->folder = v;
+        } else if (key == "--writer") {
+            o->writerMBps = std::atof(v);
+        } else if (key == "--plain-read") {
+            o->plainReadSeconds = std::atof(v);
+        } else {
+            return false;
+        }
+    }
+    if (o->folder.empty()) {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        o->folder = temp;
+    }
+    while (!o->folder.empty() && (o->folder.back() == '\\' || o->folder.back() == '/')) {
+        o->folder.pop_back();
+    }
+    return o->runs > 0 && o->seconds > 0 && (argc % 2) == 1;
 }
 
-bool OpenInstrument() {
+bool OpenInstrument(int mode) {
     char serial[8] = {};
     CurrentDeviceIndex = kDev;
     return TS770_OpenDevice(kDev, serial) == TS770_ERROR_NONE &&
-           TS770_Initialize(kDev, Mode(), REFSRC_INTERNAL) == TS770_ERROR_NONE &&
+           TS770_Initialize(kDev, mode, REFSRC_INTERNAL) == TS770_ERROR_NONE &&
            TS770_SetSyncDiv(kDev, 1) == TS770_ERROR_NONE &&
-           TS770_SetOflCompression(kDev, 2) == TS770_ERROR_NONE;
+           TS770_SetOflCompression(kDev, 2) == TS770_ERROR_NONE &&
+           (mode != MODE_T2 || TS770_SetSyncChannelEnable(kDev, 1) == TS770_ERROR_NONE);
 }
 
 double PlainReadRate(double seconds, bool* fifoFull) {
@@ -75,50 +124,149 @@ double PlainReadRate(double seconds, bool* fifoFull) {
     return rate;
 }
 
-}  // namespace
-
-int main() {
-    const char* v = std::getenv("TS770_BENCH_SECONDS");
-    const int seconds = v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : 10;
-    if (!OpenInstrument()) {
-        std::printf("the emulated instrument did not open (run inside ts770-emulate)\n");
-        return 1;
+// The program's file sink, timed: the longest single write is where the writing
+// thread waited for the system.
+class TimedFileSink : public RecordSink {
+  public:
+    explicit TimedFileSink(std::FILE* file) : m_sink(file) {}
+    size_t Write(const uint32_t* records, size_t count) override {
+        const auto start = Clock::now();
+        const size_t written = m_sink.Write(records, count);
+        const double seconds = Seconds(start);
+        if (seconds > longest) longest = seconds;
+        return written;
     }
-    bool plainFull = false;
-    double load = LoadAverage1();
-    const double plain = PlainReadRate(3, &plainFull);
-    std::printf("plain ReadFiFo (reference): %.0f records/s, x85M %.3f, fifo_full %d, load %.2f\n",
-                plain, plain / kTopRate, plainFull ? 1 : 0, load);
+    double longest = 0;  // the writing thread's alone until the run ended
 
-    auto model = recbench::NewT2Model(seconds * 1000);
+  private:
+    FileRecordSink m_sink;
+};
+
+// Another program writing to the same disk: steady MB/s, flushed to the disk now and
+// then, its file begun again every 4 GiB so that it holds no more than that.
+class DiskWriter {
+  public:
+    DiskWriter(const std::string& path, double mbps) : m_path(path), m_mbps(mbps) {
+        if (mbps > 0) m_thread = std::thread([this] { Run(); });
+    }
+    ~DiskWriter() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        DeleteFileA(m_path.c_str());
+    }
+    double WrittenMB() const { return m_bytes.load() / 1e6; }
+
+  private:
+    void Run() {
+        constexpr DWORD kChunk = 8 << 20;
+        constexpr uint64_t kFlushEvery = uint64_t{256} << 20;
+        constexpr uint64_t kFileBytes = uint64_t{4} << 30;
+        std::vector<char> chunk(kChunk, 7);
+        const auto start = Clock::now();
+        while (!m_stop) {
+            HANDLE h = CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return;
+            uint64_t inFile = 0;
+            while (!m_stop && inFile < kFileBytes) {
+                const double due = static_cast<double>(m_bytes.load()) / (m_mbps * 1e6);
+                const double now = Seconds(start);
+                if (now < due) {
+                    Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
+                    continue;
+                }
+                DWORD written = 0;
+                if (!WriteFile(h, chunk.data(), kChunk, &written, nullptr)) break;
+                inFile += written;
+                m_bytes += written;
+                if (inFile % kFlushEvery < written) FlushFileBuffers(h);
+            }
+            CloseHandle(h);
+        }
+    }
+    std::string m_path;
+    double m_mbps;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_bytes{0};
+    std::thread m_thread;
+};
+
+int64_t FileBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return -1;
+    return (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// One recording into a file of the folder; true when it completed without an error.
+bool RecordOnce(const Options& o, int number) {
+    auto model = recbench::NewT2Model(o.seconds * 1000);
     TTTRRunState& run = model->m_tttr;
-    run.mode = Mode();
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + "ts770_emulated_wine.btu";
+    run.mode = o.mode;
+    const std::string path = o.folder + "\\ts770_bench_run" + std::to_string(number) + ".btu";
     if (!OpenRecordingFile(run, path) || !WriteTTTRHeader(*model)) {
-        std::printf("no header at %s\n", path.c_str());
-        return 1;
+        std::printf("run %d: no header at %s\n", number, path.c_str());
+        DiscardRecordingFile(run);
+        return false;
     }
+    const int64_t header = run.tagPositions.headerLength;
     LibraryTTTRDevice device;
-    recbench::CountingSink sink;
+    TimedFileSink sink(run.dataFile);
     RecorderSetup setup;
     setup.device = &device;
     setup.sink = &sink;
-    load = LoadAverage1();
+    const double loadBefore = LoadAverage1();
     const auto start = Clock::now();
-    if (!StartTTTRWorkers(run, setup)) return 1;
-    RunRecorder(run)->WaitEnded(std::chrono::hours(1));
+    if (!StartTTTRWorkers(run, setup)) return false;
+    RunRecorder(run)->WaitEnded(std::chrono::hours(2));
     const double elapsed = Seconds(start);
-    const double counted = run.elapsedTime.load() > 0 ? run.elapsedTime.load() / 1000.0 : elapsed;
-    const double rate = static_cast<double>(run.recordCount.load()) / counted;
+    const int stopMs = run.elapsedTime.load();
+    const double counted = stopMs > 0 ? stopMs / 1000.0 : elapsed;
+    const uint64_t records = run.recordCount.load();
+    const double rate = static_cast<double>(records) / counted;
+    const int error = run.engineError.load();
+    const int64_t bytes = FileBytes(path);
+    const bool whole = bytes == header + static_cast<int64_t>(records) * 4;
+    const int most = ProcessTTTRRing().MostWaitingBlocks();
     std::printf(
-        "recording: %.0f records/s over %.1f s counted (%.1f s in all), x85M %.3f, "
-        "vs_plain_read %.3f, engine_error %d, written_equals_read %d, load %.2f -> %.2f\n",
-        rate, counted, elapsed, rate / kTopRate, plain > 0 ? rate / plain : 0,
-        run.engineError.load(), sink.records == run.recordCount.load() ? 1 : 0, load,
-        LoadAverage1());
+        "run %d: stopped at %.1f s of %d s, reason %d \"%s\", engine_error %d; %.0f records/s, "
+        "x85M %.3f; file holds the records %d; most waiting blocks %d of %d (%.2f s of the "
+        "top rate); longest write %.3f s; load %.2f -> %.2f\n",
+        number, stopMs / 1000.0, o.seconds, run.stopReason.load(),
+        StopReasonText(run.stopReason.load()).c_str(), error, rate, rate / kTopRate, whole ? 1 : 0,
+        most, kTTTRRingBlocks - 1, most * double(kTTTRBlockRecords) / kTopRate, sink.longest,
+        loadBefore, LoadAverage1());
+    std::fflush(stdout);
     DeleteFileA(path.c_str());
+    return error == 0 && whole && stopMs >= o.seconds * 1000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, &o)) {
+        std::printf(
+            "usage: recording_emulated_wine.exe [--runs N] [--seconds S] [--mode t2|t3] "
+            "[--folder DIR] [--writer MBPS] [--plain-read S]\n");
+        return 2;
+    }
+    if (!OpenInstrument(o.mode)) {
+        std::printf("the emulated instrument did not open (run inside ts770-emulate)\n");
+        return 1;
+    }
+    if (o.plainReadSeconds > 0) {
+        bool full = false;
+        const double load = LoadAverage1();
+        const double plain = PlainReadRate(o.plainReadSeconds, &full);
+        std::printf(
+            "plain ReadFiFo (reference): %.0f records/s, x85M %.3f, fifo_full %d, load %.2f\n",
+            plain, plain / kTopRate, full ? 1 : 0, load);
+    }
+    DiskWriter writer(o.folder + "\\ts770_bench_other_writer.bin", o.writerMBps);
+    int completed = 0;
+    for (int i = 1; i <= o.runs; ++i) completed += RecordOnce(o, i) ? 1 : 0;
+    std::printf("%d of %d runs of %d s (%s) completed without an overrun; other writer %.0f MB\n",
+                completed, o.runs, o.seconds, o.mode == MODE_T2 ? "T2" : "T3", writer.WrittenMB());
     TS770_CloseDevice(kDev);
-    return run.engineError.load() == 0 ? 0 : 1;
+    return completed == o.runs ? 0 : 1;
 }

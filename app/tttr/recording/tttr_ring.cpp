@@ -6,6 +6,7 @@
 #include "tttr_engine_error.h"
 
 TTTRRing::~TTTRRing() {
+    if (m_preparer.joinable()) m_preparer.join();
     Release();
 }
 
@@ -25,24 +26,51 @@ void TouchEveryPage(uint32_t* memory, size_t bytes) {
 void TTTRRing::ResetIndicesLocked() {
     m_write = 1;
     m_read = 0;
-    m_mostWaiting = 0;
     for (int& length : m_lengths) length = 0;
 }
 
+int TTTRRing::ObtainMemory(RecorderPlatform& platform) {
+    std::lock_guard<std::mutex> obtaining(m_obtaining);
+    if (HasMemoryFrom(platform)) return 0;  // an earlier run's, every page present
+    Release();
+    void* memory = platform.AllocatePages(kTTTRRingBytes);
+    const bool fromPages = memory != nullptr;
+    if (memory == nullptr) memory = platform.AllocateHeap(kTTTRRingBytes);
+    if (memory == nullptr) return kTTTRNoQueueMemory;
+    // Outside the ring's lock: a writing thread of an earlier run may still ask it.
+    TouchEveryPage(static_cast<uint32_t*>(memory), kTTTRRingBytes);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_memory = static_cast<uint32_t*>(memory);
+    m_fromPages = fromPages;
+    m_platform = &platform;
+    return 0;
+}
+
 int TTTRRing::Init(RecorderPlatform& platform) {
-    if (!HasMemoryFrom(platform)) Release();
     ResetWriterDone();
+    const int result = ObtainMemory(platform);
     std::lock_guard<std::mutex> lock(m_lock);
     ResetIndicesLocked();
-    if (m_memory != nullptr) return 0;  // an earlier run's, every page present
-    m_platform = &platform;
-    void* memory = platform.AllocatePages(kTTTRRingBytes);
-    m_fromPages = memory != nullptr;
-    if (memory == nullptr) memory = platform.AllocateHeap(kTTTRRingBytes);
-    m_memory = static_cast<uint32_t*>(memory);
-    if (m_memory == nullptr) return kTTTRNoQueueMemory;
-    TouchEveryPage(m_memory, kTTTRRingBytes);
-    return 0;
+    m_mostWaiting = 0;
+    return result;
+}
+
+void TTTRRing::PrepareInBackground(RecorderPlatform& platform) {
+    std::lock_guard<std::mutex> lock(m_prepareLock);
+    if (m_preparing || HasMemoryFrom(platform)) return;
+    if (m_preparer.joinable()) m_preparer.join();  // the last one has ended
+    m_preparing = true;
+    m_preparer = std::thread([this, &platform] {
+        ObtainMemory(platform);  // a failure shows at the run's Init, which tries again
+        std::lock_guard<std::mutex> done(m_prepareLock);
+        m_preparing = false;
+        m_prepared.notify_all();
+    });
+}
+
+void TTTRRing::WaitPrepared() {
+    std::unique_lock<std::mutex> lock(m_prepareLock);
+    m_prepared.wait(lock, [this] { return !m_preparing; });
 }
 
 void TTTRRing::EndRun() {
@@ -139,6 +167,14 @@ TTTRRing& ProcessTTTRRing() {
 
 int InitTTTRRing() {
     return ProcessTTTRRing().Init(SystemRecorderPlatform());
+}
+
+void PrepareTTTRRing() {
+    ProcessTTTRRing().PrepareInBackground(SystemRecorderPlatform());
+}
+
+void WaitTTTRRingPrepared() {
+    ProcessTTTRRing().WaitPrepared();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "recorder_platform.h"
 
@@ -31,6 +32,13 @@ class TTTRRing {
     // gigabyte present costs a moment that a run at the top rate cannot spend once the
     // instrument counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
+    // Obtains the memory for Init on a thread of its own, so that it is ready before
+    // the user starts a run (making half a gigabyte present takes seconds on a busy
+    // machine, under Wine too): the dialog asks for it when it opens. Nothing when the memory of
+    // this platform is there or on its way; Init waits for a preparation under way.
+    void PrepareInBackground(RecorderPlatform& platform);
+    // Waits until no preparation is under way.
+    void WaitPrepared();
     // After the writing thread has ended: the blocks it left (it stops at its first
     // failure) are dropped, so that the next run's writing thread, which may start
     // before that run's Init, finds none of them in the memory kept.
@@ -59,13 +67,15 @@ class TTTRRing {
     void ResetWriterDone();
 
     // Most filled blocks that waited at once since Init (how close the run came to
-    // a storage queue overrun).
+    // a storage queue overrun); still there after the run's end.
     int MostWaitingBlocks();
     // Filled blocks that wait for the writing thread now.
     int WaitingBlocks();
 
   private:
     void ResetIndicesLocked();
+    // The memory of this platform, every page present; 0, or 13 when none could be had.
+    int ObtainMemory(RecorderPlatform& platform);
 
     std::mutex m_lock;
     uint32_t* m_memory = nullptr;
@@ -77,6 +87,13 @@ class TTTRRing {
     int m_mostWaiting = 0;
     std::condition_variable m_committed;
 
+    std::mutex m_obtaining;  // held while memory is obtained and made present
+
+    std::mutex m_prepareLock;
+    std::condition_variable m_prepared;
+    bool m_preparing = false;
+    std::thread m_preparer;
+
     std::mutex m_eventLock;
     std::condition_variable m_event;
     bool m_writerDone = false;
@@ -86,6 +103,10 @@ class TTTRRing {
 TTTRRing& ProcessTTTRRing();
 // Prepares the process's ring with the system's memory; 0 or 13.
 int InitTTTRRing();
+// The process's ring obtains the system's memory in the background (a dialog that may
+// record has opened); the wait for it to be ready.
+void PrepareTTTRRing();
+void WaitTTTRRingPrepared();
 
 // When on, every filled block is handed to the correlator before it is committed.
 // The correlating dialog turns it on before its start, the others off.

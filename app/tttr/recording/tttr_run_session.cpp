@@ -25,7 +25,11 @@ const char kRefClockLostIdleText[] =
     "is restored.";
 
 TTTRRunSession::TTTRRunSession(CHistogram& model, TTTRRunUi& ui, TTTRRunHooks* hooks)
-    : m_model(model), m_ui(ui), m_hooks(hooks) {}
+    : m_model(model), m_ui(ui), m_hooks(hooks) {
+    // The ring is made ready while the user sets up the run, not after START while the
+    // dialog's clock runs and the instrument has not started.
+    PrepareTTTRRing();
+}
 
 std::time_t TTTRRunSession::Now() const {
     return clock != nullptr ? clock() : std::time(nullptr);
@@ -102,6 +106,9 @@ void TTTRRunSession::OnStart() {
     m_ui.SetStatus(kStatusCollecting);
     m_ui.EnableStop(true);
     m_ui.EnableStart(false);
+    // A START right after the dialog opened waits here for the ring, so the clock the
+    // user sees and the time the instrument counts begin together.
+    WaitTTTRRingPrepared();
     m_startTime = Now();
     if (!StartTTTRWorkers(m_model)) {
         DiscardRecordingFile(run);

@@ -426,4 +426,39 @@ TEST_F(TTTRProgramTest, AKilledRecordingIsNamedAtTheNextStartAndLoads) {
         s.photons);
 }
 
+// The first recording after the program's start, begun as soon as the dialog is ready:
+// the time the file stores and the records it holds agree with the clock the user
+// watched, which starts when the instrument does (the ring is ready by then).
+TEST_F(TTTRProgramTest, TheFirstRecordingCountsFromTheClockTheUserSees) {
+    gui::ProgramMainWindow window;
+    ASSERT_NO_FATAL_FAILURE(StartToReady(&window));
+    HWND dialog = OpenDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    SetMode(dialog, 2);
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::ControlText(dialog, IDC_TTTR_STATUS) == "ready to start"; }, kWaitMs));
+    gui::SetControlText(dialog, IDC_TTTR_ACQTIME, "100");
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_APPENDNUMBERS, BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendDlgItemMessageA(dialog, IDC_TTTR_WARNOVERWRITE, BM_SETCHECK, BST_UNCHECKED, 0);
+    gui::ClickButton(dialog, IDC_TTTR_START);
+    // STOP once the user's clock reads 4 s: more than 3 s have passed since START.
+    ASSERT_TRUE(gui::WaitUntil(
+        [&] { return gui::ControlText(dialog, IDC_TTTR_ELAPSED).rfind("0:00:04", 0) == 0; },
+        kWaitMs))
+        << gui::ControlText(dialog, IDC_TTTR_ELAPSED);
+    gui::ClickButton(dialog, IDC_TTTR_STOP);
+    ASSERT_NO_FATAL_FAILURE(WaitRunEnd(dialog));
+    const RecordedFile f = ReadRecordedFile(File("default.btu"));
+    std::printf("user's clock 0:00:04 at STOP; stored %lld ms\n",
+                static_cast<long long>(f.stopAfter));
+    EXPECT_GE(f.stopAfter, 3000);
+    EXPECT_LE(f.stopAfter, 6000);
+    CheckRecording(File("default.btu"), 2, kStopUser, 0);
+    gui::ClickButton(dialog, IDCANCEL);
+    EXPECT_TRUE(gui::WaitForWindowGone(dialog, kWaitMs));
+    ::PostMessageA(window.frame, WM_CLOSE, 0, 0);
+    AnswerBoxes(5000, 1, IDNO);
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+}
+
 }  // namespace

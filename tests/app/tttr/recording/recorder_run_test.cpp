@@ -170,10 +170,10 @@ TEST_F(RecorderTest, StalledDiskEndsWithQueueOverrunAfterEveryOtherBlockFilledAn
     WaitEnd();
     EXPECT_EQ(model->m_tttr.engineError.load(), kTTTRQueueOverrun);
     EXPECT_EQ(model->m_tttr.stopReason.load(), kStopSlowStorage);
-    // The block being written and the 127 that waited behind it.
-    EXPECT_EQ(device.readCalls, 128);
+    // The block being written and the kTTTRRingBlocks - 1 that waited behind it.
+    EXPECT_EQ(device.readCalls, kTTTRRingBlocks);
     EXPECT_EQ(sink.m_written, device.delivered);
-    EXPECT_EQ(sink.m_written.size(), 128u * 100);
+    EXPECT_EQ(sink.m_written.size(), static_cast<size_t>(kTTTRRingBlocks) * 100);
 }
 
 // Platform without memory for the ring.
