@@ -35,9 +35,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+declare -A installed=()
+while read -r name; do [ -n "$name" ] && installed[$name]=1; done <"$STATE/installed"
 rc=0
 for name in "${names[@]}"; do
-  if grep -qxF -- "$name" "$STATE/installed"; then
+  if [ -n "${installed[$name]:-}" ]; then
     line=${format//'${Package}'/$name}
     line=${line//'${binary:Package}'/$name}
     line=${line//'${Status}'/install ok installed}
