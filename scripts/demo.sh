@@ -5,7 +5,8 @@
 # Without a display the program runs on a virtual one (Xvfb). A second start finds
 # everything in place: it installs nothing and only checks that the builds are current.
 # A file named on the command line (a Linux path, relative to the folder the script was
-# started in) is handed to the program as its Wine path, so the program opens it.
+# started in) is handed to the program as its Wine path, so the program opens it, or
+# names that folder when it finds no such file.
 set -euo pipefail
 caller=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +17,9 @@ mapfile -t program_args < <(ts770_wine_args "$caller" "$@")
 
 bash scripts/install-deps.sh
 # A prefix of its own whose windows the desktop's window manager manages: the panels
-# then stay in front of the main window, as on Windows.
-export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix-demo} TS770_WINE_MANAGED=1
+# then stay in front of the main window, as on Windows. Always its own: a prefix the
+# user exported is theirs, and managing its windows would change it for good.
+export WINEPREFIX=$root/build/wineprefix-demo TS770_WINE_MANAGED=1
 bash scripts/wine-prefix.sh
 
 # A tree is configured once; later builds re-run CMake themselves when its files change.

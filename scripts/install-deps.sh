@@ -34,11 +34,12 @@ fi
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
-# Runs apt-get quietly, but shows everything it said when it fails.
+# Runs apt-get quietly, but shows everything it said when it fails. The variable goes
+# through env: sudo hands the command a fresh environment.
 apt_get() {
   local log
   log=$(mktemp)
-  if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@" >"$log" 2>&1; then
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$log" 2>&1; then
     echo "install-deps: 'apt-get $1' failed:" >&2
     cat "$log" >&2
     rm -f "$log"

@@ -3,4 +3,5 @@
 set -euo pipefail
 here=$(dirname "$0")
 bash "$here/install-deps.sh"
+echo "== packages checked in ${SECONDS}s"
 bash "$here/build-and-test.sh"

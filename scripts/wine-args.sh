@@ -2,9 +2,10 @@
 #
 # ts770_wine_args <folder> ARG...: prints each argument on a line of its own (NUL-free,
 # no newlines in arguments), with every Linux path turned into the path the program sees
-# under Wine (drive Z: is the root of the Linux file system, with backslashes). A path
-# is an argument that names an existing file or folder (relative to <folder>) or holds
-# a slash; options (-x, /x) and Windows paths (C:\..., \\server) stay as they are.
+# under Wine (drive Z: is the root of the Linux file system, with backslashes). Every
+# argument but an option (-x, /x) or a Windows path (C:\..., \\server) is a Linux path
+# relative to <folder>, found or not: the program takes no other argument, and a name
+# it cannot find is then reported in the folder the user meant, not in ours.
 ts770_wine_args() {
   local folder=$1 arg full
   shift
@@ -13,12 +14,8 @@ ts770_wine_args() {
       printf '%s\n' "$arg"
       continue
     fi
-    if [[ -e $folder/$arg || $arg == */* ]]; then
-      if [[ $arg == /* ]]; then full=$arg; else full=$folder/$arg; fi
-      full=$(realpath -m -- "$full")
-      printf 'Z:%s\n' "${full//\//\\}"
-    else
-      printf '%s\n' "$arg"
-    fi
+    if [[ $arg == /* ]]; then full=$arg; else full=$folder/$arg; fi
+    full=$(realpath -m -- "$full")
+    printf 'Z:%s\n' "${full//\//\\}"
   done
 }

@@ -2,7 +2,9 @@
 # Checks the demo's start-up steps without starting the program:
 # - with every package of install-deps.sh installed (as after a first start), the script
 #   asks the package manager nothing: apt-get and sudo in front of PATH record any call;
-# - the program's arguments: Linux paths become the Wine paths the program can open.
+# - the program's arguments: Linux paths become the Wine paths the program can open;
+# - demo.sh's own start: its own Wine prefix whatever the user exported, and a file name
+#   resolved from the folder the user started in.
 #   demo_script_test.sh <source root>
 set -uo pipefail
 root=$1
@@ -57,15 +59,41 @@ check "../data/missing.bhu" "$(w "$data/missing.bhu")"  # the program says it is
 check "C:\\data\\run1.bhu" "C:\\data\\run1.bhu"
 check "-n" "-n"
 check "/p" "/p"
-check "plain" "plain"
+check "rnu1.bhu" "$(w "$data/rnu1.bhu")"  # mistyped: reported in the user's folder
 # Several arguments keep their order, one per line.
 mapfile -t got < <(ts770_wine_args "$data" run1.bhu "sub dir/run 2.btu")
 [ "${#got[@]}" -eq 2 ] && [ "${got[0]}" == "$(w "$data/run1.bhu")" ] &&
   [ "${got[1]}" == "$(w "$data/sub dir/run 2.btu")" ] || fail "two arguments: ${got[*]}"
 
-# demo.sh hands the converted arguments to the program, resolved from the caller's folder.
-grep -q 'ts770_wine_args "$caller" "$@"' "$root/scripts/demo.sh" ||
-  fail "demo.sh does not convert its arguments"
+# demo.sh itself, in a copy of the scripts with its builds in place, started from the
+# data folder by a user who has a Wine prefix of their own exported. Stand-ins for the
+# package query, the build, Wine, the emulator and Xvfb record what they are asked.
+copy=$work/checkout
+mkdir -p "$copy/build/native/platform/wine-host" "$copy/build/native/simulator/usbfs" \
+  "$copy/build/mingw/app" "$work/user-prefix" "$work/demo-bin"
+cp -r "$root/scripts" "$copy/"
+touch "$copy/build/native/build.ninja" "$copy/build/mingw/build.ninja" \
+  "$copy/build/native/platform/wine-host/bvusbhost.dll.so" "$work/user-prefix/system.reg"
+stand_in() { # path, body
+  printf '#!/usr/bin/env bash\n%s\n' "$2" >"$1"
+  chmod +x "$1"
+}
+stand_in "$work/demo-bin/dpkg-query" 'for p in "${@:3}"; do echo "$p install ok installed"; done'
+stand_in "$work/demo-bin/cmake" 'exit 0'
+stand_in "$work/demo-bin/wineserver" 'exit 0'
+stand_in "$work/demo-bin/wine64" "echo \"WINEPREFIX=\$WINEPREFIX wine \$*\" >>'$work/wine-calls'"
+stand_in "$work/demo-bin/xvfb-run" '[ "$1" == -a ] && shift; exec "$@"'
+stand_in "$copy/build/native/simulator/usbfs/ts770-emulate" 'shift; exec "$@"'  # after --
+demo_out=$(cd "$data" && WINEPREFIX=$work/user-prefix DISPLAY="" \
+  PATH="$work/demo-bin:$PATH" timeout 60 bash "$copy/scripts/demo.sh" rnu1.bhu 2>&1) ||
+  fail "demo.sh: $demo_out"
+wine_calls=$(cat "$work/wine-calls" 2>/dev/null)
+grep -q "WINEPREFIX=$work/user-prefix " <<<"$wine_calls" &&
+  fail "demo.sh used the user's own prefix: $wine_calls"
+[ "$(ls -A "$work/user-prefix")" == system.reg ] || fail "the user's prefix changed"
+program_call="WINEPREFIX=$copy/build/wineprefix-demo wine build/mingw/app/Tessarin770.exe $(w "$data/rnu1.bhu")"
+grep -qxF "$program_call" <<<"$wine_calls" ||
+  fail "the program's start: got [$wine_calls], expected a line [$program_call]"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
