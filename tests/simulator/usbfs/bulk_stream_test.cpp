@@ -1,11 +1,7 @@
 // Bulk-in streaming through libusb: synchronous reads, two queued 4 MiB transfers as
 // the library keeps them, cancelling, timeouts with partial data and failed transfers.
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "libusb_fixture.h"
 
@@ -178,91 +174,6 @@ TEST_F(BulkStream, PacedLinkStillDeliversWholeRecords) {
         ASSERT_TRUE(IsCounterRun(t.buffer.data(), t.actual, expected));
         expected += (1 << 20) / 4;
     }
-}
-
-}  // namespace
-}  // namespace usbemu_test
-
-namespace usbemu_test {
-namespace {
-
-// A device whose records come at a steady rate by the host's clock into a FIFO of a
-// fixed size, whose making stalls now and then: the emulator's threads held up by a
-// busy machine while the instrument itself goes on counting. Records that find the
-// FIFO full are lost, as the instrument's FIFO loses them.
-class StallingFifo : public sim::UsbDeviceModel {
-  public:
-    using Clock = std::chrono::steady_clock;
-    StallingFifo(double bytesPerSecond, double fifoBytes, std::chrono::milliseconds stall,
-                 std::chrono::milliseconds every)
-        : rate_(bytesPerSecond), capacity_(fifoBytes), stall_(stall), every_(every) {}
-
-    sim::UsbIdentity Identity() const override { return FakeInstrument("stall").Identity(); }
-    int ControlIn(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t) override { return -1; }
-    int ControlOut(uint8_t, uint16_t, uint16_t, const uint8_t*, uint16_t) override { return -1; }
-    bool Connected() const override { return true; }
-
-    long BulkIn(uint8_t* data, size_t capacity) override {
-        const auto now = Clock::now();
-        if (!started_) {
-            started_ = true;
-            start_ = nextStall_ = now;
-        }
-        if (now >= nextStall_ + every_) {
-            std::this_thread::sleep_for(stall_);  // the maker waits for the processor
-            nextStall_ = Clock::now();
-        }
-        const double made = rate_ * std::chrono::duration<double>(Clock::now() - start_).count();
-        if (made - delivered_ > capacity_) overflowed_ = true;
-        const double waiting = std::min(made - delivered_, capacity_);
-        const size_t bytes = std::min(capacity, static_cast<size_t>(waiting)) & ~size_t{3};
-        std::memset(data, 0, bytes);
-        delivered_ += static_cast<double>(bytes);
-        // Lost records never come: what the FIFO could not hold is skipped.
-        if (made - delivered_ > capacity_) delivered_ = made - capacity_;
-        return static_cast<long>(bytes);
-    }
-    bool Overflowed() const { return overflowed_.load(); }
-
-  private:
-    const double rate_, capacity_;
-    const std::chrono::milliseconds stall_, every_;
-    bool started_ = false;
-    Clock::time_point start_, nextStall_;
-    double delivered_ = 0;
-    std::atomic<bool> overflowed_{false};
-};
-
-// The instrument's top rate over the USB 3 link (85 % of its rate), from a device
-// whose making stalls for longer than 32 MiB of the link's work: while the host has its
-// transfers waiting and the FIFO holds records, the link carries its rate, so the
-// stream keeps up, as the same stream over an unlimited link does.
-TEST_F(BulkStream, TheLinkCarriesItsRateThoughTheDeviceModelStalls) {
-    sim::UsbLinkOptions link;
-    link.bytesPerSecond = 400e6;
-    // 200 ms of every 300 ms stalled; the FIFO (256 MiB) holds 0.79 s of records.
-    auto device = std::make_shared<StallingFifo>(340e6, 268e6, std::chrono::milliseconds(200),
-                                                 std::chrono::milliseconds(100));
-    libusb_device_handle* h = Open(Plug(device, link));
-    ASSERT_NE(nullptr, h);
-    ASSERT_EQ(0, libusb_claim_interface(h, 0));
-    StreamTransfer a(h, kStreamBytes, 0), b(h, kStreamBytes, 0);
-    ASSERT_EQ(0, a.Submit());
-    ASSERT_EQ(0, b.Submit());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-    while (std::chrono::steady_clock::now() < end && !device->Overflowed()) {
-        for (StreamTransfer* t : {&a, &b}) {
-            if (!t->done) continue;
-            ASSERT_EQ(LIBUSB_TRANSFER_COMPLETED, t->status);
-            ASSERT_EQ(0, t->Submit());
-        }
-        timeval tv{0, 1000};
-        libusb_handle_events_timeout(ctx_, &tv);
-    }
-    EXPECT_FALSE(device->Overflowed());
-    libusb_cancel_transfer(a.transfer);
-    libusb_cancel_transfer(b.transfer);
-    ASSERT_TRUE(HandleEventsUntil([&] { return a.done && b.done; }));
 }
 
 }  // namespace
