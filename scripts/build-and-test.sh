@@ -5,12 +5,13 @@
 #   build/tsan    clang with ThreadSanitizer, only the threaded parts' test programs
 #   build/mingw   Windows x64 with mingw-w64, tests run under Wine
 #
-# The native tree comes first (the Windows tree takes its Wine host module). Then three
-# lanes run side by side, so that one tree's tests run while another tree builds:
-#   native tests | Windows build, Windows tests | ASan build, ASan tests, TSan
-# Two builds side by side each run a job per core: while one links or waits on its
-# slowest file, the other keeps the cores busy (ninja has no job budget shared between
-# two builds; the kernel shares the cores).
+# Three lanes run side by side, so that one tree's tests run while another tree builds:
+#   native build, native tests | (after the native build) Windows build, Windows tests |
+#   ASan build, ASan tests, TSan
+# The native and Windows builds are the critical path (the Windows tree takes the native
+# tree's Wine host module); the ASan build runs at the lowest priority beside them and
+# takes what cores they leave idle (ninja has no job budget shared between two builds;
+# the kernel shares the cores).
 # Each step writes into its log in build/logs/; the script prints one line per step with
 # its time and the CPU time of its processes, ctest's closing summary of each tree, and
 # a failing step's whole log. Any failing step fails the script.
@@ -30,13 +31,21 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 fi
 
-configure() { # dir, extra cmake args...
-  local dir=$1; shift
+# The trees are optimised as a user's build is, but carry no full debug information:
+# writing it is a third of the compile time of every file and no test reads it. The
+# sanitizer tree keeps line tables, so that its reports name file and line.
+configure() { # dir, debug flag (-g0 or -gline-tables-only), extra cmake args...
+  local dir=$1 debug=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON \
-    "${launcher[@]}" "$@"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" "${launcher[@]}" "$@"
 }
 build() { # dir
   cmake --build "$1" -j "$jobs"
+}
+# The same at the lowest priority: it takes only the cores the other lanes leave idle.
+build_in_background() { # dir
+  nice -n 19 cmake --build "$1" -j "$jobs"
 }
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
@@ -113,10 +122,6 @@ prefixes_made() {
   [ "$(cat "$logs/wineprefix.status" 2>/dev/null)" == 0 ]
 }
 
-step "native configure" "$logs/native-build.log" \
-  configure build/native -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-step "native build" "$logs/native-build.log" build build/native
-
 native_lane() {
   test_step "native tests" native
 }
@@ -124,7 +129,7 @@ native_lane() {
 windows_lane() {
   step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   step "Windows configure (mingw-w64)" "$logs/mingw-build.log" \
-    configure build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    configure build/mingw -g0 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DTS770_BENCH=OFF -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
   step "Windows build" "$logs/mingw-build.log" build build/mingw
   test_step "Windows tests (under Wine)" mingw
@@ -132,25 +137,34 @@ windows_lane() {
 
 sanitizer_lane() {
   step "ASan+UBSan configure" "$logs/asan-build.log" \
-    configure build/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
-  step "ASan+UBSan build" "$logs/asan-build.log" build build/asan
+    configure build/asan -gline-tables-only -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
+  step "ASan+UBSan build" "$logs/asan-build.log" build_in_background build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     test_step "ASan+UBSan tests" asan || return 1
   step "TSan build and runs" "$logs/tsan.log" env JOBS="$jobs" bash scripts/tsan-tree.sh
   grep '^== TSan:' "$logs/tsan.log"
 }
 
-# Each lane in a subshell of its own, which ends at its first failing step.
-native_lane &
-native_pid=$!
-windows_lane &
-windows_pid=$!
+# Each lane in a subshell of its own, which ends at its first failing step. The sanitizer
+# lane needs nothing of the native tree, so its build starts at once, in the background
+# of the native and Windows builds, which are the critical path (the Windows tree takes
+# the native tree's Wine host module).
 sanitizer_lane &
 sanitizer_pid=$!
 failed=()
-wait "$native_pid" || failed+=(native)
-wait "$windows_pid" || failed+=(Windows)
+if step "native configure" "$logs/native-build.log" \
+  configure build/native -g0 -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ &&
+  step "native build" "$logs/native-build.log" build build/native; then
+  native_lane &
+  native_pid=$!
+  windows_lane &
+  windows_pid=$!
+  wait "$native_pid" || failed+=(native)
+  wait "$windows_pid" || failed+=(Windows)
+else
+  failed+=(native Windows)
+fi
 wait "$sanitizer_pid" || failed+=(sanitizers)
 
 total=$(($(date +%s) - t_start))
