@@ -7,23 +7,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace sim {
 
-bool ProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t size) {
+namespace {
+
+enum class Holding { kYes, kNo, kUnreadable };
+
+Holding WhatProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t size) {
     std::vector<uint8_t> there(size);
     iovec local{there.data(), size};
     iovec remote{reinterpret_cast<void*>(address), size};
-    if (process_vm_readv(pid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(size)) {
-        return false;
+    const ssize_t read = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (read < 0) {
+        // Not mapped there, or the process has gone: not there. Anything else (no right
+        // to read it): it may hold them.
+        return errno == EFAULT || errno == ESRCH ? Holding::kNo : Holding::kUnreadable;
     }
-    return std::memcmp(there.data(), bytes, size) == 0;
+    if (read != static_cast<ssize_t>(size)) return Holding::kNo;  // partly not mapped
+    return std::memcmp(there.data(), bytes, size) == 0 ? Holding::kYes : Holding::kNo;
 }
-
-namespace {
 
 // The processes at the other end of this process's Unix sockets.
 std::vector<pid_t> SocketPeers() {
@@ -52,6 +59,17 @@ std::vector<pid_t> SocketPeers() {
 }
 
 }  // namespace
+
+bool ProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t size) {
+    return WhatProcessHolds(pid, address, bytes, size) == Holding::kYes;
+}
+
+bool PeerMayHold(uint64_t address, const void* bytes, size_t size) {
+    for (pid_t pid : SocketPeers()) {
+        if (WhatProcessHolds(pid, address, bytes, size) != Holding::kNo) return true;
+    }
+    return false;
+}
 
 pid_t FindPeerHolding(uint64_t address, const void* bytes, size_t size) {
     pid_t found = 0;

@@ -20,6 +20,12 @@ pid_t FindPeerHolding(uint64_t address, const void* bytes, size_t size);
 // True when `bytes` is what process `pid` (this one too) holds at `address`.
 bool ProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t size);
 
+// True when a process connected to this one by a Unix socket holds `bytes` at `address`,
+// or may (its memory cannot be read). Same contents at the same address in two
+// processes are common: after a fork, and between processes whose allocators place
+// blocks at fixed addresses (AddressSanitizer's do); then the address names no process.
+bool PeerMayHold(uint64_t address, const void* bytes, size_t size);
+
 // Writes `size` bytes at `address` in process `pid`; false unless all of them went.
 bool WriteToProcess(pid_t pid, uint64_t address, const void* data, size_t size);
 

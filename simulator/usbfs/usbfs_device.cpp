@@ -339,11 +339,20 @@ UsbfsDevice::Reply UsbfsDevice::ReapUrb(UMockdevIoctlClient* client) {
 
 // Where a bulk URB's buffer can be written directly: in this process, or in the
 // client's own (the URB as it was resolved is what the process holds at its address).
+// Where that names no single process, umockdev's socket protocol carries the data.
 void UsbfsDevice::FindClientMemoryLocked(Client& c, Urb& urb) {
     const uint8_t* fields = urb.data->data;
     constexpr size_t kSize = sizeof(usbdevfs_urb);
-    urb.inProcess = ProcessHolds(getpid(), urb.clientAddr, fields, kSize);
-    if (urb.inProcess) return;
+    // The resolved copy itself may sit at the client's address (processes whose
+    // allocators place blocks at the same addresses): it holds the URB's bytes, but no
+    // client's buffer is behind it.
+    const uint64_t copy = reinterpret_cast<uint64_t>(fields);
+    const bool ownCopy = urb.clientAddr < copy + kSize && copy < urb.clientAddr + kSize;
+    if (!ownCopy && ProcessHolds(getpid(), urb.clientAddr, fields, kSize)) {
+        // Here, unless another process holds the same (a fork, fixed allocator addresses)
+        urb.inProcess = !PeerMayHold(urb.clientAddr, fields, kSize);
+        return;
+    }
     // The client's process: looked for once per client, checked on every URB.
     if (c.peer > 0 && !ProcessHolds(c.peer, urb.clientAddr, fields, kSize)) c.peer = 0;
     if (c.peer == 0 && !c.peerLooked) {

@@ -58,6 +58,9 @@ TEST(ClientMemory, FindsTheOtherProcessAndWritesIntoIt) {
     }
     EXPECT_EQ(0, sim::FindPeerHolding(address, data.data(), 64));  // nobody holds that
     EXPECT_EQ(child, sim::FindPeerHolding(address, buffer.data(), 64));
+    // What this process holds at an address is another's too: the address names no one.
+    EXPECT_TRUE(sim::PeerMayHold(address, buffer.data(), 64));
+    EXPECT_FALSE(sim::PeerMayHold(address, data.data(), 64));
     EXPECT_TRUE(sim::WriteToProcess(child, address, data.data(), kBytes));
     EXPECT_FALSE(sim::WriteToProcess(child, 8, data.data(), 64));  // not mapped there
     ASSERT_EQ(1, write(conn, "g", 1));
