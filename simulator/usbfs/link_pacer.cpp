@@ -20,7 +20,9 @@ void LinkPacer::Refill(Clock::time_point now) {
     }
     if (now <= last_) return;
     const double seconds = std::chrono::duration<double>(now - last_).count();
-    credit_ = std::min(busy_ ? backlog_ : burst_, credit_ + seconds * rate_);
+    // Idle time adds no more than the burst; what the link earned while busy stays.
+    const double cap = busy_ ? backlog_ : std::max(burst_, credit_);
+    credit_ = std::min(cap, credit_ + seconds * rate_);
     last_ = now;
 }
 
@@ -28,7 +30,12 @@ void LinkPacer::Idle(Clock::time_point now) {
     if (Unlimited()) return;
     Refill(now);
     busy_ = false;
-    credit_ = std::min(credit_, burst_);
+}
+
+void LinkPacer::Busy(Clock::time_point now) {
+    if (Unlimited() || busy_) return;
+    Refill(now);
+    busy_ = true;
 }
 
 size_t LinkPacer::Allowance(Clock::time_point now, size_t want) {

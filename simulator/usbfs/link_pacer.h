@@ -14,7 +14,10 @@ class LinkPacer {
 
     // bytesPerSecond 0: unlimited. burstBytes: the most credit that builds up while the
     // link idles (a device's buffer does not grow without bound either). backlogBytes:
-    // the most that builds up while the link is busy; below the burst: the burst.
+    // the most that builds up while the link is busy; below the burst: the burst. Credit
+    // earned while busy and not yet used outlasts an idle spell: a host that reaps a
+    // burst of caught-up records has no transfer waiting for a moment, and that moment
+    // must not cost it the link's work that the emulator still owes.
     LinkPacer(double bytesPerSecond, size_t burstBytes, size_t backlogBytes = 0);
 
     bool Unlimited() const { return rate_ <= 0; }
@@ -24,6 +27,9 @@ class LinkPacer {
     size_t Allowance(Clock::time_point now, size_t want);
     // From `now` on the host asks for nothing or the device has nothing to send.
     void Idle(Clock::time_point now);
+    // From `now` on the host has a transfer waiting (its submission): the link's time
+    // counts from here, however late the streaming thread asks for its allowance.
+    void Busy(Clock::time_point now);
     void Consume(size_t bytes);
     // How long until `bytes` (rounded up to whole records) may go; zero when they may now.
     Clock::duration WaitFor(Clock::time_point now, size_t bytes);

@@ -23,9 +23,12 @@ constexpr uint32_t kCapabilities =
     USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
     USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
 constexpr size_t kBurstBytes = 256 * 1024;
-// The link's work while the streaming thread waits for the processor (a busy host):
-// up to 80 ms of a USB 3 link is caught up once it runs again.
-constexpr size_t kBacklogBytes = 32 * 1024 * 1024;
+// The link's work while the emulator's threads wait for the processor (a busy host):
+// the instrument goes on counting and the wire goes on carrying, so what the link would
+// have carried meanwhile is caught up once they run again, as far as the instrument's
+// FIFO (256 MiB) holds records. A smaller bound turned every longer stall of the record
+// maker into link time lost for good, and a stream near the link rate into an overflow.
+constexpr size_t kBacklogBytes = 256 * 1024 * 1024;
 constexpr int kMaxBulkBytes = 64 * 1024 * 1024;
 constexpr size_t kUrbBufferOffset = offsetof(usbdevfs_urb, buffer);
 constexpr size_t kCtrlDataOffset = offsetof(usbdevfs_ctrltransfer, data);
@@ -289,6 +292,9 @@ UsbfsDevice::Reply UsbfsDevice::SubmitBulk(Client& c, const UrbPtr& urb) {
     if (urb->length > kMaxBulkBytes) return {-1, ENOMEM};
     if (!urb->direct) urb->staging = TakeStagingLocked(static_cast<size_t>(urb->length));
     c.bulkIn.push_back(urb);
+    // The wire is busy from the submission on, not from when the streaming thread gets
+    // the processor to notice it.
+    pacer_.Busy(Clock::now());
     wake_.notify_all();
     return {0, 0};
 }

@@ -105,7 +105,9 @@ bool UsbfsDevice::StreamStepLocked(std::unique_lock<std::mutex>& lock) {
         pacer_.Consume(static_cast<size_t>(n));
         if (!drained) urb->lastData = now;
     }
-    if (drained) pacer_.Idle(now);  // the device has nothing to send
+    // A drained FIFO leaves the link busy while the host waits: the instrument goes on
+    // counting, and the wire carries its records as they come, however late this thread
+    // gets the processor to ask for them again.
 
     if (urb->owner == nullptr) return true;  // its client has gone
     // A model that has nothing because it was unplugged: the loop unplugs next.

@@ -1,7 +1,11 @@
 // Bulk-in streaming through libusb: synchronous reads, two queued 4 MiB transfers as
-// the library keeps them, cancelling, timeouts with partial data and failed transfers.
+// the library keeps them, cancelling, timeouts with partial data and failed transfers,
+// and the link's rate kept while the device's record maker stalls.
 
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
 
 #include "libusb_fixture.h"
 
@@ -175,6 +179,114 @@ TEST_F(BulkStream, PacedLinkStillDeliversWholeRecords) {
         expected += (1 << 20) / 4;
     }
 }
+
+// How a device's threads stall: for `stall` at the start of every `period` the thread
+// that streams (here: inside BulkIn) waits for the processor, and the record maker
+// catches up only `makerLag` after it.
+struct Stalls {
+    const char* name;
+    std::chrono::milliseconds stall, period, makerLag;
+    double fifoBytes;  // holds more than a stall's worth of records
+    std::chrono::seconds run;
+};
+void PrintTo(const Stalls& stalls, std::ostream* out) { *out << stalls.name; }
+
+// A device whose records come at a steady rate by the host's clock into a FIFO of a
+// fixed size, and whose threads stall as `Stalls` say: a busy machine. While the maker
+// is behind, the FIFO looks empty to the link, though the instrument goes on counting.
+// Records that find the FIFO full are lost, as the instrument's FIFO loses them.
+class StallingDevice : public sim::UsbDeviceModel {
+  public:
+    using Clock = std::chrono::steady_clock;
+    StallingDevice(double bytesPerSecond, const Stalls& stalls)
+        : rate_(bytesPerSecond), stalls_(stalls) {}
+
+    sim::UsbIdentity Identity() const override { return FakeInstrument("stall").Identity(); }
+    int ControlIn(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t) override { return -1; }
+    int ControlOut(uint8_t, uint16_t, uint16_t, const uint8_t*, uint16_t) override { return -1; }
+    bool Connected() const override { return true; }
+
+    long BulkIn(uint8_t* data, size_t capacity) override {
+        auto now = Clock::now();
+        if (!started_) {
+            started_ = true;
+            start_ = now;
+        }
+        const long cycle = static_cast<long>((now - start_) / stalls_.period);
+        const auto cycleStart = start_ + cycle * stalls_.period;
+        if (cycle > stalledCycle_ && now < cycleStart + stalls_.stall) {
+            stalledCycle_ = cycle;
+            std::this_thread::sleep_until(cycleStart + stalls_.stall);
+            now = Clock::now();
+        }
+        const double made = rate_ * std::chrono::duration<double>(now - start_).count();
+        if (now - cycleStart >= stalls_.stall + stalls_.makerLag) ready_ = made;
+        if (made - delivered_ > stalls_.fifoBytes) {
+            overflowed_ = true;
+            delivered_ = made - stalls_.fifoBytes;  // what did not fit never comes
+        }
+        const double waiting = std::max(0.0, ready_ - delivered_);
+        const size_t bytes = std::min(capacity, static_cast<size_t>(waiting)) & ~size_t{3};
+        std::memset(data, 0, bytes);
+        delivered_ += static_cast<double>(bytes);
+        return static_cast<long>(bytes);
+    }
+    bool Overflowed() const { return overflowed_.load(); }
+
+  private:
+    const double rate_;
+    const Stalls stalls_;
+    bool started_ = false;
+    Clock::time_point start_;
+    long stalledCycle_ = -1;
+    double ready_ = 0, delivered_ = 0;
+    std::atomic<bool> overflowed_{false};
+};
+
+class LinkThroughStalls : public BulkStream, public ::testing::WithParamInterface<Stalls> {};
+
+// A stream at 75 % of the link's rate from a device whose threads stall: while the host
+// has its transfers waiting, the link's time counts though the streaming thread waits
+// or the FIFO looks empty, and once they run again the link carries what it would have
+// carried meanwhile (as far as the FIFO holds records), so the FIFO never fills.
+TEST_P(LinkThroughStalls, TheLinkCarriesItsRate) {
+    sim::UsbLinkOptions link;
+    link.bytesPerSecond = 40e6;
+    auto device = std::make_shared<StallingDevice>(30e6, GetParam());
+    libusb_device_handle* h = Open(Plug(device, link));
+    ASSERT_NE(nullptr, h);
+    ASSERT_EQ(0, libusb_claim_interface(h, 0));
+    StreamTransfer a(h, kStreamBytes, 0), b(h, kStreamBytes, 0);
+    ASSERT_EQ(0, a.Submit());
+    ASSERT_EQ(0, b.Submit());
+    const auto end = std::chrono::steady_clock::now() + GetParam().run;
+    while (std::chrono::steady_clock::now() < end && !device->Overflowed()) {
+        for (StreamTransfer* t : {&a, &b}) {
+            if (!t->done) continue;
+            ASSERT_EQ(LIBUSB_TRANSFER_COMPLETED, t->status);
+            ASSERT_EQ(0, t->Submit());
+        }
+        timeval tv{0, 1000};
+        libusb_handle_events_timeout(ctx_, &tv);
+    }
+    EXPECT_FALSE(device->Overflowed());
+    libusb_cancel_transfer(a.transfer);
+    libusb_cancel_transfer(b.transfer);
+    ASSERT_TRUE(HandleEventsUntil([&] { return a.done && b.done; }));
+}
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+INSTANTIATE_TEST_SUITE_P(
+    BusyMachine, LinkThroughStalls,
+    ::testing::Values(
+        // both threads held up; the maker resumes after the streaming thread
+        Stalls{"MakerBehindTheStreamer", milliseconds(200), milliseconds(300), milliseconds(50),
+               12e6, seconds(3)},
+        // the streaming thread held up for longer than 32 MiB of the link's time
+        Stalls{"LongStreamerStall", milliseconds(1500), milliseconds(1700), milliseconds(0),
+               60e6, seconds(5)}),
+    [](const ::testing::TestParamInfo<Stalls>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace usbemu_test

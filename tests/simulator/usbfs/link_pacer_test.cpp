@@ -73,17 +73,42 @@ TEST(LinkPacer, ABusyLinkCarriesItsRateThoughTheStreamerRunsLate) {
     }
 }
 
-TEST(LinkPacer, TimeWithoutATransferOrDataBuildsOnlyTheBurst) {
+TEST(LinkPacer, TimeWithoutATransferBuildsOnlyTheBurst) {
     const size_t burst = 256 * 1024;
     LinkPacer pacer(400e6, burst, 32 << 20);
     pacer.Allowance(kStart, 0);
-    // 10 ms busy: 4 MB carried; then the host asks for nothing (or the device runs dry).
+    // 10 ms busy: 4 MB carried; then the host asks for nothing.
     EXPECT_EQ(4000000u, pacer.Allowance(kStart + milliseconds(10), 1 << 30));
+    pacer.Consume(4000000);
     pacer.Idle(kStart + milliseconds(10));
     EXPECT_EQ(burst, pacer.Allowance(kStart + std::chrono::seconds(2), 1 << 30));
     // Busy again from there: 10 ms more add 4 MB to the burst.
     EXPECT_EQ(burst + 4000000u,
               pacer.Allowance(kStart + std::chrono::seconds(2) + milliseconds(10), 1 << 30));
+}
+
+TEST(LinkPacer, WorkEarnedWhileBusyOutlastsAnIdleSpell) {
+    const size_t burst = 256 * 1024;
+    LinkPacer pacer(400e6, burst, 256 << 20);
+    pacer.Allowance(kStart, 0);
+    // 200 ms busy while the emulator stalled: 80 MB owed. The host reaps what comes at
+    // once and has no transfer waiting for a moment: the rest is still owed.
+    EXPECT_EQ(8000000u, pacer.Allowance(kStart + milliseconds(200), 8000000));
+    pacer.Consume(8000000);
+    pacer.Idle(kStart + milliseconds(200));
+    EXPECT_EQ(72000000u, pacer.Allowance(kStart + milliseconds(203), 1 << 30));
+}
+
+TEST(LinkPacer, TheLinkIsBusyFromTheSubmissionThoughTheStreamerNoticesLate) {
+    const size_t burst = 256 * 1024;
+    LinkPacer pacer(400e6, burst, 256 << 20);
+    pacer.Allowance(kStart, 0);
+    pacer.Idle(kStart);
+    // Submitted after a second's idle: the burst; 50 ms later the streamer runs and
+    // finds the 20 MB the wire carried since the submission on top of it.
+    pacer.Busy(kStart + std::chrono::seconds(1));
+    EXPECT_EQ(burst + 20000000u,
+              pacer.Allowance(kStart + std::chrono::seconds(1) + milliseconds(50), 1 << 30));
 }
 
 }  // namespace
