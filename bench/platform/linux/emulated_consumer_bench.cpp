@@ -13,6 +13,11 @@
 //   BM_ConsumerUsb3Checked: T3 at the USB 3 link rate with both inputs at 5 MHz
 //     (10 M records/s offered), checked the same way. Making the T3 stream again takes
 //     about a core at the top rate, so the T3 check runs at this lower rate;
+//   BM_ConsumerT2SyncTopRateHeld: T2 at the USB 3 link rate with the sync channel at
+//     80 MHz (divider 1) and both inputs at 2.5 MHz: 85 M records/s offered, records
+//     counted only, while the launcher is held (SIGSTOP) for 250 ms of every second, as
+//     a busy machine holds the emulator's threads up; the instrument goes on counting
+//     meanwhile, so the link has to catch up what it would have carried (held_ms_per_s);
 //   BM_ConsumerHeadroom: how far past the top rate the emulated instrument delivers: T2
 //     without a link limit (--rate unlimited), both inputs at 53.125 MHz (Poisson
 //     photons): 106.25 M records/s offered (1.25 x 85 M), records counted only. With the
@@ -37,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +71,11 @@ std::string Seconds() {
     return s != nullptr && *s != '\0' ? s : "5";
 }
 
+// How long the launcher is held (stopped) in every period; no hold when `held` is zero.
+struct Hold {
+    std::chrono::milliseconds held{0}, period{1000};
+};
+
 struct RunResult {
     std::map<std::string, double> figures;  // the consumer's key=value figures
     ThreadTimes emulator;                   // the processor time of the launcher's threads
@@ -72,7 +83,7 @@ struct RunResult {
 
 // Runs the consumer under the launcher (through a shell that becomes the launcher, so
 // that its threads can be sampled while it runs).
-RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
+RunResult Run(const std::string& launcherArgs, const std::string& checkArgs, Hold hold = {}) {
     const std::string command = std::string("exec ") + TS770_EMULATE + " " + launcherArgs + " -- " +
                                 TS770_STREAM_CHECK + " " + checkArgs + " --seconds " + Seconds();
     RunResult result;
@@ -98,6 +109,15 @@ RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
+    std::thread holder([&] {
+        if (hold.held.count() == 0) return;
+        while (!done.load()) {
+            std::this_thread::sleep_for(hold.period - hold.held);
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(hold.held);
+            kill(pid, SIGCONT);
+        }
+    });
     FILE* stream = fdopen(out[0], "r");
     char line[1024];
     while (stream != nullptr && std::fgets(line, sizeof line, stream) != nullptr) {
@@ -112,6 +132,7 @@ RunResult Run(const std::string& launcherArgs, const std::string& checkArgs) {
     if (stream != nullptr) std::fclose(stream);
     done = true;
     sampler.join();
+    holder.join();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -157,10 +178,13 @@ void Report(benchmark::State& state, const RunResult& run, double offered, doubl
 
 // One case: the launcher's and the consumer's options, and the rate they offer.
 void RunCase(benchmark::State& state, const std::string& launcher, const std::string& check,
-             double offered) {
+             double offered, Hold hold = {}) {
     for (auto _ : state) {
         const double loadBefore = LoadAverage1();
-        Report(state, Run(launcher, check), offered, loadBefore);
+        Report(state, Run(launcher, check, hold), offered, loadBefore);
+    }
+    if (hold.held.count() != 0) {
+        state.counters["held_ms_per_s"] = 1000.0 * hold.held.count() / hold.period.count();
     }
 }
 
@@ -187,6 +211,13 @@ void BM_ConsumerUsb3Checked(benchmark::State& state) {
     RunCase(state, "--rate usb3 " + signals, "--mode t3 --divider 1 " + signals, 2 * 5e6);
 }
 BENCHMARK(BM_ConsumerUsb3Checked)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ConsumerT2SyncTopRateHeld(benchmark::State& state) {
+    RunCase(state, "--rate usb3 --sync-rate 80M --input-rate 2.5M --seed 4",
+            "--mode t2 --sync-channel --divider 1 --no-check", 80e6 + 2 * 2.5e6,
+            Hold{std::chrono::milliseconds(250), std::chrono::milliseconds(1000)});
+}
+BENCHMARK(BM_ConsumerT2SyncTopRateHeld)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_ConsumerHeadroom(benchmark::State& state) {
     RunCase(state, "--rate unlimited --sync-rate 0 --input-rate 53.125M --seed 1",
