@@ -1,9 +1,6 @@
 // Interface claims are exclusive per open file, as usbfs makes them: a second handle in
 // this process or another process gets "busy" until the first lets go.
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 
 #include "libusb_fixture.h"
@@ -17,19 +14,7 @@ namespace {
 
 // Runs the helper with the bus's environment for child processes; its exit code.
 int RunHelper(int bus, int bytes) {
-    std::vector<std::string> env = Bus().ChildEnvironment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = USBEMU_CLAIM_HELPER;
-    std::string busText = std::to_string(bus);
-    std::string bytesText = std::to_string(bytes);
-    char* argv[] = {path.data(), busText.data(), bytesText.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return RunChild({USBEMU_CLAIM_HELPER, std::to_string(bus), std::to_string(bytes)});
 }
 
 class Claim : public LibusbTest {};

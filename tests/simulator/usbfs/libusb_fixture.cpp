@@ -1,5 +1,8 @@
 #include "libusb_fixture.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstring>
 
 namespace usbemu_test {
@@ -21,6 +24,21 @@ int serialCounter = 0;
 sim::EmulatedUsbBus& Bus() {
     if (!BusEnvironment::bus) BusEnvironment::bus = std::make_unique<sim::EmulatedUsbBus>();
     return *BusEnvironment::bus;
+}
+
+int RunChild(std::vector<std::string> argv) {
+    std::vector<std::string> env = Bus().ChildEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 void LibusbTest::SetUp() {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "emulated_usb_bus.h"
@@ -16,6 +17,10 @@
 namespace usbemu_test {
 
 sim::EmulatedUsbBus& Bus();
+
+// Runs a program (argv[0] its path) with the bus's environment for child processes; its
+// exit code, or -1 when it did not run or did not exit.
+int RunChild(std::vector<std::string> argv);
 
 class LibusbTest : public ::testing::Test {
   protected:

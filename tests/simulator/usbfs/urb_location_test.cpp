@@ -3,11 +3,11 @@
 // transfer's address (after a fork, or where allocators place blocks at fixed
 // addresses, as AddressSanitizer's do in the emulator and its client alike).
 
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,22 +26,10 @@ constexpr int kAddressTaken = 5;
 
 // Runs the helper with the bus's environment for child processes; its exit code.
 int RunMirrorHelper(const std::string& node, const void* address) {
-    std::vector<std::string> env = Bus().ChildEnvironment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = USBEMU_MIRROR_URB_HELPER;
     char addressText[32];
     std::snprintf(addressText, sizeof addressText, "%llx",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-    std::string lengthText = std::to_string(kLength);
-    char* argv[] = {path.data(), const_cast<char*>(node.c_str()), addressText, lengthText.data(),
-                    nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return RunChild({USBEMU_MIRROR_URB_HELPER, node, addressText, std::to_string(kLength)});
 }
 
 class UrbLocation : public LibusbTest {};
