@@ -22,13 +22,13 @@ Holding WhatProcessHolds(pid_t pid, uint64_t address, const void* bytes, size_t 
     std::vector<uint8_t> there(size);
     iovec local{there.data(), size};
     iovec remote{reinterpret_cast<void*>(address), size};
-    const ssize_t read = process_vm_readv(pid, &local, 1, &remote, 1, 0);
-    if (read < 0) {
+    const ssize_t got = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    if (got < 0) {
         // Not mapped there, or the process has gone: not there. Anything else (no right
         // to read it): it may hold them.
         return errno == EFAULT || errno == ESRCH ? Holding::kNo : Holding::kUnreadable;
     }
-    if (read != static_cast<ssize_t>(size)) return Holding::kNo;  // partly not mapped
+    if (got != static_cast<ssize_t>(size)) return Holding::kNo;  // partly not mapped
     return std::memcmp(there.data(), bytes, size) == 0 ? Holding::kYes : Holding::kNo;
 }
 
