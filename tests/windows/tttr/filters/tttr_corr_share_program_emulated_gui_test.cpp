@@ -33,7 +33,16 @@ double CountedPercent(const std::string& text) {
     return -1;
 }
 
-class CorrelatorShareTest : public program::ProgramTest {};
+// The dialog keeps its points per octave in the profile as it closes: the tests after
+// this one in the same Wine prefix start from the default again.
+class CorrelatorShareTest : public program::ProgramTest {
+  protected:
+    void TearDown() override {
+        program::ProgramTest::TearDown();  // the program has ended: its profile is written
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Brondvale\\Tessarin 770\\TTTRCorrelation",
+                             "CorrPointsIdx");
+    }
+};
 
 TEST_F(CorrelatorShareTest, APhotonRateBeyondTheCountingShowsTheShareCounted) {
     HWND dialog = OpenDialog(ID_TTTR_CORRELATION, program::kCorrCaption);
