@@ -2,15 +2,40 @@
 
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "corr_fast_count.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The counting reads a stretch of the ring per lag, spread over the whole look-ahead: on
+// systems that give large pages on request, the ring asks for them (fewer address
+// translations missed), before its memory is first touched.
+template <class T>
+void ReserveLargePages(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+#if defined(__linux__)
+    constexpr uintptr_t kLarge = 2u << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(v.data()) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(v.data() + n)) & ~(kLarge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 bool CorrRing::Allocate() {
     if (Allocated()) return true;
     try {
+        ReserveLargePages(time_, kCorrRingSize + kCorrRingPad);
+        ReserveLargePages(groupBits_, kCorrRingSize + kCorrRingPad);
+        ReserveLargePages(counts_, kCorrRingSize);
         time_.assign(kCorrRingSize + kCorrRingPad, 0);
         groupBits_.assign(kCorrRingSize + kCorrRingPad, 0);
         counts_.assign(kCorrRingSize, CorrCounts{});

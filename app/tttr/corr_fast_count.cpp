@@ -12,9 +12,11 @@
 
 namespace {
 
-// Start photons per tile: the 32-bit lane sums of the running counts stay below 2^31
-// (each count lies less than the ring size above the tile's first one).
+// Start photons per tile. The kernels' 32-bit lane sums are widened per tile (see
+// WidenWalkedSums); a tile of at most 256 start photons always can be (each count lies less
+// than the ring size, 2^24, above the tile's first one).
 constexpr int kTile = 1024;
+static_assert(256ull * kCorrRingSize <= (1ull << 32), "a quarter tile's sums fit in 32 bits");
 static_assert(kTile <= kCorrRankMaxStarts, "the rank table packs the start counts in 16 bits");
 // Where ranks are counted, a tile ends early when its span would exceed the table, as
 // long as it holds this many start photons: on sparser streams the tiles are shorter.
@@ -208,6 +210,45 @@ struct Stretch {
     uint64_t pointer[kCorrMaxLags];  // of the walked lags, at the last start photon
 };
 
+// The walked lags' sums of a tile as 64-bit numbers. The kernels sum modulo 2^32, and at
+// the top rate a tile's sum of a long lag passes 2^32 (1024 start photons times millions of
+// photons within the lag). Its true value lies at most m x (photons the pointer moved over
+// in the tile) below the sum at the tile's last pointers, which is known exactly; while that
+// distance stays below 2^32 the modulo sum fixes the true value. False (nothing written)
+// where it does not: the tile is then counted in halves.
+bool WidenWalkedSums(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int from,
+                     const uint64_t* pointerBefore, const uint64_t* pointer,
+                     const CorrLaneSums* sums, uint64_t (*wide)[4]) {
+    const CorrGrid& g = *p.grid;
+    const CorrCounts* counts = p.ring->Counts();
+    for (int j = from; j < g.count; ++j)
+        if (static_cast<uint64_t>(m) * (pointer[j] - pointerBefore[j]) >= (1ull << 32))
+            return false;
+    // Counts relative to the first start photon's: every difference is below the ring size.
+    const CorrCounts base = counts[starts[0] & kCorrRingMask];
+    uint64_t before[4] = {}, startsOf[4] = {};
+    for (int s = 0; s < m; ++s) {
+        const CorrCounts c = counts[starts[s] & kCorrRingMask];
+        const uint32_t* mask = kCorrLaneMasks[groups[s]];
+        for (int lane = 0; lane < 4; ++lane) {
+            before[lane] += (c.n[lane & 1] - base.n[lane & 1]) & mask[lane];
+            startsOf[lane] += mask[lane] & 1u;
+        }
+    }
+    for (int j = from; j < g.count; ++j) {
+        const CorrCounts end = counts[pointer[j] & kCorrRingMask];
+        for (int lane = 0; lane < 4; ++lane) {
+            const uint32_t at = base.n[lane & 1];
+            const uint64_t upper = startsOf[lane] * (end.n[lane & 1] - at) - before[lane];
+            // The kernel's sum less the counts at the start photons, modulo 2^32.
+            const uint32_t sum = sums[j].n[lane] - static_cast<uint32_t>(
+                                                       before[lane] + startsOf[lane] * at);
+            wide[j][lane] = upper - static_cast<uint32_t>(static_cast<uint32_t>(upper) - sum);
+        }
+    }
+    return true;
+}
+
 void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int& walkedFrom,
                Stretch& r) {
     const CorrGrid& g = *p.grid;
@@ -222,33 +263,35 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
     walkedFrom = listed;
 
     CorrLaneSums sums[kCorrMaxLags];
+    uint64_t wide[kCorrMaxLags][4];
     if (listed < g.count) {
+        uint64_t pointerBefore[kCorrMaxLags];
+        std::copy(r.pointer + listed, r.pointer + g.count, pointerBefore + listed);
         if (!CountByRanks(p, starts, groups, m, listed, ranks, r.pointer, sums))
             p.walk(times, counts, starts, groups, m, g.lags + listed, g.count - listed,
                    r.pointer + listed, sums + listed, p.last);
         // Both sum the counts at the pointers; the photons within a lag are those less
-        // the counts at the start photons. All is modulo 2^32 and exact, the true sums
-        // being below 2^31.
-        uint32_t before[4] = {};
-        for (int s = 0; s < m; ++s) {
-            const CorrCounts c = counts[starts[s] & kCorrRingMask];
-            const uint32_t* mask = kCorrLaneMasks[groups[s]];
-            for (int lane = 0; lane < 4; ++lane) before[lane] += c.n[lane & 1] & mask[lane];
+        // the counts at the start photons.
+        if (!WidenWalkedSums(p, starts, groups, m, listed, pointerBefore, r.pointer, sums, wide)) {
+            std::copy(pointerBefore + listed, pointerBefore + g.count, r.pointer + listed);
+            const int half = m / 2;
+            CountTile(p, starts, groups, half, walkedFrom, r);
+            CountTile(p, starts + half, groups + half, m - half, walkedFrom, r);
+            return;
         }
-        for (int j = listed; j < g.count; ++j)
-            for (int lane = 0; lane < 4; ++lane) sums[j].n[lane] -= before[lane];
     }
     if (listed > 0) {
         ListPartners(p, starts, groups, m, listed, sums);
-        for (int j = 1; j < listed; ++j)  // photons within lag j: the windows up to j
-            for (int lane = 0; lane < 4; ++lane) sums[j].n[lane] += sums[j - 1].n[lane];
+        for (int j = 0; j < listed; ++j)  // photons within lag j: the windows up to j
+            for (int lane = 0; lane < 4; ++lane)
+                wide[j][lane] = sums[j].n[lane] + (j > 0 ? wide[j - 1][lane] : 0);
     }
     for (int x = 0; x < 2; ++x) {
         if (p.state[x] == nullptr) continue;
         const int own = 2 * x + x, other = 2 * x + (1 - x);
         for (int j = 0; j < g.count; ++j) {
-            r.own[x][j] += sums[j].n[own];
-            r.other[x][j] += sums[j].n[other];
+            r.own[x][j] += wide[j][own];
+            r.other[x][j] += wide[j][other];
         }
     }
 }

@@ -33,7 +33,10 @@
 //                            on every core, for each points-per-octave choice of the
 //                            dialog: start photons counted per second (from the start until
 //                            the counting ended), the share of start photons counted,
-//                            records lost to the file (delivered but not written).
+//                            records lost to the file (delivered but not written); and,
+//                            as the load cuts the cores the run gets, the process's
+//                            processor time per second of the run (cores) and the start
+//                            photons counted per processor second, with the load per P.
 // Photons are Poisson on inputs 1 and 2 at 5 ps tags; correlator units of 25 ns.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -83,10 +86,13 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double ThreadCpuSeconds() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 std::vector<uint32_t> PhotonCycle(double rate) {
@@ -265,6 +271,11 @@ struct TopRateFigure {
     int engineError = 0;
     double catchUp = 0;  // seconds from the recording's end until counting ended
     double dropped = 0;  // share of the records that the correlator dropped (not decoded)
+    // Processor time of the whole process (recording, feed, counting) per second of the
+    // run: the cores it had, which the machine's load cuts down; and the start photons
+    // counted per processor second, which the load does not.
+    double cores = 0, countedPerCpuSecond = 0;
+    std::string load;
 };
 TopRateFigure g_topRate[kDialogPointsCount];
 
@@ -293,12 +304,15 @@ void TopRateShare(benchmark::State& state, int index) {
         SetCorrelatorFeed(1);
         CorrSetFeedNeverWaits(1);
         const auto start = Clock::now();
+        const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         StartTTTRWorkers(run, setup);
         RunRecorder(run)->WaitEnded(std::chrono::hours(1));
         const auto ended = Clock::now();
         CorrWaitIdle();
         const double seconds = Seconds(start);
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         f.catchUp = Seconds(ended);
+        f.load = LoadAverageLine();
         SetCorrelatorFeed(0);
         CorrSetFeedNeverWaits(0);
         std::remove(path.c_str());
@@ -307,6 +321,8 @@ void TopRateShare(benchmark::State& state, int index) {
         const double counted = static_cast<double>(g_out.nA) + g_out.nB;
         CorrSetAbort(0);
         f.countedPerSecond = counted / seconds;
+        f.cores = cpu / seconds;
+        f.countedPerCpuSecond = cpu > 0 ? counted / cpu : 0;
         f.recordsLost = device.Delivered() - sink.records;
         f.engineError = run.engineError.load();
         state.SetIterationTime(seconds);
@@ -431,15 +447,18 @@ void PrintSummary() {
     std::printf(
         "(dropped: records the correlator could not even decode in time, which cost the photons "
         "waiting in its ring too; a sign that the machine's load starved its pass thread)\n");
-    std::printf("%-4s %14s %10s %8s %9s %14s %12s %10s\n", "P", "counted/s", "vs goal", "share",
-                "dropped", "records lost", "engine error", "catch-up");
+    std::printf("(cores: processor time of the process per second of the run; per CPU s: start "
+                "photons counted per second of that processor time, which the load does not cut)\n");
+    std::printf("%-4s %14s %10s %8s %9s %14s %12s %10s %6s %11s  %s\n", "P", "counted/s",
+                "vs goal", "share", "dropped", "records lost", "engine error", "catch-up",
+                "cores", "per CPU s", "load");
     for (int i = 0; i < kDialogPointsCount; ++i) {
         const TopRateFigure& f = g_topRate[i];
-        std::printf("%-4d %13.2fM %10.3f %7.1f%% %8.1f%% %14llu %12d %8.2f s\n",
+        std::printf("%-4d %13.2fM %10.3f %7.1f%% %8.1f%% %14llu %12d %8.2f s %6.2f %10.2fM  %s\n",
                     kDialogPoints[i], f.countedPerSecond / 1e6,
                     f.countedPerSecond / kGoalStartPhotons, f.share * 100, f.dropped * 100,
-                    static_cast<unsigned long long>(f.recordsLost),
-                    f.engineError, f.catchUp);
+                    static_cast<unsigned long long>(f.recordsLost), f.engineError, f.catchUp,
+                    f.cores, f.countedPerCpuSecond / 1e6, f.load.c_str());
     }
     std::printf("machine load (/proc/loadavg): %s\n", LoadAverageLine().c_str());
 }

@@ -26,6 +26,7 @@ struct GapShape {
     uint64_t skip;          // photons stored before counting begins
     uint64_t photons;       // photons counted after those
     uint64_t passPhotons;   // photons stored per pass
+    double unitSeconds = 1e-6;  // correlator unit of the lag grid (lags up to ~0.1 s)
 };
 
 void PrintTo(const GapShape& s, std::ostream* os) {
@@ -70,7 +71,7 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
     ring.Clear();
     uint32_t lags[kCorrMaxLags];
     double tau[kCorrMaxLags];
-    const int n = BuildCorrLagGrid(shape.points, 1e-6, lags, tau);  // up to ~0.1e6 units
+    const int n = BuildCorrLagGrid(shape.points, shape.unitSeconds, lags, tau);
     static CorrWindowTable table;
     BuildCorrWindowTable(lags, n, table);
     const CorrGrid grid{lags, n, lags[n - 1], &table};
@@ -157,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         GapShape{"BackwardsInTime", 50, 7, 0, 11000, true, 2, 0, 30000, 2000},
         GapShape{"OnePhotonPerPass", 5, 40000, 0, 0, false, 8, 0, 60, 1},
         // Counting crosses the ring's wrap from slot 2,097,151 to slot 0.
-        GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000, 20000}),
+        GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000, 20000},
+        // More than 2^32 / 1024 photons within the longest lag (the top rate's look-ahead):
+        // a tile's sums of the longest lags pass 2^32.
+        GapShape{"FullLookAhead", 1000, 1, 0, 0, false, 5, 0, 11200000, 1600000, 1e-8}),
     [](const ::testing::TestParamInfo<GapShape>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -156,11 +156,12 @@ bool AnswerMessageBox(const MessageBoxSeen& box, int buttonId, DWORD timeoutMs) 
 
 namespace {
 
-bool CaptureHere(HWND window, const std::string& path) {
+ScreenPixels CapturePixels(HWND window) {
+    ScreenPixels p;
     RECT r{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (window) ::GetWindowRect(window, &r);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return false;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return p;
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     BITMAPINFO bi{};
@@ -171,25 +172,31 @@ bool CaptureHere(HWND window, const std::string& path) {
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HBITMAP dib = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
     if (dib) {
         HGDIOBJ old = ::SelectObject(memory, dib);
-        ok = ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
-        ::GdiFlush();
-        std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-        const auto* px = static_cast<const unsigned char*>(bits);
-        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-            rgb[i * 3] = px[i * 4 + 2];
-            rgb[i * 3 + 1] = px[i * 4 + 1];
-            rgb[i * 3 + 2] = px[i * 4];
+        if (::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY)) {
+            ::GdiFlush();
+            p.width = w;
+            p.height = h;
+            p.rgb.resize(static_cast<size_t>(w) * h * 3);
+            const auto* px = static_cast<const unsigned char*>(bits);
+            for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+                p.rgb[i * 3] = px[i * 4 + 2];
+                p.rgb[i * 3 + 1] = px[i * 4 + 1];
+                p.rgb[i * 3 + 2] = px[i * 4];
+            }
         }
         ::SelectObject(memory, old);
         ::DeleteObject(dib);
-        ok = ok && WritePng(path, w, h, rgb);
     }
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
-    return ok;
+    return p;
+}
+
+bool CaptureHere(HWND window, const std::string& path) {
+    const ScreenPixels p = CapturePixels(window);
+    return !p.rgb.empty() && WritePng(path, p.width, p.height, p.rgb);
 }
 
 // A capture to run on the thread that owns the window.
@@ -244,6 +251,20 @@ bool SaveScreenshot(HWND window, const std::string& path) {
     const bool ok = request->ok;
     delete request;
     return ok;
+}
+
+size_t ScreenPixels::CountOf(COLORREF colour) const {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        n += rgb[i] == GetRValue(colour) && rgb[i + 1] == GetGValue(colour) &&
+             rgb[i + 2] == GetBValue(colour);
+    return n;
+}
+
+ScreenPixels CaptureScreenPixels(HWND window) {
+    // Only for another process's window: a capture of this one's would have to run on
+    // its own thread (see SaveScreenshot).
+    return CapturePixels(window);
 }
 
 std::string ArtifactPath(const std::string& fileName) {

@@ -50,6 +50,14 @@ std::string ClipboardText();
 
 // Saves what the screen shows of the window (the whole screen for null) as a PNG.
 bool SaveScreenshot(HWND window, const std::string& path);
+// What the screen shows of another process's window: 24-bit RGB rows, top row first
+// (empty when it cannot be read).
+struct ScreenPixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    size_t CountOf(COLORREF colour) const;  // pixels of exactly this colour
+};
+ScreenPixels CaptureScreenPixels(HWND window);
 // Folder for screenshots: TS770_ARTIFACTS, else the current folder; created on demand.
 std::string ArtifactPath(const std::string& fileName);
 

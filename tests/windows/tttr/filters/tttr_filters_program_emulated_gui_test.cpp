@@ -340,6 +340,10 @@ TEST_F(CorrelatorProgramTest, UncorrelatedPhotonsCorrelateToZeroInReadoutsAndExp
         << gui::WindowText(plot);
     const std::vector<Readout> readouts = ParseReadouts(gui::WindowText(plot));
     program::Snapshot(dialog, "tttr_corr_program_results.png");
+    // Every start photon counted at this rate: no share under the read-outs, in the text
+    // or on the screen (the plot's warning red).
+    EXPECT_EQ(gui::WindowText(plot).find("counted"), std::string::npos) << gui::WindowText(plot);
+    EXPECT_EQ(gui::CaptureScreenPixels(plot).CountOf(RGB(230, 0, 0)), 0u);
     const std::string cor = File("result.cor");
     gui::ClickButton(dialog, IDC_CORR_SAVE);
     EXPECT_EQ(program::AnswerFileDialog(dialog, cor), "");
