@@ -18,3 +18,6 @@ bool StartWritingPages(int fd, int64_t from, int64_t length);
 // from the page cache. False: the system refused; the final flush reports any write
 // the disk refused.
 bool SettleWrittenPages(int fd, int64_t from, int64_t length);
+// Lets go the pages of [from, from + length) that are on the disk already, without
+// waiting; pages still on their way stay cached.
+bool LetWrittenPagesGo(int fd, int64_t from, int64_t length);

@@ -15,3 +15,5 @@ int64_t SystemFileEnd(std::FILE* file);
 void StartWritingFile(std::FILE* file, int64_t from, int64_t length);
 // Waits until the stretch is on the disk and lets its pages go from the page cache.
 void SettleWrittenFile(std::FILE* file, int64_t from, int64_t length);
+// Lets go the stretch's pages that are on the disk already, without waiting.
+void LetWrittenFileGo(std::FILE* file, int64_t from, int64_t length);

@@ -17,3 +17,7 @@ void StartWritingFile(std::FILE* file, int64_t from, int64_t length) {
 void SettleWrittenFile(std::FILE* file, int64_t from, int64_t length) {
     SettleWrittenPages(fileno(file), from, length);
 }
+
+void LetWrittenFileGo(std::FILE* file, int64_t from, int64_t length) {
+    LetWrittenPagesGo(fileno(file), from, length);
+}

@@ -13,7 +13,8 @@
 namespace {
 
 // bvusbhostwrittenpages (platform/wine-host/host_module.cpp).
-using WrittenPagesCall = int (*)(void* file, int64_t from, int64_t length, int settle);
+using WrittenPagesCall = int (*)(void* file, int64_t from, int64_t length, int step);
+enum WrittenPagesStep { kStartWriting = 0, kSettle = 1, kLetWrittenGo = 2 };
 
 WrittenPagesCall HostWrittenPages() {
     HMODULE host = GetModuleHandleW(L"bvusbhost.dll");
@@ -37,9 +38,15 @@ int64_t SystemFileEnd(std::FILE* file) {
 }
 
 void StartWritingFile(std::FILE* file, int64_t from, int64_t length) {
-    if (WrittenPagesCall call = HostWrittenPages()) call(HandleOf(file), from, length, 0);
+    if (WrittenPagesCall call = HostWrittenPages())
+        call(HandleOf(file), from, length, kStartWriting);
 }
 
 void SettleWrittenFile(std::FILE* file, int64_t from, int64_t length) {
-    if (WrittenPagesCall call = HostWrittenPages()) call(HandleOf(file), from, length, 1);
+    if (WrittenPagesCall call = HostWrittenPages()) call(HandleOf(file), from, length, kSettle);
+}
+
+void LetWrittenFileGo(std::FILE* file, int64_t from, int64_t length) {
+    if (WrittenPagesCall call = HostWrittenPages())
+        call(HandleOf(file), from, length, kLetWrittenGo);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "atomic_save.h"
@@ -71,5 +72,11 @@ void FileRecordSink::LetWrittenPagesGo() {
     if (settled > m_released) {
         SettleWrittenFile(m_file, m_released, settled - m_released);
         m_released = settled;
+    }
+    const int64_t early = end - kEarlyReleaseBytes;
+    if (early > m_offered && early > m_released) {
+        const int64_t from = std::max(m_offered, m_released);
+        LetWrittenFileGo(m_file, from, early - from);
+        m_offered = early;
     }
 }

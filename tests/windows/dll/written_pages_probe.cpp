@@ -6,6 +6,10 @@
 //                                            written behind by 16 MiB; prints MB/s
 //   written_pages_probe.exe check FILE MIB   the file holds exactly that
 //
+// By hand, for the sink's pace: a fourth argument sets the distance in MiB, and 0 there
+// leaves the host module unloaded (no write-behind, as before it existed); a fifth
+// paces the blocks at that many MB/s and prints the time spent inside the writes.
+//
 // Exit status 0, or 1 with a line that says what failed.
 #include <windows.h>
 
@@ -39,8 +43,8 @@ bool LoadHostModule() {
            LoadLibraryW((folder + L"bvusbhost.dll.so").c_str()) != nullptr;
 }
 
-int Write(const char* path, int blocks) {
-    if (!LoadHostModule()) {
+int Write(const char* path, int blocks, int64_t behind, double mbps) {
+    if (behind > 0 && !LoadHostModule()) {
         std::printf("the host module beside the probe did not load\n");
         return 1;
     }
@@ -51,20 +55,31 @@ int Write(const char* path, int blocks) {
     }
     const std::vector<char> header(kHeaderBytes, 'h');
     std::fwrite(header.data(), 1, header.size(), file);
-    FileRecordSink sink(file, kBehind);
+    FileRecordSink sink(file, behind > 0 ? behind : FileRecordSink::kDefaultWriteBehindBytes);
     std::vector<uint32_t> block(kBlockRecords);
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
+    const auto start = Clock::now();
+    double writing = 0, longest = 0;
     for (int b = 0; b < blocks; ++b) {
         FillBlock(block, b);
+        while (mbps > 0 && since(start) < b * 4.194304 / mbps) Sleep(1);
+        const auto before = Clock::now();
         if (sink.Write(block.data(), block.size()) != block.size()) {
             std::printf("block %d written short\n", b);
             return 1;
         }
+        const double took = since(before);
+        writing += took;
+        if (took > longest) longest = took;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("written %d MiB, %.0f MB/s (with filling the blocks)\n", blocks * 4,
-                blocks * 4.194304 / seconds);
+    const double seconds = since(start);
+    std::printf(
+        "written %d MiB, %.0f MB/s (with filling the blocks), %.2f s inside the writes "
+        "(longest %.3f s)\n",
+        blocks * 4, blocks * 4.194304 / seconds, writing, longest);
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
@@ -94,9 +109,11 @@ int Check(const char* path, int blocks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc < 4 || argc > 6) return 2;
     const int blocks = std::atoi(argv[3]) / 4;
-    if (std::strcmp(argv[1], "write") == 0) return Write(argv[2], blocks);
+    const int64_t behind = argc >= 5 ? std::atoll(argv[4]) << 20 : kBehind;
+    const double mbps = argc == 6 ? std::atof(argv[5]) : 0;
+    if (std::strcmp(argv[1], "write") == 0) return Write(argv[2], blocks, behind, mbps);
     if (std::strcmp(argv[1], "check") == 0) return Check(argv[2], blocks);
     return 2;
 }
