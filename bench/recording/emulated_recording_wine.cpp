@@ -24,7 +24,9 @@
 // beside the rate and its ratio to 85 million records per second, the file's records
 // against the count, the most ring blocks that waited (how much of the ring's margin a
 // stall used, in seconds of the top rate), the longest single write of the file sink
-// (where the writing thread blocked) and the machine's load before and after. The last
+// (where the writing thread blocked), the writes and the time spent in them against the
+// run's wall time (a writing thread busy all the time in its writes is too slow for the
+// rate) and the machine's load before and after. The last
 // line counts the runs that completed without an overrun. The host module must lie
 // beside the program (the build copies it there).
 
@@ -134,9 +136,13 @@ class TimedFileSink : public RecordSink {
         const size_t written = m_sink.Write(records, count);
         const double seconds = Seconds(start);
         if (seconds > longest) longest = seconds;
+        writing += seconds;
+        ++writes;
         return written;
     }
     double longest = 0;  // the writing thread's alone until the run ended
+    double writing = 0;  // seconds inside writes
+    int writes = 0;
 
   private:
     FileRecordSink m_sink;
@@ -230,11 +236,11 @@ bool RecordOnce(const Options& o, int number) {
     std::printf(
         "run %d: stopped at %.1f s of %d s, reason %d \"%s\", engine_error %d; %.0f records/s, "
         "x85M %.3f; file holds the records %d; most waiting blocks %d of %d (%.2f s of the "
-        "top rate); longest write %.3f s; load %.2f -> %.2f\n",
+        "top rate); longest write %.3f s; %d writes, %.1f s in them of %.1f s; load %.2f -> %.2f\n",
         number, stopMs / 1000.0, o.seconds, run.stopReason.load(),
         StopReasonText(run.stopReason.load()).c_str(), error, rate, rate / kTopRate, whole ? 1 : 0,
         most, kTTTRRingBlocks - 1, most * double(kTTTRBlockRecords) / kTopRate, sink.longest,
-        loadBefore, LoadAverage1());
+        sink.writes, sink.writing, elapsed, loadBefore, LoadAverage1());
     std::fflush(stdout);
     DeleteFileA(path.c_str());
     return error == 0 && whole && stopMs >= o.seconds * 1000;

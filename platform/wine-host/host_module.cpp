@@ -4,19 +4,26 @@
 // the entry, the exports and, through libusb_backend.h, the 18 slot functions. libusb and
 // the rest of the back-end stay SysV.
 //
-// The two kernel32 imports are declared by hand rather than through Wine's windows.h,
-// whose _WIN32 world must not meet libusb.h; winebuild resolves them at link time.
+// The kernel32 and ntdll imports are declared by hand rather than through Wine's
+// windows.h, whose _WIN32 world must not meet libusb.h; winebuild resolves them at link
+// time.
+
+#include <unistd.h>
 
 #include <cstdint>
 
 #include "libusb_backend.h"
 #include "table_takeover.h"
+#include "written_pages.h"
 
 #define TS770_WINAPI __attribute__((ms_abi))
 
 extern "C" {
 TS770_WINAPI int IsBadWritePtr(void* address, uintptr_t bytes);
 TS770_WINAPI int DisableThreadLibraryCalls(void* module);
+// Wine's own: a Linux descriptor (a duplicate, to be closed) of a Windows handle.
+TS770_WINAPI unsigned wine_server_handle_to_fd(void* handle, unsigned access, int* fd,
+                                               unsigned* options);
 }
 
 namespace {
@@ -37,6 +44,20 @@ extern "C" TS770_WINAPI int bvusbhostentry(void* table) {
 // by its name reaches it through this Microsoft-convention door.
 extern "C" TS770_WINAPI void cb_in_export(struct libusb_transfer* transfer) {
     cb_in(transfer);
+}
+
+// The write-behind of the Windows program's recording file (written_pages.h), which the
+// Windows calls cannot reach: settle 0 starts writing the bytes [from, from + length) of
+// the file behind the handle, settle 1 waits for them and lets their pages go. 0, or -1
+// when the handle has no Linux file or the system refused.
+extern "C" TS770_WINAPI int bvusbhostwrittenpages(void* file, int64_t from, int64_t length,
+                                                  int settle) {
+    int fd = -1;
+    if (wine_server_handle_to_fd(file, 0, &fd, nullptr) != 0) return -1;
+    const bool done =
+        settle != 0 ? SettleWrittenPages(fd, from, length) : StartWritingPages(fd, from, length);
+    close(fd);
+    return done ? 0 : -1;
 }
 
 extern "C" TS770_WINAPI int DllMain(void* module, unsigned reason, void*) {

@@ -24,6 +24,11 @@ class FileRecordSink : public RecordSink {
     // than the disk is absorbed by this much of the page cache on top of the ring, so a
     // short fast run on a slow disk still loses nothing; beyond it the disk sets the pace.
     static constexpr int64_t kDefaultWriteBehindBytes = int64_t{1} << 30;
+    // Pages this far behind the end that the disk has taken already go at once, long
+    // before the write-behind distance: a page cache that keeps taking fresh memory for
+    // the first gigabyte is slower than the instrument's top rate in some virtual
+    // machines (platform/linux/written_pages.h), pages let go are reused.
+    static constexpr int64_t kEarlyReleaseBytes = int64_t{32} << 20;
 
     explicit FileRecordSink(std::FILE* file, int64_t writeBehindBytes = kDefaultWriteBehindBytes)
         : m_file(file), m_writeBehindBytes(writeBehindBytes) {}
@@ -36,4 +41,5 @@ class FileRecordSink : public RecordSink {
     int64_t m_writeBehindBytes;
     int64_t m_started = 0;   // bytes up to here are on their way to the disk
     int64_t m_released = 0;  // bytes up to here have been let go from the page cache
+    int64_t m_offered = 0;   // bytes up to here were let go where the disk had them
 };

@@ -2,14 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "atomic_save.h"
+#include "file_write_behind.h"
 #include "incomplete_recording.h"
 #include "record_sink.h"
 #include "tttr_run_state.h"
@@ -58,32 +55,28 @@ size_t FileRecordSink::Write(const uint32_t* records, size_t count) {
     return written;
 }
 
-#ifdef __linux__
 // Without this the system lets gigabytes of a recording collect in the page cache
 // before it starts writing them, leaves the disk idle meanwhile, holds the whole
 // remainder for the final flush, and takes fresh memory for every page. Here the disk
-// gets every block at once; bytes the write-behind distance back are waited for (the disk's
-// pace, which a recording cannot outrun for long anyway) and their pages let go, so
-// the next blocks reuse them. A failure here is only a lost hint: the final flush
-// to the disk reports any write the disk refused.
+// gets every block at once; bytes the write-behind distance back are waited for (the
+// disk's pace, which a recording cannot outrun for long anyway) and their pages let
+// go, so the next blocks reuse them (file_write_behind.h).
 void FileRecordSink::LetWrittenPagesGo() {
-    const int fd = fileno(m_file);
-    const off_t end = lseek(fd, 0, SEEK_CUR);  // the bytes the system has (stdio holds the rest)
-    if (end < 0) return;                       // not a file
+    const int64_t end = SystemFileEnd(m_file);  // the stream holds the rest
+    if (end < 0) return;
     if (end > m_started) {
-        sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+        StartWritingFile(m_file, m_started, end - m_started);
         m_started = end;
     }
     const int64_t settled = end - m_writeBehindBytes;
     if (settled > m_released) {
-        sync_file_range(
-            fd, m_released, settled - m_released,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        posix_fadvise(fd, m_released, settled - m_released, POSIX_FADV_DONTNEED);
+        SettleWrittenFile(m_file, m_released, settled - m_released);
         m_released = settled;
     }
+    const int64_t early = end - kEarlyReleaseBytes;
+    if (early > m_offered && early > m_released) {
+        const int64_t from = std::max(m_offered, m_released);
+        LetWrittenFileGo(m_file, from, early - from);
+        m_offered = early;
+    }
 }
-#else
-// Other systems write behind on their own.
-void FileRecordSink::LetWrittenPagesGo() {}
-#endif
