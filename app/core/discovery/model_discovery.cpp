@@ -5,6 +5,7 @@
 
 #include "device_discovery.h"
 #include "histogram.h"
+#include "library_instrument_api.h"
 #include "process_globals.h"
 
 namespace {
@@ -37,8 +38,8 @@ DiscoveryUi& ModelDiscoveryUi() {
 int OpenModelHardware(CHistogram& model) {
     DeviceSlot slot = ProgramSlot();
     OpenedHardware hardware;
-    int active =
-        OpenHardware(slot, ModelDiscoveryUi(), model.m_instrument.refClockSource, &hardware);
+    int active = OpenHardware(ProgramInstrumentApi(), slot, ModelDiscoveryUi(),
+                              model.m_instrument.refClockSource, &hardware);
     model.m_instrument.hardwareActive = active;
     // An instrument is ready again: a later loss is a loss of its own, told anew.
     if (active) model.m_instrument.instrumentLost = 0;
@@ -57,5 +58,5 @@ void OpenModelHardwareHook(CHistogram& model) {
 }
 
 void ReportModelApiError(int code) {
-    ReportApiError(ModelDiscoveryUi(), CurrentDeviceIndex, code);
+    ReportApiError(ProgramInstrumentApi(), ModelDiscoveryUi(), CurrentDeviceIndex, code);
 }
