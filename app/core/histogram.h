@@ -5,9 +5,11 @@
 // traces, the live values of a measurement, the state of a time-tagged recording
 // and the copy of all profile values.
 //
-// Callers read and write the plain fields directly. The instrument control and the
-// plot add their operations to this class in files of their own. The measurement
-// files (measurement_files.h) and the start of a time-tagged recording
+// Callers read and write the fields directly; the fields of one concern form a record
+// (the measurement description, the display settings, the SEQ/TRES data set, the
+// instrument values, the document state, a time-tagged run, ...). The instrument
+// control and the plot add their operations to this class in files of their own. The
+// measurement files (measurement_files.h) and the start of a time-tagged recording
 // (tttr_recorder.h) are free functions of the folders that own them, so this header
 // declares nothing that is implemented above it.
 
