@@ -39,10 +39,10 @@ CHistogram::CHistogram(const ModelServices& services)
     : m_curves(kCurveBlocks), m_rawDataGuid(kCurveBlocks), m_services(services) {
     if (m_services.setUserLocale) std::setlocale(LC_ALL, "");
     // Value-initialised: the whole allocation starts zeroed.
-    m_display = std::make_unique<DisplayCurveBuffer[]>(kDisplayTraces);
+    m_displayBuffers = std::make_unique<DisplayCurveBuffer[]>(kDisplayTraces);
     InitialiseModel();
     LoadSettings();
-    m_refClockSource = m_profile.refClockSource;
+    m_instrument.refClockSource = m_profile.refClockSource;
     m_hw.triggerOutputPeriod = m_profile.trigOutP;
     if (m_services.openHardware != nullptr) m_services.openHardware(*this);
 }
@@ -51,15 +51,15 @@ CHistogram::~CHistogram() = default;
 
 void CHistogram::InitialiseModel() {
     for (int k = 0; k < kResolutionSteps; ++k) {
-        m_resolutionTable[k] = static_cast<double>(1u << k);
+        m_instrument.resolutionTable[k] = static_cast<double>(1u << k);
     }
-    m_numBinningSteps = 23;
-    for (int i = 0; i < kDisplayTraces; ++i) m_traceColors[i] = kDefaultTraceColors[i];
-    m_histLen = kHistogramBins;
-    m_numInputChannels = 0;
-    m_hardwareActive = 0;
-    m_trigOutAlways = 0;
-    m_trigOutWhileMeasuring = 0;
+    m_instrument.numBinningSteps = 23;
+    for (int i = 0; i < kDisplayTraces; ++i) m_display.traceColors[i] = kDefaultTraceColors[i];
+    m_instrument.histLen = kHistogramBins;
+    m_instrument.numInputChannels = 0;
+    m_instrument.hardwareActive = 0;
+    m_instrument.trigOutAlways = 0;
+    m_instrument.trigOutWhileMeasuring = 0;
 }
 
 std::unique_ptr<CHistogram> CHistogram::CreateObject() {
@@ -94,28 +94,28 @@ void CHistogram::ResetForNewDocument() {
     FormatCreationTime(Now(), m_header.creationTime);
     CopyFixedText(m_header.comment, "Untitled");
     // 2. description, parameters, live values, recording state
-    m_numCurves = 0;
-    m_bitsPerBin = 32;
-    for (MeasurementParameter& p : m_params) p = MeasurementParameter{};
+    m_meas.numCurves = 0;
+    m_meas.bitsPerBin = 32;
+    for (MeasurementParameter& p : m_dataSet.params) p = MeasurementParameter{};
     m_live = LiveMeasurement{};
     m_tttr.ClearRun();
     m_cont.ClearRun();
-    m_tttrSourceData = 0;
+    m_docState.tttrSourceData = 0;
     // 3. curve records
     for (CurveRecord& curve : m_curves) curve = CurveRecord{};
     for (int& valid : m_blockValid) valid = 0;
     for (std::string& guid : m_rawDataGuid) guid.clear();
     // 4. identity trace map, all shown
-    for (int i = 0; i < kDisplayTraces; ++i) m_traceMap[i] = TraceMapEntry{i, 1};
+    for (int i = 0; i < kDisplayTraces; ++i) m_display.traceMap[i] = TraceMapEntry{i, 1};
     // 5.
-    m_curBlock = 0;
-    m_measMode = kMeasModeInteractive;
-    m_tresData = 0;
-    m_seqData = 0;
-    m_seqDataSet = SeqDataSet{};
-    m_paramDeviceName.clear();
-    m_plotRefresh = 1;
-    m_resetDone = 1;
+    m_meas.curBlock = 0;
+    m_meas.measMode = kMeasModeInteractive;
+    m_dataSet.tresData = 0;
+    m_dataSet.seqData = 0;
+    m_dataSet.sequencer = SeqDataSet{};
+    m_dataSet.paramDeviceName.clear();
+    m_display.plotRefresh = 1;
+    m_docState.resetDone = 1;
     // 6. settings flow from the profile into the live fields once per process
     if (g_firstResetPending) {
         CopyProfileIntoLiveSettings();
@@ -127,19 +127,19 @@ void CHistogram::ResetForNewDocument() {
 }
 
 void CHistogram::BeginSeqDataSet() {
-    m_seqData = 1;
-    m_seqDataSet.nCycles = m_seq.nCycles;
-    m_seqDataSet.pause = m_seq.pause;
-    m_seqDataSet.runExecutable = m_seq.runExecutable ? 1 : 0;
-    m_seqDataSet.hideWindow = m_seq.hideWindow ? 1 : 0;
-    m_seqDataSet.executablePath = m_seq.executablePath;
-    m_seqDataSet.p2Value = m_seq.p2Value;
-    m_seqDataSet.p2Name = m_seq.p2Name;
-    m_seqDataSet.p2Unit = m_seq.p2Unit;
-    m_seqDataSet.p3Name = m_seq.p3Name;
-    m_seqDataSet.p3Unit = m_seq.p3Unit;
+    m_dataSet.seqData = 1;
+    m_dataSet.sequencer.nCycles = m_seq.nCycles;
+    m_dataSet.sequencer.pause = m_seq.pause;
+    m_dataSet.sequencer.runExecutable = m_seq.runExecutable ? 1 : 0;
+    m_dataSet.sequencer.hideWindow = m_seq.hideWindow ? 1 : 0;
+    m_dataSet.sequencer.executablePath = m_seq.executablePath;
+    m_dataSet.sequencer.p2Value = m_seq.p2Value;
+    m_dataSet.sequencer.p2Name = m_seq.p2Name;
+    m_dataSet.sequencer.p2Unit = m_seq.p2Unit;
+    m_dataSet.sequencer.p3Name = m_seq.p3Name;
+    m_dataSet.sequencer.p3Unit = m_seq.p3Unit;
     // Every step stores its index; with a program, also parameter 2 and the exit code.
-    m_seqDataSet.parameters = m_seqDataSet.runExecutable ? 3 : 1;
+    m_dataSet.sequencer.parameters = m_dataSet.sequencer.runExecutable ? 3 : 1;
 }
 
 void CHistogram::TakeRunMarkersFromProfile() {
@@ -166,7 +166,7 @@ std::unique_ptr<uint32_t[]> CHistogram::ExchangeCountBuffer(int block,
 
 DisplayPoint CHistogram::GetDisplayPoint(int trace, int index) const {
     if (!ValidTrace(trace)) return {kBeforeFirstPoint, kBeforeFirstPoint};
-    const DisplayCurveBuffer& b = m_display[trace];
+    const DisplayCurveBuffer& b = m_displayBuffers[trace];
     if (index < b.first || index < 0) return {kBeforeFirstPoint, kBeforeFirstPoint};
     // first + count itself is returned as stored, but never beyond the buffer.
     if (index > b.first + b.count || !ValidPoint(index)) return {kAfterLastPoint, kAfterLastPoint};
@@ -174,24 +174,24 @@ DisplayPoint CHistogram::GetDisplayPoint(int trace, int index) const {
 }
 
 int CHistogram::GetDisplayFirst(int trace) const {
-    return ValidTrace(trace) ? m_display[trace].first : 0;
+    return ValidTrace(trace) ? m_displayBuffers[trace].first : 0;
 }
 
 int CHistogram::GetDisplayEnd(int trace) const {
-    return ValidTrace(trace) ? m_display[trace].first + m_display[trace].count : 0;
+    return ValidTrace(trace) ? m_displayBuffers[trace].first + m_displayBuffers[trace].count : 0;
 }
 
 int CHistogram::GetDisplayCount(int index, int trace) const {
-    return ValidTrace(trace) && ValidPoint(index) ? m_display[trace].counts[index] : 0;
+    return ValidTrace(trace) && ValidPoint(index) ? m_displayBuffers[trace].counts[index] : 0;
 }
 
 float CHistogram::GetDisplayTime(int index, int trace) const {
-    return ValidTrace(trace) && ValidPoint(index) ? m_display[trace].times[index] : 0.0f;
+    return ValidTrace(trace) && ValidPoint(index) ? m_displayBuffers[trace].times[index] : 0.0f;
 }
 
 int CHistogram::CountVisibleCurves() const {
     int visible = 0;
-    for (const TraceMapEntry& entry : m_traceMap) {
+    for (const TraceMapEntry& entry : m_display.traceMap) {
         if (entry.block >= 0 && entry.block < kCurveBlocks && m_blockValid[entry.block]) {
             ++visible;
         }

@@ -5,9 +5,11 @@
 // traces, the live values of a measurement, the state of a time-tagged recording
 // and the copy of all profile values.
 //
-// Callers read and write the plain fields directly. The instrument control and the
-// plot add their operations to this class in files of their own. The measurement
-// files (measurement_files.h) and the start of a time-tagged recording
+// Callers read and write the fields directly; the fields of one concern form a record
+// (the measurement description, the display settings, the SEQ/TRES data set, the
+// instrument values, the document state, a time-tagged run, ...). The instrument
+// control and the plot add their operations to this class in files of their own. The
+// measurement files (measurement_files.h) and the start of a time-tagged recording
 // (tttr_recorder.h) are free functions of the folders that own them, so this header
 // declares nothing that is implemented above it.
 
@@ -51,6 +53,80 @@ struct LiveMeasurement {
     float fwhm[kModelInputChannels];      // ns
     int flags;                            // FLAG_ bits of the last flags read
     int warnings;                         // WARNING_ bits accumulated since the start
+};
+
+// The description of the current data's measurement: what a histogram file stores
+// of how its curves are measured, and the acquisition settings of the next one.
+struct MeasurementDescription {
+    int numCurves = 0;      // curves that hold data (filled by the file writer)
+    int bitsPerBin = 0;     // 32
+    int curBlock = 0;       // first block that the next measurement fills
+    int measMode = 0;       // MeasurementMode: kMeasModeInteractive
+    int subMode = 0;        // HistogramSubMode
+    int binning = 0;        // binning code
+    double resolution = 0;  // ps
+    int offset = 0;         // ns
+    int acqTime = 0;        // ms
+    uint32_t stopCount = 0;
+    int stopOnOverflow = 0;
+    int restart = 0;
+};
+
+// How the curves are shown: the axes, the display traces with their blocks and
+// colours, the histogram channels of the time axis and the plot's drawing.
+struct DisplaySettings {
+    int countAxisLog = 0;
+    uint32_t timeAxisFrom = 0;  // ns, up to 2,200,000,000
+    uint32_t timeAxisTo = 0;    // ns, up to 2,200,000,000
+    uint32_t countAxisFrom = 0;
+    uint32_t countAxisTo = 0;
+    TraceMapEntry traceMap[kDisplayTraces] = {};
+    uint32_t traceColors[kDisplayTraces] = {};  // 0x00BBGGRR
+    int firstChannel = 0;                       // channel window of the time axis
+    int lastChannel = 0;
+    int plotRefresh = 0;  // the plot must be rebuilt
+    int drawMode = 0;     // 1 lines, 0 stairs
+};
+
+// The parameters of a SEQ or TRES data set. Whenever either flag is set, a
+// measurement and its polling handle one curve only.
+struct ParameterDataSet {
+    MeasurementParameter params[3] = {};
+    int tresData = 0;
+    int seqData = 0;
+    std::string paramDeviceName;
+    // What a SEQ data set carries into its file (seqData set): the sequencer values
+    // of the run that measured it, or of the file it came from. The live settings
+    // (CHistogram::m_seq) stay the user's: a loaded file never changes what the
+    // sequencer runs.
+    SeqDataSet sequencer;
+};
+
+// What the program knows of the open instrument and keeps for its control.
+struct InstrumentValues {
+    int hardwareActive = 0;
+    int openAttemptFinished = 0;
+    // 1 from the loss of the instrument (told to the user) until an open makes an
+    // instrument ready again.
+    int instrumentLost = 0;
+    int numInputChannels = 0;  // 1..2
+    int histLen = 0;           // 65,536
+    int numBinningSteps = 0;
+    double resolutionTable[kResolutionSteps] = {};  // ps per binning code
+    int features = 0;                               // FEATURE_ bits
+    int refClockSource = 0;                         // REFSRC_ value
+    int trigOutAlways = 0;
+    int trigOutWhileMeasuring = 0;
+    // Keep-awake request held; library code of the last failed poll.
+    int keepAwakeHeld = 0;
+    int lastPollError = 0;
+};
+
+// What the document's new, open and save keep in the model about the current data.
+struct DocumentState {
+    int fileKind = 0;        // 1 time-tagged, 2 histogram
+    int resetDone = 0;       // ResetForNewDocument ran at least once
+    int tttrSourceData = 0;  // the data were histogrammed from a time-tagged file
 };
 
 class CHistogram {
@@ -97,8 +173,8 @@ class CHistogram {
     int GetDisplayEnd(int trace) const;
     int GetDisplayCount(int index, int trace) const;
     float GetDisplayTime(int index, int trace) const;
-    DisplayCurveBuffer& DisplayBuffer(int trace) { return m_display[trace]; }
-    const DisplayCurveBuffer& DisplayBuffer(int trace) const { return m_display[trace]; }
+    DisplayCurveBuffer& DisplayBuffer(int trace) { return m_displayBuffers[trace]; }
+    const DisplayCurveBuffer& DisplayBuffer(int trace) const { return m_displayBuffers[trace]; }
     // Display traces mapped to a block that holds a valid curve (shown or not).
     int CountVisibleCurves() const;
 
@@ -165,86 +241,33 @@ class CHistogram {
     // loaded file's counts move in without a copy.
     std::unique_ptr<uint32_t[]> ExchangeCountBuffer(int block, std::unique_ptr<uint32_t[]> buffer);
 
-    // 1. owning document (not owned)
+    // owning document (not owned)
     ModelDocument* m_pDocument = nullptr;
-    // 2. header texts
     FileHeaderInfo m_header{};
-    // 3. measurement description
-    int m_numCurves = 0;      // curves that hold data (filled by the file writer)
-    int m_bitsPerBin = 0;     // 32
-    int m_curBlock = 0;       // first block that the next measurement fills
-    int m_measMode = 0;       // MeasurementMode: kMeasModeInteractive
-    int m_subMode = 0;        // HistogramSubMode
-    int m_binning = 0;        // binning code
-    double m_resolution = 0;  // ps
-    int m_offset = 0;         // ns
-    int m_acqTime = 0;        // ms
-    uint32_t m_stopCount = 0;
-    int m_stopOnOverflow = 0;
-    int m_restart = 0;
-    // 4. display settings
-    int m_countAxisLog = 0;
-    uint32_t m_timeAxisFrom = 0;  // ns, up to 2,200,000,000
-    uint32_t m_timeAxisTo = 0;    // ns, up to 2,200,000,000
-    uint32_t m_countAxisFrom = 0;
-    uint32_t m_countAxisTo = 0;
-    TraceMapEntry m_traceMap[kDisplayTraces] = {};
-    uint32_t m_traceColors[kDisplayTraces] = {};  // 0x00BBGGRR
-    // 5. parameters of a SEQ or TRES data set
-    MeasurementParameter m_params[3] = {};
-    int m_tresData = 0;
-    int m_seqData = 0;
-    std::string m_paramDeviceName;
-    // What a SEQ data set carries into its file (m_seqData set): the sequencer values
-    // of the run that measured it, or of the file it came from. The live settings
-    // (m_seq) stay the user's: a loaded file never changes what the sequencer runs.
-    SeqDataSet m_seqDataSet;
-    // 6. identity and live hardware settings
+    MeasurementDescription m_meas;
+    DisplaySettings m_display;
+    ParameterDataSet m_dataSet;
+    // identity and live hardware settings; live input channel settings (index = input
+    // channel)
     HardwareSettings m_hw{};
-    // 7. live input channel settings (index = input channel)
     InputChannelSettings m_inputs[kModelInputChannels] = {};
-    // 8. one record per memory block
+    // per memory block: its record, its raw-data identifier, whether it holds a
+    // finished or loaded curve, whether it received counts since the last
+    // ClearBeforeStart
     std::vector<CurveRecord> m_curves;
-    // 9. raw-data identifier per memory block
     std::vector<std::string> m_rawDataGuid;
-    // 11. block holds a finished or loaded curve
     int m_blockValid[kCurveBlocks] = {};
-    // 12. instrument values
-    int m_hardwareActive = 0;
-    int m_openAttemptFinished = 0;
-    // 1 from the loss of the instrument (told to the user) until an open makes an
-    // instrument ready again.
-    int m_instrumentLost = 0;
-    int m_numInputChannels = 0;  // 1..2
-    int m_histLen = 0;           // 65,536
-    int m_numBinningSteps = 0;
-    double m_resolutionTable[kResolutionSteps] = {};  // ps per binning code
-    int m_features = 0;                               // FEATURE_ bits
-    int m_refClockSource = 0;                         // REFSRC_ value
-    int m_trigOutAlways = 0;
-    int m_trigOutWhileMeasuring = 0;
-    int m_firstChannel = 0;  // channel window of the time axis
-    int m_lastChannel = 0;
-    int m_plotRefresh = 0;  // the plot must be rebuilt
-    int m_drawMode = 0;     // 1 lines, 0 stairs
-    // 13. live values of a histogram measurement
+    int m_blockHasRunData[kCurveBlocks] = {};
+    InstrumentValues m_instrument;
     LiveMeasurement m_live{};
-    // 14. time-tagged recording, data kind, continuous mode, document flags
     TTTRRunState m_tttr;
-    int m_fileKind = 0;  // 1 time-tagged, 2 histogram
     ContModeState m_cont;
-    int m_resetDone = 0;       // ResetForNewDocument ran at least once
-    int m_tttrSourceData = 0;  // the data were histogrammed from a time-tagged file
-    // 15. live sequencer settings
+    DocumentState m_docState;
+    // live sequencer settings
     SeqSettings m_seq;
-    // 17. copy of the profile values, and the virtual screen they were checked against
+    // copy of the profile values, and the virtual screen they were checked against
     ProfileSettings m_profile;
     ScreenSize m_virtualScreen;
-    // instrument control: keep-awake request held, library code of the last failed
-    // poll, blocks that received counts since the last ClearBeforeStart
-    int m_keepAwakeHeld = 0;
-    int m_lastPollError = 0;
-    int m_blockHasRunData[kCurveBlocks] = {};
 
   private:
     void InitialiseModel();
@@ -253,10 +276,10 @@ class CHistogram {
     void KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kModelInputChannels]);
 
     ModelServices m_services;
-    // 10. count buffers, allocated on the first measurement into a block
+    // count buffers, allocated on the first measurement into a block
     std::array<std::unique_ptr<uint32_t[]>, kCurveBlocks> m_countBuffers;
-    // 16. the 16 display buffers, one allocation
-    std::unique_ptr<DisplayCurveBuffer[]> m_display;
+    // the 16 display buffers, one allocation
+    std::unique_ptr<DisplayCurveBuffer[]> m_displayBuffers;
 };
 
 // Default colours of the display traces (0x00BBGGRR).

@@ -20,8 +20,8 @@ void CHistogram::LoadSettings() {
 
 void CHistogram::CopyProfileIntoLiveSettings() {
     m_hw = HardwareSettings{};
-    m_firstChannel = 0;
-    m_lastChannel = kHistogramBins - 1;
+    m_display.firstChannel = 0;
+    m_display.lastChannel = kHistogramBins - 1;
     CopyProfileIntoModel(m_profile, *this);
     m_seq = m_profile.seq;
 }

@@ -38,8 +38,8 @@ SaveConditions CopyLiveSettingsIntoProfile(CHistogram& m, SettingsEnvironment& e
 
     CopyModelIntoProfile(m, p);
 
-    p.curveShow = BuildCurveShow(m.m_traceMap);
-    for (int i = 0; i < kSavedTraceMapEntries; ++i) p.curveMapTo[i] = m.m_traceMap[i].block;
+    p.curveShow = BuildCurveShow(m.m_display.traceMap);
+    for (int i = 0; i < kSavedTraceMapEntries; ++i) p.curveMapTo[i] = m.m_display.traceMap[i].block;
     return conditions;
 }
 

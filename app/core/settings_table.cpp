@@ -121,7 +121,7 @@ void DisplayRows(Rows& r) {
     const char* d = "Display";
     r.Int(d, "DispRate", FIELD(dispRate), 100, 100, 1000, 100);
     r.Flag(d, "Grid", FIELD(grid), 1);
-    Live(r.Flag(d, "DrawMode", FIELD(drawMode), 1), LiveCopy::Both, LIVE(m_drawMode));
+    Live(r.Flag(d, "DrawMode", FIELD(drawMode), 1), LiveCopy::Both, LIVE(m_display.drawMode));
     auto window = [&](const char* key, Get get, Set set, SettingRange range) {
         PersistentSetting& row = r.Int(d, key, std::move(get), std::move(set), 0, 0, 0, 0);
         row.range = range;
@@ -150,11 +150,12 @@ void AxisRows(Rows& r) {
     // The rules between the bounds and the axis kind follow the table (settings_rules.h).
     const char* a = "AxisPanel";
     Live(r.Unsigned(a, "TAxisMin", FIELD(tAxisMin), 0, 0, kTimeAxisMaximum, 0), LiveCopy::Both,
-         LIVE(m_timeAxisFrom));
-    Live(r.Any(a, "TAxisMax", FIELD(tAxisMax), 262), LiveCopy::Both, LIVE(m_timeAxisTo));
-    Live(r.Any(a, "CAxisMin", FIELD(cAxisMin), 0), LiveCopy::Both, LIVE(m_countAxisFrom));
-    Live(r.Any(a, "CAxisMax", FIELD(cAxisMax), kAll), LiveCopy::Both, LIVE(m_countAxisTo));
-    Live(r.Flag(a, "CAxisLinLog", FIELD(cAxisLinLog), 1), LiveCopy::Both, LIVE(m_countAxisLog));
+         LIVE(m_display.timeAxisFrom));
+    Live(r.Any(a, "TAxisMax", FIELD(tAxisMax), 262), LiveCopy::Both, LIVE(m_display.timeAxisTo));
+    Live(r.Any(a, "CAxisMin", FIELD(cAxisMin), 0), LiveCopy::Both, LIVE(m_display.countAxisFrom));
+    Live(r.Any(a, "CAxisMax", FIELD(cAxisMax), kAll), LiveCopy::Both, LIVE(m_display.countAxisTo));
+    Live(r.Flag(a, "CAxisLinLog", FIELD(cAxisLinLog), 1), LiveCopy::Both,
+         LIVE(m_display.countAxisLog));
 }
 
 // The seven settings of a channel, in the order of saving: each is stored as
@@ -211,19 +212,21 @@ void ChannelRows(Rows& r) {
 
 void AcquisitionRows(Rows& r) {
     const char* c = "ControlPanel";
-    Live(r.Unsigned(c, "AcqResol", FIELD(acqResol), 1, 0, 23, 0), LiveCopy::Both, LIVE(m_binning));
+    Live(r.Unsigned(c, "AcqResol", FIELD(acqResol), 1, 0, 23, 0), LiveCopy::Both,
+         LIVE(m_meas.binning));
     // The block is saved; a start of the program begins at block 0.
     Live(r.UpTo(c, "AcqBlock", FIELD(acqBlock), 0, kCurveBlockRange.hi), LiveCopy::Save,
-         LIVE(m_curBlock));
+         LIVE(m_meas.curBlock));
     Live(r.UpTo(c, "AcqOffset", FIELD(acqOffset), 0, kHistogramOffsetRange.hi), LiveCopy::Both,
-         LIVE(m_offset));
-    Live(r.UpTo(c, "AcqMode", FIELD(acqMode), 0, 3), LiveCopy::Both, LIVE(m_subMode));
+         LIVE(m_meas.offset));
+    Live(r.UpTo(c, "AcqMode", FIELD(acqMode), 0, 3), LiveCopy::Both, LIVE(m_meas.subMode));
     Live(r.Int(c, "AcqTacq", FIELD(acqTacq), 1000, 1, 360000000, 1000), LiveCopy::Both,
-         LIVE(m_acqTime));
+         LIVE(m_meas.acqTime));
     Live(r.Unsigned(c, "AcqStopAt", FIELD(acqStopAt), kAll, 1, kAll, kAll), LiveCopy::Both,
-         LIVE(m_stopCount));
-    Live(r.Flag(c, "AcqRestart", FIELD(acqRestart), 0), LiveCopy::Both, LIVE(m_restart));
-    Live(r.Flag(c, "AcqStopOFlow", FIELD(acqStopOFlow), 0), LiveCopy::Both, LIVE(m_stopOnOverflow));
+         LIVE(m_meas.stopCount));
+    Live(r.Flag(c, "AcqRestart", FIELD(acqRestart), 0), LiveCopy::Both, LIVE(m_meas.restart));
+    Live(r.Flag(c, "AcqStopOFlow", FIELD(acqStopOFlow), 0), LiveCopy::Both,
+         LIVE(m_meas.stopOnOverflow));
     r.UpTo(c, "RefClockSource", FIELD(refClockSource), REFSRC_INTERNAL, REFSRC_EXTERNAL_500MHZ);
     Live(r.UpTo(c, "TrigOutP", FIELD(trigOutP), 1000, int64_t{100} * TRIGOUTMAX), LiveCopy::Both,
          LIVE(m_hw.triggerOutputPeriod));

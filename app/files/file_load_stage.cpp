@@ -39,37 +39,37 @@ SpareBuffers& Spares() {
 
 FileLoadStage::FileLoadStage(const CHistogram& m)
     : header(m.m_header),
-      numCurves(m.m_numCurves),
-      bitsPerBin(m.m_bitsPerBin),
-      curBlock(m.m_curBlock),
-      measMode(m.m_measMode),
-      subMode(m.m_subMode),
-      binning(m.m_binning),
-      resolution(m.m_resolution),
-      offset(m.m_offset),
-      acqTime(m.m_acqTime),
-      stopCount(m.m_stopCount),
-      stopOnOverflow(m.m_stopOnOverflow),
-      restart(m.m_restart),
-      countAxisLog(m.m_countAxisLog),
-      timeAxisFrom(m.m_timeAxisFrom),
-      timeAxisTo(m.m_timeAxisTo),
-      countAxisFrom(m.m_countAxisFrom),
-      countAxisTo(m.m_countAxisTo),
-      tresData(m.m_tresData),
-      seqData(m.m_seqData),
-      paramDeviceName(m.m_paramDeviceName),
+      numCurves(m.m_meas.numCurves),
+      bitsPerBin(m.m_meas.bitsPerBin),
+      curBlock(m.m_meas.curBlock),
+      measMode(m.m_meas.measMode),
+      subMode(m.m_meas.subMode),
+      binning(m.m_meas.binning),
+      resolution(m.m_meas.resolution),
+      offset(m.m_meas.offset),
+      acqTime(m.m_meas.acqTime),
+      stopCount(m.m_meas.stopCount),
+      stopOnOverflow(m.m_meas.stopOnOverflow),
+      restart(m.m_meas.restart),
+      countAxisLog(m.m_display.countAxisLog),
+      timeAxisFrom(m.m_display.timeAxisFrom),
+      timeAxisTo(m.m_display.timeAxisTo),
+      countAxisFrom(m.m_display.countAxisFrom),
+      countAxisTo(m.m_display.countAxisTo),
+      tresData(m.m_dataSet.tresData),
+      seqData(m.m_dataSet.seqData),
+      paramDeviceName(m.m_dataSet.paramDeviceName),
       hw(m.m_hw),
-      numInputChannels(m.m_numInputChannels),
+      numInputChannels(m.m_instrument.numInputChannels),
       curves(m.m_curves),
       rawDataGuid(m.m_rawDataGuid),
-      seqDataSet(m.m_seqDataSet),
+      seqDataSet(m.m_dataSet.sequencer),
       profileHysteresis(m.m_profile.inputHysteresis),
       tttrSyncRate(m.m_tttr.syncRate.load()),
       tttrElapsed(m.m_tttr.elapsedTime.load()),
       markerHoldoff(m.m_tttr.markerHoldoff) {
-    std::copy(std::begin(m.m_traceMap), std::end(m.m_traceMap), traceMap);
-    std::copy(std::begin(m.m_params), std::end(m.m_params), params);
+    std::copy(std::begin(m.m_display.traceMap), std::end(m.m_display.traceMap), traceMap);
+    std::copy(std::begin(m.m_dataSet.params), std::end(m.m_dataSet.params), params);
     std::copy(std::begin(m.m_inputs), std::end(m.m_inputs), inputs);
     std::copy(std::begin(m.m_blockValid), std::end(m.m_blockValid), blockValid);
     std::copy(std::begin(m.m_tttr.markerEdges), std::end(m.m_tttr.markerEdges), markerEdges);
@@ -78,31 +78,31 @@ FileLoadStage::FileLoadStage(const CHistogram& m)
 
 void FileLoadStage::CommitTo(CHistogram& m) {
     m.m_header = header;
-    m.m_numCurves = numCurves;
-    m.m_bitsPerBin = bitsPerBin;
-    m.m_curBlock = curBlock;
-    m.m_measMode = measMode;
-    m.m_subMode = subMode;
-    m.m_binning = binning;
-    m.m_resolution = resolution;
-    m.m_offset = offset;
-    m.m_acqTime = acqTime;
-    m.m_stopCount = stopCount;
-    m.m_stopOnOverflow = stopOnOverflow;
-    m.m_restart = restart;
-    m.m_countAxisLog = countAxisLog;
-    m.m_timeAxisFrom = timeAxisFrom;
-    m.m_timeAxisTo = timeAxisTo;
-    m.m_countAxisFrom = countAxisFrom;
-    m.m_countAxisTo = countAxisTo;
-    std::copy(std::begin(traceMap), std::end(traceMap), m.m_traceMap);
-    std::copy(std::begin(params), std::end(params), m.m_params);
-    m.m_tresData = tresData;
-    m.m_seqData = seqData;
-    m.m_paramDeviceName = paramDeviceName;
+    m.m_meas.numCurves = numCurves;
+    m.m_meas.bitsPerBin = bitsPerBin;
+    m.m_meas.curBlock = curBlock;
+    m.m_meas.measMode = measMode;
+    m.m_meas.subMode = subMode;
+    m.m_meas.binning = binning;
+    m.m_meas.resolution = resolution;
+    m.m_meas.offset = offset;
+    m.m_meas.acqTime = acqTime;
+    m.m_meas.stopCount = stopCount;
+    m.m_meas.stopOnOverflow = stopOnOverflow;
+    m.m_meas.restart = restart;
+    m.m_display.countAxisLog = countAxisLog;
+    m.m_display.timeAxisFrom = timeAxisFrom;
+    m.m_display.timeAxisTo = timeAxisTo;
+    m.m_display.countAxisFrom = countAxisFrom;
+    m.m_display.countAxisTo = countAxisTo;
+    std::copy(std::begin(traceMap), std::end(traceMap), m.m_display.traceMap);
+    std::copy(std::begin(params), std::end(params), m.m_dataSet.params);
+    m.m_dataSet.tresData = tresData;
+    m.m_dataSet.seqData = seqData;
+    m.m_dataSet.paramDeviceName = paramDeviceName;
     m.m_hw = hw;
     std::copy(std::begin(inputs), std::end(inputs), m.m_inputs);
-    m.m_numInputChannels = numInputChannels;
+    m.m_instrument.numInputChannels = numInputChannels;
     m.m_curves.swap(curves);
     m.m_rawDataGuid.swap(rawDataGuid);
     std::copy(std::begin(blockValid), std::end(blockValid), m.m_blockValid);
@@ -112,15 +112,15 @@ void FileLoadStage::CommitTo(CHistogram& m) {
                 m.ExchangeCountBuffer(b, std::move(buffers[static_cast<size_t>(b)]));
         }
     }
-    m.m_seqDataSet = seqDataSet;
+    m.m_dataSet.sequencer = seqDataSet;
     m.m_profile.inputHysteresis = profileHysteresis;
     m.m_tttr.syncRate = tttrSyncRate;
     m.m_tttr.elapsedTime = tttrElapsed;
     std::copy(std::begin(markerEdges), std::end(markerEdges), m.m_tttr.markerEdges);
     std::copy(std::begin(markerEnables), std::end(markerEnables), m.m_tttr.markerEnables);
     m.m_tttr.markerHoldoff = markerHoldoff;
-    m.m_tttrSourceData = tttrSourceData;
-    m.m_plotRefresh = 1;
+    m.m_docState.tttrSourceData = tttrSourceData;
+    m.m_display.plotRefresh = 1;
 }
 
 FileLoadStage::~FileLoadStage() {

@@ -20,8 +20,9 @@ void WriteChannelTags(FileTagWriter& w, const CHistogram& m, int i) {
 
 // The channels the model describes: never more than it holds settings for.
 int StoredChannels(const CHistogram& m) {
-    if (m.m_numInputChannels < 0) return 0;
-    return m.m_numInputChannels > kModelInputChannels ? kModelInputChannels : m.m_numInputChannels;
+    if (m.m_instrument.numInputChannels < 0) return 0;
+    return m.m_instrument.numInputChannels > kModelInputChannels ? kModelInputChannels
+                                                                 : m.m_instrument.numInputChannels;
 }
 
 }  // namespace
@@ -55,21 +56,21 @@ bool FileTagWriter::Patch(int64_t position, int row, double value, int32_t index
 }
 
 void WriteDisplayTags(FileTagWriter& w, const CHistogram& m) {
-    w.Value(TAGROW_CurSWSetting_DispLog, m.m_countAxisLog);
-    w.Value(TAGROW_CurSWSetting_DispAxisTimeFrom, m.m_timeAxisFrom);
-    w.Value(TAGROW_CurSWSetting_DispAxisTimeTo, m.m_timeAxisTo);
-    w.Value(TAGROW_CurSWSetting_DispAxisCountFrom, m.m_countAxisFrom);
-    w.Value(TAGROW_CurSWSetting_DispAxisCountTo, m.m_countAxisTo);
+    w.Value(TAGROW_CurSWSetting_DispLog, m.m_display.countAxisLog);
+    w.Value(TAGROW_CurSWSetting_DispAxisTimeFrom, m.m_display.timeAxisFrom);
+    w.Value(TAGROW_CurSWSetting_DispAxisTimeTo, m.m_display.timeAxisTo);
+    w.Value(TAGROW_CurSWSetting_DispAxisCountFrom, m.m_display.countAxisFrom);
+    w.Value(TAGROW_CurSWSetting_DispAxisCountTo, m.m_display.countAxisTo);
     w.Value(TAGROW_CurSWSetting_DispCurves, kDisplayTraces);
     for (int i = 0; i < kDisplayTraces; ++i) {
-        w.Value(TAGROW_CurSWSetting_DispCurve_MapTo, m.m_traceMap[i].block, i);
-        w.Value(TAGROW_CurSWSetting_DispCurve_Show, m.m_traceMap[i].shown, i);
+        w.Value(TAGROW_CurSWSetting_DispCurve_MapTo, m.m_display.traceMap[i].block, i);
+        w.Value(TAGROW_CurSWSetting_DispCurve_Show, m.m_display.traceMap[i].shown, i);
     }
 }
 
 bool WriteHardwareTags(CHistogram& model, std::FILE* file) {
     const ModelServices& services = model.Services();
-    if (model.m_hardwareActive && services.refreshHardwareIdentity) {
+    if (model.m_instrument.hardwareActive && services.refreshHardwareIdentity) {
         services.refreshHardwareIdentity(model);
     }
     FileTagWriter w(file);
@@ -82,8 +83,8 @@ bool WriteHardwareTags(CHistogram& model, std::FILE* file) {
     w.Value(TAGROW_HW_BaseResolution, hw.baseResolution * 1e-12);
     const int channels = StoredChannels(model);
     w.Value(TAGROW_HW_InpChannels, channels);
-    w.Value(TAGROW_HW_ExternalRefClock, model.m_refClockSource);
-    w.Value(TAGROW_HW_RefClockSource, model.m_refClockSource);
+    w.Value(TAGROW_HW_ExternalRefClock, model.m_instrument.refClockSource);
+    w.Value(TAGROW_HW_RefClockSource, model.m_instrument.refClockSource);
     w.Value(TAGROW_HW_ExternalDevices, hw.externalDevices);
     w.Value(TAGROW_HWTriggerOut_Period, hw.triggerOutputPeriod * 1e-9);
     w.Value(TAGROW_HWTriggerOut_On, hw.triggerOutputOn);
@@ -92,6 +93,6 @@ bool WriteHardwareTags(CHistogram& model, std::FILE* file) {
     WriteTriggerTags(w, kSyncTagRows, hw.sync.input, -1);
     WriteDeadTimeTag(w, kSyncTagRows, hw.sync.input, -1);
     for (int i = 0; i < channels; ++i) WriteChannelTags(w, model, i);
-    w.Value(TAGROW_MeasDesc_Resolution, model.m_resolution * 1e-12);
+    w.Value(TAGROW_MeasDesc_Resolution, model.m_meas.resolution * 1e-12);
     return w.ok();
 }

@@ -377,7 +377,7 @@ int BinningCodeOf(int64_t factor) {
 
 bool ReadFile(CHistogram& model, std::FILE* file, bool namedUnfinished) {
     const ModelServices& services = model.Services();
-    const int kind = model.m_fileKind;
+    const int kind = model.m_docState.fileKind;
     if (file == nullptr || (kind != TFF_KIND_TTTR && kind != TFF_KIND_HISTOGRAM)) return false;
     if (TffBeginFile() != TFF_OK) return false;
     if (services.showStatus) services.showStatus(kLoadingText);

@@ -21,8 +21,8 @@ constexpr const char kSavingText[] = "                           SAVING FILE... 
 // The number of sweep parameters the data set stores: a SEQ set's own count (its
 // curves hold that many values), whatever the live sequencer is set to now.
 int ParameterCount(const CHistogram& m) {
-    if (m.m_tresData) return 1;
-    if (m.m_seqData) return m.m_seqDataSet.parameters;
+    if (m.m_dataSet.tresData) return 1;
+    if (m.m_dataSet.seqData) return m.m_dataSet.sequencer.parameters;
     return 0;
 }
 
@@ -36,25 +36,25 @@ void WriteSettingsTags(FileTagWriter& w, CHistogram& m, int storedCurves) {
     w.Value(TAGROW_File_CreatingTime_DateTime, FileCreatingDateTime(m));
     w.Text(TAGROW_File_Comment_Ansi, m.m_header.comment);
     w.Value(TAGROW_Measurement_Mode, 0);
-    if (m.m_tresData || m.m_seqData) m.m_subMode = kSubModeSeq;
-    w.Value(TAGROW_Measurement_SubMode, m.m_subMode);
+    if (m.m_dataSet.tresData || m.m_dataSet.seqData) m.m_meas.subMode = kSubModeSeq;
+    w.Value(TAGROW_Measurement_SubMode, m.m_meas.subMode);
     w.Value(TAGROW_HistoResult_NumberOfCurves, storedCurves);
-    m.m_bitsPerBin = 32;
+    m.m_meas.bitsPerBin = 32;
     w.Value(TAGROW_HistoResult_BitsPerBin, 32);
-    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, m.m_binning));
-    w.Value(TAGROW_MeasDesc_Offset, m.m_offset);
-    w.Value(TAGROW_MeasDesc_AcquisitionTime, m.m_acqTime);
-    w.Value(TAGROW_MeasDesc_StopAt, m.m_stopCount);
-    w.Value(TAGROW_MeasDesc_StopOnOvfl, m.m_stopOnOverflow);
-    w.Value(TAGROW_MeasDesc_Restart, m.m_restart);
-    w.Value(TAGROW_CurSWSetting_ActiveCurve, m.m_curBlock);
+    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, m.m_meas.binning));
+    w.Value(TAGROW_MeasDesc_Offset, m.m_meas.offset);
+    w.Value(TAGROW_MeasDesc_AcquisitionTime, m.m_meas.acqTime);
+    w.Value(TAGROW_MeasDesc_StopAt, m.m_meas.stopCount);
+    w.Value(TAGROW_MeasDesc_StopOnOvfl, m.m_meas.stopOnOverflow);
+    w.Value(TAGROW_MeasDesc_Restart, m.m_meas.restart);
+    w.Value(TAGROW_CurSWSetting_ActiveCurve, m.m_meas.curBlock);
     WriteDisplayTags(w, m);
 }
 
 void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
-    const bool seq = m.m_seqData && !m.m_tresData;
+    const bool seq = m.m_dataSet.seqData && !m.m_dataSet.tresData;
     if (seq) {
-        const SeqDataSet& s = m.m_seqDataSet;
+        const SeqDataSet& s = m.m_dataSet.sequencer;
         w.Value(TAGROW_MeasDesc_SeqNCycles, s.nCycles);
         w.Value(TAGROW_MeasDesc_SeqPause, s.pause);
         w.Value(TAGROW_MeasDesc_SeqRunExecutable, s.runExecutable);
@@ -63,16 +63,16 @@ void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
     }
     w.Value(TAGROW_MeasDesc_Params, count);
     auto range = [&](int j) {
-        w.Value(TAGROW_MeasDesc_Param_Start, m.m_params[j].start, j);
-        w.Value(TAGROW_MeasDesc_Param_Step, m.m_params[j].step, j);
-        w.Value(TAGROW_MeasDesc_Param_Stop, m.m_params[j].stop, j);
+        w.Value(TAGROW_MeasDesc_Param_Start, m.m_dataSet.params[j].start, j);
+        w.Value(TAGROW_MeasDesc_Param_Step, m.m_dataSet.params[j].step, j);
+        w.Value(TAGROW_MeasDesc_Param_Stop, m.m_dataSet.params[j].stop, j);
     };
     if (count == 0) return;
     if (!seq) {  // TRES
         w.Text(TAGROW_MeasDesc_Param_TagName, "ParValue0", 0);
         w.Text(TAGROW_MeasDesc_Param_Name, "Wavelength", 0);
         w.Text(TAGROW_MeasDesc_Param_Unit, "nm", 0);
-        w.Text(TAGROW_MeasDesc_Param_Device, m.m_paramDeviceName.c_str(), 0);
+        w.Text(TAGROW_MeasDesc_Param_Device, m.m_dataSet.paramDeviceName.c_str(), 0);
         range(0);
         return;
     }
@@ -86,7 +86,7 @@ void WriteParameterTags(FileTagWriter& w, const CHistogram& m, int count) {
     if (count < 2) return;
     // The data set's own names and units, whatever the sequencer is set to now; written
     // even when empty: the reader needs all of them.
-    const SeqDataSet& s = m.m_seqDataSet;
+    const SeqDataSet& s = m.m_dataSet.sequencer;
     w.Text(TAGROW_MeasDesc_Param_Name, s.p2Name.c_str(), 1);
     w.Text(TAGROW_MeasDesc_Param_Unit, s.p2Unit.c_str(), 1);
     range(1);
@@ -150,7 +150,7 @@ int StoredBins(const CurveRecord& c) {
 // Step 4: the valid blocks, with their integral counts summed afresh.
 std::vector<int> PrepareCurves(CHistogram& m) {
     std::vector<int> blocks;
-    m.m_measMode = kMeasModeInteractive;
+    m.m_meas.measMode = kMeasModeInteractive;
     for (int b = 0; b < kCurveBlocks; ++b) {
         CurveRecord& c = m.m_curves[static_cast<size_t>(b)];
         c.integralCount = 0;
@@ -185,13 +185,13 @@ bool WriteHistogramFile(CHistogram& model, std::FILE* file) {
     FillWrittenHeaderTexts(model);
     std::vector<int> blocks = PrepareCurves(model);
     const int n = static_cast<int>(blocks.size());
-    model.m_numCurves = n;
+    model.m_meas.numCurves = n;
     const int params = ParameterCount(model);
 
     if (!FileSeek64(file, 0) || TffWriteMagic(file, TFF_KIND_HISTOGRAM) != TFF_OK) return false;
     FileTagWriter w(file);
     WriteSettingsTags(w, model, n);
-    if (model.m_tresData || model.m_seqData)
+    if (model.m_dataSet.tresData || model.m_dataSet.seqData)
         WriteParameterTags(w, model, params);
     else
         w.Value(TAGROW_MeasDesc_Params, 0);

@@ -40,7 +40,7 @@ double GlobalResolution(const CHistogram& m) {
 }
 
 int Channels(const CHistogram& m) {
-    int n = m.m_numInputChannels;
+    int n = m.m_instrument.numInputChannels;
     return n < 0 ? 0 : (n > kModelInputChannels ? kModelInputChannels : n);
 }
 
@@ -85,7 +85,7 @@ bool WriteTTTRHeader(CHistogram& model) {
     FileTagWriter w(file);
     std::string guid = FileGuidText(model);
     w.Text(TAGROW_File_GUID, guid.c_str());
-    w.Text(TAGROW_File_AssuredContent, AssuredContentText(model, model.m_numCurves).c_str());
+    w.Text(TAGROW_File_AssuredContent, AssuredContentText(model, model.m_meas.numCurves).c_str());
     w.Text(TAGROW_CreatorSW_ContentVersion, model.m_header.contentVersion);
     w.Text(TAGROW_CreatorSW_Name, model.m_header.creatorName);
     w.Text(TAGROW_CreatorSW_Version, model.m_header.creatorVersion);
@@ -96,12 +96,12 @@ bool WriteTTTRHeader(CHistogram& model) {
     Remember(w, at.stopReason, TAGROW_TTResult_StopReason, -1);
     w.Value(TAGROW_TTResultFormat_TTTRRecType, RecordTypeOf(mode));
     w.Value(TAGROW_TTResultFormat_BitsPerRecord, 32);
-    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, model.m_binning));
-    w.Value(TAGROW_MeasDesc_Offset, model.m_offset);
+    w.Value(TAGROW_MeasDesc_BinningFactor, std::ldexp(1.0, model.m_meas.binning));
+    w.Value(TAGROW_MeasDesc_Offset, model.m_meas.offset);
     w.Value(TAGROW_MeasDesc_AcquisitionTime, model.m_tttr.acquisitionTime);
-    w.Value(TAGROW_MeasDesc_StopAt, model.m_stopCount);
-    w.Value(TAGROW_MeasDesc_StopOnOvfl, model.m_stopOnOverflow);
-    w.Value(TAGROW_MeasDesc_Restart, model.m_restart);
+    w.Value(TAGROW_MeasDesc_StopAt, model.m_meas.stopCount);
+    w.Value(TAGROW_MeasDesc_StopOnOvfl, model.m_meas.stopOnOverflow);
+    w.Value(TAGROW_MeasDesc_Restart, model.m_meas.restart);
     WriteDisplayTags(w, model);
     if (!w.ok() || !WriteHardwareTags(model, file)) return false;
     WriteMarkerAndFilterTags(w, model, model.m_tttr.eventFilterRows);

@@ -1,7 +1,5 @@
 #include "gdi.h"
 
-#include "wnd.h"
-
 BOOL CGdiObject::DeleteObject() {
     if (!m_hObject) return FALSE;
     BOOL ok = ::DeleteObject(m_hObject);
@@ -81,22 +79,4 @@ void CDC::FillSolidRect(const RECT& r, COLORREF colour) {
     COLORREF old = ::SetBkColor(m_hDC, colour);
     ::ExtTextOutA(m_hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
     ::SetBkColor(m_hDC, old);
-}
-
-CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd->m_hWnd) {
-    m_hDC = ::BeginPaint(m_hWnd, &m_ps);
-}
-
-CPaintDC::~CPaintDC() {
-    ::EndPaint(m_hWnd, &m_ps);
-    m_hDC = nullptr;
-}
-
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) {
-    m_hDC = ::GetDC(m_hWnd);
-}
-
-CClientDC::~CClientDC() {
-    ::ReleaseDC(m_hWnd, m_hDC);
-    m_hDC = nullptr;
 }

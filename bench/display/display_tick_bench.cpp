@@ -45,8 +45,8 @@ struct Setup {
 
     Setup() {
         model = NewActiveModel(WithInstrument(HeadlessServices(profile, environment), &lib, &host), 2);
-        model->m_subMode = 1;
-        model->m_acqTime = 100000;
+        model->m_meas.subMode = 1;
+        model->m_meas.acqTime = 100000;
         lib.resolution = 20.0;  // ps per bin: 65,536 bins span 1.31 µs
         for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < 65536; ++i) {
@@ -55,13 +55,14 @@ struct Setup {
                 lib.histograms[c * 65536 + i] = static_cast<unsigned>(5 + 40000 * decay);
             }
         }
-        model->m_timeAxisFrom = 0;
-        model->m_timeAxisTo = 1311;
-        model->m_countAxisFrom = 0;
-        model->m_countAxisTo = 50000;
-        model->m_countAxisLog = 1;
-        model->m_drawMode = 1;
-        for (int k = 0; k < kDisplayTraces; ++k) model->m_traceMap[k] = TraceMapEntry{k, k < 2};
+        model->m_display.timeAxisFrom = 0;
+        model->m_display.timeAxisTo = 1311;
+        model->m_display.countAxisFrom = 0;
+        model->m_display.countAxisTo = 50000;
+        model->m_display.countAxisLog = 1;
+        model->m_display.drawMode = 1;
+        for (int k = 0; k < kDisplayTraces; ++k)
+            model->m_display.traceMap[k] = TraceMapEntry{k, k < 2};
         model->StartMeasurement();
         model->m_blockValid[0] = model->m_blockValid[1] = 1;
     }
@@ -88,7 +89,7 @@ void BM_DisplayTick(benchmark::State& state) {
     const CanvasRect outer{0, 0, 900, 520};
     const CanvasRect plot{50, 30, 870, 470};  // 819 x 439 pixels of curves
     RasterCanvas canvas(outer.right, outer.bottom);
-    setup.model->m_countAxisLog = static_cast<int>(state.range(0));
+    setup.model->m_display.countAxisLog = static_cast<int>(state.range(0));
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         setup.Poll();

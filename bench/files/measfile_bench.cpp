@@ -53,8 +53,8 @@ std::unique_ptr<CHistogram> NewModel() {
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_hw.sync.divider = 1;
-    m->m_resolution = 5;
-    m->m_numInputChannels = 2;
+    m->m_meas.resolution = 5;
+    m->m_instrument.numInputChannels = 2;
     m->m_hw.numInputChannels = 2;
     m->m_hw.inputEnableMask = 3;
     return m;
@@ -147,7 +147,7 @@ bool LoadOnce(CHistogram& model, const std::string& path, int kind, double& seco
     const auto t0 = std::chrono::steady_clock::now();
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return false;
-    model.m_fileKind = kind;
+    model.m_docState.fileKind = kind;
     const bool ok = ReadFile(model, f);
     std::fclose(f);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

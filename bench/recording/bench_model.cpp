@@ -12,7 +12,7 @@ std::unique_ptr<CHistogram> NewT2Model(int acquisitionMs) {
     auto m = NewHeadlessModel(HeadlessServices(profile, environment));
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
-    m->m_numInputChannels = 2;
+    m->m_instrument.numInputChannels = 2;
     m->m_hw.numInputChannels = 2;
     m->m_tttr.mode = 2;
     m->m_tttr.acquisitionTime = acquisitionMs;

@@ -31,7 +31,7 @@ std::unique_ptr<CHistogram> NewHeadlessModel(const ModelServices& services) {
 
 std::unique_ptr<CHistogram> NewActiveModel(const ModelServices& services, int inputChannels) {
     auto model = NewHeadlessModel(services);
-    model->m_hardwareActive = 1;
-    model->m_numInputChannels = inputChannels;
+    model->m_instrument.hardwareActive = 1;
+    model->m_instrument.numInputChannels = inputChannels;
     return model;
 }

@@ -1,6 +1,6 @@
 // The splash screen on its own thread: texts set from this thread, the closing rule,
 // and the discovery's texts and boxes for no device, busy devices and a found device
-// (with a scripted library). Screenshots go to the artifact folder.
+// (through a scripted instrument interface). Screenshots go to the artifact folder.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,7 +8,7 @@
 
 #include "device_discovery.h"
 #include "discovery_ui_win.h"
-#include "fake_library.h"
+#include "fake_instrument.h"
 #include "gui_harness.h"
 #include "resource.h"
 #include "splash_thread.h"
@@ -18,6 +18,9 @@ namespace {
 
 constexpr DWORD kWaitMs = 10000;
 
+// The instrument interface the discovery goes through; each test scripts it anew.
+FakeInstrument fake;
+
 class SplashGuiTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -25,7 +28,7 @@ class SplashGuiTest : public ::testing::Test {
         AfxInitControls();
     }
     void SetUp() override {
-        g_fake.Reset();
+        fake = FakeInstrument{};
         BusyDeviceCount = 0;
         owned.reset(AfxBeginThread<CSplashThread>(THREAD_PRIORITY_NORMAL, CREATE_SUSPENDED));
         splash = owned.get();
@@ -115,7 +118,7 @@ OpenRun RunOpening(CSplashThread* splash, const char* shotName, std::vector<int>
     DeviceSlot slot{index, serial, model};
     OpenedHardware hardware;
     OpenRun run;
-    run.active = OpenHardware(slot, ui, REFSRC_INTERNAL, &hardware);
+    run.active = OpenHardware(fake, slot, ui, REFSRC_INTERNAL, &hardware);
     run.boxes = driver.get();
     return run;
 }
@@ -131,8 +134,8 @@ TEST_F(SplashGuiTest, NoDeviceFoundIsShownOnSplashAndInABox) {
 }
 
 TEST_F(SplashGuiTest, BusyDevicesAreShownOnSplashAndInABox) {
-    g_fake.openResult[0] = TS770_ERROR_DEVICE_BUSY;
-    g_fake.openResult[4] = TS770_ERROR_DEVICE_BUSY;
+    fake.openResults[0] = TS770_ERROR_DEVICE_BUSY;
+    fake.openResults[4] = TS770_ERROR_DEVICE_BUSY;
     OpenRun run = RunOpening(splash, "splash_busy_devices.png", {IDOK});
     EXPECT_EQ(run.active, 0);
     EXPECT_EQ(
@@ -144,8 +147,8 @@ TEST_F(SplashGuiTest, BusyDevicesAreShownOnSplashAndInABox) {
 }
 
 TEST_F(SplashGuiTest, FoundDeviceIsShownOnSplash) {
-    g_fake.openResult[2] = TS770_ERROR_NONE;
-    g_fake.serial[2] = "1023456";
+    fake.openResults[2] = TS770_ERROR_NONE;
+    fake.serials[2] = "1023456";
     OpenRun run = RunOpening(splash, "unused.png", {});
     EXPECT_EQ(run.active, 1);
     EXPECT_TRUE(run.boxes.empty());
@@ -155,7 +158,7 @@ TEST_F(SplashGuiTest, FoundDeviceIsShownOnSplash) {
 }
 
 TEST_F(SplashGuiTest, ReportApiErrorOffersTheDebugInformation) {
-    g_fake.debugInfo = "last error: TS770_ERROR_DEVICE_LOCKED \noccurred in: TS770_GetFlags \n";
+    fake.debugInfo = "last error: TS770_ERROR_DEVICE_LOCKED \noccurred in: TS770_GetFlags \n";
     auto driver = std::async(std::launch::async, [] {
         std::vector<gui::MessageBoxSeen> seen;
         for (int i = 0; i < 2; ++i) {
@@ -169,7 +172,7 @@ TEST_F(SplashGuiTest, ReportApiErrorOffersTheDebugInformation) {
         return seen;
     });
     WindowsDiscoveryUi ui(nullptr);
-    ReportApiError(ui, 1, TS770_ERROR_DEVICE_LOCKED);
+    ReportApiError(fake, ui, 1, TS770_ERROR_DEVICE_LOCKED);
     auto boxes = driver.get();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text,
@@ -177,7 +180,7 @@ TEST_F(SplashGuiTest, ReportApiErrorOffersTheDebugInformation) {
               "message box.");
     EXPECT_EQ(boxes[0].buttons.size(), 2u);
     EXPECT_EQ(boxes[1].text,
-              g_fake.debugInfo + "\n\nYou can copy this information to the clipboard with Ctrl+C.");
+              fake.debugInfo + "\n\nYou can copy this information to the clipboard with Ctrl+C.");
 }
 
 }  // namespace

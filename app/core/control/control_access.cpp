@@ -21,7 +21,7 @@ ControlHost& Host(const CHistogram& model) {
 }
 
 InstrumentApi* UsableApi(const CHistogram& model) {
-    return model.m_hardwareActive ? model.Services().instrument : nullptr;
+    return model.m_instrument.hardwareActive ? model.Services().instrument : nullptr;
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #pragma once
-// The library calls of the instrument control, one per TS770_ function the data
-// model, the windows, the service runs and the About box use, without the device index: the program's implementation passes
-// CurrentDeviceIndex (LibraryInstrumentApi), tests pass a scripted fake. Results and
-// outputs are those of the library functions.
+// The library calls of the program, one per TS770_ function the data model, the
+// windows, the service runs, the About box and the discovery use. Most act on the open
+// instrument and take no device index: the program's implementation passes
+// CurrentDeviceIndex (LibraryInstrumentApi). The discovery's calls name the index
+// themselves, since it searches before an instrument is current. Tests pass a
+// scripted fake. Results and outputs are those of the library functions.
 
 class InstrumentApi {
   public:
@@ -53,4 +55,13 @@ class InstrumentApi {
     virtual int SetMarkerEnable(int en1, int en2, int en3, int en4) = 0;
     virtual int ReadFiFo(unsigned int* buffer, int* nactual) = 0;  // room for TTREADMAX
     virtual int GetModuleInfo(int* modelcode, int* versioncode) = 0;
+
+    // the discovery: the search, the opening and the failure reports of an index
+    virtual int OpenDevice(int devidx, char* serial) = 0;  // 8 bytes, not always terminated
+    virtual int InitializeAt(int devidx, int mode, int refsource) = 0;
+    virtual int GetHardwareInfoAt(int devidx, char* model, char* partno,
+                                  char* version) = 0;  // 24, 8, 8 bytes
+    virtual int CloseDeviceAt(int devidx) = 0;
+    virtual int GetDebugInfoAt(int devidx, char* debuginfo) = 0;   // 16,384 bytes
+    virtual int GetErrorString(char* errstring, int errcode) = 0;  // 40 bytes
 };

@@ -78,7 +78,7 @@ int CHistogram::ApplyDeadTime(int channel) {
     InstrumentApi* api = UsableApi(*this);
     InputChannelSettings* s = ModelChannel(*this, channel);
     if (api == nullptr || s == nullptr) return 0;
-    if ((m_features & FEATURE_PROG_TD) == 0) {
+    if ((m_instrument.features & FEATURE_PROG_TD) == 0) {
         s->deadTime = 0;
         return 0;
     }
@@ -92,8 +92,9 @@ int CHistogram::ApplyDeadTime(int channel) {
 // Trigger, offset and dead time of channels 0 .. number of input channels; the first
 // failing code or 0.
 static int ApplyAllChannels(CHistogram& model) {
-    const int last = model.m_numInputChannels < kModelInputChannels ? model.m_numInputChannels
-                                                                    : kModelInputChannels;
+    const int last = model.m_instrument.numInputChannels < kModelInputChannels
+                         ? model.m_instrument.numInputChannels
+                         : kModelInputChannels;
     for (int channel = 0; channel <= last; ++channel) {
         if (int rc = model.ApplyTriggerSettings(channel)) return rc;
         if (int rc = model.ApplyChannelOffset(channel)) return rc;
@@ -107,14 +108,14 @@ static int ApplyAllChannels(CHistogram& model) {
 static bool ApplyChannelsAndBinning(CHistogram& model, InstrumentApi& api, int mode) {
     int rc = ApplyAllChannels(model);
     if (rc == 0 && mode != MODE_T2) {
-        rc = api.SetBinning(model.m_binning);
-        if (rc == 0) rc = api.SetOffset(model.m_offset);
+        rc = api.SetBinning(model.m_meas.binning);
+        if (rc == 0) rc = api.SetOffset(model.m_meas.offset);
     }
     if (rc != 0) {
         model.ReportApiError(rc);
         return false;
     }
-    model.m_resolution = ResolutionOrZero(api);
+    model.m_meas.resolution = ResolutionOrZero(api);
     return true;
 }
 
@@ -130,17 +131,17 @@ void CHistogram::ApplySyncDivider() {
 
 void CHistogram::ApplyInputHysteresis() {
     InstrumentApi* api = UsableApi(*this);
-    if (api == nullptr || (m_features & FEATURE_PROG_HYST) == 0) return;
+    if (api == nullptr || (m_instrument.features & FEATURE_PROG_HYST) == 0) return;
     ReportApiError(api->SetInputHysteresis(m_hw.inputHysteresis));
 }
 
 void CHistogram::ApplyBinningAndOffset() {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return;
-    int rc = api->SetBinning(m_binning);
-    if (rc == 0) rc = api->SetOffset(m_offset);
+    int rc = api->SetBinning(m_meas.binning);
+    if (rc == 0) rc = api->SetOffset(m_meas.offset);
     if (rc == 0) {
-        m_resolution = ResolutionOrZero(*api);
+        m_meas.resolution = ResolutionOrZero(*api);
         rc = api->ClearHistMem();
     }
     ReportApiError(rc);
@@ -158,7 +159,7 @@ void CHistogram::ClearBeforeStart() {
 
 void CHistogram::ApplyStopOverflow() {
     if (InstrumentApi* api = UsableApi(*this)) {
-        ReportApiError(api->SetStopOverflow(m_stopOnOverflow ? 1 : 0, m_stopCount));
+        ReportApiError(api->SetStopOverflow(m_meas.stopOnOverflow ? 1 : 0, m_meas.stopCount));
     }
 }
 
@@ -169,7 +170,7 @@ void CHistogram::UpdateTriggerOutput() {
 void CHistogram::UpdateTriggerOutputFor(int running) {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return;
-    if (m_trigOutAlways || (m_trigOutWhileMeasuring && running)) {
+    if (m_instrument.trigOutAlways || (m_instrument.trigOutWhileMeasuring && running)) {
         // The library counts the period in 100 ns; the output is on only when accepted.
         const int rc = api->SetTriggerOutput(m_hw.triggerOutputPeriod / 100);
         m_hw.triggerOutputOn = rc == 0 ? 1 : 0;
@@ -185,7 +186,7 @@ int CHistogram::SetupTTTRMode(int mode) {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return 0;
     if (mode == MODE_T2 || mode == MODE_T3) {
-        if (int rc = api->Initialize(mode, m_refClockSource)) {
+        if (int rc = api->Initialize(mode, m_instrument.refClockSource)) {
             ReportApiError(rc);
             return rc;
         }
@@ -214,15 +215,15 @@ static int ReadIdentity(CHistogram& model, InstrumentApi& api) {
     if (int rc = api.GetNumOfInputChannels(&channels)) return rc;
     if (channels > kModelInputChannels) channels = kModelInputChannels;
     if (channels < 0) channels = 0;
-    model.m_numInputChannels = channels;
+    model.m_instrument.numInputChannels = channels;
     hw.numInputChannels = channels;
     hw.inputEnableMask = (uint64_t{1} << channels) - 1;
 
     int features = 0;
     if (api.GetFeatures(&features) != 0) features = 0;
-    model.m_features = features;
+    model.m_instrument.features = features;
     hw.features = features;
-    hw.refClockSource = model.m_refClockSource;
+    hw.refClockSource = model.m_instrument.refClockSource;
     hw.externalDevices = 0;
     int markers = 0;
     for (int i = 0; i < kMarkers; ++i) {
@@ -242,15 +243,15 @@ static int SendAcquisitionSettings(CHistogram& model, InstrumentApi& api) {
     if (steps < 1) steps = 1;
     if (steps > kResolutionSteps) steps = kResolutionSteps;
     model.m_hw.baseResolution = base;
-    model.m_numBinningSteps = steps;
+    model.m_instrument.numBinningSteps = steps;
     for (int k = 0; k < kResolutionSteps; ++k) {
-        model.m_resolutionTable[k] = base * static_cast<double>(1u << k);
+        model.m_instrument.resolutionTable[k] = base * static_cast<double>(1u << k);
     }
-    if (model.m_binning > steps - 1) model.m_binning = steps - 1;
-    if (model.m_binning < 0) model.m_binning = 0;
-    if (int rc = api.SetBinning(model.m_binning)) return rc;
-    model.m_resolution = ResolutionOrZero(api);
-    return api.SetOffset(model.m_offset);
+    if (model.m_meas.binning > steps - 1) model.m_meas.binning = steps - 1;
+    if (model.m_meas.binning < 0) model.m_meas.binning = 0;
+    if (int rc = api.SetBinning(model.m_meas.binning)) return rc;
+    model.m_meas.resolution = ResolutionOrZero(api);
+    return api.SetOffset(model.m_meas.offset);
 }
 
 void CHistogram::ApplySettingsToHardware() {
@@ -267,11 +268,11 @@ void CHistogram::ApplySettingsToHardware() {
     if (keptModel[0] != '\0') {
         if (DeviceModelText != keptModel) {
             control::Host(*this).ShowMessage(kOtherModelText);
-        } else if (keptChannels > 0 && keptChannels < m_numInputChannels) {
+        } else if (keptChannels > 0 && keptChannels < m_instrument.numInputChannels) {
             control::Host(*this).ShowMessage(kFewerChannelsText);
         }
     }
-    if (m_features & FEATURE_PROG_HYST) {
+    if (m_instrument.features & FEATURE_PROG_HYST) {
         ReportApiError(api->SetInputHysteresis(m_hw.inputHysteresis));
     }
     ReportApiError(api->SetSyncDiv(m_hw.sync.divider));

@@ -165,3 +165,27 @@ int LibraryInstrumentApi::ReadFiFo(unsigned int* buffer, int* nactual) {
 int LibraryInstrumentApi::GetModuleInfo(int* modelcode, int* versioncode) {
     return TS770_GetModuleInfo(Dev(), modelcode, versioncode);
 }
+
+int LibraryInstrumentApi::OpenDevice(int devidx, char* serial) {
+    return TS770_OpenDevice(devidx, serial);
+}
+
+int LibraryInstrumentApi::InitializeAt(int devidx, int mode, int refsource) {
+    return TS770_Initialize(devidx, mode, refsource);
+}
+
+int LibraryInstrumentApi::GetHardwareInfoAt(int devidx, char* model, char* partno, char* version) {
+    return TS770_GetHardwareInfo(devidx, model, partno, version);
+}
+
+int LibraryInstrumentApi::CloseDeviceAt(int devidx) {
+    return TS770_CloseDevice(devidx);
+}
+
+int LibraryInstrumentApi::GetDebugInfoAt(int devidx, char* debuginfo) {
+    return TS770_GetDebugInfo(devidx, debuginfo);
+}
+
+int LibraryInstrumentApi::GetErrorString(char* errstring, int errcode) {
+    return TS770_GetErrorString(errstring, errcode);
+}

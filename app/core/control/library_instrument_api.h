@@ -1,6 +1,6 @@
 #pragma once
-// The instrument control's library calls in the program: the TS770_ functions with
-// the program's CurrentDeviceIndex.
+// The library calls of the program: the TS770_ functions with the program's
+// CurrentDeviceIndex, or with the index the discovery names.
 
 #include "instrument_api.h"
 
@@ -44,6 +44,12 @@ class LibraryInstrumentApi : public InstrumentApi {
     int SetMarkerEnable(int en1, int en2, int en3, int en4) override;
     int ReadFiFo(unsigned int* buffer, int* nactual) override;
     int GetModuleInfo(int* modelcode, int* versioncode) override;
+    int OpenDevice(int devidx, char* serial) override;
+    int InitializeAt(int devidx, int mode, int refsource) override;
+    int GetHardwareInfoAt(int devidx, char* model, char* partno, char* version) override;
+    int CloseDeviceAt(int devidx) override;
+    int GetDebugInfoAt(int devidx, char* debuginfo) override;
+    int GetErrorString(char* errstring, int errcode) override;
 };
 
 // The program's one instance.

@@ -47,8 +47,10 @@ int WalkWidth(const uint32_t* counts, int from, int to, int step, uint64_t peak)
 }  // namespace
 
 int CHistogram::CurveCount() const {
-    if (m_subMode == kSubModeTres || m_subMode == kSubModeSeq || m_tresData || m_seqData) return 1;
-    return std::max(0, std::min(m_numInputChannels, kModelInputChannels));
+    if (m_meas.subMode == kSubModeTres || m_meas.subMode == kSubModeSeq || m_dataSet.tresData ||
+        m_dataSet.seqData)
+        return 1;
+    return std::max(0, std::min(m_instrument.numInputChannels, kModelInputChannels));
 }
 
 int CHistogram::StartMeasurement() {
@@ -57,13 +59,13 @@ int CHistogram::StartMeasurement() {
     const int n = CurveCount();
     // Every block gets its count buffer before anything changes: a start that runs out
     // of memory leaves no trace.
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        if (control::EnsureCountBuffer(*this, m_curBlock + i) == nullptr) {
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        if (control::EnsureCountBuffer(*this, m_meas.curBlock + i) == nullptr) {
             Host(*this).ShowMessage("Not enough memory.");
             return kStartNoMemory;
         }
     }
-    if (m_subMode == kSubModeIntegration) {
+    if (m_meas.subMode == kSubModeIntegration) {
         for (int64_t& total : m_live.totals) total = 0;
     }
     m_live.prevElapsed = 0;
@@ -74,9 +76,9 @@ int CHistogram::StartMeasurement() {
     m_live.warnings = 0;
     UpdateTriggerOutput();
 
-    m_measMode = kMeasModeInteractive;
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        const int b = m_curBlock + i;
+    m_meas.measMode = kMeasModeInteractive;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        const int b = m_meas.curBlock + i;
         CurveRecord& c = m_curves[b];
         c = CurveRecord{};
         c.timeOfRecording = static_cast<uint32_t>(m_live.startTime);
@@ -84,19 +86,19 @@ int CHistogram::StartMeasurement() {
         c.channel = m_inputs[i];
         c.channelIndex = i;
         c.mode = kMeasModeInteractive;
-        c.subMode = m_subMode;
-        c.binning = m_binning;
+        c.subMode = m_meas.subMode;
+        c.binning = m_meas.binning;
         c.resolution = resolution;
-        c.offset = m_offset;
-        c.acquisitionTime = m_acqTime;
-        c.numberOfBins = m_histLen;
+        c.offset = m_meas.offset;
+        c.acquisitionTime = m_meas.acqTime;
+        c.numberOfBins = m_instrument.histLen;
         m_blockValid[b] = 0;
     }
     Host(*this).SetExecutionState(kKeepAwakeWhileMeasuring);
-    m_keepAwakeHeld = 1;
-    const int rc = api->StartMeas(m_acqTime);
+    m_instrument.keepAwakeHeld = 1;
+    const int rc = api->StartMeas(m_meas.acqTime);
     if (rc != 0) {
-        m_hardwareActive = 0;
+        m_instrument.hardwareActive = 0;
         ReportApiError(rc);
         StopMeasurement();  // lets the computer sleep again
     }
@@ -108,15 +110,15 @@ int CHistogram::StopMeasurement() {
     if (InstrumentApi* api = UsableApi(*this)) {
         rc = api->StopMeas();
         if (rc != 0) {
-            m_hardwareActive = 0;
+            m_instrument.hardwareActive = 0;
             ReportApiError(rc);
         } else {
             UpdateTriggerOutput();
         }
     }
-    if (m_keepAwakeHeld) {
+    if (m_instrument.keepAwakeHeld) {
         Host(*this).SetExecutionState(kExecutionContinuous);
-        m_keepAwakeHeld = 0;
+        m_instrument.keepAwakeHeld = 0;
     }
     return rc;
 }
@@ -192,22 +194,23 @@ static int64_t CopyAndSum(const uint32_t* from, uint32_t* to) {
 int CHistogram::PollHistograms() {
     InstrumentApi* api = UsableApi(*this);
     if (api == nullptr) return 0;
-    m_lastPollError = 0;
+    m_instrument.lastPollError = 0;
     double elapsed = 0;
     if (int rc = api->GetElapsedMeasTime(&elapsed)) {
-        m_lastPollError = rc;
+        m_instrument.lastPollError = rc;
         return kPollElapsedFailed;
     }
     const int n = CurveCount();
-    if (int rc = api->GetAllHistograms(g_transfer); rc != 0 && n > 0 && BlockUsable(m_curBlock)) {
-        m_lastPollError = rc;
+    if (int rc = api->GetAllHistograms(g_transfer);
+        rc != 0 && n > 0 && BlockUsable(m_meas.curBlock)) {
+        m_instrument.lastPollError = rc;
         ReportApiError(rc);
         return kPollHistogramsFailed;
     }
     int syncRate = 0;
     int inputRates[kModelInputChannels] = {};
     if (int rc = api->GetAllCountRates(&syncRate, inputRates)) {
-        m_lastPollError = rc;
+        m_instrument.lastPollError = rc;
         return kPollRatesFailed;
     }
     KeepPoll(ClampToInt(elapsed), syncRate, inputRates);
@@ -219,16 +222,16 @@ void CHistogram::KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kMo
     m_live.elapsed = elapsed;
     const int n = CurveCount();
     int64_t previous[kModelInputChannels] = {};
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        const int b = m_curBlock + i;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        const int b = m_meas.curBlock + i;
         previous[i] = m_live.totals[i];
         uint32_t* counts = CountBuffer(b);
         if (counts == nullptr) continue;  // a block without buffer takes no counts
         m_live.totals[i] = CopyAndSum(g_transfer + i * kHistogramBins, counts);
         m_blockHasRunData[b] = 1;
     }
-    const bool oscilloscope = m_subMode == kSubModeOscilloscope;
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
+    const bool oscilloscope = m_meas.subMode == kSubModeOscilloscope;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
         int64_t rate = 0;
         if (oscilloscope) {
             if (m_live.elapsed > 0) rate = m_live.totals[i] * 1000 / m_live.elapsed;
@@ -240,13 +243,14 @@ void CHistogram::KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kMo
     }
     if (!oscilloscope) {
         m_live.prevElapsed = m_live.elapsed;
-        m_live.secondsToGo = ClampToInt((int64_t{m_acqTime} - m_live.elapsed) / 1000);
+        m_live.secondsToGo = ClampToInt((int64_t{m_meas.acqTime} - m_live.elapsed) / 1000);
     }
     m_live.syncRate = syncRate;
     for (int i = 0; i < kModelInputChannels; ++i) m_live.inputRates[i] = inputRates[i];
-    const double resolution = BlockUsable(m_curBlock) ? m_curves[m_curBlock].resolution : 0.0;
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        if (const uint32_t* counts = CountBuffer(m_curBlock + i)) {
+    const double resolution =
+        BlockUsable(m_meas.curBlock) ? m_curves[m_meas.curBlock].resolution : 0.0;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        if (const uint32_t* counts = CountBuffer(m_meas.curBlock + i)) {
             MeasurePeak(counts, resolution, m_live, i);
         }
     }
@@ -254,11 +258,11 @@ void CHistogram::KeepPoll(int elapsed, int syncRate, const int (&inputRates)[kMo
 
 void CHistogram::FinishCurves(int failureReason) {
     const int n = CurveCount();
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        const int b = m_curBlock + i;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        const int b = m_meas.curBlock + i;
         if (!m_blockHasRunData[b]) continue;  // no counts of this run: stays invalid
         CurveRecord& c = m_curves[b];
-        if (m_stopOnOverflow && (m_live.flags & FLAG_OVERFLOW)) c.stopReason = 2;
+        if (m_meas.stopOnOverflow && (m_live.flags & FLAG_OVERFLOW)) c.stopReason = 2;
         if (failureReason != 0) c.stopReason = failureReason;
         if (m_live.flags & FLAG_SYSERROR) c.stopReason = -8;
         c.stopAfter = c.stopReason != 0 ? m_live.elapsed : c.acquisitionTime;
@@ -277,10 +281,10 @@ void CHistogram::FinishCurves(int failureReason) {
 }
 
 void CHistogram::MarkUserStop() {
-    if (m_subMode == kSubModeOscilloscope) return;
+    if (m_meas.subMode == kSubModeOscilloscope) return;
     const int n = CurveCount();
-    for (int i = 0; i < n && BlockUsable(m_curBlock + i); ++i) {
-        m_curves[m_curBlock + i].stopReason = kStopUser;
+    for (int i = 0; i < n && BlockUsable(m_meas.curBlock + i); ++i) {
+        m_curves[m_meas.curBlock + i].stopReason = kStopUser;
     }
 }
 

@@ -18,14 +18,15 @@ double ResolutionForBinning(double baseResolutionPs, int code) {
 }
 
 double ResolutionForBinning(const CHistogram& model, int code) {
-    return ResolutionForBinning(model.m_resolutionTable[0], code);
+    return ResolutionForBinning(model.m_instrument.resolutionTable[0], code);
 }
 
 int BinningForResolution(const CHistogram& model, double resolutionNs) {
     // A shown value read back may differ from the computed one in its last binary
     // digits; anything within a part in 10^9 below counts as that value.
     const double wanted = resolutionNs * (1 - 1e-9);
-    for (int code = 0; code < model.m_numBinningSteps && code < kResolutionSteps; ++code) {
+    for (int code = 0; code < model.m_instrument.numBinningSteps && code < kResolutionSteps;
+         ++code) {
         if (ResolutionForBinning(model, code) >= wanted) return code;
     }
     return -1;
@@ -48,7 +49,7 @@ int TimeMs(float seconds) {
 }
 
 bool RowPresent(const CHistogram& model, int row) {
-    return row == 0 || (row > 0 && row < kPanelRows && row <= model.m_numInputChannels);
+    return row == 0 || (row > 0 && row < kPanelRows && row <= model.m_instrument.numInputChannels);
 }
 
 namespace {
@@ -77,39 +78,40 @@ class PauseWhileRunning {
 
 void ApplyTriggerOutput(const ControlPanelValues& v, CHistogram& model) {
     const int ns = PeriodNs(v.trigOutPeriod);
-    if (ns == model.m_hw.triggerOutputPeriod && v.trigOutAlways == model.m_trigOutAlways &&
-        v.trigOutWhileMeasuring == model.m_trigOutWhileMeasuring)
+    if (ns == model.m_hw.triggerOutputPeriod &&
+        v.trigOutAlways == model.m_instrument.trigOutAlways &&
+        v.trigOutWhileMeasuring == model.m_instrument.trigOutWhileMeasuring)
         return;
     model.m_hw.triggerOutputPeriod = ns;
-    model.m_trigOutAlways = v.trigOutAlways;
-    model.m_trigOutWhileMeasuring = v.trigOutWhileMeasuring;
+    model.m_instrument.trigOutAlways = v.trigOutAlways;
+    model.m_instrument.trigOutWhileMeasuring = v.trigOutWhileMeasuring;
     model.UpdateTriggerOutput();
 }
 
 void ApplyResolution(ControlPanelValues& v, CHistogram& model, bool running) {
     const int code = BinningForResolution(model, v.resolution);
-    if (code >= 0 && code != model.m_binning) {
-        model.m_binning = code;
+    if (code >= 0 && code != model.m_meas.binning) {
+        model.m_meas.binning = code;
         PauseWhileRunning pause(model, running);
         model.ApplyBinningAndOffset();
     }
-    v.binning = model.m_binning;
-    v.resolution = ResolutionForBinning(model, model.m_binning);
+    v.binning = model.m_meas.binning;
+    v.resolution = ResolutionForBinning(model, model.m_meas.binning);
 }
 
 void ApplyHistogramOffset(ControlPanelValues& v, CHistogram& model, bool running) {
-    if (v.offset != model.m_offset) {
-        model.m_offset = v.offset;
+    if (v.offset != model.m_meas.offset) {
+        model.m_meas.offset = v.offset;
         PauseWhileRunning pause(model, running);
         model.ApplyBinningAndOffset();
     }
-    v.offset = model.m_offset;
+    v.offset = model.m_meas.offset;
 }
 
 void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
     if (v.block > kCurveBlockRange.hi) v.block = kCurveBlockRange.hi;
-    v.block = RoundBlockToChannels(v.block, model.m_numInputChannels);
-    if (v.block == model.m_curBlock) return;
+    v.block = RoundBlockToChannels(v.block, model.m_instrument.numInputChannels);
+    if (v.block == model.m_meas.curBlock) return;
     if (running) {
         // The curves measured so far end as a Stop ends them: by the user, with what
         // the instrument counted up to its stop, over the time it counted.
@@ -118,11 +120,11 @@ void ApplyBlock(ControlPanelValues& v, CHistogram& model, bool running) {
         const int rc = model.PollHistograms();
         // A failed histogram read reported itself; the curves keep the last whole poll.
         if (rc != 0 && rc != CHistogram::kPollHistogramsFailed) {
-            model.ReportApiError(model.m_lastPollError);
+            model.ReportApiError(model.m_instrument.lastPollError);
         }
         model.FinishCurves();
     }
-    model.m_curBlock = v.block;
+    model.m_meas.curBlock = v.block;
     if (running) {
         // The new blocks start empty: the instrument's histograms still hold the old ones.
         model.ClearBeforeStart();
@@ -164,17 +166,17 @@ int ApplyChannels(const ControlPanelValues& v, CHistogram& model) {
 
 void ApplyTimeAndStop(const ControlPanelValues& v, CHistogram& model, bool running) {
     const int ms = TimeMs(v.acqTime);
-    if (ms != model.m_acqTime) {
-        model.m_acqTime = ms > 1 ? ms : 1;
+    if (ms != model.m_meas.acqTime) {
+        model.m_meas.acqTime = ms > 1 ? ms : 1;
         if (running) {
             model.StopMeasurement();
             model.ClearBeforeStart();
             model.StartMeasurement();
         }
     }
-    if (v.stopCount != model.m_stopCount || v.stopAt != model.m_stopOnOverflow) {
-        model.m_stopCount = v.stopCount;
-        model.m_stopOnOverflow = v.stopAt;
+    if (v.stopCount != model.m_meas.stopCount || v.stopAt != model.m_meas.stopOnOverflow) {
+        model.m_meas.stopCount = v.stopCount;
+        model.m_meas.stopOnOverflow = v.stopAt;
         model.ApplyStopOverflow();
     }
 }
@@ -203,11 +205,11 @@ int ApplyPanel(ControlPanelValues& v, CHistogram& model, bool running) {
     ApplyHistogramOffset(v, model, running);
     ApplyBlock(v, model, running);
     const int subMode = v.subMode == kSubModeTres ? kSubModeSeq : v.subMode;
-    if (subMode >= 0 && subMode != model.m_subMode) {
-        model.m_subMode = subMode;
+    if (subMode >= 0 && subMode != model.m_meas.subMode) {
+        model.m_meas.subMode = subMode;
         model.ClearHistogramMemory();
     }
-    v.subMode = model.m_subMode;
+    v.subMode = model.m_meas.subMode;
     if (v.syncDivider != model.m_hw.sync.divider) {
         model.m_hw.sync.divider = v.syncDivider;
         model.ApplySyncDivider();
@@ -217,6 +219,6 @@ int ApplyPanel(ControlPanelValues& v, CHistogram& model, bool running) {
         return rc;
     }
     ApplyTimeAndStop(v, model, running);
-    model.m_restart = v.restart;
+    model.m_meas.restart = v.restart;
     return 0;
 }

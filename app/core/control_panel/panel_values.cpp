@@ -5,20 +5,20 @@
 #include "settings_table.h"
 
 void FillPanelFromModel(ControlPanelValues& values, const CHistogram& model) {
-    values.subMode = model.m_subMode;
+    values.subMode = model.m_meas.subMode;
     for (int r = 0; r < kPanelRows; ++r) values.rows[r] = *ModelChannel(model, r);
-    values.acqTime = static_cast<float>(model.m_acqTime / 1000.0);
-    values.binning = model.m_binning;
-    values.resolution = ResolutionForBinning(model, model.m_binning);
-    values.offset = model.m_offset;
-    values.stopCount = model.m_stopCount;
-    values.stopAt = model.m_stopOnOverflow;
-    values.restart = model.m_restart;
-    values.block = model.m_curBlock;
+    values.acqTime = static_cast<float>(model.m_meas.acqTime / 1000.0);
+    values.binning = model.m_meas.binning;
+    values.resolution = ResolutionForBinning(model, model.m_meas.binning);
+    values.offset = model.m_meas.offset;
+    values.stopCount = model.m_meas.stopCount;
+    values.stopAt = model.m_meas.stopOnOverflow;
+    values.restart = model.m_meas.restart;
+    values.block = model.m_meas.curBlock;
     values.syncDivider = model.m_hw.sync.divider;
     values.trigOutPeriod = static_cast<float>(model.m_hw.triggerOutputPeriod / 1000.0);
-    values.trigOutAlways = model.m_trigOutAlways;
-    values.trigOutWhileMeasuring = model.m_trigOutWhileMeasuring;
+    values.trigOutAlways = model.m_instrument.trigOutAlways;
+    values.trigOutWhileMeasuring = model.m_instrument.trigOutWhileMeasuring;
 }
 
 int ModeIndexForSubMode(int subMode) {

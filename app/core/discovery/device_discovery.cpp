@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "instrument_api.h"
 #include "lost_instrument.h"
 #include "ts770lib.h"
 
@@ -30,13 +31,13 @@ std::string NoFreeDeviceStatus(int busy) {
 }
 
 // Tries indices 0..7; on success the index is current and its serial text kept.
-int SearchFreeDevice(DeviceSlot& slot, DiscoveryUi& ui) {
+int SearchFreeDevice(InstrumentApi& api, DeviceSlot& slot, DiscoveryUi& ui) {
     ui.SetSplashStatus("Looking for devices...");
     int busy = 0;
     for (int i = 0; i < MAXDEVNUM; ++i) {
         slot.serialText = "nodev";
         char serial[kSerialTextBytes + 1] = {};  // one spare byte keeps the text terminated
-        int rc = TS770_OpenDevice(i, serial);
+        int rc = api.OpenDevice(i, serial);
         if (rc == TS770_ERROR_NONE) {
             slot.serialText = serial;
             slot.currentDeviceIndex = i;
@@ -56,10 +57,10 @@ int SearchFreeDevice(DeviceSlot& slot, DiscoveryUi& ui) {
     return TS770_ERROR_DEVICE_OPEN_FAIL;
 }
 
-int Initialize(DiscoveryUi& ui, int index, int mode, int refsource) {
-    int rc = TS770_Initialize(index, mode, refsource);
+int Initialize(InstrumentApi& api, DiscoveryUi& ui, int index, int mode, int refsource) {
+    int rc = api.InitializeAt(index, mode, refsource);
     if (rc != TS770_ERROR_NONE) {
-        ui.SetSplashStatus("Device initialization failed with\nerror " + ErrorName(rc));
+        ui.SetSplashStatus("Device initialization failed with\nerror " + ErrorName(api, rc));
     }
     return rc;
 }
@@ -77,19 +78,20 @@ std::string BoundedText(const char* buffer, size_t size) {
 
 }  // namespace
 
-int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int refsource) {
+int OpenAndInitializeDevice(InstrumentApi& api, DeviceSlot& slot, DiscoveryUi& ui, int mode,
+                            int refsource) {
     char model[kModelTextBytes] = {};
     char partno[kPartNumberBytes] = {};
     char version[kVersionTextBytes] = {};
 
     int index = slot.currentDeviceIndex;
     if (index < 0) {
-        int rc = SearchFreeDevice(slot, ui);
+        int rc = SearchFreeDevice(api, slot, ui);
         if (rc != TS770_ERROR_NONE) return rc;
         index = slot.currentDeviceIndex;
-        rc = Initialize(ui, index, mode, refsource);
+        rc = Initialize(api, ui, index, mode, refsource);
         if (rc != TS770_ERROR_NONE) return rc;  // the device stays open and current
-        rc = TS770_GetHardwareInfo(index, model, partno, version);
+        rc = api.GetHardwareInfoAt(index, model, partno, version);
         if (rc != TS770_ERROR_NONE) return rc;
         std::string modelText = BoundedText(model, sizeof model);
         if (modelText != "Tessarin 770" && modelText != "Tessarin 770 2P")
@@ -101,8 +103,8 @@ int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int ref
 
     // An instrument is open already: initialise it again, no search and no model check.
     ui.SetSplashStatus("Initializing device " + DeviceNumber(index) + "...");
-    int rc = Initialize(ui, index, mode, refsource);
-    if (rc == TS770_ERROR_NONE) rc = TS770_GetHardwareInfo(index, model, partno, version);
+    int rc = Initialize(api, ui, index, mode, refsource);
+    if (rc == TS770_ERROR_NONE) rc = api.GetHardwareInfoAt(index, model, partno, version);
     if (rc == TS770_ERROR_NONE) {
         slot.modelText = BoundedText(model, sizeof model);
         ReportInitialized(ui, index, slot.modelText, slot.serialText);
@@ -114,7 +116,7 @@ int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int ref
     // The kept instrument is gone: closed after its loss, or its link failed. It may be
     // plugged in again, under this index or another, so the instruments are searched
     // anew (with the model check of a first open).
-    TS770_CloseDevice(index);
+    api.CloseDeviceAt(index);
     slot.currentDeviceIndex = -1;
-    return OpenAndInitializeDevice(slot, ui, mode, refsource);
+    return OpenAndInitializeDevice(api, slot, ui, mode, refsource);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Finding, opening and initialising the instrument, and reporting library failures.
 //
-// The functions call the programming library (ts770lib.h) directly; the process-wide
-// values they set (device index, serial and model texts) are passed in DeviceSlot so
-// that this code does not own them.
+// The functions call the programming library through the program's InstrumentApi
+// (tests pass a scripted one); the process-wide values they set (device index, serial
+// and model texts) are passed in DeviceSlot so that this code does not own them.
 
 #include <atomic>
 #include <string>
 
 #include "discovery_ui.h"
+
+class InstrumentApi;
 
 // The program's process-wide values of the open instrument.
 struct DeviceSlot {
@@ -31,7 +33,8 @@ constexpr int kDebugInfoBytes = 16384;
 // Searches device indices 0..7 for a free instrument (only while none is open),
 // then initialises it in the given mode with the reference source. Returns 0 or a
 // library error code; reports progress through ui.SetSplashStatus.
-int OpenAndInitializeDevice(DeviceSlot& slot, DiscoveryUi& ui, int mode, int refsource);
+int OpenAndInitializeDevice(InstrumentApi& api, DeviceSlot& slot, DiscoveryUi& ui, int mode,
+                            int refsource);
 
 // The model's identity texts that opening fills.
 struct OpenedHardware {
@@ -43,15 +46,16 @@ struct OpenedHardware {
 // histogramming mode, explains any failure in one box (with a retry for a failed
 // reference clock switch), reads the hardware texts. Returns the hardware-active
 // flag (1 = instrument ready).
-int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardware* hardware);
+int OpenHardware(InstrumentApi& api, DeviceSlot& slot, DiscoveryUi& ui, int refsource,
+                 OpenedHardware* hardware);
 
 // Shows a failure of a library call: its error name, and on request the library's
 // debug information. One box at a time: a failure while a box of this function is
 // open is not shown. Codes >= 0 show nothing.
-void ReportApiError(DiscoveryUi& ui, int deviceIndex, int code);
+void ReportApiError(InstrumentApi& api, DiscoveryUi& ui, int deviceIndex, int code);
 
 // The library's debug report of the device ("" when the library cannot give one).
-std::string GetDebugInfoText(int deviceIndex);
+std::string GetDebugInfoText(InstrumentApi& api, int deviceIndex);
 
 // The library's name of an error code.
-std::string ErrorName(int code);
+std::string ErrorName(InstrumentApi& api, int code);

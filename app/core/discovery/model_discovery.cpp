@@ -5,6 +5,7 @@
 
 #include "device_discovery.h"
 #include "histogram.h"
+#include "library_instrument_api.h"
 #include "process_globals.h"
 
 namespace {
@@ -37,17 +38,18 @@ DiscoveryUi& ModelDiscoveryUi() {
 int OpenModelHardware(CHistogram& model) {
     DeviceSlot slot = ProgramSlot();
     OpenedHardware hardware;
-    int active = OpenHardware(slot, ModelDiscoveryUi(), model.m_refClockSource, &hardware);
-    model.m_hardwareActive = active;
+    int active = OpenHardware(ProgramInstrumentApi(), slot, ModelDiscoveryUi(),
+                              model.m_instrument.refClockSource, &hardware);
+    model.m_instrument.hardwareActive = active;
     // An instrument is ready again: a later loss is a loss of its own, told anew.
-    if (active) model.m_instrumentLost = 0;
+    if (active) model.m_instrument.instrumentLost = 0;
     if (active) {
         static_assert(sizeof model.m_hw.model == sizeof hardware.model, "model text size");
         static_assert(sizeof model.m_hw.version == sizeof hardware.version, "version text size");
         std::memcpy(model.m_hw.model, hardware.model, sizeof hardware.model);
         std::memcpy(model.m_hw.version, hardware.version, sizeof hardware.version);
     }
-    model.m_openAttemptFinished = 1;
+    model.m_instrument.openAttemptFinished = 1;
     return active;
 }
 
@@ -56,5 +58,5 @@ void OpenModelHardwareHook(CHistogram& model) {
 }
 
 void ReportModelApiError(int code) {
-    ReportApiError(ModelDiscoveryUi(), CurrentDeviceIndex, code);
+    ReportApiError(ProgramInstrumentApi(), ModelDiscoveryUi(), CurrentDeviceIndex, code);
 }

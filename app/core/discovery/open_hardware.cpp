@@ -5,6 +5,7 @@
 #include "device_discovery.h"
 #include "failure_text.h"
 #include "firmware_update_logic.h"
+#include "instrument_api.h"
 #include "ts770lib.h"
 
 namespace {
@@ -20,8 +21,8 @@ const char* const kRefSelFailText =
 
 }  // namespace
 
-std::string OpenFailureHeadLine(int rc) {
-    return "TS770_Init:    " + ErrorName(rc) + "\n";
+std::string OpenFailureHeadLine(InstrumentApi& api, int rc) {
+    return "TS770_Init:    " + ErrorName(api, rc) + "\n";
 }
 
 std::string OpenFailureExplanation(int rc, int busyDevices, const std::string& debugInfo) {
@@ -70,21 +71,23 @@ std::string OpenFailureExplanation(int rc, int busyDevices, const std::string& d
     }
 }
 
-std::string OpenFailureText(int rc, int busyDevices, const std::string& debugInfo) {
+std::string OpenFailureText(InstrumentApi& api, int rc, int busyDevices,
+                            const std::string& debugInfo) {
     if (rc == TS770_ERROR_MODFWVER_TOO_LOW) {
-        return OpenFailureHeadLine(rc) + "\n" +
+        return OpenFailureHeadLine(api, rc) + "\n" +
                "The firmware of your Tessarin 770 device is too old for running this software. " +
                "Please try Help -> Check for Updates \nor contact support.\n";
     }
     if (rc == TS770_ERROR_REFSEL_FAIL) return kRefSelFailText;
-    return OpenFailureHeadLine(rc) + OpenFailureExplanation(rc, busyDevices, debugInfo) +
+    return OpenFailureHeadLine(api, rc) + OpenFailureExplanation(rc, busyDevices, debugInfo) +
            "\n\nThe software will run with hardware disabled.";
 }
 
-int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardware* hardware) {
+int OpenHardware(InstrumentApi& api, DeviceSlot& slot, DiscoveryUi& ui, int refsource,
+                 OpenedHardware* hardware) {
     // The firmware-update dialog lives as long as this open.
     const std::unique_ptr<FirmwareUpdateOffer> firmwareUpdate = ui.MakeFirmwareUpdateOffer();
-    int rc = OpenAndInitializeDevice(slot, ui, MODE_HIST, refsource);
+    int rc = OpenAndInitializeDevice(api, slot, ui, MODE_HIST, refsource);
     // Any non-zero result is a failure that the user is told about; only the failed
     // switch to the external clock offers a retry.
     while (rc != TS770_ERROR_NONE) {
@@ -96,14 +99,14 @@ int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardwar
             rc == TS770_ERROR_DEVICE_VERSION_MISMATCH || rc == TS770_ERROR_USB_DRIVERVER_MISMATCH ||
             rc == TS770_ERROR_MODFWVER_MISMATCH || rc == TS770_ERROR_MODFWVER_TOO_HIGH ||
             rc == TS770_ERROR_MODFWVER_TOO_LOW || rc == TS770_ERROR_REFSEL_FAIL;
-        if (!explainedByTable) debugInfo = GetDebugInfoText(slot.currentDeviceIndex);
-        std::string text = OpenFailureText(rc, BusyDeviceCount, debugInfo);
+        if (!explainedByTable) debugInfo = GetDebugInfoText(api, slot.currentDeviceIndex);
+        std::string text = OpenFailureText(api, rc, BusyDeviceCount, debugInfo);
         if (rc != TS770_ERROR_REFSEL_FAIL) {
             ui.ShowMessage(text, BoxKind::OkExclamation);
             break;
         }
         if (ui.ShowMessage(text, BoxKind::RetryCancelExclamation) != BoxAnswer::Retry) break;
-        rc = OpenAndInitializeDevice(slot, ui, MODE_HIST, refsource);
+        rc = OpenAndInitializeDevice(api, slot, ui, MODE_HIST, refsource);
     }
     int hardwareActive = rc == TS770_ERROR_NONE ? 1 : 0;
 
@@ -111,9 +114,9 @@ int OpenHardware(DeviceSlot& slot, DiscoveryUi& ui, int refsource, OpenedHardwar
         char partno[kPartNumberBytes] = {};
         char model[kModelTextBytes] = {};
         char version[kVersionTextBytes] = {};
-        int info = TS770_GetHardwareInfo(slot.currentDeviceIndex, model, partno, version);
+        int info = api.GetHardwareInfoAt(slot.currentDeviceIndex, model, partno, version);
         if (info != TS770_ERROR_NONE) {
-            ReportApiError(ui, slot.currentDeviceIndex, info);
+            ReportApiError(api, ui, slot.currentDeviceIndex, info);
         } else if (hardware) {
             std::memcpy(hardware->model, model, sizeof model);
             std::memcpy(hardware->version, version, sizeof version);

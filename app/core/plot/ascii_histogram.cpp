@@ -78,12 +78,12 @@ int CHistogram::FormatAsciiHistogram(char* buffer, int bufferSize, int allChanne
     if (buffer != nullptr && bufferSize > 0) buffer[0] = '\0';  // empty until written
     std::vector<int> traces;  // taking part: shown, with a valid block
     for (int k = 0; k < kDisplayTraces; ++k) {
-        const TraceMapEntry& e = m_traceMap[k];
+        const TraceMapEntry& e = m_display.traceMap[k];
         if (e.shown && e.block >= 0 && e.block < kCurveBlocks && m_blockValid[e.block]) {
             traces.push_back(k);
         }
     }
-    auto resolution = [this](int k) { return m_curves[m_traceMap[k].block].resolution; };
+    auto resolution = [this](int k) { return m_curves[m_display.traceMap[k].block].resolution; };
     const double reference = traces.empty() ? 0.0 : resolution(traces.front());
     if (reference == 0.0) {
         control::Host(*this).ShowMessage(kNoValidDataText);
@@ -102,8 +102,8 @@ int CHistogram::FormatAsciiHistogram(char* buffer, int bufferSize, int allChanne
     int to = kHistogramBins;
     if (!all) {
         // Time-axis limits in ps, in 64 bits.
-        const double startPs = static_cast<double>(int64_t{m_timeAxisFrom} * 1000);
-        const double endPs = static_cast<double>(int64_t{m_timeAxisTo} * 1000);
+        const double startPs = static_cast<double>(int64_t{m_display.timeAxisFrom} * 1000);
+        const double endPs = static_cast<double>(int64_t{m_display.timeAxisTo} * 1000);
         auto reaches = [&](int bin, double ps) {
             for (int k : traces) {
                 const double r = resolution(k);
@@ -124,13 +124,14 @@ int CHistogram::FormatAsciiHistogram(char* buffer, int bufferSize, int allChanne
     text.Append("\r\n#display curve no.\r\n");
     for (int k : traces) text.Append("%d\t", k);
     text.Append("\r\n#memory block no.\r\n");
-    for (int k : traces) text.Append("%d\t", m_traceMap[k].block);
+    for (int k : traces) text.Append("%d\t", m_display.traceMap[k].block);
     text.Append("\r\n#ns/bin\r\n");
     for (int k : traces) text.Append("%4.4f\t", resolution(k) / 1000);
     text.Append("\r\n#counts\r\n");
     std::vector<const uint32_t*> columns;
     for (int k : traces) {
-        if (const uint32_t* counts = CountBuffer(m_traceMap[k].block)) columns.push_back(counts);
+        if (const uint32_t* counts = CountBuffer(m_display.traceMap[k].block))
+            columns.push_back(counts);
     }
     for (int bin = from; bin < to; ++bin) {
         for (const uint32_t* counts : columns) {

@@ -18,13 +18,13 @@ Geometry MakeGeometry(const CHistogram& model, const CanvasRect& outer, const Ca
     g.h = plot.bottom - plot.top - 1;
     g.bottomMargin = outer.bottom - plot.bottom;
     g.tick = g.x0 / 8;
-    g.timeMin = static_cast<uint32_t>(model.m_timeAxisFrom);
-    g.timeMax = static_cast<uint32_t>(model.m_timeAxisTo);
+    g.timeMin = static_cast<uint32_t>(model.m_display.timeAxisFrom);
+    g.timeMax = static_cast<uint32_t>(model.m_display.timeAxisTo);
     const uint32_t timeSpan = std::max<uint32_t>(g.timeMax - g.timeMin, 1u);
     g.pixelsPerNs = static_cast<float>(g.w) / static_cast<float>(timeSpan);
-    g.countMin = model.m_countAxisFrom;
-    g.countMax = model.m_countAxisTo;
-    g.logarithmic = model.m_countAxisLog != 0;
+    g.countMin = model.m_display.countAxisFrom;
+    g.countMax = model.m_display.countAxisTo;
+    g.logarithmic = model.m_display.countAxisLog != 0;
     const float countSpan = static_cast<float>(static_cast<uint32_t>(g.countMax - g.countMin));
     g.divisions = countSpan < 5.0f ? std::max(static_cast<int>(countSpan), 1) : 5;
     g.pixelsPerCount = static_cast<float>(g.h) / std::max(countSpan, 1.0f);
@@ -77,7 +77,7 @@ int TracePoints(const CHistogram& model, const Geometry& g, int block, DisplayCu
     const float halfBin = pixelsPerBin / 2;
     const float timeMin = static_cast<float>(g.timeMin);
     const float timeMax = static_cast<float>(g.timeMax);
-    const bool lines = model.m_drawMode != 0;
+    const bool lines = model.m_display.drawMode != 0;
     int columnMin = 100000;
     int columnMax = 0;
     int last = 0;  // G: x of the last point
@@ -142,12 +142,12 @@ void DrawTrace(CHistogram& model, PlotCanvas& dc, const Geometry& g, int k, int 
     // Paper drawing leaves the screen's display buffers alone.
     DisplayCurveBuffer* buf = printing ? nullptr : &model.DisplayBuffer(k);
     if (buf != nullptr) buf->first = -1;
-    const TraceMapEntry& entry = model.m_traceMap[k];
+    const TraceMapEntry& entry = model.m_display.traceMap[k];
     if (!entry.shown) return;
     if (buf != nullptr) buf->count = 0;
     if (entry.block < 0 || entry.block >= kCurveBlocks) return;
     const int n = TracePoints(model, g, entry.block, buf);
-    const int pen = dc.CreatePen(model.m_traceColors[k], penWidth);
+    const int pen = dc.CreatePen(model.m_display.traceColors[k], penWidth);
     if (pen == 0) {
         char text[64];
         std::snprintf(text, sizeof text, "Create Pen failed %d", k);
@@ -164,7 +164,7 @@ void DrawTrace(CHistogram& model, PlotCanvas& dc, const Geometry& g, int k, int 
 void DrawLegend(CHistogram& model, PlotCanvas& dc, const Geometry& g, int penWidth) {
     int widest = 0;
     int shown = 0;
-    for (const TraceMapEntry& entry : model.m_traceMap) {
+    for (const TraceMapEntry& entry : model.m_display.traceMap) {
         if (!entry.shown) continue;
         widest = std::max(widest, dc.TextExtent(std::to_string(entry.block)).cx);
         ++shown;
@@ -180,9 +180,9 @@ void DrawLegend(CHistogram& model, PlotCanvas& dc, const Geometry& g, int penWid
     dc.SetTextAlign(TextAlign::RightBaseline);
     int y = lineHeight;
     for (int k = 0; k < kDisplayTraces; ++k) {
-        const TraceMapEntry& entry = model.m_traceMap[k];
+        const TraceMapEntry& entry = model.m_display.traceMap[k];
         if (!entry.shown) continue;
-        const int pen = dc.CreatePen(model.m_traceColors[k], penWidth);
+        const int pen = dc.CreatePen(model.m_display.traceColors[k], penWidth);
         const int previous = pen != 0 ? dc.SelectPen(pen) : 0;
         dc.MoveTo(left + 2 * a + widest, y);
         dc.LineTo(left + 2 * a + gap + widest, y);
@@ -205,7 +205,7 @@ void CHistogram::DrawPlot(PlotCanvas& dc, const CanvasRect& outer, const CanvasR
                           dc.CreatePen(plot::kLightGrey, penWidth)};
     const int entryPen = pens.black != 0 ? dc.SelectPen(pens.black) : 0;
     // A repaint of the plot area alone redraws only the curves.
-    if (m_plotRefresh || !(dc.ClipBox() == plotRect)) {
+    if (m_display.plotRefresh || !(dc.ClipBox() == plotRect)) {
         dc.SetTransparentBackground();
         dc.SetTextAlign(TextAlign::CentreTop);
         dc.SetViewportOrigin(origin.x + outer.left, origin.y + outer.top);
@@ -218,6 +218,6 @@ void CHistogram::DrawPlot(PlotCanvas& dc, const CanvasRect& outer, const CanvasR
     for (int pen : {pens.black, pens.grey, pens.lightGrey}) {
         if (pen != 0) dc.DeletePen(pen);
     }
-    m_plotRefresh = 0;
+    m_display.plotRefresh = 0;
     dc.SetViewportOrigin(0, 0);
 }

@@ -17,7 +17,7 @@ std::vector<DetailSlot> DetailSlotsOnPage(const CHistogram& model, int page) {
     std::vector<DetailSlot> slots;
     int k = 0;
     for (int trace = 0; trace < kDisplayTraces; ++trace) {
-        const int block = model.m_traceMap[trace].block;
+        const int block = model.m_display.traceMap[trace].block;
         if (block < 0 || block >= kCurveBlocks || model.m_blockValid[block] == 0) continue;
         if (k / kTracesPerDetailPage + 2 == page)
             slots.push_back({trace, block, k % kTracesPerDetailPage});

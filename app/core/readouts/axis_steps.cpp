@@ -126,11 +126,11 @@ AxisStep StepCountMaxLog(uint32_t value, uint32_t countMin, int direction) {
 
 AxisValues AxisValuesOf(const CHistogram& model) {
     AxisValues v;
-    v.timeMin = model.m_timeAxisFrom;
-    v.timeMax = model.m_timeAxisTo;
-    v.countMin = model.m_countAxisFrom;
-    v.countMax = model.m_countAxisTo;
-    v.logarithmic = model.m_countAxisLog;
+    v.timeMin = model.m_display.timeAxisFrom;
+    v.timeMax = model.m_display.timeAxisTo;
+    v.countMin = model.m_display.countAxisFrom;
+    v.countMax = model.m_display.countAxisTo;
+    v.logarithmic = model.m_display.countAxisLog;
     return v;
 }
 
@@ -138,22 +138,24 @@ bool ApplyAxisValues(const AxisValues& values, CHistogram& model) {
     bool redraw = false;
     // The radio group reads -1 when no button is checked: the scale then stays.
     const bool scaleKnown = values.logarithmic == 0 || values.logarithmic == 1;
-    if (scaleKnown && values.logarithmic != model.m_countAxisLog) {
-        model.m_countAxisLog = values.logarithmic;
+    if (scaleKnown && values.logarithmic != model.m_display.countAxisLog) {
+        model.m_display.countAxisLog = values.logarithmic;
         redraw = true;
     }
-    if (values.timeMin != model.m_timeAxisFrom || values.timeMax != model.m_timeAxisTo ||
-        values.countMin != model.m_countAxisFrom || values.countMax != model.m_countAxisTo) {
+    if (values.timeMin != model.m_display.timeAxisFrom ||
+        values.timeMax != model.m_display.timeAxisTo ||
+        values.countMin != model.m_display.countAxisFrom ||
+        values.countMax != model.m_display.countAxisTo) {
         if (values.timeMin < values.timeMax) {
-            model.m_timeAxisFrom = values.timeMin;
-            model.m_timeAxisTo = values.timeMax;
+            model.m_display.timeAxisFrom = values.timeMin;
+            model.m_display.timeAxisTo = values.timeMax;
         }
         if (values.countMin < values.countMax) {
-            model.m_countAxisFrom = values.countMin;
-            model.m_countAxisTo = values.countMax;
+            model.m_display.countAxisFrom = values.countMin;
+            model.m_display.countAxisTo = values.countMax;
         }
         redraw = true;
     }
-    if (redraw) model.m_plotRefresh = 1;
+    if (redraw) model.m_display.plotRefresh = 1;
     return redraw;
 }

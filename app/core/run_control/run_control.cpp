@@ -54,13 +54,13 @@ int RunControl::DisplayPeriod() const {
 }
 
 bool RunControl::StartTimer(int id, int periodMs) {
-    if (!m_model.m_hardwareActive) return false;
+    if (!m_model.m_instrument.hardwareActive) return false;
     if (m_ui.SetTimer(id, periodMs)) return true;
     m_ui.ShowMessage(kTimerRefusedText);
     if (id == kMeasurementTimer && running) {
         EndRun(End::TimerRefused);  // stops the instrument before it becomes unusable
     } else {
-        m_model.m_hardwareActive = 0;
+        m_model.m_instrument.hardwareActive = 0;
     }
     return false;
 }
@@ -69,7 +69,7 @@ void RunControl::KillTimers() {
     m_ui.KillTimer(kMeasurementTimer);
     m_ui.KillTimer(kIdleTimer);
     running = 0;
-    m_model.m_hardwareActive = 0;
+    m_model.m_instrument.hardwareActive = 0;
 }
 
 void RunControl::EndRun(End how, int failureReason) {
@@ -78,14 +78,14 @@ void RunControl::EndRun(End how, int failureReason) {
     // After a failure or removal the instrument is not touched again (only the
     // computer's keep-awake is released); otherwise it is stopped while usable.
     const bool unusable = how == End::Failure || how == End::PollFailure || how == End::Removal;
-    if (unusable) m_model.m_hardwareActive = 0;
+    if (unusable) m_model.m_instrument.hardwareActive = 0;
     m_ui.KillTimer(kMeasurementTimer);
     if (how != End::Normal && how != End::NotStarted) m_ui.KillTimer(kIdleTimer);
     if (how != End::NotStarted) m_model.StopMeasurement();
-    if (how == End::TimerRefused) m_model.m_hardwareActive = 0;
+    if (how == End::TimerRefused) m_model.m_instrument.hardwareActive = 0;
     const bool finish = how == End::Normal || how == End::Failure || how == End::Removal;
     // In SEQ only a step being measured has curves of its own; finished steps stay.
-    if (finish && (m_model.m_subMode != kSubModeSeq || seqStepMeasuring)) {
+    if (finish && (m_model.m_meas.subMode != kSubModeSeq || seqStepMeasuring)) {
         m_model.FinishCurves(failureReason);
     }
     seqStepMeasuring = 0;
@@ -95,12 +95,12 @@ void RunControl::EndRun(End how, int failureReason) {
     m_ui.RedrawPlotArea();
     m_ui.EnableRateFields(false);
     m_ui.UpdateCommandStates();
-    if (m_model.m_subMode == kSubModeSeq) RestoreAfterRun();
+    if (m_model.m_meas.subMode == kSubModeSeq) RestoreAfterRun();
 }
 
 void RunControl::RestoreAfterRun() {
     m_ui.ControlPanelEnableControls(true);
-    for (int i = 0; i < kDisplayTraces; ++i) m_model.m_traceMap[i] = TraceMapEntry{i, 1};
+    for (int i = 0; i < kDisplayTraces; ++i) m_model.m_display.traceMap[i] = TraceMapEntry{i, 1};
     m_ui.TraceMapReset(255);
     m_ui.RedrawView();
 }
@@ -116,9 +116,9 @@ bool RunControl::CheckSeqStart() {
     }
     if (m_ui.DocumentModified() && !m_ui.AskOkCancel(kSeqOverwriteText)) return false;
     m_model.BeginSeqDataSet();
-    MeasurementParameter* p = m_model.m_params;
+    MeasurementParameter* p = m_model.m_dataSet.params;
     p[0] = MeasurementParameter{0.0, 1.0, 0.0};
-    const double p2 = static_cast<double>(m_model.m_seqDataSet.p2Value);
+    const double p2 = static_cast<double>(m_model.m_dataSet.sequencer.p2Value);
     p[1] = MeasurementParameter{p2, 0.0, p2};
     p[2] = MeasurementParameter{0.0, 0.0, 0.0};
     return true;
@@ -128,18 +128,18 @@ bool RunControl::CheckStart() {
     m_ui.CloseDataCursor();
     if (!m_ui.ControlPanelTakeValues()) return false;
     m_ui.ControlPanelOk();
-    switch (m_model.m_subMode) {
+    switch (m_model.m_meas.subMode) {
         case kSubModeTres:
             m_ui.ShowMessage(kTresStartText);
             return false;
         case kSubModeSeq:
             return CheckSeqStart();
         default:
-            if (m_model.m_tresData) {
+            if (m_model.m_dataSet.tresData) {
                 m_ui.ShowMessage(kTresFileText);
                 return false;
             }
-            if (m_model.m_seqData && m_model.m_curBlock != 0) {
+            if (m_model.m_dataSet.seqData && m_model.m_meas.curBlock != 0) {
                 m_ui.ShowMessage(kSeqFileText);
                 return false;
             }
@@ -150,7 +150,7 @@ bool RunControl::CheckStart() {
 // Starts the instrument (sub-modes 0 and 1) or prepares the sequence (3); false when
 // the run ended at once.
 bool RunControl::StartAcquisition() {
-    const int subMode = m_model.m_subMode;
+    const int subMode = m_model.m_meas.subMode;
     if (subMode == kSubModeOscilloscope || subMode == kSubModeIntegration) {
         const int rc = m_model.StartMeasurement();
         if (rc != 0) {
@@ -160,9 +160,9 @@ bool RunControl::StartAcquisition() {
         if (subMode == kSubModeOscilloscope) m_ui.SetStatusText(kOscilloscopeRunning);
         return true;
     }
-    for (int i = 1; i < kDisplayTraces; ++i) m_model.m_traceMap[i].shown = 0;
-    m_model.m_traceMap[0] = TraceMapEntry{0, 1};
-    m_model.m_curBlock = 0;
+    for (int i = 1; i < kDisplayTraces; ++i) m_model.m_display.traceMap[i].shown = 0;
+    m_model.m_display.traceMap[0] = TraceMapEntry{0, 1};
+    m_model.m_meas.curBlock = 0;
     m_ui.TraceMapReset(1);
     for (int& valid : m_model.m_blockValid) valid = 0;
     m_ui.ControlPanelEnableControls(false);
@@ -190,7 +190,7 @@ void RunControl::OnStartMeasurement() {
     m_model.ApplyStopOverflow();
     m_model.m_live.flags = 0;
     if (!StartAcquisition()) return;
-    if (!m_model.m_hardwareActive) {
+    if (!m_model.m_instrument.hardwareActive) {
         EndRun(End::NotStarted);  // no instrument: no timer can drive the run
         return;
     }
@@ -201,7 +201,7 @@ void RunControl::OnStopMeasurement() {
     if (!running) return;
     running = 0;
     // In SEQ only a step being measured has a curve of its own; finished steps stay.
-    if (m_model.m_subMode != kSubModeSeq || seqStepMeasuring) m_model.MarkUserStop();
+    if (m_model.m_meas.subMode != kSubModeSeq || seqStepMeasuring) m_model.MarkUserStop();
 }
 
 void RunControl::UpdateWarningIcon() {
@@ -243,7 +243,7 @@ void RunControl::OnDeviceRemoved() {
 }
 
 int RunControl::CommandEnabled(int id, bool documentHasData) const {
-    const bool hardware = m_model.m_hardwareActive != 0;
+    const bool hardware = m_model.m_instrument.hardwareActive != 0;
     switch (id) {
         case kCmdControlPanel:
         case kCmdControlPanelBar:
@@ -277,7 +277,7 @@ int RunControl::CommandEnabled(int id, bool documentHasData) const {
 const char* RunControl::OnUpdateStatusReady() {
     m_ui.ControlPanelEnableModeCombo(!running);
     if (running) return nullptr;
-    if (!m_model.m_hardwareActive) return kNoHardware;
+    if (!m_model.m_instrument.hardwareActive) return kNoHardware;
     return warningsPresent ? kCheckWarnings : kReady;
 }
 

@@ -72,7 +72,7 @@ bool RunControl::CtcDone(int* done) {
 bool RunControl::Poll() {
     const int rc = m_model.PollHistograms();
     if (rc == 0) return true;
-    const int code = m_model.m_lastPollError;
+    const int code = m_model.m_instrument.lastPollError;
     EndRun(End::PollFailure);
     if (rc != CHistogram::kPollHistogramsFailed) m_model.ReportApiError(code);
     return false;
@@ -93,8 +93,8 @@ bool RunControl::OscilloscopeTick() {
     if (!done) return true;  // the plot keeps the last complete acquisition
     m_model.StopMeasurement();
     if (!Poll()) return false;
-    if (m_model.m_stopOnOverflow && (m_model.m_live.flags & FLAG_OVERFLOW)) running = 0;
-    if (!running && m_model.m_restart) running = 1;
+    if (m_model.m_meas.stopOnOverflow && (m_model.m_live.flags & FLAG_OVERFLOW)) running = 0;
+    if (!running && m_model.m_meas.restart) running = 1;
     if (running && !Restart()) return false;
     m_ui.RedrawPlotArea();
     return true;
@@ -104,7 +104,7 @@ bool RunControl::IntegrationTick() {
     int done = 0;
     if (!CtcDone(&done)) return false;
     if (done) running = 0;
-    if (m_model.m_stopOnOverflow && (m_model.m_live.flags & FLAG_OVERFLOW)) running = 0;
+    if (m_model.m_meas.stopOnOverflow && (m_model.m_live.flags & FLAG_OVERFLOW)) running = 0;
     // At the end the instrument stops first: its stop hands the histograms the events
     // still on their way, so the last poll holds everything the counting time counted.
     if (!running) m_model.StopMeasurement();
@@ -113,7 +113,7 @@ bool RunControl::IntegrationTick() {
         SetStatus(" INTEGRATION - Seconds to go: %4d", m_model.m_live.secondsToGo);
     } else {
         m_model.ClearHistogramMemory();
-        if (m_model.m_restart) {
+        if (m_model.m_meas.restart) {
             running = 1;
             const int rc = m_model.StartMeasurement();
             if (rc != 0) {
@@ -169,14 +169,14 @@ bool RunControl::SeqWaitingStep() {
         m_ui.ShowMessage(kSeqIndexExceededText);
         return true;
     }
-    m_model.m_curBlock = index;
-    m_model.m_traceMap[0].block = index;
+    m_model.m_meas.curBlock = index;
+    m_model.m_display.traceMap[0].block = index;
     if (!Restart()) return false;
     double* values = m_model.m_curves[index].parameterValues;
     values[0] = index;
-    values[1] = m_model.m_seqDataSet.p2Value;  // the value this run began with
+    values[1] = m_model.m_dataSet.sequencer.p2Value;  // the value this run began with
     values[2] = exitCode;
-    m_model.m_params[0].stop = index;
+    m_model.m_dataSet.params[0].stop = index;
     m_ui.ControlPanelShowBlock(index);
     seqStepMeasuring = 1;
     return false;
@@ -195,7 +195,7 @@ bool RunControl::SeqMeasuringStep() {
     std::string text;
     const int state = m_seq.GetStepState(&index, &text, &exitCode);
     if (state == kStepFinished) {
-        if (m_model.m_acqTime < 2000) {
+        if (m_model.m_meas.acqTime < 2000) {
             SetStatus(" SEQ measuring at index %1d", index);
         } else {
             SetStatus(" SEQ measuring at index %1d,  Sec to go: %4d", index,
@@ -225,7 +225,7 @@ bool RunControl::SeqTick() {
 // The oscilloscope's curves keep the last complete acquisition. False when the tick
 // ends here (the run ended on a failure).
 bool RunControl::PollStoppedRun() {
-    const int subMode = m_model.m_subMode;
+    const int subMode = m_model.m_meas.subMode;
     if (subMode != kSubModeIntegration && !(subMode == kSubModeSeq && seqStepMeasuring)) {
         return true;
     }
@@ -240,7 +240,7 @@ void RunControl::MeasurementTick() {
     if (!running && EndPending() && !PollStoppedRun()) return;
     if (running) {
         bool goOn = true;
-        switch (m_model.m_subMode) {
+        switch (m_model.m_meas.subMode) {
             case kSubModeOscilloscope:
                 goOn = OscilloscopeTick();
                 break;
@@ -262,7 +262,7 @@ void RunControl::MeasurementTick() {
 
 void RunControl::IdleTick() {
     if (!CheckFlags()) return;
-    if (running || !m_model.m_hardwareActive) {
+    if (running || !m_model.m_instrument.hardwareActive) {
         UpdateWarningIcon();
         return;
     }

@@ -33,7 +33,7 @@ GeneralSettingsValues GeneralSettingsFromModel(const CHistogram& model) {
     v.refSource = p.refClockSource;
     v.warningsMask = p.warningsMask;
     v.displayPeriod = static_cast<float>(p.dispRate / 1000.0);
-    const bool programmable = (model.m_features & FEATURE_PROG_HYST) != 0;
+    const bool programmable = (model.m_instrument.features & FEATURE_PROG_HYST) != 0;
     v.hysteresis = programmable ? p.inputHysteresis : 0;
     v.hysteresisAvailable = programmable ? 1 : 0;
     return v;
@@ -67,7 +67,7 @@ int MarkerSettingsWord(const int (&edges)[kMarkers], const int (&enables)[kMarke
 bool ApplyGeneralSettings(const GeneralSettingsValues& v, CHistogram& model) {
     ProfileSettings& p = model.m_profile;
     p.dispRate = DispRateFromPeriod(v.displayPeriod);
-    model.m_drawMode = v.drawMode;
+    model.m_display.drawMode = v.drawMode;
     p.drawMode = v.drawMode;
     p.promptOverwrite = v.promptOverwrite;
     p.grid = v.grid;
@@ -78,8 +78,8 @@ bool ApplyGeneralSettings(const GeneralSettingsValues& v, CHistogram& model) {
     p.tttrMarkerHoldoff = v.holdoff;
     model.m_hw.markerSettings = MarkerSettingsWord(v.markerEdge, v.markerEnable);
     p.warningsMask = v.warningsMask;
-    const bool clockChanged = v.refSource != model.m_refClockSource;
-    model.m_refClockSource = v.refSource;
+    const bool clockChanged = v.refSource != model.m_instrument.refClockSource;
+    model.m_instrument.refClockSource = v.refSource;
     p.refClockSource = v.refSource;
     if (v.hysteresis != p.inputHysteresis) {
         p.inputHysteresis = v.hysteresis;
@@ -109,7 +109,7 @@ void RunGeneralSettings(CHistogram& model, GeneralSettingsHost& host) {
     host.InvalidatePlot();
     // After the loss of the instrument OK also searches for it again: that is how the
     // user brings back an instrument that was reconnected.
-    if (!clockChanged && !model.m_instrumentLost) return;
+    if (!clockChanged && !model.m_instrument.instrumentLost) return;
     if (host.ControlPanelOpen()) host.CloseControlPanel();
     host.ReconfigureHardware();
     model.ApplySettingsToHardware();

@@ -34,21 +34,21 @@ void TraceMapState::ResetMapping(unsigned showMask) {
 
 void ApplyTraceMap(const TraceMapState& state, CHistogram& model) {
     for (int k = 0; k < kDisplayTraces; ++k) {
-        model.m_traceMap[k].shown = state.shown[k];
-        if (ValidBlock(state.block[k])) model.m_traceMap[k].block = state.block[k];
+        model.m_display.traceMap[k].shown = state.shown[k];
+        if (ValidBlock(state.block[k])) model.m_display.traceMap[k].block = state.block[k];
     }
 }
 
 void ReadTraceMap(const CHistogram& model, TraceMapState* state) {
     for (int k = 0; k < kDisplayTraces; ++k) {
-        state->block[k] = model.m_traceMap[k].block;
-        state->shown[k] = model.m_traceMap[k].shown;
+        state->block[k] = model.m_display.traceMap[k].block;
+        state->shown[k] = model.m_display.traceMap[k].shown;
     }
 }
 
 std::string TraceMapCaption(const std::string& baseTitle, const CHistogram& model) {
-    if (model.m_tresData) return baseTitle + " - (this is a TRES mode file)";
-    if (model.m_seqData) return baseTitle + " - (this is a SEQ mode file)";
+    if (model.m_dataSet.tresData) return baseTitle + " - (this is a TRES mode file)";
+    if (model.m_dataSet.seqData) return baseTitle + " - (this is a SEQ mode file)";
     return baseTitle;
 }
 
@@ -66,14 +66,14 @@ void DeleteBlockData(CHistogram& model, int block) {
 TraceMapReadouts ComputeTraceMapReadouts(const CHistogram& model) {
     TraceMapReadouts readouts;
     for (int k = 0; k < kDisplayTraces; ++k) {
-        const int block = model.m_traceMap[k].block;
+        const int block = model.m_display.traceMap[k].block;
         if (!ValidBlock(block) || !model.m_blockValid[block] ||
             static_cast<size_t>(block) >= model.m_curves.size()) {
             continue;
         }
         const CurveRecord& curve = model.m_curves[block];
         readouts.trace[k] = ComputeTraceStats(model.CountBuffer(block), curve.numberOfBins,
-                                              curve.resolution, model.m_resolution);
+                                              curve.resolution, model.m_meas.resolution);
     }
     return readouts;
 }

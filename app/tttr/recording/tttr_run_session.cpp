@@ -143,7 +143,7 @@ void TTTRRunSession::RunTick() {
     if (m_hooks != nullptr) m_hooks->OnRunTick(m_ticks);
     m_ui.ShowRecords(RecordCountText(run.recordCount.load()));
     int channels[kModelInputChannels] = {};
-    const int n = m_model.m_numInputChannels;
+    const int n = m_model.m_instrument.numInputChannels;
     m_ui.ShowRate(-1, FormatShortExponent(m_means.Sample(run, n, channels)));
     for (int i = 0; i < n && i < kModelInputChannels; ++i) {
         m_ui.ShowRate(i, FormatShortExponent(channels[i]));
@@ -205,7 +205,7 @@ void TTTRRunSession::IdleTick() {
     const int rc = api != nullptr ? api->GetFlags(&flags) : 0;
     if (rc != 0 || (flags & (FLAG_REF_LOST | FLAG_SYSERROR))) {
         m_ui.StopTimer();
-        m_model.m_hardwareActive = 0;
+        m_model.m_instrument.hardwareActive = 0;
         if (rc == 0 && (flags & FLAG_REF_LOST)) {
             m_ui.ShowMessage(kRefClockLostIdleText);
         } else {

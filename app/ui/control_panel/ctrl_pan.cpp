@@ -88,7 +88,8 @@ void CCtrlPan::DoDataExchange(CDataExchange* dx) {
     DDX_Check(dx, IDC_CP_TRIG_AUTO_ON, m_values.trigOutWhileMeasuring);
     for (int row = 0; row < kPanelRows; ++row) ExchangeRow(dx, row);
     DDX_Text(dx, IDC_CP_RESOLUTION, m_values.resolution);
-    const int steps = model.m_numBinningSteps > 0 ? model.m_numBinningSteps : 1;
+    const int steps =
+        model.m_instrument.numBinningSteps > 0 ? model.m_instrument.numBinningSteps : 1;
     DDV_MinMaxDouble(dx, m_values.resolution, 0.0, ResolutionForBinning(steps - 1));
     DDX_Text(dx, IDC_CP_TIME, m_values.acqTime);
     DDV_MinMaxFloat(dx, m_values.acqTime, 0.001f, 360000.0f);
@@ -123,9 +124,9 @@ BOOL CCtrlPan::OnInitDialog() {
     FillCombo(::GetDlgItem(m_hWnd, IDC_CP_MODE), kModes, 3, kModeData);
     static const char* const kDividers[] = {"None", "2", "4", "8"};
     FillCombo(::GetDlgItem(m_hWnd, IDC_CP_DIVIDER), kDividers, 4, nullptr);
-    m_values.restart = model.m_restart;
-    m_values.stopAt = model.m_stopOnOverflow;
-    m_values.subMode = model.m_subMode;
+    m_values.restart = model.m_meas.restart;
+    m_values.stopAt = model.m_meas.stopOnOverflow;
+    m_values.subMode = model.m_meas.subMode;
     CPersPosDialog::OnInitDialog();  // the members into the controls, the stored position
     for (int row = 0; row < kPanelRows; ++row) SetTriggerMode(row, m_values.rows[row].trigMode);
     // The spins only report the direction of a click; they keep their position.
@@ -173,7 +174,7 @@ void CCtrlPan::SetTriggerMode(int row, int mode) {
 void CCtrlPan::EnableControls(bool enable) {
     m_enabled = enable;
     if (!m_hWnd) return;
-    const int channels = m_owner.PanelModel().m_numInputChannels;
+    const int channels = m_owner.PanelModel().m_instrument.numInputChannels;
     for (int row = 0; row < kPanelRows; ++row) {
         const PanelRowIds& ids = kPanelRowIds[row];
         const bool on = enable && channels >= row;

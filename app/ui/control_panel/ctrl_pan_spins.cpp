@@ -38,7 +38,8 @@ void CCtrlPan::OnSpin(int id, int delta) {
             break;
         case IDC_CP_RESOLUTION_SPIN:
             if (!m_enabled) return;
-            take(StepBinning(m_values.binning, delta, model.m_numBinningSteps), m_values.binning);
+            take(StepBinning(m_values.binning, delta, model.m_instrument.numBinningSteps),
+                 m_values.binning);
             m_values.resolution = ResolutionForBinning(m_values.binning);
             break;
         case IDC_CP_OFFSET_SPIN:
@@ -47,7 +48,8 @@ void CCtrlPan::OnSpin(int id, int delta) {
             break;
         case IDC_CP_BLOCK_SPIN:
             if (!m_enabled) return;
-            take(StepBlock(m_values.block, delta, model.m_numInputChannels), m_values.block);
+            take(StepBlock(m_values.block, delta, model.m_instrument.numInputChannels),
+                 m_values.block);
             break;
         default:
             if (!StepRowSpin(id, delta, &beep)) return;
@@ -77,7 +79,8 @@ bool CCtrlPan::StepRowSpin(int id, int delta, bool* beep) {
             s = StepWithin(*value, delta, cfd ? kCfdLevelRange : kTrigLevelRange);
         } else if (id == ids.offsetSpin) {
             value = &r.offset;
-            s = StepChannelOffset(r.offset, delta, m_owner.PanelModel().m_resolutionTable[0]);
+            s = StepChannelOffset(r.offset, delta,
+                                  m_owner.PanelModel().m_instrument.resolutionTable[0]);
         } else {
             value = &r.deadTime;
             s = StepWithin(r.deadTime, delta, kDeadTimeRange);

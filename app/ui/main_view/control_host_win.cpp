@@ -2,11 +2,12 @@
 
 #include "device_discovery.h"
 #include "framework.h"
+#include "library_instrument_api.h"
 #include "process_globals.h"
 
 void WindowsControlHost::ReportApiError(int code) {
     if (TakeInstrumentLoss(code)) return;
-    ::ReportApiError(m_ui, CurrentDeviceIndex, code);
+    ::ReportApiError(ProgramInstrumentApi(), m_ui, CurrentDeviceIndex, code);
 }
 
 void WindowsControlHost::ShowMessage(const std::string& text) {

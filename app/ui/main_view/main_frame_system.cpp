@@ -72,12 +72,13 @@ void CMainFrame::ShowInstrumentState(const std::string& modeLabel) {
     // An instrument ready again (after a loss, or the first one found after the start)
     // tells of its own removal.
     CHistogram* model = Model();
-    if (m_registrationDue && model && model->m_hardwareActive) RegisterForDeviceChanges();
+    if (m_registrationDue && model && model->m_instrument.hardwareActive)
+        RegisterForDeviceChanges();
 }
 
 bool CMainFrame::InstrumentGone() const {
     const CHistogram* model = Model();
-    return model && model->m_instrumentLost;
+    return model && model->m_instrument.instrumentLost;
 }
 
 LRESULT CMainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
@@ -105,7 +106,7 @@ void CMainFrame::OnInstrumentGone() {
     // The system's notice and a library failure may both tell of the same loss; a loss
     // after the instrument was opened again is told anew.
     if (InstrumentGone()) return;
-    if (CHistogram* model = Model()) model->m_instrumentLost = 1;
+    if (CHistogram* model = Model()) model->m_instrument.instrumentLost = 1;
     ForgetDeviceChanges();
     // A running measurement ends through the run's own end first (the computer may
     // sleep again), then the instrument is closed; the index itself is kept.
@@ -113,7 +114,7 @@ void CMainFrame::OnInstrumentGone() {
     if (view) view->OnDeviceRemoved();
     if (CHistogram* model = Model()) {
         if (InstrumentApi* api = model->Services().instrument) api->CloseDevice();
-        model->m_hardwareActive = 0;
+        model->m_instrument.hardwareActive = 0;
     }
     // The window shows what it shows without an instrument: no device named, no live rates.
     SetModeLabel(kModeLabelInitialText);

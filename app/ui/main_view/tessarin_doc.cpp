@@ -64,7 +64,7 @@ BOOL CTessarinDoc::OnNewDocument() {
 }
 
 BOOL CTessarinDoc::OnOpenDocument(const std::string& path) {
-    if (!m_model->m_resetDone) m_model->ResetForNewDocument();
+    if (!m_model->m_docState.resetDone) m_model->ResetForNewDocument();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         AfxMessageBox("Unable to open " + path + "  ");
@@ -75,7 +75,7 @@ BOOL CTessarinDoc::OnOpenDocument(const std::string& path) {
     const int kind = dr::FileKindForOpen(path);
     bool ok = false;
     if (kind != dr::kFileKindNone) {
-        m_model->m_fileKind = kind;
+        m_model->m_docState.fileKind = kind;
         ok = ReadFile(*m_model, file, IsIncompleteRecordingName(FileNameOf(path)));
     }
     std::fclose(file);
@@ -122,7 +122,7 @@ BOOL CTessarinDoc::OnSaveDocument(const std::string& path) {
     // saved over it only after the overwrite prompt.
     const dr::SaveState saved = dr::StateAfterSave(CurrentSaveState());
     SetModifiedFlag(saved.modified ? TRUE : FALSE);
-    m_model->m_tttrSourceData = saved.fromTimeTaggedFile ? 1 : 0;
+    m_model->m_docState.tttrSourceData = saved.fromTimeTaggedFile ? 1 : 0;
     m_hasFile = 1;
     return TRUE;
 }
@@ -136,7 +136,7 @@ dr::SaveState CTessarinDoc::CurrentSaveState() const {
     dr::SaveState s;
     s.modified = IsModified() != FALSE;
     s.hasPath = !CDocument::GetPathName().empty();
-    s.fromTimeTaggedFile = m_model->m_tttrSourceData != 0;
+    s.fromTimeTaggedFile = m_model->m_docState.tttrSourceData != 0;
     s.promptOverwrite = m_model->m_profile.promptOverwrite != 0;
     return s;
 }

@@ -23,7 +23,7 @@ bool g_panelsReopened = false;
 // The instrument the program works with, or none: a lost instrument is none until an
 // open makes one ready again.
 std::string ModeLabelText(const CHistogram& model) {
-    if (model.m_instrumentLost || DeviceSerialText == "nodev") return kModeLabelNoDevice;
+    if (model.m_instrument.instrumentLost || DeviceSerialText == "nodev") return kModeLabelNoDevice;
     return "Device S/N " + DeviceSerialText;
 }
 }  // namespace
@@ -101,10 +101,10 @@ void CTessarinView::ShowComment() {
 
 void CTessarinView::UpdateTitleOnIdle() {
     CHistogram* model = Model();
-    if (!model || !model->m_openAttemptFinished) return;
+    if (!model || !model->m_instrument.openAttemptFinished) return;
     // Every pass: a reconfiguration may open an instrument again, or another one.
     if (CMainFrame* frame = MainFrame()) frame->ShowInstrumentState(ModeLabelText(*model));
-    if (!model->m_hardwareActive) model->m_profile.cPanOpen = 0;
+    if (!model->m_instrument.hardwareActive) model->m_profile.cPanOpen = 0;
     if (!g_panelsReopened) {
         // The panels that were open at the last close reopen here, once.
         g_panelsReopened = true;

@@ -85,7 +85,7 @@ void CTessarinView::InvalidatePlotArea() {
 void CTessarinView::UpdateStatistics() {
     CHistogram* model = Model();
     if (!m_hWnd || !model) return;
-    const auto texts = ReadoutTexts(model->m_live, model->m_resolution);
+    const auto texts = ReadoutTexts(model->m_live, model->m_meas.resolution);
     for (int i = 0; i < kViewReadouts; ++i) {
         // Only a changed text is set: setting one repaints the control.
         if (GetDlgItemText(kReadoutValueIds[i]) != texts[i])

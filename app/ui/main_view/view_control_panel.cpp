@@ -80,7 +80,7 @@ void ViewControlPanel::Open() {
             return;
         }
     }
-    m_panel->EnableControls(ControlPanelSettingsEnabled(m_view.IsRunning(), model->m_subMode));
+    m_panel->EnableControls(ControlPanelSettingsEnabled(m_view.IsRunning(), model->m_meas.subMode));
     UpdateCaption();
 }
 
@@ -94,7 +94,8 @@ void ViewControlPanel::Sync() {
 void ViewControlPanel::UpdateCaption() {
     CHistogram* model = m_view.Model();
     if (!m_panel || !m_panel->m_hWnd || !model) return;
-    m_panel->SetWindowText(ControlPanelCaption(model->m_hardwareActive != 0, DeviceSerialText));
+    m_panel->SetWindowText(
+        ControlPanelCaption(model->m_instrument.hardwareActive != 0, DeviceSerialText));
 }
 
 void ViewControlPanel::SyncAndShow() {

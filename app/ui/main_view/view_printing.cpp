@@ -114,7 +114,7 @@ void ViewPrinting::PrintHeader(CDC& dc, const PageGeometry& g) {
 void ViewPrinting::PrintPlot(CDC& dc, const PageGeometry& g) {
     CHistogram* model = m_view.Model();
     // The screen's rebuild flag stays as it was: the page is not the screen.
-    const int screenRefresh = model->m_plotRefresh;
+    const int screenRefresh = model->m_display.plotRefresh;
     {
         GdiCanvas canvas(dc);
         const CanvasRect frame{g.plotFrame.left, g.plotFrame.top, g.plotFrame.right,
@@ -122,7 +122,7 @@ void ViewPrinting::PrintPlot(CDC& dc, const PageGeometry& g) {
         const CanvasRect area{g.plotArea.left, g.plotArea.top, g.plotArea.right, g.plotArea.bottom};
         model->DrawPlot(canvas, frame, area, 2, 1, m_print.printLegend);
     }
-    model->m_plotRefresh = screenRefresh;
+    model->m_display.plotRefresh = screenRefresh;
 }
 
 void ViewPrinting::PrintCurveDetails(CDC& dc, const PageGeometry& g, int page) {
@@ -132,7 +132,7 @@ void ViewPrinting::PrintCurveDetails(CDC& dc, const PageGeometry& g, int page) {
         PrintRect bar = where;
         bar.top += g.lineHeight / 2;
         bar.bottom += g.lineHeight / 2;
-        dc.SetTextColor(model->m_traceColors[slot.trace]);
+        dc.SetTextColor(model->m_display.traceColors[slot.trace]);
         DrawTextIn(dc, kDetailBar, bar, DT_LEFT | DT_TOP);
         dc.SetTextColor(RGB(0, 0, 0));
         DrawTextIn(dc, DetailTitle(slot.trace, slot.block) + FormatCollectionDetails(slot.block),

@@ -31,7 +31,7 @@ class DialogHoldSink : public HoldSink {
 };
 
 bool TraceShown(const CHistogram& model, int trace) {
-    return trace >= 0 && trace < kDisplayTraces && model.m_traceMap[trace].shown != 0;
+    return trace >= 0 && trace < kDisplayTraces && model.m_display.traceMap[trace].shown != 0;
 }
 
 }  // namespace
@@ -62,8 +62,9 @@ void ViewReadouts::UpdateCursorColor() {
     if (!m_dataCursor || !model) return;
     const int trace = m_dataCursor->AppliedTrace();
     m_dataCursor->SetSwatchColour(
-        TraceShown(*model, trace) ? static_cast<COLORREF>(model->m_traceColors[trace] & 0xFFFFFF)
-                                  : ::GetSysColor(COLOR_BTNFACE));
+        TraceShown(*model, trace)
+            ? static_cast<COLORREF>(model->m_display.traceColors[trace] & 0xFFFFFF)
+            : ::GetSysColor(COLOR_BTNFACE));
 }
 
 void ViewReadouts::CursorKey(WPARAM virtualKey, bool down) {

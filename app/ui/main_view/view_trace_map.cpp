@@ -36,7 +36,7 @@ void ViewTraceMap::Open() {
 void ViewTraceMap::RefreshTraceMap() {
     CHistogram* model = m_view.Model();
     if (!m_dialog || !model) return;
-    m_dialog->SetTraceColors(model->m_traceColors);
+    m_dialog->SetTraceColors(model->m_display.traceColors);
     TraceMapState state;
     ReadTraceMap(*model, &state);
     m_dialog->SetMapping(state);

@@ -22,7 +22,7 @@ BOOL CAxisPan::Create() {
 }
 
 BOOL CAxisPan::OnInitDialog() {
-    m_values.logarithmic = m_owner.ReadoutModel().m_countAxisLog;
+    m_values.logarithmic = m_owner.ReadoutModel().m_display.countAxisLog;
     CPersPosDialog::OnInitDialog();
     // The spins only report the direction of a click; they keep their position.
     for (int id : {IDC_AP_TIME_MIN_SPIN, IDC_AP_TIME_MAX_SPIN, IDC_AP_COUNT_MIN_SPIN,

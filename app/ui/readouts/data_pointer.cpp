@@ -53,12 +53,13 @@ BOOL CDataPointer::OnInitDialog() {
     const CHistogram& model = m_owner.ReadoutModel();
     m_appliedTrace = 0;
     for (int k = 0; k < kDisplayTraces; ++k) {
-        if (model.m_traceMap[k].shown && model.m_traceMap[k].block == model.m_curBlock) {
+        if (model.m_display.traceMap[k].shown &&
+            model.m_display.traceMap[k].block == model.m_meas.curBlock) {
             m_appliedTrace = k;
             break;
         }
     }
-    m_swatchColour = static_cast<COLORREF>(model.m_traceColors[m_appliedTrace] & 0xFFFFFF);
+    m_swatchColour = static_cast<COLORREF>(model.m_display.traceColors[m_appliedTrace] & 0xFFFFFF);
     m_traceField = m_appliedTrace;
     CDialog::OnInitDialog();
     ::SendDlgItemMessageA(m_hWnd, IDC_DP_TRACE_SPIN, UDM_SETRANGE32, 0, 15);
@@ -156,7 +157,7 @@ BOOL CDataPointer::PreTranslateMessage(MSG* msg) {
 void CDataPointer::UpdateReadouts(int bin) {
     if (!m_hWnd || bin < 0 || bin >= kHistogramBins) return;
     const CHistogram& model = m_owner.ReadoutModel();
-    const int block = model.m_traceMap[m_appliedTrace].block;
+    const int block = model.m_display.traceMap[m_appliedTrace].block;
     const double resolution =
         block >= 0 && block < kCurveBlocks && block < static_cast<int>(model.m_curves.size())
             ? model.m_curves[static_cast<size_t>(block)].resolution

@@ -165,12 +165,12 @@ void CTraceMap::OnBlockChanged(int row) {
 }
 
 void CTraceMap::OnCurveDetails(int row) {
-    m_view->OpenCurveDetails(row, m_view->TraceMapModel().m_traceMap[row].block);
+    m_view->OpenCurveDetails(row, m_view->TraceMapModel().m_display.traceMap[row].block);
 }
 
 void CTraceMap::DeleteBlock(int row) {
     CHistogram& model = m_view->TraceMapModel();
-    const int block = model.m_traceMap[row].block;
+    const int block = model.m_display.traceMap[row].block;
     char question[64];
     std::snprintf(question, sizeof question, "Really delete block %1d?", block);
     if (AfxMessageBox(question, MB_OKCANCEL) != IDOK) return;

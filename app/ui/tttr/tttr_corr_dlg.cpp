@@ -54,7 +54,7 @@ CTTTRCorr::~CTTTRCorr() {
 }
 
 int CTTTRCorr::InputChannels() const {
-    return m_pModel != nullptr ? m_pModel->m_numInputChannels : 0;
+    return m_pModel != nullptr ? m_pModel->m_instrument.numInputChannels : 0;
 }
 
 BOOL CTTTRCorr::OnInitDialog() {

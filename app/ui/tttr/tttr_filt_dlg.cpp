@@ -51,7 +51,7 @@ void CTTTRFilt::SetFilterSettings(const ts770::FilterModelSettings& s) {
 }
 
 int CTTTRFilt::InputChannels() const {
-    return m_pModel != nullptr ? m_pModel->m_numInputChannels : 0;
+    return m_pModel != nullptr ? m_pModel->m_instrument.numInputChannels : 0;
 }
 
 BOOL CTTTRFilt::OnInitDialog() {

@@ -45,20 +45,21 @@ TEST_F(HistogramModel, ConstructionSetsTablesColoursAndProfileValues) {
     EXPECT_EQ(400, g_profileSeenByOpen);  // settings were loaded before opening
     EXPECT_EQ(0, g_applyCalls);
     for (int k = 0; k < kResolutionSteps; ++k) {
-        EXPECT_DOUBLE_EQ(static_cast<double>(1u << k), model->m_resolutionTable[k]) << k;
+        EXPECT_DOUBLE_EQ(static_cast<double>(1u << k), model->m_instrument.resolutionTable[k]) << k;
     }
-    EXPECT_EQ(23, model->m_numBinningSteps);
-    EXPECT_EQ(65536, model->m_histLen);
-    EXPECT_EQ(0, model->m_numInputChannels);
-    EXPECT_EQ(0, model->m_hardwareActive);
-    EXPECT_EQ(0, model->m_trigOutAlways);
-    EXPECT_EQ(0, model->m_trigOutWhileMeasuring);
-    EXPECT_EQ(2, model->m_refClockSource);
+    EXPECT_EQ(23, model->m_instrument.numBinningSteps);
+    EXPECT_EQ(65536, model->m_instrument.histLen);
+    EXPECT_EQ(0, model->m_instrument.numInputChannels);
+    EXPECT_EQ(0, model->m_instrument.hardwareActive);
+    EXPECT_EQ(0, model->m_instrument.trigOutAlways);
+    EXPECT_EQ(0, model->m_instrument.trigOutWhileMeasuring);
+    EXPECT_EQ(2, model->m_instrument.refClockSource);
     EXPECT_EQ(5000, model->m_hw.triggerOutputPeriod);
     const uint32_t colours[kDisplayTraces] = {
         0x640000, 0x0000E6, 0x00C800, 0xFF281E, 0x008CF0, 0xF000F0, 0xDCDC00, 0x000096,
         0x00C8C8, 0x005A00, 0x780078, 0x966400, 0x6450FA, 0x003C46, 0xAA7878, 0x1E0046};
-    for (int i = 0; i < kDisplayTraces; ++i) EXPECT_EQ(colours[i], model->m_traceColors[i]) << i;
+    for (int i = 0; i < kDisplayTraces; ++i)
+        EXPECT_EQ(colours[i], model->m_display.traceColors[i]) << i;
     for (int b = 0; b < kCurveBlocks; b += 37) EXPECT_EQ(nullptr, model->CountBuffer(b));
     EXPECT_EQ(0, model->GetDisplayFirst(15));
     EXPECT_EQ(0, model->GetDisplayEnd(15));
@@ -82,7 +83,7 @@ TEST_F(HistogramModel, ResetFillsTheHeaderTexts) {
     std::strftime(expected, sizeof expected, "%d/%m/%y %H:%M:%S", std::localtime(&t));
     EXPECT_STREQ(expected, h.creationTime);
     EXPECT_EQ(17u, std::strlen(h.creationTime));
-    EXPECT_EQ(1, model->m_resetDone);
+    EXPECT_EQ(1, model->m_docState.resetDone);
 }
 
 TEST_F(HistogramModel, OverlongIdentityTextsAreCutToTheirFields) {
@@ -106,53 +107,53 @@ TEST_F(HistogramModel, NewDocumentKeepsColoursAndBuffersButShowsNoValidCurve) {
     model->m_curves[5].stopReason = 2;
     model->m_curves[5].integralCount = 99;
     model->m_rawDataGuid[5] = "{guid}";
-    model->m_traceColors[3] = 0x123456;
-    model->m_traceMap[0] = TraceMapEntry{5, 0};
-    model->m_curBlock = 17;
-    model->m_seqData = 1;
-    model->m_paramDeviceName = "stage";
+    model->m_display.traceColors[3] = 0x123456;
+    model->m_display.traceMap[0] = TraceMapEntry{5, 0};
+    model->m_meas.curBlock = 17;
+    model->m_dataSet.seqData = 1;
+    model->m_dataSet.paramDeviceName = "stage";
     model->m_live.warnings = 0x10;
-    model->m_numCurves = 3;
-    model->m_plotRefresh = 0;
+    model->m_meas.numCurves = 3;
+    model->m_display.plotRefresh = 0;
     EXPECT_EQ(2, model->CountVisibleCurves());  // traces 0 and 5 map to block 5
 
     model->ResetForNewDocument();
     EXPECT_EQ(buffer, model->CountBuffer(5));
     EXPECT_EQ(1234u, model->CountBuffer(5)[100]);
-    EXPECT_EQ(0x123456u, model->m_traceColors[3]);
+    EXPECT_EQ(0x123456u, model->m_display.traceColors[3]);
     for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(0, model->m_blockValid[b]) << b;
     EXPECT_EQ(0, model->m_curves[5].stopReason);
     EXPECT_EQ(0, model->m_curves[5].integralCount);
     EXPECT_EQ("", model->m_rawDataGuid[5]);
     for (int i = 0; i < kDisplayTraces; ++i) {
-        EXPECT_EQ(i, model->m_traceMap[i].block);
-        EXPECT_EQ(1, model->m_traceMap[i].shown);
+        EXPECT_EQ(i, model->m_display.traceMap[i].block);
+        EXPECT_EQ(1, model->m_display.traceMap[i].shown);
     }
     EXPECT_EQ(0, model->CountVisibleCurves());
-    EXPECT_EQ(0, model->m_curBlock);
-    EXPECT_EQ(0, model->m_seqData);
-    EXPECT_EQ("", model->m_paramDeviceName);
+    EXPECT_EQ(0, model->m_meas.curBlock);
+    EXPECT_EQ(0, model->m_dataSet.seqData);
+    EXPECT_EQ("", model->m_dataSet.paramDeviceName);
     EXPECT_EQ(0, model->m_live.warnings);
-    EXPECT_EQ(0, model->m_numCurves);
-    EXPECT_EQ(32, model->m_bitsPerBin);
-    EXPECT_EQ(1, model->m_plotRefresh);
+    EXPECT_EQ(0, model->m_meas.numCurves);
+    EXPECT_EQ(32, model->m_meas.bitsPerBin);
+    EXPECT_EQ(1, model->m_display.plotRefresh);
 }
 
 TEST_F(HistogramModel, OnlyTheFirstResetCopiesTheProfile) {
     profile.WriteProfileInt("ControlPanel", "AcqResol", 5);
     profile.WriteProfileInt("ControlPanel", "AcqBlock", 200);
     auto model = NewModel();
-    EXPECT_EQ(0, model->m_binning);  // construction leaves the live settings alone
+    EXPECT_EQ(0, model->m_meas.binning);  // construction leaves the live settings alone
     model->ResetForNewDocument();
-    EXPECT_EQ(5, model->m_binning);
-    EXPECT_EQ(0, model->m_curBlock);
-    EXPECT_EQ(0, model->m_firstChannel);
-    EXPECT_EQ(65535, model->m_lastChannel);
+    EXPECT_EQ(5, model->m_meas.binning);
+    EXPECT_EQ(0, model->m_meas.curBlock);
+    EXPECT_EQ(0, model->m_display.firstChannel);
+    EXPECT_EQ(65535, model->m_display.lastChannel);
     EXPECT_EQ(1, g_applyCalls);
     EXPECT_FALSE(CHistogram::IsFirstResetPending());
-    model->m_binning = 9;  // set in the control panel
+    model->m_meas.binning = 9;  // set in the control panel
     model->ResetForNewDocument();
-    EXPECT_EQ(9, model->m_binning);
+    EXPECT_EQ(9, model->m_meas.binning);
     EXPECT_EQ(1, g_applyCalls);
 }
 
@@ -228,10 +229,10 @@ TEST_F(HistogramModel, CountVisibleCurvesIgnoresTheShownFlag) {
     auto model = NewModel();
     model->ResetForNewDocument();
     model->m_blockValid[7] = 1;
-    for (auto& e : model->m_traceMap) e = TraceMapEntry{0, 1};
-    model->m_traceMap[1] = TraceMapEntry{7, 0};    // hidden, but holds data
-    model->m_traceMap[9] = TraceMapEntry{7, 1};    // the same block again
-    model->m_traceMap[2] = TraceMapEntry{600, 1};  // no such block
+    for (auto& e : model->m_display.traceMap) e = TraceMapEntry{0, 1};
+    model->m_display.traceMap[1] = TraceMapEntry{7, 0};    // hidden, but holds data
+    model->m_display.traceMap[9] = TraceMapEntry{7, 1};    // the same block again
+    model->m_display.traceMap[2] = TraceMapEntry{600, 1};  // no such block
     EXPECT_EQ(2, model->CountVisibleCurves());
 }
 

@@ -15,23 +15,23 @@ constexpr const char* kRoundTripFolders[] = {"e:\\data\\run1", "e:\\cont", "e:\\
 
 // Values that differ from every default, inside every range.
 inline void FillDistinctSettings(CHistogram& m) {
-    m.m_drawMode = 0;
-    m.m_timeAxisFrom = 12;
-    m.m_timeAxisTo = 2200000000u;  // beyond the range of int
-    m.m_countAxisFrom = 5;
-    m.m_countAxisTo = 90000;
-    m.m_countAxisLog = 0;
+    m.m_display.drawMode = 0;
+    m.m_display.timeAxisFrom = 12;
+    m.m_display.timeAxisTo = 2200000000u;  // beyond the range of int
+    m.m_display.countAxisFrom = 5;
+    m.m_display.countAxisTo = 90000;
+    m.m_display.countAxisLog = 0;
     m.m_hw.sync = SyncSettings{4, InputChannelSettings{1, -300, -7, 250, 1, -1234, 17}};
     m.m_inputs[0] = InputChannelSettings{1, -400, -9, -600, 0, 555, 42};
     m.m_inputs[1] = InputChannelSettings{0, -1500, -100, 1500, 1, -99999, 160};
-    m.m_binning = 7;
-    m.m_curBlock = 300;
-    m.m_offset = 99999;
-    m.m_subMode = 3;
-    m.m_acqTime = 360000000;
-    m.m_stopCount = 777;
-    m.m_restart = 1;
-    m.m_stopOnOverflow = 1;
+    m.m_meas.binning = 7;
+    m.m_meas.curBlock = 300;
+    m.m_meas.offset = 99999;
+    m.m_meas.subMode = 3;
+    m.m_meas.acqTime = 360000000;
+    m.m_meas.stopCount = 777;
+    m.m_meas.restart = 1;
+    m.m_meas.stopOnOverflow = 1;
     m.m_hw.triggerOutputPeriod = 1677721500;
     m.m_hw.inputHysteresis = 1;
 
@@ -83,12 +83,12 @@ inline void ExpectSameChannel(const InputChannelSettings& a, const InputChannelS
 
 // The live values that the first reset takes from the profile.
 inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
-    EXPECT_EQ(a.m_drawMode, b.m_drawMode);
-    EXPECT_EQ(a.m_timeAxisFrom, b.m_timeAxisFrom);
-    EXPECT_EQ(a.m_timeAxisTo, b.m_timeAxisTo);
-    EXPECT_EQ(a.m_countAxisFrom, b.m_countAxisFrom);
-    EXPECT_EQ(a.m_countAxisTo, b.m_countAxisTo);
-    EXPECT_EQ(a.m_countAxisLog, b.m_countAxisLog);
+    EXPECT_EQ(a.m_display.drawMode, b.m_display.drawMode);
+    EXPECT_EQ(a.m_display.timeAxisFrom, b.m_display.timeAxisFrom);
+    EXPECT_EQ(a.m_display.timeAxisTo, b.m_display.timeAxisTo);
+    EXPECT_EQ(a.m_display.countAxisFrom, b.m_display.countAxisFrom);
+    EXPECT_EQ(a.m_display.countAxisTo, b.m_display.countAxisTo);
+    EXPECT_EQ(a.m_display.countAxisLog, b.m_display.countAxisLog);
     EXPECT_EQ(a.m_hw.sync.divider, b.m_hw.sync.divider);
     const InputChannelSettings* left[3] = {&a.m_hw.sync.input, &a.m_inputs[0], &a.m_inputs[1]};
     const InputChannelSettings* right[3] = {&b.m_hw.sync.input, &b.m_inputs[0], &b.m_inputs[1]};
@@ -96,13 +96,13 @@ inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
         SCOPED_TRACE(i == 0 ? "sync" : (i == 1 ? "input 0" : "input 1"));
         ExpectSameChannel(*left[i], *right[i]);
     }
-    EXPECT_EQ(a.m_binning, b.m_binning);
-    EXPECT_EQ(a.m_offset, b.m_offset);
-    EXPECT_EQ(a.m_subMode, b.m_subMode);
-    EXPECT_EQ(a.m_acqTime, b.m_acqTime);
-    EXPECT_EQ(a.m_stopCount, b.m_stopCount);
-    EXPECT_EQ(a.m_restart, b.m_restart);
-    EXPECT_EQ(a.m_stopOnOverflow, b.m_stopOnOverflow);
+    EXPECT_EQ(a.m_meas.binning, b.m_meas.binning);
+    EXPECT_EQ(a.m_meas.offset, b.m_meas.offset);
+    EXPECT_EQ(a.m_meas.subMode, b.m_meas.subMode);
+    EXPECT_EQ(a.m_meas.acqTime, b.m_meas.acqTime);
+    EXPECT_EQ(a.m_meas.stopCount, b.m_meas.stopCount);
+    EXPECT_EQ(a.m_meas.restart, b.m_meas.restart);
+    EXPECT_EQ(a.m_meas.stopOnOverflow, b.m_meas.stopOnOverflow);
     EXPECT_EQ(a.m_hw.triggerOutputPeriod, b.m_hw.triggerOutputPeriod);
     EXPECT_EQ(a.m_hw.inputHysteresis, b.m_hw.inputHysteresis);
     const ProfileSettings& p = a.m_profile;
@@ -122,7 +122,7 @@ inline void ExpectSameLiveSettings(const CHistogram& a, const CHistogram& b) {
     EXPECT_EQ(p.seq.executablePath, b.m_seq.executablePath);
     EXPECT_EQ(p.seq.nCycles, b.m_seq.nCycles);
     EXPECT_EQ(p.seq.p3Unit, b.m_seq.p3Unit);
-    EXPECT_EQ(p.refClockSource, b.m_refClockSource);
+    EXPECT_EQ(p.refClockSource, b.m_instrument.refClockSource);
 }
 
 // Every loaded field of ProfileSettings; the window placement of the saving model

@@ -50,8 +50,8 @@ TEST_P(AxisRules, LoadedAxesHaveASpan) {
     // The model takes the time axis as loaded.
     CHistogram::SetFirstResetPending(true);
     model.ResetForNewDocument();
-    EXPECT_EQ(model.m_timeAxisFrom, p.tAxisMin) << c.what;
-    EXPECT_EQ(model.m_timeAxisTo, p.tAxisMax) << c.what;
+    EXPECT_EQ(model.m_display.timeAxisFrom, p.tAxisMin) << c.what;
+    EXPECT_EQ(model.m_display.timeAxisTo, p.tAxisMax) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,7 +44,7 @@ TEST_F(SettingsSave, RoundTripReproducesEveryValue) {
     ExpectSameProfile(saver->m_profile, loader->m_profile);
     loader->ResetForNewDocument();
     ExpectSameLiveSettings(*saver, *loader);
-    EXPECT_EQ(0, loader->m_curBlock);  // the stored block is not used by the reset
+    EXPECT_EQ(0, loader->m_meas.curBlock);  // the stored block is not used by the reset
     EXPECT_EQ(300, loader->m_profile.acqBlock);
 }
 
@@ -55,7 +55,7 @@ TEST_F(SettingsSave, FloatsAndMasksAreStoredAsBitPatterns) {
     EXPECT_EQ(static_cast<int>(0x89ABCDEFu),
               profile.GetProfileInt("TTTRFiltered", "IniStrTTTRFiltUseMask0", 0));
     EXPECT_EQ(0x01234567, profile.GetProfileInt("TTTRFiltered", "IniStrTTTRFiltUseMask1", 0));
-    model->m_stopCount = 0xFFFFFFFFu;
+    model->m_meas.stopCount = 0xFFFFFFFFu;
     ASSERT_EQ(1, model->SaveSettings());
     EXPECT_EQ(-1, profile.GetProfileInt("ControlPanel", "AcqStopAt", 0));
 }
@@ -186,9 +186,10 @@ TEST_F(SettingsSave, FlagsAreMaskedAndCurveShowFollowsTheTraceMap) {
     auto model = NewModel();
     model->m_profile.seq.runExecutable = 3;
     model->m_profile.seq.hideWindow = 2;
-    for (int i = 0; i < kDisplayTraces; ++i) model->m_traceMap[i] = TraceMapEntry{i + 100, 0};
-    model->m_traceMap[3].shown = 1;
-    model->m_traceMap[12].shown = 1;
+    for (int i = 0; i < kDisplayTraces; ++i)
+        model->m_display.traceMap[i] = TraceMapEntry{i + 100, 0};
+    model->m_display.traceMap[3].shown = 1;
+    model->m_display.traceMap[12].shown = 1;
     ASSERT_EQ(1, model->SaveSettings());
     EXPECT_EQ(1, profile.GetProfileInt("SeqMode", "SeqRunExe", -1));
     EXPECT_EQ(0, profile.GetProfileInt("SeqMode", "SeqHideWnd", -1));

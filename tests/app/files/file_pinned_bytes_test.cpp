@@ -20,15 +20,15 @@ class PinnedBytes : public MeasFileTest {
     std::unique_ptr<CHistogram> SmallModel() {
         auto m = NewModel();
         CopyFixedText(m->m_header.comment, "pin");
-        m->m_curBlock = 1;
-        m->m_binning = 1;
-        m->m_resolution = 10;
-        m->m_offset = 2;
-        m->m_acqTime = 100;
-        m->m_stopCount = 1000;
-        m->m_timeAxisTo = 50;
-        m->m_countAxisTo = 9999;
-        for (int i = 0; i < kDisplayTraces; ++i) m->m_traceMap[i] = TraceMapEntry{i, i < 2};
+        m->m_meas.curBlock = 1;
+        m->m_meas.binning = 1;
+        m->m_meas.resolution = 10;
+        m->m_meas.offset = 2;
+        m->m_meas.acqTime = 100;
+        m->m_meas.stopCount = 1000;
+        m->m_display.timeAxisTo = 50;
+        m->m_display.countAxisTo = 9999;
+        for (int i = 0; i < kDisplayTraces; ++i) m->m_display.traceMap[i] = TraceMapEntry{i, i < 2};
         CopyFixedText(m->m_hw.model, "Tessarin 770");
         CopyFixedText(m->m_hw.partNumber, "930770");
         CopyFixedText(m->m_hw.version, "1.0");
@@ -38,7 +38,7 @@ class PinnedBytes : public MeasFileTest {
         m->m_hw.numInputChannels = 1;
         m->m_hw.triggerOutputPeriod = 0;
         m->m_hw.sync = SyncSettings{1, InputChannelSettings{0, 0, 0, -100, 0, 0, 0}};
-        m->m_numInputChannels = 1;
+        m->m_instrument.numInputChannels = 1;
         m->m_inputs[0] = InputChannelSettings{1, -50, 10, 0, 0, 25, 0};
         return m;
     }

@@ -135,13 +135,13 @@ TEST_F(FileReaderRefusal, OtherCreatorsGetDefaultDisplaySettingsAndTheModelName)
     Resign(bytes);
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, bytes));
-    EXPECT_EQ(m->m_stopCount, 0xFFFFFFFFu);
-    EXPECT_EQ(m->m_stopOnOverflow, 0);
-    EXPECT_EQ(m->m_restart, 0);
-    EXPECT_EQ(m->m_countAxisLog, 1);
-    EXPECT_EQ(m->m_timeAxisFrom, 0);
-    EXPECT_EQ(m->m_timeAxisTo, 2621);  // 65,536 bins of 40 ps, in ns
-    EXPECT_EQ(m->m_countAxisTo, 0xFFFFFFFFu);
+    EXPECT_EQ(m->m_meas.stopCount, 0xFFFFFFFFu);
+    EXPECT_EQ(m->m_meas.stopOnOverflow, 0);
+    EXPECT_EQ(m->m_meas.restart, 0);
+    EXPECT_EQ(m->m_display.countAxisLog, 1);
+    EXPECT_EQ(m->m_display.timeAxisFrom, 0);
+    EXPECT_EQ(m->m_display.timeAxisTo, 2621);  // 65,536 bins of 40 ps, in ns
+    EXPECT_EQ(m->m_display.countAxisTo, 0xFFFFFFFFu);
     EXPECT_STREQ(m->m_hw.model, "Tessarin 770");
 }
 

@@ -17,7 +17,7 @@ TEST_F(HistogramFileRoundTrip, CurvesInMemories3And7LoadBackIdentically) {
     AddCurve(*a, 3, 65536, 1, 0);
     std::vector<uint8_t> file = Save(*a);
     EXPECT_EQ(statuses, std::vector<std::string>{"                           SAVING FILE... "});
-    EXPECT_EQ(a->m_numCurves, 2);
+    EXPECT_EQ(a->m_meas.numCurves, 2);
     EXPECT_EQ(a->m_curves[7].integralCount, 300 * 2000 + 7 * (299 * 300 / 2));
 
     // Curve k = 0 is memory 3, k = 1 memory 7; the offsets point at the arrays,
@@ -47,10 +47,10 @@ TEST_F(HistogramFileRoundTrip, CurvesInMemories3And7LoadBackIdentically) {
     EXPECT_EQ(b->CountBuffer(3)[65535], 1000u + 65535u * 7u);
     EXPECT_EQ(b->m_curves[7].channelIndex, 1);
     EXPECT_EQ(b->m_curves[3].timeOfRecording, static_cast<uint32_t>(kFixedClock - 3 * 3600));
-    EXPECT_EQ(b->m_traceMap[5].block, 185);
-    EXPECT_EQ(b->m_timeAxisTo, 2000);
-    EXPECT_EQ(b->m_countAxisTo, 3000000000u);
-    EXPECT_EQ(b->m_stopCount, 4000000000u);
+    EXPECT_EQ(b->m_display.traceMap[5].block, 185);
+    EXPECT_EQ(b->m_display.timeAxisTo, 2000);
+    EXPECT_EQ(b->m_display.countAxisTo, 3000000000u);
+    EXPECT_EQ(b->m_meas.stopCount, 4000000000u);
     EXPECT_STREQ(b->m_header.comment, "a comment");
     EXPECT_STREQ(b->m_header.creatorName, "Tessarin 770 Pelmo");
     EXPECT_EQ(b->m_hw.serialNumber, 1234567);
@@ -97,7 +97,7 @@ TEST_F(HistogramFileRoundTrip, AModelWithoutCurvesEndsAtHeaderEnd) {
     ASSERT_TRUE(Load(*b, file));
     EXPECT_EQ(messages, std::vector<std::string>{
                             "The file contains no measured data.\nOnly settings are loaded."});
-    EXPECT_EQ(b->m_numInputChannels, 1);
+    EXPECT_EQ(b->m_instrument.numInputChannels, 1);
     ExpectSameFile(Resave(*b), file);
 }
 
@@ -111,15 +111,15 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     a->m_seq.p2Name = "Temperature";
     a->m_seq.p2Unit = "K";  // parameter 3 name and unit stay empty
     a->BeginSeqDataSet();   // as a SEQ run with its program does
-    a->m_params[0] = MeasurementParameter{0, 1, 2};
-    a->m_params[1] = MeasurementParameter{77.9, 0.5, 80};
+    a->m_dataSet.params[0] = MeasurementParameter{0, 1, 2};
+    a->m_dataSet.params[1] = MeasurementParameter{77.9, 0.5, 80};
     AddCurve(*a, 0, 64, 1);
     a->m_curves[0].subMode = 3;
     a->m_curves[0].parameterValues[0] = 1;
     a->m_curves[0].parameterValues[1] = 78.4;
     a->m_curves[0].parameterValues[2] = -3.25;
     std::vector<uint8_t> file = Save(*a);
-    EXPECT_EQ(a->m_subMode, 3);
+    EXPECT_EQ(a->m_meas.subMode, 3);
     EXPECT_EQ(TagInt(file, TagOffset(file, "MeasDesc_Params", -1)), 3);
     EXPECT_GT(TagOffset(file, "MeasDesc_Param_Unit", 2), 0);  // written although empty
 
@@ -136,8 +136,8 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     b->m_seq.p3Name = "Code";
     ASSERT_TRUE(Load(*b, file));
     EXPECT_EQ(messages, std::vector<std::string>{});
-    EXPECT_EQ(b->m_seqData, 1);
-    EXPECT_EQ(b->m_tresData, 0);
+    EXPECT_EQ(b->m_dataSet.seqData, 1);
+    EXPECT_EQ(b->m_dataSet.tresData, 0);
     // Nothing of the file reaches the user's sequencer: the set is the file's own.
     EXPECT_EQ(b->m_seq.nCycles, 9);
     EXPECT_EQ(b->m_seq.pause, 1500);
@@ -148,11 +148,11 @@ TEST_F(HistogramFileRoundTrip, ThreeParameterSeqSetLoadsButNeverArmsTheSequencer
     EXPECT_EQ(b->m_seq.p2Unit, "bar");
     EXPECT_EQ(b->m_seq.p2Value, 5);
     EXPECT_EQ(b->m_seq.p3Name, "Code");
-    EXPECT_EQ(b->m_seqDataSet.p2Name, "Temperature");
-    EXPECT_EQ(b->m_seqDataSet.p2Unit, "K");
-    EXPECT_EQ(b->m_seqDataSet.p2Value, 77);
-    EXPECT_EQ(b->m_seqDataSet.p3Name, "");
-    EXPECT_DOUBLE_EQ(b->m_params[1].start, 77.9);
+    EXPECT_EQ(b->m_dataSet.sequencer.p2Name, "Temperature");
+    EXPECT_EQ(b->m_dataSet.sequencer.p2Unit, "K");
+    EXPECT_EQ(b->m_dataSet.sequencer.p2Value, 77);
+    EXPECT_EQ(b->m_dataSet.sequencer.p3Name, "");
+    EXPECT_DOUBLE_EQ(b->m_dataSet.params[1].start, 77.9);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[1], 78.4);
     EXPECT_DOUBLE_EQ(b->m_curves[0].parameterValues[2], -3.25);
     // Saved again by that user, the set keeps its three parameters and its own values.
@@ -184,18 +184,18 @@ TEST_F(HistogramFileRoundTrip, LoadedSeqSetGivesWayToTheNextSeqRun) {
 
 TEST_F(HistogramFileRoundTrip, TresSetKeepsItsParameterAndDevice) {
     auto a = FilledModel();
-    a->m_tresData = 1;
-    a->m_paramDeviceName = "Mono-7";
-    a->m_params[0] = MeasurementParameter{400, 5, 700};
+    a->m_dataSet.tresData = 1;
+    a->m_dataSet.paramDeviceName = "Mono-7";
+    a->m_dataSet.params[0] = MeasurementParameter{400, 5, 700};
     AddCurve(*a, 2, 16, 3);
     a->m_curves[2].subMode = 2;
     a->m_curves[2].parameterValues[0] = 455;
     std::vector<uint8_t> file = Save(*a);
     auto b = NewModel();
     ASSERT_TRUE(Load(*b, file));
-    EXPECT_EQ(b->m_tresData, 1);
-    EXPECT_EQ(b->m_paramDeviceName, "Mono-7");
-    EXPECT_DOUBLE_EQ(b->m_params[0].stop, 700);
+    EXPECT_EQ(b->m_dataSet.tresData, 1);
+    EXPECT_EQ(b->m_dataSet.paramDeviceName, "Mono-7");
+    EXPECT_DOUBLE_EQ(b->m_dataSet.params[0].stop, 700);
     EXPECT_DOUBLE_EQ(b->m_curves[2].parameterValues[0], 455);
     ExpectSameFile(Resave(*b), file);
 }

@@ -46,22 +46,22 @@ std::unique_ptr<CHistogram> MeasFileTest::NewModel() {
 std::unique_ptr<CHistogram> MeasFileTest::FilledModel(int channels) {
     auto m = NewModel();
     CopyFixedText(m->m_header.comment, "a comment");
-    m->m_curBlock = 7;
-    m->m_subMode = 1;
-    m->m_binning = 3;
-    m->m_resolution = 40;
-    m->m_offset = 12;
-    m->m_acqTime = 2500;
-    m->m_stopCount = 4000000000u;
-    m->m_stopOnOverflow = 1;
-    m->m_restart = 1;
-    m->m_countAxisLog = 1;
-    m->m_timeAxisFrom = 5;
-    m->m_timeAxisTo = 2000;
-    m->m_countAxisFrom = 10;
-    m->m_countAxisTo = 3000000000u;
+    m->m_meas.curBlock = 7;
+    m->m_meas.subMode = 1;
+    m->m_meas.binning = 3;
+    m->m_meas.resolution = 40;
+    m->m_meas.offset = 12;
+    m->m_meas.acqTime = 2500;
+    m->m_meas.stopCount = 4000000000u;
+    m->m_meas.stopOnOverflow = 1;
+    m->m_meas.restart = 1;
+    m->m_display.countAxisLog = 1;
+    m->m_display.timeAxisFrom = 5;
+    m->m_display.timeAxisTo = 2000;
+    m->m_display.countAxisFrom = 10;
+    m->m_display.countAxisTo = 3000000000u;
     for (int i = 0; i < kDisplayTraces; ++i)
-        m->m_traceMap[i] = TraceMapEntry{(i * 37) % 512, i % 2};
+        m->m_display.traceMap[i] = TraceMapEntry{(i * 37) % 512, i % 2};
     HardwareSettings& hw = m->m_hw;
     CopyFixedText(hw.model, "Tessarin 770");
     CopyFixedText(hw.partNumber, "930770");
@@ -73,7 +73,7 @@ std::unique_ptr<CHistogram> MeasFileTest::FilledModel(int channels) {
     hw.numInputChannels = channels;
     hw.inputHysteresis = 1;
     hw.sync = SyncSettings{4, InputChannelSettings{1, -80, 7, 0, 0, 350, 0}};
-    m->m_numInputChannels = channels;
+    m->m_instrument.numInputChannels = channels;
     m->m_inputs[0] = InputChannelSettings{0, 0, 0, -150, 1, -2000, 12};
     m->m_inputs[1] = InputChannelSettings{1, -60, 9, 0, 0, 4000, 0};
     return m;
@@ -124,7 +124,7 @@ bool MeasFileTest::Load(CHistogram& m, const std::vector<uint8_t>& bytes, int ki
     FILE* f = temp.Open("rb");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return false;
-    m.m_fileKind = kind;
+    m.m_docState.fileKind = kind;
     return ReadFile(m, f);
 }
 

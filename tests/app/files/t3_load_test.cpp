@@ -32,7 +32,7 @@ class T3Load : public MeasFileTest {
   protected:
     std::unique_ptr<CHistogram> RecordingModel(int channels, int mode = 3) {
         auto m = FilledModel(channels);
-        m->m_resolution = kResolution;
+        m->m_meas.resolution = kResolution;
         m->m_tttr.mode = mode;
         m->m_tttr.syncRate = kSyncRate;
         m->m_tttr.channelRates[0] = 1111;
@@ -153,10 +153,10 @@ TEST_F(T3Load, RecordsIntoOneCurvePerChannel) {
         EXPECT_EQ(m->m_curves[0].numberOfBins, kHistogramBins);
         EXPECT_EQ(m->m_curves[1].inputRate, 2222);
         EXPECT_EQ(m->m_curves[0].stopAfter, 1000);
-        EXPECT_EQ(m->m_subMode, 1);
-        EXPECT_EQ(m->m_traceMap[1].shown, 1);
-        EXPECT_EQ(m->m_traceMap[2].shown, 0);
-        EXPECT_EQ(m->m_traceMap[9].block, 9);
+        EXPECT_EQ(m->m_meas.subMode, 1);
+        EXPECT_EQ(m->m_display.traceMap[1].shown, 1);
+        EXPECT_EQ(m->m_display.traceMap[2].shown, 0);
+        EXPECT_EQ(m->m_display.traceMap[9].block, 9);
         EXPECT_EQ(m->m_rawDataGuid[1], kFixedGuid);
         EXPECT_EQ(m->m_tttr.markerHoldoff, 55);
         EXPECT_EQ(m->m_tttr.markerEdges[2], 1);
@@ -204,7 +204,7 @@ TEST_F(T3Load, RefusalsLeaveTheModelAlone) {
         EXPECT_FALSE(Load(*m, File(c.records, c.channels, c.claimed), 1));
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_EQ(m->m_blockValid[0], 0);
-        EXPECT_EQ(m->m_numInputChannels, 0);  // the settings did not come in either
+        EXPECT_EQ(m->m_instrument.numInputChannels, 0);  // the settings did not come in either
     }
     std::vector<uint8_t> t2 = File({Event(0, 1, 1)});
     SetTagInt(t2, "TTResultFormat_TTTRRecType", -1, 0x00010207);
@@ -218,7 +218,7 @@ TEST_F(T3Load, CancelKeepsTheSettingsWithoutCurves) {
     rangeAnswer = false;
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, File({Event(0, 1, 1)}), 1));
-    EXPECT_EQ(m->m_numInputChannels, 2);
+    EXPECT_EQ(m->m_instrument.numInputChannels, 2);
     EXPECT_EQ(m->m_tttr.syncRate.load(), kSyncRate);
     for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(m->m_blockValid[b], 0) << b;
     EXPECT_EQ(applyCalls, 1);
@@ -227,16 +227,16 @@ TEST_F(T3Load, CancelKeepsTheSettingsWithoutCurves) {
 TEST_F(T3Load, OnlyTheTimeTaggedLoadMarksItsDataAsHistogrammedFromSuchAFile) {
     auto m = NewModel();
     ASSERT_TRUE(Load(*m, File({Event(0, 5, 9)}), 1));
-    EXPECT_EQ(m->m_tttrSourceData, 1);
+    EXPECT_EQ(m->m_docState.tttrSourceData, 1);
     // A refused histogram file changes nothing; a loaded one brings data of its own.
     std::vector<uint8_t> histogram = Save(*FilledModel());
     std::vector<uint8_t> broken = histogram;
     SetTagText(broken, "HW_Type", -1, "Other");
     Resign(broken);
     EXPECT_FALSE(Load(*m, broken));
-    EXPECT_EQ(m->m_tttrSourceData, 1);
+    EXPECT_EQ(m->m_docState.tttrSourceData, 1);
     ASSERT_TRUE(Load(*m, histogram));
-    EXPECT_EQ(m->m_tttrSourceData, 0);
+    EXPECT_EQ(m->m_docState.tttrSourceData, 0);
 }
 
 TEST_F(T3Load, ACountBeyondTheFileIsClampedAndRatesNeverDivideByZero) {
@@ -366,7 +366,7 @@ TEST_F(T3Load, OnlyAnUnfinishedRecordingLoadsWithoutItsChecksum) {
         std::FILE* f = temp.Open("rb");
         ASSERT_NE(f, nullptr);
         auto loaded = NewModel();
-        loaded->m_fileKind = 1;
+        loaded->m_docState.fileKind = 1;
         messages.clear();
         EXPECT_EQ(ReadFile(*loaded, f, c.named), c.loads);
         temp.Close();
@@ -410,7 +410,7 @@ TEST_F(T3Load, LongHistogrammingTellsItsProgressAndCanBeCancelled) {
     auto cancelled = NewModel();
     ASSERT_TRUE(Load(*cancelled, file, 1));
     EXPECT_EQ(calls.size(), 1u);
-    EXPECT_EQ(cancelled->m_numInputChannels, 2);
+    EXPECT_EQ(cancelled->m_instrument.numInputChannels, 2);
     EXPECT_EQ(cancelled->m_tttr.syncRate.load(), kSyncRate);
     for (int b = 0; b < kCurveBlocks; ++b) ASSERT_EQ(cancelled->m_blockValid[b], 0) << b;
     EXPECT_EQ(Counted(*cancelled, 0), 0);
@@ -443,7 +443,7 @@ TEST_F(T3Load, RecordsBeyond4GiBOfASparseFile) {
     rangeFrom = static_cast<double>(skipped);
     auto loaded = NewModel();
     FILE* f = temp.Open("rb");
-    loaded->m_fileKind = 1;
+    loaded->m_docState.fileKind = 1;
     ASSERT_TRUE(ReadFile(*loaded, f));
     temp.Close();
     EXPECT_EQ(rangeOffered, static_cast<double>(total));

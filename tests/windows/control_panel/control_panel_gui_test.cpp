@@ -96,7 +96,7 @@ TEST_F(ControlPanelGui, ShowsItsRowsAppliesOnEnterAndStaysOpen) {
     gui::SetControlText(w, IDC_CP_TIME, "2.5");
     PressEnterIn(w, IDC_CP_TIME);
     Pump();
-    EXPECT_EQ(2500, host.model->m_acqTime);
+    EXPECT_EQ(2500, host.model->m_meas.acqTime);
     EXPECT_TRUE(::IsWindowVisible(w));
     EXPECT_FALSE(host.closed);
 
@@ -112,14 +112,14 @@ TEST_F(ControlPanelGui, ShowsItsRowsAppliesOnEnterAndStaysOpen) {
     PressEnterIn(w, IDC_CP_TIME);
     Pump();
     EXPECT_EQ("Enter a number between 0.001 and 360000.", box.get());
-    EXPECT_EQ(2500, host.model->m_acqTime);
+    EXPECT_EQ(2500, host.model->m_meas.acqTime);
     EXPECT_TRUE(host.lib.calls.empty());
 
     // The time spin steps through the decades and applies.
     gui::SetControlText(w, IDC_CP_TIME, "9");
     ClickSpin(w, IDC_CP_TIME_SPIN, 1);
     EXPECT_EQ("10", gui::ControlText(w, IDC_CP_TIME));
-    EXPECT_EQ(10000, host.model->m_acqTime);
+    EXPECT_EQ(10000, host.model->m_meas.acqTime);
     const int beepsBefore = g_beeps;
     gui::SetControlText(w, IDC_CP_TIME, "0.001");
     ClickSpin(w, IDC_CP_TIME_SPIN, -1);

@@ -25,15 +25,16 @@ class PanelHost : public ControlPanelOwner {
         CHistogram::SetFirstResetPending(false);
         model =
             NewActiveModel(WithInstrument(TestServices(profile, environment), &lib, &host), channels);
-        model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
-        model->m_histLen = 65536;
-        model->m_acqTime = 1000;
-        model->m_subMode = 1;
-        model->m_stopCount = 100;
+        model->m_instrument.features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
+        model->m_instrument.histLen = 65536;
+        model->m_meas.acqTime = 1000;
+        model->m_meas.subMode = 1;
+        model->m_meas.stopCount = 100;
         model->m_hw.sync.divider = 1;
         model->m_hw.triggerOutputPeriod = 700;
-        model->m_numBinningSteps = 20;
-        for (int k = 0; k < kResolutionSteps; ++k) model->m_resolutionTable[k] = 5.0 * (1 << k);
+        model->m_instrument.numBinningSteps = 20;
+        for (int k = 0; k < kResolutionSteps; ++k)
+            model->m_instrument.resolutionTable[k] = 5.0 * (1 << k);
         model->m_hw.sync.input = InputChannelSettings{TRGMODE_ETR, -50, -10, -100, 0, 0, 0};
         for (InputChannelSettings& in : model->m_inputs)
             in = InputChannelSettings{TRGMODE_ETR, -60, -12, -80, 0, 0, 0};

@@ -40,7 +40,7 @@ TEST(SeqRunGui, StepsRunTheProgramAndTheRunEndsAtItsNegativeExitCode) {
 
     PanelHost host(2);
     host.lib.ctc = 1;  // every step's acquisition completes at its first tick
-    host.model->m_subMode = 3;
+    host.model->m_meas.subMode = 3;
     host.model->m_seq.nCycles = 3;
     host.model->m_seq.runExecutable = 1;
     host.model->m_seq.hideWindow = 1;

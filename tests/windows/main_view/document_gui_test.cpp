@@ -130,7 +130,8 @@ class DocumentTest : public ::testing::Test {
 
     // Curves in the blocks of the given traces, shown, with counts that differ per bin.
     void ShowCurves(int traces, uint32_t scale = 1) {
-        for (int k = 0; k < kDisplayTraces; ++k) m_model->m_traceMap[k] = TraceMapEntry{k, 0};
+        for (int k = 0; k < kDisplayTraces; ++k)
+            m_model->m_display.traceMap[k] = TraceMapEntry{k, 0};
         for (int k = 0; k < traces; ++k) {
             uint32_t* counts = m_model->AllocateCountBuffer(k);
             ASSERT_NE(counts, nullptr);
@@ -140,10 +141,10 @@ class DocumentTest : public ::testing::Test {
             m_model->m_curves[static_cast<size_t>(k)].resolution = kResolutionPs;
             m_model->m_curves[static_cast<size_t>(k)].numberOfBins = kHistogramBins;
             m_model->m_blockValid[k] = 1;
-            m_model->m_traceMap[k] = TraceMapEntry{k, 1};
+            m_model->m_display.traceMap[k] = TraceMapEntry{k, 1};
         }
-        m_model->m_timeAxisFrom = 0;
-        m_model->m_timeAxisTo = kAxisToNs;
+        m_model->m_display.timeAxisFrom = 0;
+        m_model->m_display.timeAxisTo = kAxisToNs;
     }
     // A menu command of the main window; a file dialog it opens is answered with path.
     std::string Command(UINT id, const std::string& path = "") {
@@ -207,7 +208,7 @@ TEST_F(DocumentTest, ExportHoldsEveryBinWhileCopyKeepsToTheTimeAxis) {
 TEST_F(DocumentTest, NewDataShowInTheCommentLineAxisPanelAndTraceMap) {
     BoxAnswerer boxes;
     ShowCurves(2);
-    m_model->m_traceMap[1] = TraceMapEntry{5, 1};
+    m_model->m_display.traceMap[1] = TraceMapEntry{5, 1};
     CTessarinView* view = m_frame->TessarinView();
     ASSERT_NE(view, nullptr);
     ::SetDlgItemTextA(view->m_hWnd, IDC_COMMENT, "Before New");
@@ -220,14 +221,15 @@ TEST_F(DocumentTest, NewDataShowInTheCommentLineAxisPanelAndTraceMap) {
     ASSERT_EQ(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(kAxisToNs));
     ASSERT_EQ(gui::ControlText(map, trace_map_ids::kBlock[1]), "5");
     // A time axis the panel does not show yet.
-    m_model->m_timeAxisTo = 2 * kAxisToNs;
+    m_model->m_display.timeAxisTo = 2 * kAxisToNs;
 
     // What the program's New command does.
     ASSERT_NE(m_template->OpenDocumentFile(""), nullptr);
     EXPECT_EQ(gui::ControlText(view->m_hWnd, IDC_COMMENT), "Untitled");
-    EXPECT_EQ(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(m_model->m_timeAxisTo));
+    EXPECT_EQ(gui::ControlText(axis, IDC_AP_TIME_MAX),
+              std::to_string(m_model->m_display.timeAxisTo));
     EXPECT_NE(gui::ControlText(axis, IDC_AP_TIME_MAX), std::to_string(kAxisToNs));
-    EXPECT_EQ(m_model->m_traceMap[1].block, 1);  // new data map trace k to block k
+    EXPECT_EQ(m_model->m_display.traceMap[1].block, 1);  // new data map trace k to block k
     EXPECT_EQ(gui::ControlText(map, trace_map_ids::kBlock[1]), "1");
     EXPECT_EQ(boxes.Take(), std::vector<std::string>{});
 }
@@ -236,7 +238,7 @@ TEST_F(DocumentTest, SavedTimeTaggedDataAreSavedOverOnlyAfterThePrompt) {
     ShowCurves(1);
     m_model->m_profile.promptOverwrite = 1;
     // As after loading run.btu: the data were histogrammed from a time-tagged file.
-    m_model->m_tttrSourceData = 1;
+    m_model->m_docState.tttrSourceData = 1;
     m_doc->SetPathName(Path("run.btu"), FALSE);
     m_doc->SetModifiedFlag(TRUE);
     BoxAnswerer boxes;

@@ -79,16 +79,16 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, RemovalOfTheInstrumentInUseOnly) {
     void* const ours = reinterpret_cast<void*>(0x5150);
     m_frame->SetNotificationHandle(ours);
-    m_model->m_hardwareActive = 1;
+    m_model->m_instrument.hardwareActive = 1;
     BoxAnswerer boxes;
 
     // Another instrument's removal, another event, another broadcast kind: untouched.
     EXPECT_EQ(RemovalOf(reinterpret_cast<HANDLE>(0x6160)), TRUE);
     EXPECT_EQ(::SendMessageA(m_frame->m_hWnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0), TRUE);
-    EXPECT_EQ(m_model->m_hardwareActive, 1);
+    EXPECT_EQ(m_model->m_instrument.hardwareActive, 1);
 
     EXPECT_EQ(RemovalOf(ours), TRUE);
-    EXPECT_EQ(m_model->m_hardwareActive, 0);
+    EXPECT_EQ(m_model->m_instrument.hardwareActive, 0);
     EXPECT_EQ(StatusPane(), "           USB device unexpectedly disconnected! ");
     EXPECT_EQ(m_frame->TessarinView()->IsRunning(), 0);
     EXPECT_EQ(m_frame->ModeLabel(), "File Viewing Mode");

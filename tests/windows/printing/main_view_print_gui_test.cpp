@@ -112,19 +112,20 @@ class MainViewPrintTest : public measfile::MeasFileTest {
         m_doc->SetPathName(m_path, FALSE);
         CHistogram& model = m_doc->Model();
         for (int k = 0; k < kDisplayTraces; ++k) {
-            model.m_traceMap[k] = TraceMapEntry{k < kShownTraces ? k : 100 + k, k < kShownTraces};
+            model.m_display.traceMap[k] =
+                TraceMapEntry{k < kShownTraces ? k : 100 + k, k < kShownTraces};
             model.m_blockValid[100 + k] = 0;
         }
         ASSERT_EQ(model.CountVisibleCurves(), kShownTraces);
         // The curves fill the plot (800 bins of 20 ps).
-        model.m_timeAxisFrom = 0;
-        model.m_timeAxisTo = 16;
+        model.m_display.timeAxisFrom = 0;
+        model.m_display.timeAxisTo = 16;
         // What the screen drew last: paper must leave it as it is.
         for (int k = 0; k < kDisplayTraces; ++k) {
             model.DisplayBuffer(k).first = 1000 + k;
             model.DisplayBuffer(k).count = 7 + k;
         }
-        model.m_plotRefresh = 1;
+        model.m_display.plotRefresh = 1;
     }
     void ExpectScreenStateKept() {
         CHistogram& model = m_doc->Model();
@@ -132,7 +133,7 @@ class MainViewPrintTest : public measfile::MeasFileTest {
             EXPECT_EQ(model.DisplayBuffer(k).first, 1000 + k) << "trace " << k;
             EXPECT_EQ(model.DisplayBuffer(k).count, 7 + k) << "trace " << k;
         }
-        EXPECT_EQ(model.m_plotRefresh, 1);
+        EXPECT_EQ(model.m_display.plotRefresh, 1);
     }
     void Command(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
     // Clicks a button of the preview bar as the user would (on this thread).

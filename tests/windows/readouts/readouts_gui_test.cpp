@@ -133,8 +133,8 @@ TEST_F(ReadoutsTest, AxisPanelByAltAReopensWhereItWasClosed) {
     ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().AxisPanel() != nullptr; }));
     HWND panel = m_view->Readouts().AxisPanel()->m_hWnd;
     EXPECT_EQ(gui::WindowText(panel), "Tessarin 770 Axis Panel");
-    EXPECT_EQ(Text(panel, IDC_AP_TIME_MAX), std::to_string(m_model->m_timeAxisTo));
-    EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), std::to_string(m_model->m_countAxisTo));
+    EXPECT_EQ(Text(panel, IDC_AP_TIME_MAX), std::to_string(m_model->m_display.timeAxisTo));
+    EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), std::to_string(m_model->m_display.countAxisTo));
     ::SetWindowPos(panel, nullptr, 333, 222, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
     // The frame's close records the open panel and closes it, its position kept.
@@ -145,7 +145,7 @@ TEST_F(ReadoutsTest, AxisPanelByAltAReopensWhereItWasClosed) {
     EXPECT_EQ(m_profile.GetProfileInt("AxisPanel", "WindowPosX", -1), 333);
 
     // The next start's first idle moment opens it again, where it was.
-    m_model->m_openAttemptFinished = 1;
+    m_model->m_instrument.openAttemptFinished = 1;
     m_view->UpdateTitleOnIdle();
     ASSERT_NE(m_view->Readouts().AxisPanel(), nullptr);
     const RECT r = ScreenRectOf(m_view->Readouts().AxisPanel()->m_hWnd);
@@ -172,11 +172,11 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     ASSERT_TRUE(PumpProgram([&] { return m_view->Readouts().AxisPanel() != nullptr; }));
     HWND panel = m_view->Readouts().AxisPanel()->m_hWnd;
     ::SetWindowPos(panel, HWND_TOP, 950, 100, 0, 0, SWP_NOSIZE);
-    m_model->m_countAxisLog = 0;
-    m_model->m_timeAxisFrom = 0;
-    m_model->m_timeAxisTo = 100;
-    m_model->m_countAxisFrom = 0;
-    m_model->m_countAxisTo = 1000;
+    m_model->m_display.countAxisLog = 0;
+    m_model->m_display.timeAxisFrom = 0;
+    m_model->m_display.timeAxisTo = 100;
+    m_model->m_display.countAxisFrom = 0;
+    m_model->m_display.countAxisTo = 1000;
     m_view->Readouts().SyncAxisPanel();
     EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), "1000");
     PumpProgram([] { return false; }, 100);
@@ -185,9 +185,9 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     ::ValidateRect(m_view->m_hWnd, nullptr);
     gui::SetControlText(panel, IDC_AP_COUNT_MAX, "5000");
     gui::ClickButton(panel, IDC_AP_APPLY);
-    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_countAxisTo == 5000u; }));
+    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_display.countAxisTo == 5000u; }));
     EXPECT_TRUE(ViewInvalidIn(frame));
-    EXPECT_EQ(m_model->m_plotRefresh, 1);
+    EXPECT_EQ(m_model->m_display.plotRefresh, 1);
 
     // Enter in the field.
     PumpProgram([] { return false; }, 50);
@@ -196,7 +196,7 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     ::SetForegroundWindow(panel);
     ::SetFocus(::GetDlgItem(panel, IDC_AP_COUNT_MAX));
     PressKey(VK_RETURN);
-    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_countAxisTo == 7000u; }));
+    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_display.countAxisTo == 7000u; }));
     EXPECT_TRUE(ViewInvalidIn(frame));
     EXPECT_NE(m_view->Readouts().AxisPanel(), nullptr);  // the panel stays
 
@@ -204,16 +204,16 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     PumpProgram([] { return false; }, 50);
     ::ValidateRect(m_view->m_hWnd, nullptr);
     gui::ClickButton(panel, IDC_AP_LOG);
-    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_countAxisLog == 1; }));
+    EXPECT_TRUE(PumpWithoutPaint([&] { return m_model->m_display.countAxisLog == 1; }));
     EXPECT_TRUE(ViewInvalidIn(frame));
-    EXPECT_EQ(m_model->m_countAxisTo, 7000u);
-    EXPECT_EQ(m_model->m_timeAxisTo, 100u);
+    EXPECT_EQ(m_model->m_display.countAxisTo, 7000u);
+    EXPECT_EQ(m_model->m_display.timeAxisTo, 100u);
 
     // A real click on the upper arrow of the count maximum: the next decade.
     PumpProgram([] { return false; }, 50);
     const RECT spin = ScreenRectOf(::GetDlgItem(panel, IDC_AP_COUNT_MAX_SPIN));
     ClickAt({(spin.left + spin.right) / 2, spin.top + (spin.bottom - spin.top) / 4});
-    EXPECT_TRUE(PumpProgram([&] { return m_model->m_countAxisTo == 10000u; }));
+    EXPECT_TRUE(PumpProgram([&] { return m_model->m_display.countAxisTo == 10000u; }));
     EXPECT_EQ(Text(panel, IDC_AP_COUNT_MAX), "10000");
     gui::SaveScreenshot(panel, gui::ArtifactPath("axis_panel.png"));
 
@@ -224,7 +224,7 @@ TEST_F(ReadoutsTest, AxisPanelAppliesByButtonEnterScaleAndSpinAndRefusesARange) 
     ASSERT_TRUE(PumpProgram([&] { return boxes.Count() == 1; }));
     const std::vector<std::string> seen = boxes.Take();
     EXPECT_EQ(seen[0], "Enter an integer between 1 and 2200000000.");
-    EXPECT_EQ(m_model->m_timeAxisTo, 100u);
+    EXPECT_EQ(m_model->m_display.timeAxisTo, 100u);
     EXPECT_NE(m_view->Readouts().AxisPanel(), nullptr);
 }
 
@@ -318,11 +318,11 @@ void FillTrace(CHistogram& model, int block) {
     for (int i = 0; i < 100; ++i) counts[i] = static_cast<uint32_t>(i * 10);
     model.m_curves[block].numberOfBins = 100;
     model.m_curves[block].resolution = 25;
-    model.m_timeAxisFrom = 0;
-    model.m_timeAxisTo = 3;
-    model.m_countAxisFrom = 0;
-    model.m_countAxisTo = 1000;
-    model.m_countAxisLog = 0;
+    model.m_display.timeAxisFrom = 0;
+    model.m_display.timeAxisTo = 3;
+    model.m_display.countAxisFrom = 0;
+    model.m_display.countAxisTo = 1000;
+    model.m_display.countAxisLog = 0;
 }
 
 std::string TimeText(float ns) {
@@ -332,9 +332,9 @@ std::string TimeText(float ns) {
 }
 
 TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
-    for (int k = 0; k < kDisplayTraces; ++k) m_model->m_traceMap[k] = TraceMapEntry{k, 1};
-    m_model->m_traceMap[15].shown = 0;
-    m_model->m_curBlock = 0;
+    for (int k = 0; k < kDisplayTraces; ++k) m_model->m_display.traceMap[k] = TraceMapEntry{k, 1};
+    m_model->m_display.traceMap[15].shown = 0;
+    m_model->m_meas.curBlock = 0;
     m_model->m_curves[0].resolution = 25;
     FillTrace(*m_model, 0);
     // The plot's drawing fills the display buffer the cursor picks from.
@@ -357,7 +357,7 @@ TEST_F(ReadoutsTest, DataCursorPicksByClickArrowsAndShiftAndRefusesTrace20) {
     ::ScreenToClient(dialog, &middle);
     HDC dc = ::GetDC(dialog);
     EXPECT_EQ(::GetPixel(dc, middle.x, middle.y),
-              static_cast<COLORREF>(m_model->m_traceColors[0] & 0xFFFFFF));
+              static_cast<COLORREF>(m_model->m_display.traceColors[0] & 0xFFFFFF));
     ::ReleaseDC(dialog, dc);
     const DisplayCurveBuffer& b = m_model->DisplayBuffer(0);
 

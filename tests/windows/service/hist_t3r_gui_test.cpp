@@ -193,7 +193,7 @@ TEST_F(HistT3RGuiTest, ALongLoadShowsItsProgressAndCancelStopsIt) {
     auto loaded = NewModel();
     FILE* f = temp.Open("rb");
     ASSERT_NE(f, nullptr);
-    loaded->m_fileKind = 1;
+    loaded->m_docState.fileKind = 1;
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_TRUE(ReadFile(*loaded, f));
     const ULONGLONG took = ::GetTickCount64() - start;

@@ -26,8 +26,8 @@ class ViewHost : public TraceMapOwner {
     ViewHost() {
         CHistogram::SetFirstResetPending(true);
         model = std::make_unique<CHistogram>(TestServices(profile, environment));
-        for (int k = 0; k < kDisplayTraces; ++k) model->m_traceMap[k] = TraceMapEntry{k, 1};
-        model->m_resolution = 4;
+        for (int k = 0; k < kDisplayTraces; ++k) model->m_display.traceMap[k] = TraceMapEntry{k, 1};
+        model->m_meas.resolution = 4;
         uint32_t* counts = model->AllocateCountBuffer(0);
         for (int i = 0; i < 4096; ++i) counts[i] = i >= 1000 && i < 1010 ? 500 : 10;
         model->m_curves[0].numberOfBins = 4096;
@@ -42,7 +42,7 @@ class ViewHost : public TraceMapOwner {
     void RefreshTraceMap() override {
         if (!dialog) return;
         readouts = ComputeTraceMapReadouts(*model);
-        dialog->SetTraceColors(model->m_traceColors);
+        dialog->SetTraceColors(model->m_display.traceColors);
         TraceMapState state;
         ReadTraceMap(*model, &state);
         dialog->SetMapping(state);
@@ -163,13 +163,13 @@ TEST_F(TraceMapGuiTest, BlockOutsideTheRangeIsRefusedAndTheMappingStays) {
         gui::SetControlText(hwnd, ids::kBlock[0], "600");
         EXPECT_EQ(answer.Wait(), "Enter an integer between 0 and 511.");
     }
-    EXPECT_EQ(host.model->m_traceMap[0].block, 0);
+    EXPECT_EQ(host.model->m_display.traceMap[0].block, 0);
     gui::SetControlText(hwnd, ids::kBlock[0], "x");  // not a number: ignored
     Pump();
-    EXPECT_EQ(host.model->m_traceMap[0].block, 0);
+    EXPECT_EQ(host.model->m_display.traceMap[0].block, 0);
     gui::SetControlText(hwnd, ids::kBlock[0], "37");
     Pump();
-    EXPECT_EQ(host.model->m_traceMap[0].block, 37);
+    EXPECT_EQ(host.model->m_display.traceMap[0].block, 37);
     EXPECT_FALSE(Enabled(ids::kClear[0]));  // block 37 holds nothing
 }
 
@@ -192,38 +192,38 @@ TEST_F(TraceMapGuiTest, DigitsTypedIntoABlockFieldLandInTheirOrder) {
     type(VK_BACK);
     ASSERT_TRUE(input::PumpUntil([&] { return gui::ControlText(hwnd, ids::kBlock[2]).empty(); }));
     type('1');
-    ASSERT_TRUE(input::PumpUntil([&] { return host.model->m_traceMap[2].block == 1; }));
+    ASSERT_TRUE(input::PumpUntil([&] { return host.model->m_display.traceMap[2].block == 1; }));
     type('2');
     input::PumpUntil([&] { return gui::ControlText(hwnd, ids::kBlock[2]).size() == 2; });
     Pump();
     EXPECT_EQ(gui::ControlText(hwnd, ids::kBlock[2]), "12");
-    EXPECT_EQ(host.model->m_traceMap[2].block, 12);
+    EXPECT_EQ(host.model->m_display.traceMap[2].block, 12);
     gui::SaveScreenshot(hwnd, gui::ArtifactPath("trace_map_typed_12.png"));
 }
 
 TEST_F(TraceMapGuiTest, PresetsKeepTheShownFlagsAndTheSeqResetHidesTracesEightOn) {
     Click(ids::kShow[2]);
-    EXPECT_EQ(host.model->m_traceMap[2].shown, 0);
+    EXPECT_EQ(host.model->m_display.traceMap[2].shown, 0);
     Click(IDC_TRACEMAP_PRESET16);
     for (int k = 0; k < kDisplayTraces; ++k) {
-        EXPECT_EQ(host.model->m_traceMap[k].block, 16 + k);
-        EXPECT_EQ(host.model->m_traceMap[k].shown, k == 2 ? 0 : 1);
+        EXPECT_EQ(host.model->m_display.traceMap[k].block, 16 + k);
+        EXPECT_EQ(host.model->m_display.traceMap[k].shown, k == 2 ? 0 : 1);
         EXPECT_EQ(gui::ControlText(hwnd, ids::kBlock[k]), std::to_string(16 + k));
     }
     host.dialog->ResetMapping(1);  // a SEQ run starts
     for (int k = 0; k < kDisplayTraces; ++k) {
-        EXPECT_EQ(host.model->m_traceMap[k].shown, k == 0 ? 1 : 0);
+        EXPECT_EQ(host.model->m_display.traceMap[k].shown, k == 0 ? 1 : 0);
     }
     host.dialog->ResetMapping(255);  // and ends
     for (int k = 0; k < kDisplayTraces; ++k) {
-        EXPECT_EQ(host.model->m_traceMap[k].block, k);
-        EXPECT_EQ(host.model->m_traceMap[k].shown, k < 8 ? 1 : 0) << k;
+        EXPECT_EQ(host.model->m_display.traceMap[k].block, k);
+        EXPECT_EQ(host.model->m_display.traceMap[k].shown, k < 8 ? 1 : 0) << k;
         EXPECT_EQ(Checked(ids::kShow[k]), k < 8) << k;
     }
     Click(IDC_TRACEMAP_NONE);
-    EXPECT_EQ(host.model->m_traceMap[0].shown, 0);
+    EXPECT_EQ(host.model->m_display.traceMap[0].shown, 0);
     Click(IDC_TRACEMAP_ALL);
-    EXPECT_EQ(host.model->m_traceMap[15].shown, 1);
+    EXPECT_EQ(host.model->m_display.traceMap[15].shown, 1);
     EXPECT_GT(host.redraws, 0);
 }
 
@@ -259,7 +259,7 @@ TEST_F(TraceMapGuiTest, RowButtonsAreDisabledWhileMeasuringAndCloseEndsTheDialog
 }
 
 TEST_F(TraceMapGuiTest, CaptionNamesTheKindOfData) {
-    host.model->m_seqData = 1;
+    host.model->m_dataSet.seqData = 1;
     host.dialog->UpdateBlockList(false);
     EXPECT_EQ(gui::WindowText(hwnd), "Tessarin 770 Trace Mapping - (this is a SEQ mode file)");
 }

@@ -115,7 +115,7 @@ struct ReaderLoad {
         ModelServices services = HeadlessServices(profile, environment);
         services.showMessage = [this](const char* text) { messages.push_back(text); };
         model = NewHeadlessModel(services);
-        model->m_fileKind = 1;
+        model->m_docState.fileKind = 1;
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
             read = ReadFile(*model, file);
             std::fclose(file);

@@ -1,11 +1,13 @@
 #pragma once
-// A scripted instrument behind the instrument control's library interface, and a host
-// that records what the user would see. Every call is logged as "Name arg arg"; a
-// result can be set per call name.
+// A scripted instrument behind the program's library interface, and a host that
+// records what the user would see. Every call is logged as "Name arg arg"; a result
+// can be set per call name. The discovery's calls find instruments at the indices
+// that openResults names.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +39,15 @@ class FakeInstrument : public InstrumentApi {
     std::vector<std::vector<unsigned int>> fifoReads;  // one per ReadFiFo, then none
     int moduleModel = 0x770;
     int moduleVersion = 0x0102;
+    std::string version = "2.0";
+
+    // The discovery: what an open of each index answers (absent: no instrument there)
+    // and the serial it gives; the answers of successive InitializeAt calls (then the
+    // result set for the name); the library's debug report.
+    std::map<int, int> openResults;
+    std::map<int, std::string> serials;
+    std::deque<int> initResults;
+    std::string debugInfo = "last error: NONE \n";
 
     int Count(const std::string& prefix) const {
         int n = 0;
@@ -53,9 +64,7 @@ class FakeInstrument : public InstrumentApi {
 
     int Initialize(int mode, int ref) override { return Log("Initialize", {mode, ref}); }
     int GetHardwareInfo(char* m, char* p, char* v) override {
-        std::strncpy(m, model.c_str(), 24);
-        std::strncpy(p, "930770", 8);
-        std::strncpy(v, "2.0", 8);
+        FillHardwareInfo(m, p, v);
         return Log("GetHardwareInfo", {});
     }
     int GetSerialNumber(char* s) override {
@@ -142,7 +151,78 @@ class FakeInstrument : public InstrumentApi {
         return Log("GetModuleInfo", {});
     }
 
+    int OpenDevice(int i, char* s) override {
+        Log("OpenDevice", {i});
+        if (!ValidIndex(i)) return TS770_ERROR_INVALID_ARGUMENT_1;
+        const auto it = openResults.find(i);
+        const int rc = it == openResults.end() ? TS770_ERROR_DEVICE_OPEN_FAIL : it->second;
+        // Like the library: exactly 8 bytes, not necessarily terminated.
+        if (rc == TS770_ERROR_NONE) std::strncpy(s, serials[i].c_str(), 8);
+        return rc;
+    }
+    int InitializeAt(int i, int mode, int ref) override {
+        const int rc = Log("InitializeAt", {i, mode, ref});
+        if (initResults.empty()) return rc;
+        const int scripted = initResults.front();
+        initResults.pop_front();
+        return scripted;
+    }
+    int GetHardwareInfoAt(int i, char* m, char* p, char* v) override {
+        FillHardwareInfo(m, p, v);
+        return Log("GetHardwareInfoAt", {i});
+    }
+    int CloseDeviceAt(int i) override {
+        const int rc = Log("CloseDeviceAt", {i});
+        return ValidIndex(i) ? rc : TS770_ERROR_INVALID_ARGUMENT_1;
+    }
+    // Like the library: no report without a valid index.
+    int GetDebugInfoAt(int i, char* text) override {
+        const int rc = ValidIndex(i) ? Log("GetDebugInfoAt", {i}) : TS770_ERROR_INVALID_ARGUMENT_1;
+        if (rc == TS770_ERROR_NONE) std::snprintf(text, 16384, "%s", debugInfo.c_str());
+        return rc;
+    }
+    int GetErrorString(char* text, int code) override {
+        std::snprintf(text, 40, "%s", ErrorNameOf(code));
+        return Log("GetErrorString", {code});
+    }
+
   private:
+    static bool ValidIndex(int i) { return i >= 0 && i < MAXDEVNUM; }
+    void FillHardwareInfo(char* m, char* p, char* v) const {
+        std::memset(m, 0, 24);
+        std::strncpy(m, model.c_str(), 24);
+        std::memset(p, 0, 8);
+        std::strncpy(p, "930770", 8);
+        std::memset(v, 0, 8);
+        std::strncpy(v, version.c_str(), 8);
+    }
+    // The library's names of the codes the tests use.
+    static const char* ErrorNameOf(int code) {
+        static const struct {
+            int code;
+            const char* name;
+        } kNames[] = {
+            {TS770_ERROR_NONE, "TS770_ERROR_NONE"},
+            {TS770_ERROR_DEVICE_OPEN_FAIL, "TS770_ERROR_DEVICE_OPEN_FAIL"},
+            {TS770_ERROR_DEVICE_BUSY, "TS770_ERROR_DEVICE_BUSY"},
+            {TS770_ERROR_DEVICE_VERSION_MISMATCH, "TS770_ERROR_DEVICE_VERSION_MISMATCH"},
+            {TS770_ERROR_DEVICE_LOCKED, "TS770_ERROR_DEVICE_LOCKED"},
+            {TS770_ERROR_INSTANCE_RUNNING, "TS770_ERROR_INSTANCE_RUNNING"},
+            {TS770_ERROR_USB_DRIVERVER_MISMATCH, "TS770_ERROR_USB_DRIVERVER_MISMATCH"},
+            {TS770_ERROR_USB_HISPEED_FAIL, "TS770_ERROR_USB_HISPEED_FAIL"},
+            {TS770_ERROR_MB_ACK_TIMEOUT, "TS770_ERROR_MB_ACK_TIMEOUT"},
+            {TS770_ERROR_REFSEL_FAIL, "TS770_ERROR_REFSEL_FAIL"},
+            {TS770_ERROR_MODFWVER_MISMATCH, "TS770_ERROR_MODFWVER_MISMATCH"},
+            {TS770_ERROR_MODFWVER_TOO_LOW, "TS770_ERROR_MODFWVER_TOO_LOW"},
+            {TS770_ERROR_MODFWVER_TOO_HIGH, "TS770_ERROR_MODFWVER_TOO_HIGH"},
+            {TS770_ERROR_INVALID_RDATA, "TS770_ERROR_INVALID_RDATA"},
+        };
+        for (const auto& n : kNames) {
+            if (n.code == code) return n.name;
+        }
+        return "TS770_ERROR_UNKNOWN";
+    }
+
     int Log(const char* name, std::initializer_list<int> args) {
         std::string c = name;
         for (int a : args) c += " " + std::to_string(a);

@@ -26,13 +26,13 @@ TEST_F(InstrumentSetters, DeadTimeIsSentAsOnAndPicosecondsOrOffWith800) {
     };
     for (const Case& c : cases) {
         lib.calls.clear();
-        model->m_features = c.features;
+        model->m_instrument.features = c.features;
         model->m_hw.sync.input.deadTime = c.deadTimeNs;
         EXPECT_EQ(0, model->ApplyDeadTime(0));
         EXPECT_EQ(c.expectedCall[0] ? Calls{c.expectedCall} : Calls{}, lib.calls) << c.deadTimeNs;
         EXPECT_EQ(c.modelAfter, model->m_hw.sync.input.deadTime);
     }
-    model->m_features = FEATURE_PROG_TD;
+    model->m_instrument.features = FEATURE_PROG_TD;
     model->m_inputs[1].deadTime = 7;
     lib.calls.clear();
     model->ApplyDeadTime(2);
@@ -57,16 +57,16 @@ TEST_F(InstrumentSetters, TriggerSettingsFollowTheModeAndStopAtTheFirstFailure) 
 }
 
 TEST_F(InstrumentSetters, InputSettingsRunChannelsThenBinningAndReportTheFirstFailure) {
-    model->m_features = 0;
-    model->m_binning = 3;
-    model->m_offset = 20;
-    model->m_numInputChannels = 1;
+    model->m_instrument.features = 0;
+    model->m_meas.binning = 3;
+    model->m_meas.offset = 20;
+    model->m_instrument.numInputChannels = 1;
     model->ApplyInputSettings(MODE_HIST);
     EXPECT_EQ((Calls{"SetSyncTrgMode 0", "SetSyncEdgeTrg 0 0", "SetSyncChannelOffset 0",
                      "SetInputTrgMode 0 0", "SetInputEdgeTrg 0 0 0", "SetInputChannelOffset 0 0",
                      "SetBinning 3", "SetOffset 20", "GetResolution"}),
               lib.calls);
-    EXPECT_DOUBLE_EQ(5.0, model->m_resolution);
+    EXPECT_DOUBLE_EQ(5.0, model->m_meas.resolution);
 
     lib.calls.clear();
     model->ApplyInputSettings(MODE_T2);
@@ -94,8 +94,8 @@ TEST_F(InstrumentSetters, TriggerOutputIsOnOnlyWhenRequestedAndAccepted) {
         lib.calls.clear();
         lib.results["SetTriggerOutput"] = c.result;
         model->m_hw.triggerOutputOn = 1 - c.on;
-        model->m_trigOutAlways = c.always;
-        model->m_trigOutWhileMeasuring = c.whileMeasuring;
+        model->m_instrument.trigOutAlways = c.always;
+        model->m_instrument.trigOutWhileMeasuring = c.whileMeasuring;
         host.running = c.running;
         model->UpdateTriggerOutput();
         EXPECT_EQ(Calls{c.call}, lib.calls);
@@ -105,7 +105,7 @@ TEST_F(InstrumentSetters, TriggerOutputIsOnOnlyWhenRequestedAndAccepted) {
 }
 
 TEST_F(InstrumentSetters, WithoutInstrumentNothingReachesTheLibrary) {
-    model->m_hardwareActive = 0;
+    model->m_instrument.hardwareActive = 0;
     model->ApplyInputSettings(MODE_HIST);
     model->ApplySyncDivider();
     model->ApplyInputHysteresis();
@@ -132,8 +132,8 @@ TEST_F(InstrumentSetters, WithoutInstrumentNothingReachesTheLibrary) {
 }
 
 TEST_F(InstrumentSetters, TimeTaggedSetUpInitialisesAndReturnsOnlyTheInitialisationFailure) {
-    model->m_refClockSource = 1;
-    model->m_numInputChannels = 0;
+    model->m_instrument.refClockSource = 1;
+    model->m_instrument.numInputChannels = 0;
     EXPECT_EQ(0, model->SetupTTTRMode(MODE_T2));
     EXPECT_EQ("Initialize 2 1", lib.calls.front());
     EXPECT_EQ(0, lib.Count("SetBinning"));
@@ -155,20 +155,20 @@ TEST_F(InstrumentSetters, ApplyingAllSettingsReadsIdentityAndLowersTheBinning) {
     lib.channels = 5;  // cut to 2
     lib.binSteps = 20;
     lib.baseResolution = 5.0;
-    model->m_binning = 23;
+    model->m_meas.binning = 23;
     for (int i = 0; i < kMarkers; ++i) {
         model->m_profile.tttrMarkerEdge[i] = i == 1 ? 1 : 0;
         model->m_profile.tttrMarkerEnable[i] = i == 3 ? 3 : 2;  // bit 0 counts
     }
     model->ApplySettingsToHardware();
-    EXPECT_EQ(2, model->m_numInputChannels);
+    EXPECT_EQ(2, model->m_instrument.numInputChannels);
     EXPECT_EQ(2, model->m_hw.numInputChannels);
     EXPECT_EQ(3u, model->m_hw.inputEnableMask);
     EXPECT_EQ(1234567, model->m_hw.serialNumber);
     EXPECT_STREQ("Tessarin 770", model->m_hw.model);
-    EXPECT_EQ(19, model->m_binning);
+    EXPECT_EQ(19, model->m_meas.binning);
     EXPECT_EQ("SetBinning 19", lib.Matching("SetBinning").at(0));
-    EXPECT_DOUBLE_EQ(5.0 * 1024, model->m_resolutionTable[10]);
+    EXPECT_DOUBLE_EQ(5.0 * 1024, model->m_instrument.resolutionTable[10]);
     EXPECT_EQ(0x0802, model->m_hw.markerSettings);
     EXPECT_EQ("SetInputHysteresis 0", lib.Matching("SetInputHysteresis").at(0));
     EXPECT_TRUE(host.messages.empty());  // first reset: nothing kept to compare

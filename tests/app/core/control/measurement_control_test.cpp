@@ -18,10 +18,10 @@ class MeasurementControl : public ModelFixture {
 };
 
 TEST_F(MeasurementControl, StartAtBlock511RecordsOneCurveAndKeepsTheComputerAwake) {
-    model->m_subMode = 1;
-    model->m_curBlock = 511;
+    model->m_meas.subMode = 1;
+    model->m_meas.curBlock = 511;
     model->m_live.totals[0] = model->m_live.totals[1] = 99;
-    model->m_binning = 4;
+    model->m_meas.binning = 4;
     model->m_inputs[0].cfdLevel = -77;
     model->m_blockValid[511] = 1;
     lib.resolution = 80.0;
@@ -48,19 +48,19 @@ TEST_F(MeasurementControl, StartAtBlock511RecordsOneCurveAndKeepsTheComputerAwak
 TEST_F(MeasurementControl, FailedLibraryStartOrStopDisablesTheInstrumentAndLetsTheComputerSleep) {
     lib.results["StartMeas"] = -10;
     EXPECT_EQ(-10, model->StartMeasurement());
-    EXPECT_EQ(0, model->m_hardwareActive);
+    EXPECT_EQ(0, model->m_instrument.hardwareActive);
     EXPECT_EQ(std::vector<int>{-10}, host.reports);
     EXPECT_EQ((std::vector<uint32_t>{0x80000041u, 0x80000000u}), host.executionStates);
     model->StopMeasurement();  // the end path again: nothing more to release
     EXPECT_EQ(2u, host.executionStates.size());
 
     lib.results.clear();
-    model->m_hardwareActive = 1;
+    model->m_instrument.hardwareActive = 1;
     host.reports.clear();
     EXPECT_EQ(0, model->StartMeasurement());
     lib.results["StopMeas"] = -11;
     EXPECT_EQ(-11, model->StopMeasurement());
-    EXPECT_EQ(0, model->m_hardwareActive);
+    EXPECT_EQ(0, model->m_instrument.hardwareActive);
     EXPECT_EQ(std::vector<int>{-11}, host.reports);
     EXPECT_EQ(0x80000000u, host.executionStates.back());
 }
@@ -94,7 +94,7 @@ TEST_F(MeasurementControl, PeakAndWidthFollowTheWalksFromThePeak) {
         {{{65535, 8}, {65534, 4}}, 65535, 8, 2},                       // right edge
     };
     lib.resolution = 2000.0;  // 2 ns per bin
-    model->m_numInputChannels = 1;
+    model->m_instrument.numInputChannels = 1;
     for (const Case& c : cases) {
         std::fill(lib.histograms.begin(), lib.histograms.end(), 0u);
         SetCounts(0, c.bins);
@@ -123,7 +123,7 @@ TEST_F(MeasurementControl, PollMovesCountsAndRatesPerSubMode) {
         {1, 500, 500, 0},      // elapsed did not advance
     };
     for (const Case& c : cases) {
-        model->m_subMode = c.subMode;
+        model->m_meas.subMode = c.subMode;
         ASSERT_EQ(0, model->StartMeasurement());
         lib.elapsed = c.elapsed1;
         ASSERT_EQ(0, model->PollHistograms());
@@ -138,7 +138,7 @@ TEST_F(MeasurementControl, PollMovesCountsAndRatesPerSubMode) {
         EXPECT_EQ(7u, model->CountBuffer(1)[3]);
     }
     // Integration: the growth over the time between two polls.
-    model->m_subMode = 1;
+    model->m_meas.subMode = 1;
     ASSERT_EQ(0, model->StartMeasurement());
     lib.elapsed = 1000;
     model->PollHistograms();
@@ -171,7 +171,7 @@ TEST_F(MeasurementControl, PollFailuresReturnTheirCodeAndOnlyTheHistogramReadIsR
         lib.elapsed = 2500;
         lib.results[c.failing] = -37;
         EXPECT_EQ(c.result, model->PollHistograms());
-        EXPECT_EQ(-37, model->m_lastPollError);
+        EXPECT_EQ(-37, model->m_instrument.lastPollError);
         EXPECT_EQ(static_cast<size_t>(c.reports), host.reports.size()) << c.failing;
         EXPECT_EQ(50, model->m_live.totals[0]) << c.failing;
         EXPECT_EQ(7, model->m_live.syncRate) << c.failing;
@@ -198,7 +198,7 @@ TEST_F(MeasurementControl, FinishedCurvesCarryStopReasonStopAfterAndRates) {
     lib.syncRate = 40;
     lib.rates[0] = 30;
     for (const Case& c : cases) {
-        model->m_stopOnOverflow = c.stopOverflow;
+        model->m_meas.stopOnOverflow = c.stopOverflow;
         model->ClearBeforeStart();
         ASSERT_EQ(0, model->StartMeasurement());
         lib.elapsed = 3200;

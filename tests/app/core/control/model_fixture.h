@@ -15,9 +15,9 @@ class ModelFixture : public ::testing::Test {
     void SetUp() override {
         CHistogram::SetFirstResetPending(false);
         model = NewActiveModel(WithInstrument(TestServices(profile, environment), &lib, &host), 2);
-        model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
-        model->m_acqTime = 10000;
-        model->m_histLen = 65536;
+        model->m_instrument.features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
+        model->m_meas.acqTime = 10000;
+        model->m_instrument.histLen = 65536;
     }
     void TearDown() override {
         control::SetCountBufferRefusalForTests(false);

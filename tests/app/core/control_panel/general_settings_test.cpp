@@ -116,7 +116,7 @@ TEST_F(GeneralSettings, HysteresisAloneIsOneCallWithTheClockNone) {
     v.refSource = REFSRC_EXTERNAL_10MHZ;
     EXPECT_TRUE(ApplyGeneralSettings(v, *model));
     EXPECT_EQ(Calls{}, lib.calls);
-    EXPECT_EQ(REFSRC_EXTERNAL_10MHZ, model->m_refClockSource);
+    EXPECT_EQ(REFSRC_EXTERNAL_10MHZ, model->m_instrument.refClockSource);
     EXPECT_EQ(REFSRC_EXTERNAL_10MHZ, model->m_profile.refClockSource);
     EXPECT_EQ(0, model->m_hw.inputHysteresis);
 }
@@ -135,7 +135,7 @@ TEST_F(GeneralSettings, OkStoresTheValuesInTheProfile) {
     EXPECT_EQ(700, model->m_profile.dispRate);
     EXPECT_EQ(0x0505, model->m_hw.markerSettings);
     EXPECT_EQ(0x4000u, model->m_profile.warningsMask);
-    EXPECT_EQ(0, model->m_drawMode);
+    EXPECT_EQ(0, model->m_display.drawMode);
     EXPECT_EQ((Calls{"KillTimer 0", "KillTimer 1", "StartTimer 1 700", "Invalidate"}), ui.log);
     EXPECT_EQ(700, profile.GetProfileInt("Display", "DispRate", 0));  // saved
 }
@@ -169,7 +169,7 @@ TEST_F(GeneralSettings, AClockChangeSetsTheInstrumentUpAgainAndReopensThePanelWh
 // After the loss of the instrument, OK searches for it again even with the clock
 // unchanged; Cancel does not.
 TEST_F(GeneralSettings, OkAfterTheInstrumentWasLostSetsItUpAgain) {
-    model->m_instrumentLost = 1;
+    model->m_instrument.instrumentLost = 1;
     ui.ok = false;
     RunGeneralSettings(*model, ui);
     EXPECT_EQ((Calls{"KillTimer 0", "KillTimer 1", "StartTimer 1 100"}), ui.log);

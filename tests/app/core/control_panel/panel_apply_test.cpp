@@ -42,10 +42,10 @@ class PanelApply : public ModelFixture {
         SetBase(5.0);
         model->m_hw.sync.divider = 1;
         model->m_hw.triggerOutputPeriod = 700;
-        model->m_trigOutAlways = 1;
-        model->m_acqTime = 700;
-        model->m_stopCount = 4294967295u;
-        model->m_subMode = 1;
+        model->m_instrument.trigOutAlways = 1;
+        model->m_meas.acqTime = 700;
+        model->m_meas.stopCount = 4294967295u;
+        model->m_meas.subMode = 1;
         model->m_hw.sync.input = InputChannelSettings{TRGMODE_CFD, -50, -10, 100, 1, 20, 3};
         model->m_inputs[0] = InputChannelSettings{TRGMODE_ETR, -60, -11, -200, 0, -35, 0};
         model->m_inputs[1] = InputChannelSettings{TRGMODE_ETR, -70, -12, 300, 1, 40, 5};
@@ -53,8 +53,9 @@ class PanelApply : public ModelFixture {
         lib.calls.clear();
     }
     void SetBase(double ps) {
-        model->m_numBinningSteps = kResolutionSteps;
-        for (int k = 0; k < kResolutionSteps; ++k) model->m_resolutionTable[k] = ps * (1 << k);
+        model->m_instrument.numBinningSteps = kResolutionSteps;
+        for (int k = 0; k < kResolutionSteps; ++k)
+            model->m_instrument.resolutionTable[k] = ps * (1 << k);
     }
     ControlPanelValues values;
 };
@@ -75,13 +76,13 @@ TEST_F(PanelApply, AnUnchangedPanelMakesNoCallAfterItsTextRoundTrip) {
     for (double base : {1.0, 2.5, 5.0, 4.0}) {
         SetBase(base);
         for (int code = 0; code < kResolutionSteps; ++code) {
-            model->m_binning = code;
+            model->m_meas.binning = code;
             FillPanelFromModel(values, *model);
             RoundTrip(values);
             lib.calls.clear();
             EXPECT_EQ(0, ApplyPanel(values, *model, true));
             EXPECT_EQ(Calls{}, lib.calls) << base << " ps, code " << code;
-            EXPECT_EQ(code, model->m_binning);
+            EXPECT_EQ(code, model->m_meas.binning);
         }
     }
 }
@@ -123,7 +124,7 @@ TEST_F(PanelApply, EachChangeMakesItsOwnCalls) {
     values.acqTime = 1.2345f;
     ApplyPanel(values, *model, false);
     EXPECT_EQ(150, model->m_hw.triggerOutputPeriod);
-    EXPECT_EQ(1235, model->m_acqTime);
+    EXPECT_EQ(1235, model->m_meas.acqTime);
 }
 
 TEST_F(PanelApply, ASyncTriggerFailureEndsThePass) {
@@ -137,8 +138,8 @@ TEST_F(PanelApply, ASyncTriggerFailureEndsThePass) {
     EXPECT_EQ(Calls{"SetSyncTrgMode 0"}, lib.calls);
     EXPECT_EQ(std::vector<int>{-5}, host.reports);
     EXPECT_EQ(-35, model->m_inputs[0].offset);
-    EXPECT_EQ(700, model->m_acqTime);
-    EXPECT_EQ(0, model->m_stopOnOverflow);
+    EXPECT_EQ(700, model->m_meas.acqTime);
+    EXPECT_EQ(0, model->m_meas.stopOnOverflow);
 
     lib.results.clear();  // the next apply takes the rest
     lib.calls.clear();
@@ -149,7 +150,7 @@ TEST_F(PanelApply, ASyncTriggerFailureEndsThePass) {
 }
 
 TEST_F(PanelApply, AChannelTheInstrumentLacksIsNeverSet) {
-    model->m_numInputChannels = 1;
+    model->m_instrument.numInputChannels = 1;
     // mode, CFD level, zero cross, edge level, edge, offset, dead time
     values.rows[2] = InputChannelSettings{TRGMODE_CFD, -300, -5, 20, 1, 99, 9};
     EXPECT_EQ(0, ApplyPanel(values, *model, false));
@@ -160,25 +161,25 @@ TEST_F(PanelApply, AChannelTheInstrumentLacksIsNeverSet) {
 }
 
 TEST_F(PanelApply, TresDataShowAsSeqAndBecomeSeqWhenApplied) {
-    model->m_subMode = 2;
+    model->m_meas.subMode = 2;
     FillPanelFromModel(values, *model);
     EXPECT_EQ(2, ModeIndexForSubMode(values.subMode));
     RoundTrip(values);
     ApplyPanel(values, *model, false);
-    EXPECT_EQ(3, model->m_subMode);
+    EXPECT_EQ(3, model->m_meas.subMode);
     EXPECT_EQ(Calls{"ClearHistMem"}, lib.calls);
 }
 
 TEST_F(PanelApply, BlocksFollowTheChannelCountAndARunningCurveIsFinishedFirst) {
     values.block = 7;
     ApplyPanel(values, *model, false);
-    EXPECT_EQ(6, model->m_curBlock);
+    EXPECT_EQ(6, model->m_meas.curBlock);
     EXPECT_EQ(6, values.block);
     values.block = StepBlock(510, 1, 2).value;
     ApplyPanel(values, *model, false);
-    EXPECT_EQ(510, model->m_curBlock);
+    EXPECT_EQ(510, model->m_meas.curBlock);
 
-    model->m_curBlock = 0;
+    model->m_meas.curBlock = 0;
     FillPanelFromModel(values, *model);
     model->StartMeasurement();
     model->m_blockHasRunData[0] = model->m_blockHasRunData[1] = 1;
@@ -197,15 +198,16 @@ TEST_F(PanelApply, BlocksFollowTheChannelCountAndARunningCurveIsFinishedFirst) {
 }
 
 TEST_F(PanelApply, TraceStatusColoursTheBlockLabels) {
-    for (int t = 0; t < kDisplayTraces; ++t) model->m_traceMap[t] = TraceMapEntry{100 + t, 1};
-    model->m_curBlock = 4;
-    model->m_traceMap[2] = TraceMapEntry{4, 1};
-    model->m_traceColors[2] = 0x00FF00;
+    for (int t = 0; t < kDisplayTraces; ++t)
+        model->m_display.traceMap[t] = TraceMapEntry{100 + t, 1};
+    model->m_meas.curBlock = 4;
+    model->m_display.traceMap[2] = TraceMapEntry{4, 1};
+    model->m_display.traceColors[2] = 0x00FF00;
     TraceStatus s = ComputeTraceStatus(*model, 4, 0x123456);
     EXPECT_EQ("    ", s.blockText);
     EXPECT_EQ(0x00FF00u, s.blockBackground);
     EXPECT_EQ(0x123456u, s.titleTextColour);
-    model->m_traceMap[2].shown = 0;
+    model->m_display.traceMap[2].shown = 0;
     model->m_blockValid[4] = 1;
     s = ComputeTraceStatus(*model, 4, 0x123456);
     EXPECT_EQ(std::string(3, '\x82'), s.blockText);

@@ -1,11 +1,11 @@
-// Opening the instrument at start-up against a scripted library: splash texts,
-// failure boxes, busy counting, the retry of a failed clock switch, and the
-// re-initialisation of a device that is open already.
+// Opening the instrument at start-up through a scripted instrument interface: splash
+// texts, failure boxes, busy counting, the retry of a failed clock switch, the
+// re-initialisation of a device that is open already, and the report of a failure.
 #include <gtest/gtest.h>
 
 #include "device_discovery.h"
 #include "failure_text.h"
-#include "fake_library.h"
+#include "fake_instrument.h"
 #include "recording_ui.h"
 #include "ts770lib.h"
 
@@ -16,12 +16,13 @@ const char* const kDisabled = "\n\nThe software will run with hardware disabled.
 class DiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_fake.Reset();
+        fake = FakeInstrument{};
         BusyDeviceCount = 0;
     }
 
-    int Open() { return OpenHardware(slot, ui, REFSRC_INTERNAL, &hardware); }
+    int Open() { return OpenHardware(fake, slot, ui, REFSRC_INTERNAL, &hardware); }
 
+    FakeInstrument fake;
     std::atomic<int> index{-1};
     std::string serial = "nodev";
     std::string model;
@@ -34,7 +35,7 @@ TEST_F(DiscoveryTest, NoDeviceReportsOnSplashAndInOneBox) {
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, -1);
     EXPECT_EQ(serial, "nodev");
-    EXPECT_EQ(g_fake.Count("open"), 8);
+    EXPECT_EQ(fake.Count("OpenDevice"), 8);
     ASSERT_EQ(ui.statuses.size(), 2u);
     EXPECT_EQ(ui.statuses[0], "Looking for devices...");
     EXPECT_EQ(ui.statuses[1], "Looking for devices...\nFailed. No device found.");
@@ -77,7 +78,7 @@ TEST_F(DiscoveryTest, BusyDevicesAreCountedOnSplashAndInBox) {
         // Busy instruments at the odd indices, nothing at the others.
         for (int i = 0, n = 0; i < 8 && n < c.busy; ++i) {
             if (c.busy == 8 || i % 2 == 1) {
-                g_fake.openResult[i] = TS770_ERROR_DEVICE_BUSY;
+                fake.openResults[i] = TS770_ERROR_DEVICE_BUSY;
                 ++n;
             }
         }
@@ -91,18 +92,18 @@ TEST_F(DiscoveryTest, BusyDevicesAreCountedOnSplashAndInBox) {
 }
 
 TEST_F(DiscoveryTest, FirstFreeIndexIsOpenedAndInitialised) {
-    g_fake.openResult[1] = TS770_ERROR_NONE;
-    g_fake.openResult[2] = TS770_ERROR_NONE;
-    g_fake.serial[1] = "12345678";  // all 8 bytes used, no terminator from the library
-    g_fake.version = "2.0";
+    fake.openResults[1] = TS770_ERROR_NONE;
+    fake.openResults[2] = TS770_ERROR_NONE;
+    fake.serials[1] = "12345678";  // all 8 bytes used, no terminator from the library
+    fake.version = "2.1";
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(serial, "12345678");
     EXPECT_EQ(model, "Tessarin 770");
     EXPECT_STREQ(hardware.model, "Tessarin 770");
-    EXPECT_STREQ(hardware.version, "2.0");
-    EXPECT_EQ(g_fake.Count("open"), 2);
-    EXPECT_EQ(g_fake.Count("init 1 0 0"), 1);
+    EXPECT_STREQ(hardware.version, "2.1");
+    EXPECT_EQ(fake.Count("OpenDevice"), 2);
+    EXPECT_EQ(fake.Count("InitializeAt 1 0 0"), 1);
     EXPECT_EQ(
         (std::vector<std::string>{
             "Looking for devices...", "Successfully opened device #1\nInitializing the device...",
@@ -111,12 +112,32 @@ TEST_F(DiscoveryTest, FirstFreeIndexIsOpenedAndInitialised) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// Instruments in use by another program are passed over: the search goes on to the
+// first free one, which is opened with its own serial, and no box tells of the busy ones.
+TEST_F(DiscoveryTest, BusyDevicesAheadOfAFreeOneArePassedOver) {
+    fake.openResults[0] = TS770_ERROR_DEVICE_BUSY;
+    fake.openResults[1] = TS770_ERROR_DEVICE_BUSY;
+    fake.openResults[3] = TS770_ERROR_NONE;
+    fake.serials[3] = "3333333";
+    EXPECT_EQ(Open(), 1);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(serial, "3333333");
+    EXPECT_EQ(
+        fake.Matching("OpenDevice"),
+        (std::vector<std::string>{"OpenDevice 0", "OpenDevice 1", "OpenDevice 2", "OpenDevice 3"}));
+    EXPECT_EQ(fake.Count("InitializeAt 3 0 0"), 1);
+    EXPECT_EQ(fake.Count("CloseDeviceAt"), 0);
+    EXPECT_EQ(BusyDeviceCount, 0);
+    EXPECT_EQ(ui.statuses[1], "Successfully opened device #3\nInitializing the device...");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(DiscoveryTest, UnexpectedOpenResultEndsSearchWithDebugInformation) {
-    g_fake.openResult[0] = TS770_ERROR_DEVICE_LOCKED;
-    g_fake.openResult[1] = TS770_ERROR_NONE;
+    fake.openResults[0] = TS770_ERROR_DEVICE_LOCKED;
+    fake.openResults[1] = TS770_ERROR_NONE;
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(g_fake.Count("open"), 1);
+    EXPECT_EQ(fake.Count("OpenDevice"), 1);
     ASSERT_EQ(ui.boxes.size(), 1u);
     // No device is current, so the library has no report to give: no stale text.
     EXPECT_EQ(
@@ -127,9 +148,9 @@ TEST_F(DiscoveryTest, UnexpectedOpenResultEndsSearchWithDebugInformation) {
 }
 
 TEST_F(DiscoveryTest, InitialisationFailureShowsNameOnSplashAndDebugTextInBox) {
-    g_fake.openResult[0] = TS770_ERROR_NONE;
-    g_fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
-    g_fake.debugInfo = "last error: TS770_ERROR_MB_ACK_TIMEOUT \n";
+    fake.openResults[0] = TS770_ERROR_NONE;
+    fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
+    fake.debugInfo = "last error: TS770_ERROR_MB_ACK_TIMEOUT \n";
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, 0);  // stays open and current
     EXPECT_EQ(ui.statuses.back(),
@@ -143,14 +164,14 @@ TEST_F(DiscoveryTest, InitialisationFailureShowsNameOnSplashAndDebugTextInBox) {
     // The next attempt initialises the open device without a new search.
     ui = RecordingUi{};
     EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(g_fake.Count("open"), 1);
+    EXPECT_EQ(fake.Count("OpenDevice"), 1);
     EXPECT_EQ(ui.statuses.front(), "Initializing device #0...");
 }
 
 TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
-    g_fake.openResult[3] = TS770_ERROR_NONE;
-    g_fake.serial[3] = "7654321";
-    g_fake.model = "Tessarin 990";
+    fake.openResults[3] = TS770_ERROR_NONE;
+    fake.serials[3] = "7654321";
+    fake.model = "Tessarin 990";
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, 3);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -162,7 +183,7 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
     // Reconfiguration: no search and no model check.
     ui = RecordingUi{};
     EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(g_fake.Count("open"), 4);
+    EXPECT_EQ(fake.Count("OpenDevice"), 4);
     EXPECT_EQ(model, "Tessarin 990");
     EXPECT_EQ(ui.statuses.back(),
               "Successfully initialized device #3\nTessarin 990  S/N 7654321\nConfiguring...");
@@ -173,23 +194,23 @@ TEST_F(DiscoveryTest, ForeignModelIsRefusedButStaysOpenAndIsLaterAccepted) {
 TEST_F(DiscoveryTest, KeptDeviceThatIsGoneIsClosedAndSearchedAnew) {
     for (int gone : {TS770_ERROR_DEVICE_NOT_OPEN, TS770_ERROR_USB_VCMD_FAIL}) {
         SCOPED_TRACE(gone);
-        g_fake.Reset();
+        fake = FakeInstrument{};
         index = -1;
-        g_fake.openResult[2] = TS770_ERROR_NONE;
+        fake.openResults[2] = TS770_ERROR_NONE;
         EXPECT_EQ(Open(), 1);
         EXPECT_EQ(index, 2);
         // Unplugged and plugged in again: the old index fails, the device returns as #5.
-        g_fake.openResult[2] = TS770_ERROR_DEVICE_OPEN_FAIL;
-        g_fake.openResult[5] = TS770_ERROR_NONE;
-        g_fake.serial[5] = "1112223";
-        g_fake.initResults = {gone};
-        g_fake.calls.clear();
+        fake.openResults[2] = TS770_ERROR_DEVICE_OPEN_FAIL;
+        fake.openResults[5] = TS770_ERROR_NONE;
+        fake.serials[5] = "1112223";
+        fake.initResults = {gone};
+        fake.calls.clear();
         ui = RecordingUi{};
         EXPECT_EQ(Open(), 1);
         EXPECT_EQ(index, 5);
         EXPECT_EQ(serial, "1112223");
-        EXPECT_EQ(g_fake.Count("close 2"), 1);
-        EXPECT_EQ(g_fake.Count("init 5 0 0"), 1);
+        EXPECT_EQ(fake.Count("CloseDeviceAt 2"), 1);
+        EXPECT_EQ(fake.Count("InitializeAt 5 0 0"), 1);
         EXPECT_TRUE(ui.boxes.empty());
     }
 }
@@ -197,37 +218,37 @@ TEST_F(DiscoveryTest, KeptDeviceThatIsGoneIsClosedAndSearchedAnew) {
 // An instrument that is there but fails its re-initialisation stays open under its
 // index: the failure is explained, and the next reconfiguration initialises it again.
 TEST_F(DiscoveryTest, KeptDeviceThatFailsItsReinitialisationStaysOpen) {
-    g_fake.openResult[2] = TS770_ERROR_NONE;
+    fake.openResults[2] = TS770_ERROR_NONE;
     EXPECT_EQ(Open(), 1);
-    g_fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
-    g_fake.calls.clear();
+    fake.initResults = {TS770_ERROR_MB_ACK_TIMEOUT};
+    fake.calls.clear();
     ui = RecordingUi{};
     EXPECT_EQ(Open(), 0);
     EXPECT_EQ(index, 2);
-    EXPECT_EQ(g_fake.Count("close"), 0);
-    EXPECT_EQ(g_fake.Count("open"), 0) << "no search";
+    EXPECT_EQ(fake.Count("CloseDeviceAt"), 0);
+    EXPECT_EQ(fake.Count("OpenDevice"), 0) << "no search";
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.rfind("TS770_Init:    TS770_ERROR_MB_ACK_TIMEOUT\n", 0), 0u)
         << ui.boxes[0].text;
-    g_fake.calls.clear();
+    fake.calls.clear();
     EXPECT_EQ(Open(), 1);
-    EXPECT_EQ(g_fake.Count("init 2 0 0"), 1);
+    EXPECT_EQ(fake.Count("InitializeAt 2 0 0"), 1);
 }
 
 TEST_F(DiscoveryTest, TwoChannelModelIsAccepted) {
-    g_fake.openResult[0] = TS770_ERROR_NONE;
-    g_fake.model = "Tessarin 770 2P";
+    fake.openResults[0] = TS770_ERROR_NONE;
+    fake.model = "Tessarin 770 2P";
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(model, "Tessarin 770 2P");
 }
 
 TEST_F(DiscoveryTest, FailedClockSwitchRetriesOnTheOpenDevice) {
-    g_fake.openResult[0] = TS770_ERROR_NONE;
-    g_fake.initResults = {TS770_ERROR_REFSEL_FAIL, TS770_ERROR_REFSEL_FAIL, TS770_ERROR_NONE};
+    fake.openResults[0] = TS770_ERROR_NONE;
+    fake.initResults = {TS770_ERROR_REFSEL_FAIL, TS770_ERROR_REFSEL_FAIL, TS770_ERROR_NONE};
     ui.answers = {BoxAnswer::Retry, BoxAnswer::Retry};
-    EXPECT_EQ(OpenHardware(slot, ui, REFSRC_EXTERNAL_100MHZ, &hardware), 1);
-    EXPECT_EQ(g_fake.Count("open"), 1);
-    EXPECT_EQ(g_fake.Count("init 0 0 2"), 3);
+    EXPECT_EQ(OpenHardware(fake, slot, ui, REFSRC_EXTERNAL_100MHZ, &hardware), 1);
+    EXPECT_EQ(fake.Count("OpenDevice"), 1);
+    EXPECT_EQ(fake.Count("InitializeAt 0 0 2"), 3);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::RetryCancelExclamation);
     EXPECT_EQ(
@@ -237,18 +258,18 @@ TEST_F(DiscoveryTest, FailedClockSwitchRetriesOnTheOpenDevice) {
 }
 
 TEST_F(DiscoveryTest, FailedClockSwitchCancelledRunsWithoutHardware) {
-    g_fake.openResult[0] = TS770_ERROR_NONE;
-    g_fake.initResults = {TS770_ERROR_REFSEL_FAIL};
+    fake.openResults[0] = TS770_ERROR_NONE;
+    fake.initResults = {TS770_ERROR_REFSEL_FAIL};
     ui.answers = {BoxAnswer::Cancel};
-    EXPECT_EQ(OpenHardware(slot, ui, REFSRC_EXTERNAL_10MHZ, &hardware), 0);
+    EXPECT_EQ(OpenHardware(fake, slot, ui, REFSRC_EXTERNAL_10MHZ, &hardware), 0);
     EXPECT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(g_fake.Count("init"), 1);
+    EXPECT_EQ(fake.Count("InitializeAt"), 1);
 }
 
 TEST_F(DiscoveryTest, FailingHardwareInfoAfterOpenIsReported) {
-    g_fake.openResult[0] = TS770_ERROR_NONE;
+    fake.openResults[0] = TS770_ERROR_NONE;
     EXPECT_EQ(Open(), 1);
-    g_fake.hardwareInfoResult = TS770_ERROR_INVALID_RDATA;
+    fake.results["GetHardwareInfoAt"] = TS770_ERROR_INVALID_RDATA;
     ui = RecordingUi{};
     ui.answers = {BoxAnswer::Cancel};
     // Re-initialisation reads the hardware info first: its failure ends the attempt.
@@ -275,29 +296,32 @@ TEST_F(DiscoveryTest, EachOpenAsksOneFirmwareUpdateDialogBetweenItsStartAndEnd) 
     const Case cases[] = {
         {TS770_ERROR_NONE,
          0,
-         {"made", "open 0", "init 0 0 0", "info 0", "info 0", "asked", "gone"},
+         {"made", "OpenDevice 0", "InitializeAt 0 0 0", "GetHardwareInfoAt 0",
+          "GetHardwareInfoAt 0", "asked", "gone"},
          0},
         {TS770_ERROR_NONE,
          1,
-         {"made", "open 0", "init 0 0 0", "info 0", "info 0", "asked", "box", "shown", "gone"},
+         {"made", "OpenDevice 0", "InitializeAt 0 0 0", "GetHardwareInfoAt 0",
+          "GetHardwareInfoAt 0", "asked", "box", "shown", "gone"},
          1},
         // no instrument: the failure box, then the same check
-        {TS770_ERROR_DEVICE_OPEN_FAIL, 0, {"made", "open 0", "box", "asked", "gone"}, 1},
+        {TS770_ERROR_DEVICE_OPEN_FAIL, 0, {"made", "OpenDevice 0", "box", "asked", "gone"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.updateNeeded);
-        g_fake.Reset();
-        for (int& rc : g_fake.openResult) rc = c.openResult;
+        fake = FakeInstrument{};
+        for (int i = 0; i < MAXDEVNUM; ++i) fake.openResults[i] = c.openResult;
         index = -1;
         ui = RecordingUi{};
         ui.firmwareUpdateNeeded = c.updateNeeded;
-        ui.onFirmware = [](const std::string& what) { g_fake.calls.push_back(what); };
-        ui.onBox = [] { g_fake.calls.push_back("box"); };
+        ui.onFirmware = [this](const std::string& what) { fake.calls.push_back(what); };
+        ui.onBox = [this] { fake.calls.push_back("box"); };
         Open();
         std::vector<std::string> calls;
-        for (const std::string& call : g_fake.calls) {
-            if (call.rfind("open ", 0) == 0 && call != "open 0")
+        for (const std::string& call : fake.calls) {
+            if (call.rfind("OpenDevice ", 0) == 0 && call != "OpenDevice 0")
                 continue;  // the rest of the search
+            if (call.rfind("GetErrorString", 0) == 0) continue;  // the box text's name
             calls.push_back(call);
         }
         EXPECT_EQ(c.calls, calls);
@@ -315,6 +339,7 @@ struct ExplanationCase {
 };
 
 TEST(OpenFailureTextTest, EachCodeHasItsExplanation) {
+    FakeInstrument fake;
     const ExplanationCase cases[] = {
         {TS770_ERROR_DEVICE_BUSY, "\nAnother program is using the Tessarin 770 device(s)."},
         {TS770_ERROR_INSTANCE_RUNNING, "\nAnother software instance is already running."},
@@ -339,14 +364,15 @@ TEST(OpenFailureTextTest, EachCodeHasItsExplanation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rc);
         EXPECT_EQ(OpenFailureExplanation(c.rc, 0, "DEBUG"), c.text);
-        EXPECT_EQ(OpenFailureText(c.rc, 0, "DEBUG"),
-                  OpenFailureHeadLine(c.rc) + c.text + kDisabled);
+        EXPECT_EQ(OpenFailureText(fake, c.rc, 0, "DEBUG"),
+                  OpenFailureHeadLine(fake, c.rc) + c.text + kDisabled);
     }
 }
 
 TEST(OpenFailureTextTest, TooOldFirmwareHasItsOwnText) {
+    FakeInstrument fake;
     EXPECT_EQ(
-        OpenFailureText(TS770_ERROR_MODFWVER_TOO_LOW, 0, ""),
+        OpenFailureText(fake, TS770_ERROR_MODFWVER_TOO_LOW, 0, ""),
         "TS770_Init:    TS770_ERROR_MODFWVER_TOO_LOW\n\nThe firmware of your Tessarin 770 device "
         "is too old for "
         "running this software. Please try Help -> Check for Updates \nor contact support.\n");
@@ -354,19 +380,19 @@ TEST(OpenFailureTextTest, TooOldFirmwareHasItsOwnText) {
 
 class ReportApiErrorTest : public ::testing::Test {
   protected:
-    void SetUp() override { g_fake.Reset(); }
+    FakeInstrument fake;
     RecordingUi ui;
 };
 
 TEST_F(ReportApiErrorTest, SuccessCodesShowNothing) {
-    ReportApiError(ui, 0, TS770_ERROR_NONE);
-    ReportApiError(ui, 0, 5);
+    ReportApiError(fake, ui, 0, TS770_ERROR_NONE);
+    ReportApiError(fake, ui, 0, 5);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(ReportApiErrorTest, OkShowsTheDebugInformation) {
-    g_fake.debugInfo = "last error: TS770_ERROR_DEVICE_LOCKED \n";
-    ReportApiError(ui, 2, TS770_ERROR_DEVICE_LOCKED);
+    fake.debugInfo = "last error: TS770_ERROR_DEVICE_LOCKED \n";
+    ReportApiError(fake, ui, 2, TS770_ERROR_DEVICE_LOCKED);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].kind, BoxKind::OkCancel);
     EXPECT_EQ(ui.boxes[0].text,
@@ -376,36 +402,36 @@ TEST_F(ReportApiErrorTest, OkShowsTheDebugInformation) {
     EXPECT_EQ(ui.boxes[1].text,
               "last error: TS770_ERROR_DEVICE_LOCKED \n\n\nYou can copy this information to the "
               "clipboard with Ctrl+C.");
-    EXPECT_EQ(g_fake.Count("debug 2"), 1);
+    EXPECT_EQ(fake.Count("GetDebugInfoAt 2"), 1);
 }
 
 TEST_F(ReportApiErrorTest, CancelShowsOneBox) {
     ui.answers = {BoxAnswer::Cancel};
-    ReportApiError(ui, 0, -12345);
+    ReportApiError(fake, ui, 0, -12345);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text.rfind("TS770_ERROR_UNKNOWN\n\n", 0), 0u);
-    EXPECT_EQ(g_fake.Count("debug"), 0);
+    EXPECT_EQ(fake.Count("GetDebugInfoAt"), 0);
 }
 
 TEST_F(ReportApiErrorTest, FailureWhileBoxIsOpenIsNotShown) {
     ui.answers = {BoxAnswer::Cancel};
-    ui.onBox = [this] { ReportApiError(ui, 0, TS770_ERROR_DEVICE_BUSY); };
-    ReportApiError(ui, 0, TS770_ERROR_DEVICE_LOCKED);
+    ui.onBox = [this] { ReportApiError(fake, ui, 0, TS770_ERROR_DEVICE_BUSY); };
+    ReportApiError(fake, ui, 0, TS770_ERROR_DEVICE_LOCKED);
     EXPECT_EQ(ui.boxes.size(), 1u);
     // Once closed, the next failure is shown again.
     ui.onBox = nullptr;
     ui.answers = {BoxAnswer::Cancel};
-    ReportApiError(ui, 0, TS770_ERROR_DEVICE_BUSY);
+    ReportApiError(fake, ui, 0, TS770_ERROR_DEVICE_BUSY);
     EXPECT_EQ(ui.boxes.size(), 2u);
 }
 
 TEST_F(ReportApiErrorTest, RefusedDebugReportGivesNoText) {
-    g_fake.debugInfoResult = TS770_ERROR_INVALID_MEMORY;
-    EXPECT_EQ(GetDebugInfoText(0), "");
-    EXPECT_EQ(GetDebugInfoText(-1), "");
-    g_fake.debugInfoResult = 0;
-    g_fake.debugInfo = "Device state: 5 = STATE_INITDONE\n";
-    EXPECT_EQ(GetDebugInfoText(4), "Device state: 5 = STATE_INITDONE\n");
+    fake.results["GetDebugInfoAt"] = TS770_ERROR_INVALID_MEMORY;
+    EXPECT_EQ(GetDebugInfoText(fake, 0), "");
+    EXPECT_EQ(GetDebugInfoText(fake, -1), "");
+    fake.results["GetDebugInfoAt"] = 0;
+    fake.debugInfo = "Device state: 5 = STATE_INITDONE\n";
+    EXPECT_EQ(GetDebugInfoText(fake, 4), "Device state: 5 = STATE_INITDONE\n");
 }
 
 }  // namespace

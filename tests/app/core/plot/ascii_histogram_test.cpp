@@ -14,13 +14,13 @@ class AsciiHistogram : public ModelFixture {
   protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        for (TraceMapEntry& e : model->m_traceMap) e.shown = 0;
-        model->m_timeAxisFrom = 10;  // ns
-        model->m_timeAxisTo = 14;
+        for (TraceMapEntry& e : model->m_display.traceMap) e.shown = 0;
+        model->m_display.timeAxisFrom = 10;  // ns
+        model->m_display.timeAxisTo = 14;
     }
     // Block b on display trace k with a valid curve: count of bin i = base + i.
     void ValidCurve(int k, int block, double resolutionPs, uint32_t base) {
-        model->m_traceMap[k] = TraceMapEntry{block, 1};
+        model->m_display.traceMap[k] = TraceMapEntry{block, 1};
         model->m_blockValid[block] = 1;
         model->m_curves[block].resolution = resolutionPs;
         uint32_t* counts = model->AllocateCountBuffer(block);
@@ -53,7 +53,7 @@ class AsciiHistogram : public ModelFixture {
 TEST_F(AsciiHistogram, TwoTracesOfEqualResolutionGiveTheRowsOfTheTimeWindow) {
     ValidCurve(0, 4, 1000.0, 100);  // 1 ns per bin
     ValidCurve(2, 9, 1000.0, 7);
-    model->m_traceMap[1] = TraceMapEntry{5, 1};  // shown, but no valid data
+    model->m_display.traceMap[1] = TraceMapEntry{5, 1};  // shown, but no valid data
     int result = 0;
     const std::string text = Format(6000000, 0, &result);
     const std::string expected = "#Tessarin 770 Histogram Data\t\t\t" + DateField() +
@@ -92,8 +92,8 @@ TEST_F(AsciiHistogram, AllChannelsOrDifferentResolutionsWriteEveryBin) {
 }
 
 TEST_F(AsciiHistogram, NoValidTraceWritesNothing) {
-    model->m_traceMap[0] = TraceMapEntry{3, 1};  // not valid
-    model->m_traceMap[1] = TraceMapEntry{4, 0};  // valid, hidden
+    model->m_display.traceMap[0] = TraceMapEntry{3, 1};  // not valid
+    model->m_display.traceMap[1] = TraceMapEntry{4, 0};  // valid, hidden
     model->m_blockValid[4] = 1;
     model->m_curves[4].resolution = 1000.0;
     int result = -1;
@@ -105,8 +105,8 @@ TEST_F(AsciiHistogram, NoValidTraceWritesNothing) {
 
 TEST_F(AsciiHistogram, TimeWindowStartBeyond32BitPicoseconds) {
     ValidCurve(0, 0, 1000000.0, 0);   // 1 µs per bin
-    model->m_timeAxisFrom = 3000000;  // 3 ms: 3e9 ps
-    model->m_timeAxisTo = 3002000;
+    model->m_display.timeAxisFrom = 3000000;  // 3 ms: 3e9 ps
+    model->m_display.timeAxisTo = 3002000;
     int result = 0;
     const std::string text = Format(6000000, 0, &result);
     EXPECT_NE(std::string::npos, text.find("#channels per curve\r\n2\r\n"));

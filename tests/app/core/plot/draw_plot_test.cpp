@@ -23,25 +23,25 @@ class DrawPlot : public ModelFixture {
   protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        for (TraceMapEntry& e : model->m_traceMap) e.shown = 0;
+        for (TraceMapEntry& e : model->m_display.traceMap) e.shown = 0;
         model->m_profile.grid = 0;
-        model->m_timeAxisFrom = 0;
-        model->m_timeAxisTo = 100;
-        model->m_countAxisFrom = 0;
-        model->m_countAxisTo = 1000;
-        model->m_countAxisLog = 0;
-        model->m_drawMode = 1;
+        model->m_display.timeAxisFrom = 0;
+        model->m_display.timeAxisTo = 100;
+        model->m_display.countAxisFrom = 0;
+        model->m_display.countAxisTo = 1000;
+        model->m_display.countAxisLog = 0;
+        model->m_display.drawMode = 1;
     }
     // Block 0 on trace 0 with the given bin width and counts.
     uint32_t* Curve(double resolutionPs, int bins = kHistogramBins) {
-        model->m_traceMap[0] = TraceMapEntry{0, 1};
+        model->m_display.traceMap[0] = TraceMapEntry{0, 1};
         model->m_curves[0].resolution = resolutionPs;
         model->m_curves[0].numberOfBins = bins;
         return model->AllocateCountBuffer(0);
     }
     void Draw(int printing = 0, int legend = 0) {
         canvas = RecordingCanvas{};
-        model->m_plotRefresh = 1;
+        model->m_display.plotRefresh = 1;
         model->DrawPlot(canvas, kOuter, kPlot, printing ? 2 : 1, printing, legend);
     }
     const std::vector<CanvasPoint>& CurvePoints() {
@@ -67,8 +67,8 @@ TEST_F(DrawPlot, TimeLabelsChooseUnitAndDecimalsByTheLargerLimit) {
         {2000000000, 2100000000, "2000.0", "2090.0", "2100.0", "time/ms"},
     };
     for (const Case& c : cases) {
-        model->m_timeAxisFrom = static_cast<int>(c.min);
-        model->m_timeAxisTo = static_cast<int>(c.max);
+        model->m_display.timeAxisFrom = static_cast<int>(c.min);
+        model->m_display.timeAxisTo = static_cast<int>(c.max);
         Draw();
         const Texts labels = canvas.TextsAligned(TextAlign::CentreTop);
         ASSERT_EQ(12u, labels.size());
@@ -111,8 +111,8 @@ TEST_F(DrawPlot, LinearCountLabelsUseDivisionsAndSwitchToExponentsAt100000) {
         {5, 5, {"5", "5"}},  // equal limits: one division
     };
     for (const Case& c : cases) {
-        model->m_countAxisFrom = c.min;
-        model->m_countAxisTo = c.max;
+        model->m_display.countAxisFrom = c.min;
+        model->m_display.countAxisTo = c.max;
         Draw();
         EXPECT_EQ(c.labels, canvas.TextsAligned(TextAlign::RightBaseline)) << c.max;
     }
@@ -128,11 +128,11 @@ TEST_F(DrawPlot, LogarithmicCountAxisLabelsDecadesWithMinorTicks) {
         {0, 0, {"1e-1", "1e+0"}},      // log maximum 0
         {1000, 10, {"1e+3", "1e+4"}},  // inverted
     };
-    model->m_countAxisLog = 1;
+    model->m_display.countAxisLog = 1;
     model->m_profile.grid = 1;
     for (const Case& c : cases) {
-        model->m_countAxisFrom = c.min;
-        model->m_countAxisTo = c.max;
+        model->m_display.countAxisFrom = c.min;
+        model->m_display.countAxisTo = c.max;
         Draw();
         const Texts labels = canvas.TextsAligned(TextAlign::RightBaseline);
         EXPECT_EQ(c.labels, labels);
@@ -149,15 +149,15 @@ TEST_F(DrawPlot, CountsOutsideTheRangeAreClampedToTheEdges) {
     counts[1] = 5000;
     counts[2] = 250;
     counts[3] = 0;
-    model->m_countAxisFrom = 100;
-    model->m_countAxisTo = 400;  // one pixel per count
+    model->m_display.countAxisFrom = 100;
+    model->m_display.countAxisTo = 400;  // one pixel per count
     Draw();
     const DisplayCurveBuffer& b = model->DisplayBuffer(0);
     EXPECT_EQ(kH, b.points[0].y);
     EXPECT_EQ(0, b.points[1].y);
     EXPECT_EQ(kH - 150, b.points[2].y);
-    model->m_countAxisLog = 1;
-    model->m_countAxisFrom = 0;
+    model->m_display.countAxisLog = 1;
+    model->m_display.countAxisFrom = 0;
     Draw();
     EXPECT_EQ(kH, b.points[3].y);  // log of 0 lies on the bottom edge
     EXPECT_EQ(50u, static_cast<uint32_t>(b.counts[0]));
@@ -174,7 +174,7 @@ TEST_F(DrawPlot, LinesStairsAndColumnsGiveTheirPointCounts) {
     EXPECT_EQ(0x640000u, canvas.polylines[0].colour);
     EXPECT_EQ(50, canvas.polylines[0].origin.x);  // curves drawn inside the frame
 
-    model->m_drawMode = 0;  // stairs: two per bin, from x 0 to at most W
+    model->m_display.drawMode = 0;  // stairs: two per bin, from x 0 to at most W
     Draw();
     const std::vector<CanvasPoint>& stairs = CurvePoints();
     ASSERT_EQ(200u, stairs.size());
@@ -192,16 +192,16 @@ TEST_F(DrawPlot, LinesStairsAndColumnsGiveTheirPointCounts) {
 
 TEST_F(DrawPlot, HiddenOrEmptyTracesHaveNoFirstPoint) {
     Curve(1000.0);
-    model->m_traceMap[1] = TraceMapEntry{7, 1};  // shown, block without buffer
-    model->m_traceMap[2] = TraceMapEntry{0, 0};  // hidden
+    model->m_display.traceMap[1] = TraceMapEntry{7, 1};  // shown, block without buffer
+    model->m_display.traceMap[2] = TraceMapEntry{0, 0};  // hidden
     model->DisplayBuffer(2).count = 55;
     Draw();
     EXPECT_EQ(-1, model->DisplayBuffer(1).first);
     EXPECT_EQ(0, model->DisplayBuffer(1).count);
     EXPECT_EQ(-1, model->DisplayBuffer(2).first);
     EXPECT_EQ(55, model->DisplayBuffer(2).count);  // nothing else is cleared
-    model->m_timeAxisFrom = 70000;                 // no bin at or after the minimum
-    model->m_timeAxisTo = 80000;
+    model->m_display.timeAxisFrom = 70000;         // no bin at or after the minimum
+    model->m_display.timeAxisTo = 80000;
     Draw();
     EXPECT_EQ(-1, model->DisplayBuffer(0).first);
 }
@@ -229,12 +229,12 @@ TEST_F(DrawPlot, DegenerateAxesAndFileValuesGiveADefinedPicture) {
     uint32_t* counts = Curve(1000.0);
     for (int i = 0; i < kHistogramBins; ++i) counts[i] = 4000000000u - i;
     for (const Case& c : cases) {
-        model->m_timeAxisFrom = c.tmin;
-        model->m_timeAxisTo = c.tmax;
-        model->m_countAxisFrom = c.cmin;
-        model->m_countAxisTo = c.cmax;
-        model->m_countAxisLog = c.log;
-        model->m_traceMap[0].block = c.block;
+        model->m_display.timeAxisFrom = c.tmin;
+        model->m_display.timeAxisTo = c.tmax;
+        model->m_display.countAxisFrom = c.cmin;
+        model->m_display.countAxisTo = c.cmax;
+        model->m_display.countAxisLog = c.log;
+        model->m_display.traceMap[0].block = c.block;
         model->m_curves[0].numberOfBins = c.bins;
         model->m_curves[0].resolution = c.resolution;
         Draw();
@@ -256,7 +256,7 @@ TEST_F(DrawPlot, DegenerateAxesAndFileValuesGiveADefinedPicture) {
 
 TEST_F(DrawPlot, PaperDrawingLeavesTheScreenBuffersAloneAndAddsCaptionAndLegend) {
     Curve(1000.0);
-    model->m_traceMap[3] = TraceMapEntry{12, 1};
+    model->m_display.traceMap[3] = TraceMapEntry{12, 1};
     model->DisplayBuffer(0).first = 77;
     model->DisplayBuffer(0).points[5] = DisplayPoint{1, 2};
     Draw(1, 1);
@@ -281,23 +281,23 @@ TEST_F(DrawPlot, RepaintOfThePlotAreaAloneRedrawsOnlyTheCurves) {
     Curve(1000.0);
     canvas = RecordingCanvas{};
     canvas.clip = kPlot;
-    model->m_plotRefresh = 0;
+    model->m_display.plotRefresh = 0;
     model->DrawPlot(canvas, kOuter, kPlot, 1, 0, 0);
     EXPECT_TRUE(canvas.texts.empty());
     EXPECT_EQ(1u, canvas.polylines.size());
     Draw();
     EXPECT_FALSE(canvas.texts.empty());
-    EXPECT_EQ(0, model->m_plotRefresh);
+    EXPECT_EQ(0, model->m_display.plotRefresh);
     EXPECT_EQ(1, canvas.SelectedPen());  // the context's own pen again
     EXPECT_EQ(0, canvas.GetViewportOrigin().x);
 }
 
 TEST_F(DrawPlot, APenThatCannotBeCreatedIsReportedAndDrawingGoesOn) {
     Curve(1000.0);
-    model->m_traceMap[4] = TraceMapEntry{0, 1};
+    model->m_display.traceMap[4] = TraceMapEntry{0, 1};
     canvas = RecordingCanvas{};
     canvas.failPens = true;
-    model->m_plotRefresh = 1;
+    model->m_display.plotRefresh = 1;
     model->DrawPlot(canvas, kOuter, kPlot, 1, 0, 0);
     EXPECT_EQ((std::vector<std::string>{"Create Pen failed 0", "Create Pen failed 4"}),
               host.messages);

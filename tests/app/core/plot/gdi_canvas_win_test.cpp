@@ -39,20 +39,20 @@ class GdiPlot : public ModelFixture {
 };
 
 TEST_F(GdiPlot, FrameAndCurveAppearInTheirColours) {
-    for (TraceMapEntry& e : model->m_traceMap) e.shown = 0;
-    model->m_traceMap[1] = TraceMapEntry{0, 1};  // colour 0x0000E6
+    for (TraceMapEntry& e : model->m_display.traceMap) e.shown = 0;
+    model->m_display.traceMap[1] = TraceMapEntry{0, 1};  // colour 0x0000E6
     model->m_curves[0].resolution = 1000.0;
     model->m_curves[0].numberOfBins = kHistogramBins;
     uint32_t* counts = model->AllocateCountBuffer(0);
     for (int i = 0; i < kHistogramBins; ++i) counts[i] = 500;
-    model->m_timeAxisFrom = 0;
-    model->m_timeAxisTo = 100;
-    model->m_countAxisFrom = 0;
-    model->m_countAxisTo = 1000;
-    model->m_countAxisLog = 0;
-    model->m_drawMode = 1;
+    model->m_display.timeAxisFrom = 0;
+    model->m_display.timeAxisTo = 100;
+    model->m_display.countAxisFrom = 0;
+    model->m_display.countAxisTo = 1000;
+    model->m_display.countAxisLog = 0;
+    model->m_display.drawMode = 1;
     model->m_profile.grid = 0;
-    model->m_plotRefresh = 1;
+    model->m_display.plotRefresh = 1;
     HGDIOBJ penBefore = GetCurrentObject(dc, OBJ_PEN);
     {
         GdiCanvas canvas(dc);

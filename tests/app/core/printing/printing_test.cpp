@@ -21,7 +21,7 @@ class PrintModel : public ::testing::Test {
     // Maps the first n display traces to valid blocks 10, 11, ... (the rest to empty blocks).
     void TracesWithData(int n) {
         for (int t = 0; t < kDisplayTraces; ++t) {
-            model->m_traceMap[t].block = 10 + t;
+            model->m_display.traceMap[t].block = 10 + t;
             model->m_blockValid[10 + t] = t < n ? 1 : 0;
         }
     }
@@ -56,7 +56,7 @@ TEST_F(PrintModel, PageCountAndDetailSlots) {
     EXPECT_TRUE(DetailSlotsOnPage(*model, 1).empty());
     EXPECT_TRUE(DetailSlotsOnPage(*model, 4).empty());
     // A hidden trace whose block has data counts; a gap in the trace order does not.
-    model->m_traceMap[1].shown = 0;
+    model->m_display.traceMap[1].shown = 0;
     model->m_blockValid[12] = 0;
     const auto gap = DetailSlotsOnPage(*model, 2);
     ASSERT_EQ(gap.size(), 4u);

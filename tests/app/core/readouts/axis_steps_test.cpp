@@ -83,38 +83,38 @@ TEST(AxisSteps, EveryRuleAtItsEdges) {
 
 TEST(AxisApply, ScaleAloneRedrawsAndInvertedRangesNeverReachTheModel) {
     CHistogram model;
-    model.m_timeAxisFrom = 0;
-    model.m_timeAxisTo = 100;
-    model.m_countAxisFrom = 0;
-    model.m_countAxisTo = 1000;
-    model.m_plotRefresh = 0;
+    model.m_display.timeAxisFrom = 0;
+    model.m_display.timeAxisTo = 100;
+    model.m_display.countAxisFrom = 0;
+    model.m_display.countAxisTo = 1000;
+    model.m_display.plotRefresh = 0;
 
     AxisValues v = AxisValuesOf(model);
     EXPECT_FALSE(ApplyAxisValues(v, model));
-    EXPECT_EQ(model.m_plotRefresh, 0);
+    EXPECT_EQ(model.m_display.plotRefresh, 0);
 
     v.logarithmic = 1;
     EXPECT_TRUE(ApplyAxisValues(v, model));
-    EXPECT_EQ(model.m_countAxisLog, 1);
-    EXPECT_EQ(model.m_plotRefresh, 1);
-    EXPECT_EQ(model.m_countAxisTo, 1000u);
+    EXPECT_EQ(model.m_display.countAxisLog, 1);
+    EXPECT_EQ(model.m_display.plotRefresh, 1);
+    EXPECT_EQ(model.m_display.countAxisTo, 1000u);
 
     // An inverted time range is dropped; the count range in the same apply is taken.
     v.timeMin = 200;
     v.countMax = 5000;
     EXPECT_TRUE(ApplyAxisValues(v, model));
-    EXPECT_EQ(model.m_timeAxisFrom, 0u);
-    EXPECT_EQ(model.m_timeAxisTo, 100u);
-    EXPECT_EQ(model.m_countAxisTo, 5000u);
+    EXPECT_EQ(model.m_display.timeAxisFrom, 0u);
+    EXPECT_EQ(model.m_display.timeAxisTo, 100u);
+    EXPECT_EQ(model.m_display.countAxisTo, 5000u);
     // Unsigned comparison: the full 32-bit range is a valid range.
     v.timeMin = 0;
     v.countMax = 4294967295u;
     ApplyAxisValues(v, model);
-    EXPECT_EQ(model.m_countAxisTo, 4294967295u);
+    EXPECT_EQ(model.m_display.countAxisTo, 4294967295u);
     // No button of the scale checked: the scale stays.
     v.logarithmic = -1;
     ApplyAxisValues(v, model);
-    EXPECT_EQ(model.m_countAxisLog, 1);
+    EXPECT_EQ(model.m_display.countAxisLog, 1);
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ class LibraryRun : public MeasFixture {
         DeviceModelText = "Tessarin 770";
         model = NewHeadlessModel(
             WithInstrument(HeadlessServices(profile, environment), &api, &host));
-        model->m_hardwareActive = 1;
-        model->m_binning = 2;  // 20 ps
-        model->m_offset = 0;
+        model->m_instrument.hardwareActive = 1;
+        model->m_meas.binning = 2;  // 20 ps
+        model->m_meas.offset = 0;
         model->m_profile.dispRate = 100;
         model->ApplySettingsToHardware();
         ASSERT_TRUE(host.reports.empty())
@@ -124,7 +124,7 @@ class LibraryRun : public MeasFixture {
         EXPECT_EQ(1, model->m_blockValid[block]) << block;
         EXPECT_EQ(kStopUser, c.stopReason) << block;
         EXPECT_GE(c.stopAfter, notBefore) << block;
-        EXPECT_LT(c.stopAfter, model->m_acqTime) << block;
+        EXPECT_LT(c.stopAfter, model->m_meas.acqTime) << block;
         ASSERT_GT(c.stopAfter, 0) << block;
         EXPECT_EQ(c.integralCount * 1000 / c.stopAfter, c.histCountRate) << block;
         EXPECT_GE(c.histCountRate, inputHz * 0.95) << block << " after " << c.stopAfter << " ms";
@@ -135,10 +135,10 @@ class LibraryRun : public MeasFixture {
 };
 
 TEST_F(LibraryRun, IntegrationEndsItselfWithTheDecayInBothBlocks) {
-    EXPECT_EQ(2, model->m_numInputChannels);
-    EXPECT_DOUBLE_EQ(20.0, model->m_resolution);
-    model->m_subMode = 1;
-    model->m_acqTime = 200;
+    EXPECT_EQ(2, model->m_instrument.numInputChannels);
+    EXPECT_DOUBLE_EQ(20.0, model->m_meas.resolution);
+    model->m_meas.subMode = 1;
+    model->m_meas.acqTime = 200;
     run->OnStartMeasurement();
     ASSERT_EQ(1, run->running);
     ASSERT_TRUE(TickUntilEnd());
@@ -164,8 +164,8 @@ TEST_F(LibraryRun, IntegrationEndsItselfWithTheDecayInBothBlocks) {
 }
 
 TEST_F(LibraryRun, UnplugMidRunEndsItWithOneReportAndNoTimers) {
-    model->m_subMode = 1;
-    model->m_acqTime = 100000;
+    model->m_meas.subMode = 1;
+    model->m_meas.acqTime = 100000;
     run->OnStartMeasurement();
     ASSERT_EQ(1, run->running);
     for (int i = 0; i < 5; ++i) run->OnTimer(kMeasurementTimer);
@@ -174,7 +174,7 @@ TEST_F(LibraryRun, UnplugMidRunEndsItWithOneReportAndNoTimers) {
     EXPECT_EQ(1u, host.reports.size());
     EXPECT_FALSE(ui.timers[kMeasurementTimer]);
     EXPECT_FALSE(ui.timers[kIdleTimer]);
-    EXPECT_EQ(0, model->m_hardwareActive);
+    EXPECT_EQ(0, model->m_instrument.hardwareActive);
     EXPECT_EQ(0x80000000u, host.executionStates.back());
     EXPECT_NE(kStopTimeOver, model->m_curves[0].stopReason);
     // Later ticks and commands do nothing more.
@@ -192,14 +192,14 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
     const double inputHz[2] = {300e3, 150e3};
     for (bool stoppedFirst : {false, true}) {
         SCOPED_TRACE(stoppedFirst);
-        model->m_subMode = 1;
-        model->m_acqTime = 100000;
-        model->m_curBlock = 0;
+        model->m_meas.subMode = 1;
+        model->m_meas.acqTime = 100000;
+        model->m_meas.curBlock = 0;
         run->OnStartMeasurement();
         ASSERT_TRUE(TickUntilElapsed(300));
         // Well before the counting time's end, however long a tick took on a loaded machine.
         const int measured = model->m_live.elapsed;
-        ASSERT_LT(measured, model->m_acqTime / 2);
+        ASSERT_LT(measured, model->m_meas.acqTime / 2);
         if (stoppedFirst) {
             ASSERT_NO_FATAL_FAILURE(StopRun());
         }
@@ -208,7 +208,7 @@ TEST_F(LibraryRun, BlockChangeInAnIntegrationEndsItsCurvesAsAUserStop) {
         FillPanelFromModel(values, *model);
         values.block = 2;
         ASSERT_EQ(0, ApplyPanel(values, *model, run->running != 0));
-        ASSERT_EQ(2, model->m_curBlock);
+        ASSERT_EQ(2, model->m_meas.curBlock);
         for (int b = 0; b < 2; ++b) ExpectUserStopAtRate(b, inputHz[b], measured);
         EXPECT_EQ(stoppedFirst ? 0 : 1, run->running);
         if (!stoppedFirst) {
@@ -234,12 +234,12 @@ TEST_F(LibraryRun, UnplugWhileTheOscilloscopeCompletesLeavesTheReadoutsOnTheKept
         SCOPED_TRACE(where);
         inst.Replug();
         ASSERT_EQ(0, TS770_Initialize(kDev, MODE_HIST, REFSRC_INTERNAL));
-        model->m_hardwareActive = 1;
+        model->m_instrument.hardwareActive = 1;
         ui.log.clear();
         host.reports.clear();
         gen->SetOptions(GeneratorOptions());
-        model->m_subMode = 0;
-        model->m_acqTime = 100;
+        model->m_meas.subMode = 0;
+        model->m_meas.acqTime = 100;
         int histogramReads = 0;
         api.afterHistograms = [&] {
             ++histogramReads;
@@ -274,7 +274,7 @@ TEST_F(LibraryRun, UnplugWhileTheOscilloscopeCompletesLeavesTheReadoutsOnTheKept
         // after the last read of the histograms.
         const auto lastRead = std::find(ui.log.rbegin(), ui.log.rend(), "Histograms read");
         EXPECT_NE(std::find(ui.log.rbegin(), lastRead, "RedrawPlot"), lastRead);
-        EXPECT_EQ(0, model->m_hardwareActive);
+        EXPECT_EQ(0, model->m_instrument.hardwareActive);
     }
 }
 
@@ -314,8 +314,8 @@ TEST_F(LibraryRunEnd, AFinishedRunHoldsAllItsCountsAndEndsOnTheirRate) {
     } cases[] = {{1, 700}, {3, 1000}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.subMode);
-        model->m_subMode = k.subMode;
-        model->m_acqTime = k.acqTime;
+        model->m_meas.subMode = k.subMode;
+        model->m_meas.acqTime = k.acqTime;
         seq.steps = 1;
         run->OnStartMeasurement();
         ASSERT_EQ(1, run->running);
@@ -364,9 +364,9 @@ TEST_F(LibraryRunEnd, AStoppedRunHoldsTheCountsOfTheTimeUpToItsStop) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.subMode * 10 + k.how);
-        model->m_subMode = k.subMode;
-        model->m_acqTime = 100000;
-        model->m_curBlock = 0;
+        model->m_meas.subMode = k.subMode;
+        model->m_meas.acqTime = 100000;
+        model->m_meas.curBlock = 0;
         seq.steps = 1;
         run->OnStartMeasurement();
         ASSERT_EQ(1, run->running);

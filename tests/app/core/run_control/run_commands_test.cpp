@@ -26,10 +26,10 @@ TEST_F(RunCommands, RefusedStartsStartNothing) {
     for (const Case& c : cases) {
         ui.log.clear();
         lib.calls.clear();
-        model->m_subMode = c.subMode;
-        model->m_tresData = c.tresData;
-        model->m_seqData = c.seqData;
-        model->m_curBlock = c.block;
+        model->m_meas.subMode = c.subMode;
+        model->m_dataSet.tresData = c.tresData;
+        model->m_dataSet.seqData = c.seqData;
+        model->m_meas.curBlock = c.block;
         seq.checkResult = c.check;
         seq.resetResult = c.reset;
         ui.modified = c.modified;
@@ -50,9 +50,9 @@ TEST_F(RunCommands, RefusedStartsStartNothing) {
 }
 
 TEST_F(RunCommands, SeqFileWithBlockZeroStartsAnIrfMeasurement) {
-    model->m_seqData = 1;
-    model->m_curBlock = 0;
-    model->m_subMode = 1;
+    model->m_dataSet.seqData = 1;
+    model->m_meas.curBlock = 0;
+    model->m_meas.subMode = 1;
     run->OnStartMeasurement();
     EXPECT_EQ(1, run->running);
     EXPECT_EQ(1, lib.Count("StartMeas"));
@@ -60,9 +60,9 @@ TEST_F(RunCommands, SeqFileWithBlockZeroStartsAnIrfMeasurement) {
 }
 
 TEST_F(RunCommands, OscilloscopeStartClearsSetsStopAndRunsTheTimer) {
-    model->m_subMode = 0;
-    model->m_stopOnOverflow = 1;
-    model->m_stopCount = 4000;
+    model->m_meas.subMode = 0;
+    model->m_meas.stopOnOverflow = 1;
+    model->m_meas.stopCount = 4000;
     model->m_live.flags = FLAG_OVERFLOW;
     run->OnStartMeasurement();
     EXPECT_EQ(1, run->running);
@@ -94,15 +94,15 @@ TEST_F(RunCommands, StartThatCannotRunEndsWithoutTraces) {
         host.executionStates.clear();
         ui.log.clear();
         ui.timers.clear();
-        model->m_hardwareActive = 1;
+        model->m_instrument.hardwareActive = 1;
         ui.refuseTimers = c.refuseTimer;
         control::SetCountBufferRefusalForTests(c.noMemory);
         if (c.startResult) lib.results["StartMeas"] = c.startResult;
-        model->m_subMode = 1;
+        model->m_meas.subMode = 1;
         run->OnStartMeasurement();
         EXPECT_EQ(0, run->running);
         EXPECT_FALSE(ui.timers[kMeasurementTimer]);
-        EXPECT_EQ(c.hardwareAfter, model->m_hardwareActive);
+        EXPECT_EQ(c.hardwareAfter, model->m_instrument.hardwareActive);
         EXPECT_EQ(c.stops, lib.Count("StopMeas"));
         EXPECT_EQ(host.executionStates.empty() ? 0 : 1, KeepAwakeReleased() ? 1 : 0);
         EXPECT_EQ(1, ui.Count("RateFields 0"));
@@ -121,9 +121,9 @@ TEST_F(RunCommands, StopMarksUserStopOnlyInTheBlocksBeingMeasured) {
     };
     for (const Case& c : cases) {
         for (CurveRecord& r : model->m_curves) r.stopReason = 0;
-        model->m_subMode = c.subMode;
-        model->m_curBlock = c.block;
-        model->m_numInputChannels = c.channels;
+        model->m_meas.subMode = c.subMode;
+        model->m_meas.curBlock = c.block;
+        model->m_instrument.numInputChannels = c.channels;
         run->running = 1;
         run->OnStopMeasurement();
         EXPECT_EQ(0, run->running);
@@ -154,12 +154,12 @@ TEST_F(RunCommands, CommandsFollowTheEnablingTable) {
         {kCmdDataCursor, 1, 1, 0},      {32781, -1, -1, -1},
     };
     for (const Case& c : cases) {
-        model->m_hardwareActive = 1;
+        model->m_instrument.hardwareActive = 1;
         run->running = 0;
         EXPECT_EQ(c.idleHw, run->CommandEnabled(c.id, true)) << c.id;
-        model->m_hardwareActive = 0;
+        model->m_instrument.hardwareActive = 0;
         EXPECT_EQ(c.idleNoHw, run->CommandEnabled(c.id, true)) << c.id;
-        model->m_hardwareActive = 1;
+        model->m_instrument.hardwareActive = 1;
         run->running = 1;
         EXPECT_EQ(c.running, run->CommandEnabled(c.id, true)) << c.id;
     }
@@ -168,9 +168,9 @@ TEST_F(RunCommands, CommandsFollowTheEnablingTable) {
 }
 
 TEST_F(RunCommands, StatusTextAndDroppedFilesFollowTheRunState) {
-    model->m_hardwareActive = 0;
+    model->m_instrument.hardwareActive = 0;
     EXPECT_STREQ("      No hardware access, file viewing only.  ", run->OnUpdateStatusReady());
-    model->m_hardwareActive = 1;
+    model->m_instrument.hardwareActive = 1;
     EXPECT_STREQ("                                   READY", run->OnUpdateStatusReady());
     run->warningsPresent = 1;
     EXPECT_STREQ("                           CHECK WARNINGS      --->", run->OnUpdateStatusReady());
@@ -188,11 +188,11 @@ TEST_F(RunCommands, ReconfigurationOpensAgainAndRestartsTheIdleTimer) {
     ModelServices services = model->Services();
     services.openHardware = [](CHistogram& m) {
         ++opens;
-        m.m_hardwareActive = 1;
+        m.m_instrument.hardwareActive = 1;
     };
     CHistogram::SetFirstResetPending(false);
     auto other = std::make_unique<CHistogram>(services);
-    other->m_numInputChannels = 1;
+    other->m_instrument.numInputChannels = 1;
     other->m_hw.sync.divider = 2;
     other->m_tttr.dataFile = std::tmpfile();
     RunControl reconfigure(*other, ui, seq);
@@ -211,7 +211,7 @@ TEST_F(RunCommands, ReconfigurationOpensAgainAndRestartsTheIdleTimer) {
 // A reconfiguration that finds no instrument (still unplugged) leaves the rates grey.
 TEST_F(RunCommands, ReconfigurationWithoutAnInstrumentLeavesTheRatesOff) {
     ModelServices services = model->Services();
-    services.openHardware = [](CHistogram& m) { m.m_hardwareActive = 0; };
+    services.openHardware = [](CHistogram& m) { m.m_instrument.hardwareActive = 0; };
     CHistogram::SetFirstResetPending(false);
     auto other = std::make_unique<CHistogram>(services);
     RunControl reconfigure(*other, ui, seq);

@@ -13,7 +13,7 @@ class RunFixture : public ModelFixture {
     void SetUp() override {
         ModelFixture::SetUp();
         model->m_profile.dispRate = 100;
-        model->m_numInputChannels = 1;
+        model->m_instrument.numInputChannels = 1;
         run = std::make_unique<RunControl>(*model, ui, seq);
     }
     // Puts counts into channel 0 so that polls give this run data.

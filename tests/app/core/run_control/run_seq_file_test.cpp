@@ -48,17 +48,17 @@ class RunSeqFile : public RunFixture {
         ModelServices services = WithInstrument(TestServices(profile, environment), &lib, &host);
         services.showMessage = [this](const char* text) { fileMessages.push_back(text); };
         model = NewActiveModel(services, 1);
-        model->m_features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
-        model->m_histLen = 65536;
+        model->m_instrument.features = FEATURE_PROG_TD | FEATURE_PROG_HYST;
+        model->m_instrument.histLen = 65536;
         model->m_profile.dispRate = 100;
         // What the opened instrument says of itself.
         CopyFixedText(model->m_hw.model, "Tessarin 770");
         model->m_hw.baseResolution = 5;
         model->m_hw.numInputChannels = 1;
-        model->m_resolution = 5;
+        model->m_meas.resolution = 5;
         run = std::make_unique<RunControl>(*model, ui, seq);
         SomeCounts();
-        model->m_acqTime = 1000;
+        model->m_meas.acqTime = 1000;
         seq.steps = 2;
         seq.exitCode = 3;
     }
@@ -73,7 +73,7 @@ class RunSeqFile : public RunFixture {
     }
     // Start in SEQ mode, ticked until the run has measured every step.
     void RunSeq() {
-        model->m_subMode = kSubModeSeq;
+        model->m_meas.subMode = kSubModeSeq;
         seq = FakeSequencer{};
         seq.steps = 2;
         seq.exitCode = 3;
@@ -99,7 +99,7 @@ class RunSeqFile : public RunFixture {
     // Open of a histogram file into the same model, as the document does.
     bool Open(tfftest::TempFile& file) {
         model->ResetForNewDocument();
-        model->m_fileKind = 2;
+        model->m_docState.fileKind = 2;
         std::FILE* f = file.Open("rb");
         const bool loaded = f != nullptr && ReadFile(*model, f);
         file.Close();
@@ -138,7 +138,7 @@ TEST_F(RunSeqFile, SavedRunKeepsItsParametersAfterTheSequencerChanged) {
 
     // Opened again, the file shows its own set; the user's sequencer stays as set.
     ASSERT_TRUE(Open(file));
-    EXPECT_EQ(1, model->m_seqData);
+    EXPECT_EQ(1, model->m_dataSet.seqData);
     ExpectSequencer(5, "Pressure", "bar");
     tfftest::TempFile again("seqagain");
     ExpectDataSet(SaveAs(again), 77, "Temperature", "K");

@@ -11,8 +11,8 @@ class RunSeq : public RunFixture {
   protected:
     void SetUp() override {
         RunFixture::SetUp();
-        model->m_subMode = 3;
-        model->m_acqTime = 1000;
+        model->m_meas.subMode = 3;
+        model->m_meas.acqTime = 1000;
         model->m_seq.p2Value = 42;
         SomeCounts();
     }
@@ -30,11 +30,11 @@ TEST_F(RunSeq, ARunMeasuresEveryStepAndEndsSilentlyAtTheStopIndex) {
     seq.exitCode = 7;
     for (int b = 0; b < kCurveBlocks; ++b) model->m_blockValid[b] = 1;
     run->OnStartMeasurement();
-    EXPECT_EQ(1, model->m_seqData);
+    EXPECT_EQ(1, model->m_dataSet.seqData);
     EXPECT_EQ(0, lib.Count("StartMeas"));  // no measurement before the first step
     EXPECT_EQ(1, ui.Count("PanelControls 0"));
     EXPECT_EQ(1, ui.Count("TraceMapReset 1"));
-    EXPECT_EQ(0, model->m_traceMap[5].shown);
+    EXPECT_EQ(0, model->m_display.traceMap[5].shown);
     TickToEnd();
     EXPECT_EQ(0, run->running);
     EXPECT_TRUE(ui.Messages().empty());
@@ -46,14 +46,14 @@ TEST_F(RunSeq, ARunMeasuresEveryStepAndEndsSilentlyAtTheStopIndex) {
         EXPECT_EQ((std::vector<double>{double(b), 42.0, 7.0}), std::vector<double>(p, p + 3));
     }
     EXPECT_EQ(0, model->m_blockValid[3]);  // cleared by the start
-    EXPECT_DOUBLE_EQ(2.0, model->m_params[0].stop);
-    EXPECT_DOUBLE_EQ(42.0, model->m_params[1].start);
+    EXPECT_DOUBLE_EQ(2.0, model->m_dataSet.params[0].stop);
+    EXPECT_DOUBLE_EQ(42.0, model->m_dataSet.params[1].start);
     EXPECT_EQ(1, ui.Count("PanelBlock 2"));
     EXPECT_EQ(1, ui.Count("PanelControls 1"));
     EXPECT_EQ(1, ui.Count("TraceMapReset 255"));
     for (int i = 0; i < kDisplayTraces; ++i) {
-        EXPECT_EQ(i, model->m_traceMap[i].block);
-        EXPECT_EQ(1, model->m_traceMap[i].shown);
+        EXPECT_EQ(i, model->m_display.traceMap[i].block);
+        EXPECT_EQ(1, model->m_display.traceMap[i].shown);
     }
     EXPECT_TRUE(KeepAwakeReleased());
     EXPECT_FALSE(ui.timers[kMeasurementTimer]);
@@ -92,7 +92,7 @@ TEST_F(RunSeq, SequencerFailuresEndTheRunWithTheirTexts) {
 
 TEST_F(RunSeq, MeasuringStatusShowsSecondsToGoForLongSteps) {
     for (int acq : {1000, 5000}) {
-        model->m_acqTime = acq;
+        model->m_meas.acqTime = acq;
         run->OnStartMeasurement();
         Tick();  // step 0 starts
         Tick();  // step 0 starts measuring

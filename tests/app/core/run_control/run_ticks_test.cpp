@@ -20,7 +20,7 @@ int FirstIndex(const std::vector<std::string>& lines, const std::string& prefix)
 class RunTicks : public RunFixture {
   protected:
     void Start(int subMode) {
-        model->m_subMode = subMode;
+        model->m_meas.subMode = subMode;
         SomeCounts();
         run->OnStartMeasurement();
         ASSERT_EQ(1, run->running);
@@ -32,7 +32,7 @@ class RunTicks : public RunFixture {
         EXPECT_EQ(0, run->seqStepMeasuring);
         EXPECT_FALSE(ui.timers[kMeasurementTimer]);
         EXPECT_FALSE(ui.timers[kIdleTimer]);
-        EXPECT_EQ(0, model->m_hardwareActive);
+        EXPECT_EQ(0, model->m_instrument.hardwareActive);
         EXPECT_TRUE(KeepAwakeReleased());
     }
 };
@@ -62,8 +62,8 @@ TEST_F(RunTicks, OscilloscopeRestartsAfterEveryAcquisitionAndPollsOnlyThen) {
 TEST_F(RunTicks, OscilloscopeOverflowStopEndsOrRestartsByTheRestartFlag) {
     for (int restart : {0, 1}) {
         lib.calls.clear();
-        model->m_stopOnOverflow = 1;
-        model->m_restart = restart;
+        model->m_meas.stopOnOverflow = 1;
+        model->m_meas.restart = restart;
         Start(0);
         lib.ctc = 1;
         lib.elapsed = 700;
@@ -102,7 +102,7 @@ TEST_F(RunTicks, IntegrationCountsDownThenEndsWithTwoStops) {
 }
 
 TEST_F(RunTicks, IntegrationWithRestartNeverEndsUntilStop) {
-    model->m_restart = 1;
+    model->m_meas.restart = 1;
     Start(1);
     lib.ctc = 1;
     for (int i = 0; i < 3; ++i) Tick();
@@ -186,7 +186,7 @@ TEST_F(RunTicks, FlagAndCountingTimeFailuresEndTheRunWithOneReport) {
         {"CTCStatus", 0, -23, kStopApiError},
     };
     for (const Case& c : cases) {
-        model->m_hardwareActive = 1;
+        model->m_instrument.hardwareActive = 1;
         lib.results.clear();
         lib.flags = 0;
         host.reports.clear();
@@ -222,7 +222,7 @@ TEST_F(RunTicks, PollFailuresEndTheRunWithAMessageAndFinishNothing) {
     } cases[] = {{"GetElapsedMeasTime", 1}, {"GetAllHistograms", 1}, {"GetAllCountRates", 1}};
     for (int subMode : {0, 1, 3}) {
         for (const Case& c : cases) {
-            model->m_hardwareActive = 1;
+            model->m_instrument.hardwareActive = 1;
             lib.results.clear();
             host.reports.clear();
             model->m_blockValid[0] = 0;
@@ -265,7 +265,7 @@ TEST_F(RunTicks, RemovalAndViewCloseEndTheRunThroughTheOneEndPath) {
     EXPECT_EQ(0, lib.Count("StopMeas"));  // the instrument is gone
     EXPECT_EQ(kStopApiError, model->m_curves[0].stopReason);
 
-    model->m_hardwareActive = 1;
+    model->m_instrument.hardwareActive = 1;
     lib.calls.clear();
     Start(1);
     run->OnClose();

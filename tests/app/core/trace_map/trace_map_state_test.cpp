@@ -36,16 +36,16 @@ TEST_F(TraceMapModelTest, PresetsMapSixteenBlocksAndKeepTheShownFlags) {
         state.MapPreset(base);
         ApplyTraceMap(state, *model);
         for (int k = 0; k < kDisplayTraces; ++k) {
-            EXPECT_EQ(model->m_traceMap[k].block, base + k);
-            EXPECT_EQ(model->m_traceMap[k].shown, k == 3 ? 0 : 1);
+            EXPECT_EQ(model->m_display.traceMap[k].block, base + k);
+            EXPECT_EQ(model->m_display.traceMap[k].shown, k == 3 ? 0 : 1);
         }
     }
     state.ShowAll(false);
     ApplyTraceMap(state, *model);
-    EXPECT_EQ(model->m_traceMap[0].shown, 0);
+    EXPECT_EQ(model->m_display.traceMap[0].shown, 0);
     state.ShowAll(true);
     ApplyTraceMap(state, *model);
-    EXPECT_EQ(model->m_traceMap[15].shown, 1);
+    EXPECT_EQ(model->m_display.traceMap[15].shown, 1);
 }
 
 TEST_F(TraceMapModelTest, ResetMappingThenApplyShowsOnlyTheMaskedTraces) {
@@ -56,8 +56,9 @@ TEST_F(TraceMapModelTest, ResetMappingThenApplyShowsOnlyTheMaskedTraces) {
         state.ResetMapping(mask);
         ApplyTraceMap(state, *model);
         for (int k = 0; k < kDisplayTraces; ++k) {
-            EXPECT_EQ(model->m_traceMap[k].block, k);
-            EXPECT_EQ(model->m_traceMap[k].shown, static_cast<int>((mask >> k) & 1u)) << mask;
+            EXPECT_EQ(model->m_display.traceMap[k].block, k);
+            EXPECT_EQ(model->m_display.traceMap[k].shown, static_cast<int>((mask >> k) & 1u))
+                << mask;
         }
     }
 }
@@ -69,9 +70,9 @@ TEST_F(TraceMapModelTest, BlocksOutsideTheRangeNeverReachTheModel) {
     state.block[1] = 512;
     state.block[2] = -1;
     ApplyTraceMap(state, *model);
-    EXPECT_EQ(model->m_traceMap[0].block, 511);
-    EXPECT_EQ(model->m_traceMap[1].block, 1);
-    EXPECT_EQ(model->m_traceMap[2].block, 2);
+    EXPECT_EQ(model->m_display.traceMap[0].block, 511);
+    EXPECT_EQ(model->m_display.traceMap[1].block, 1);
+    EXPECT_EQ(model->m_display.traceMap[2].block, 2);
     TraceMapState read;
     ReadTraceMap(*model, &read);
     EXPECT_EQ(read.block[0], 511);
@@ -80,9 +81,9 @@ TEST_F(TraceMapModelTest, BlocksOutsideTheRangeNeverReachTheModel) {
 TEST_F(TraceMapModelTest, CaptionNamesTresBeforeSeq) {
     const std::string base = "Tessarin 770 Trace Mapping";
     EXPECT_EQ(TraceMapCaption(base, *model), base);
-    model->m_seqData = 1;
+    model->m_dataSet.seqData = 1;
     EXPECT_EQ(TraceMapCaption(base, *model), base + " - (this is a SEQ mode file)");
-    model->m_tresData = 1;
+    model->m_dataSet.tresData = 1;
     EXPECT_EQ(TraceMapCaption(base, *model), base + " - (this is a TRES mode file)");
 }
 
@@ -109,7 +110,7 @@ TEST_F(TraceMapModelTest, ReadoutsFollowTheMappingAndAreEmptyWithoutACurve) {
     FillBlock(20, 200, 64);
     model->m_blockValid[21] = 1;  // valid without a buffer: an empty curve
     model->m_curves[21].numberOfBins = 70000;
-    model->m_resolution = 64;
+    model->m_meas.resolution = 64;
     TraceMapState state;
     state.block[0] = 20;
     state.block[1] = 21;

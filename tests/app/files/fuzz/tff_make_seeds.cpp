@@ -85,8 +85,8 @@ std::unique_ptr<CHistogram> ProgramModel() {
     CopyFixedText(m->m_hw.model, "Tessarin 770");
     m->m_hw.baseResolution = 5;
     m->m_hw.sync.divider = 1;
-    m->m_resolution = 10;
-    m->m_numInputChannels = 2;
+    m->m_meas.resolution = 10;
+    m->m_instrument.numInputChannels = 2;
     m->m_hw.numInputChannels = 2;
     m->m_hw.inputEnableMask = 3;
     return m;
@@ -123,7 +123,7 @@ struct T3Seed {
 
 bool WriteProgramT3With(FILE* f, const T3Seed& seed) {
     auto m = ProgramModel();
-    m->m_numInputChannels = seed.channels;
+    m->m_instrument.numInputChannels = seed.channels;
     m->m_hw.numInputChannels = seed.channels;
     m->m_tttr.mode = 3;
     m->m_tttr.syncRate = 1000000;

@@ -184,7 +184,7 @@ void ReadWithTheProgram(const uint8_t* data, size_t size, bool onDisk) {
         Stream file = OpenStream(data, size, onDisk);
         if (!file) return;
         if (!onDisk && !MagicFits(file.get(), kind)) continue;
-        Model().m_fileKind = kind;
+        Model().m_docState.fileKind = kind;
         (void)ReadFile(Model(), file.get());
     }
 }

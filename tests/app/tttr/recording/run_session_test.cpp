@@ -39,7 +39,7 @@ class RunSessionTest : public RecorderTest {
         RecorderTest::SetUp();
         session_model =
             NewActiveModel(WithInstrument(model->Services(), &instrument, &host, &device), 2);
-        session_model->m_trigOutWhileMeasuring = 1;
+        session_model->m_instrument.trigOutWhileMeasuring = 1;
         session_model->m_hw.triggerOutputPeriod = 1000;
         session_model->m_profile.warningsMask = 0xFFFF;
         session = std::make_unique<TTTRRunSession>(*session_model, ui);
@@ -222,7 +222,7 @@ TEST_F(RunSessionTest, IdleTicksWatchFlagsRatesAndWarnings) {
     EXPECT_TRUE(ui.timerStopped);
     EXPECT_TRUE(ui.cancelled);
     EXPECT_FALSE(ui.closed);  // only through the cancel path
-    EXPECT_EQ(session_model->m_hardwareActive, 0);
+    EXPECT_EQ(session_model->m_instrument.hardwareActive, 0);
     EXPECT_EQ(ui.messages.back(), kRefClockLostIdleText);
 }
 

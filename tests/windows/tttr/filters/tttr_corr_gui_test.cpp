@@ -268,7 +268,7 @@ TEST_F(TTTRCorrGuiTest, ALostInstrumentAsksToSaveTheResultsBeforeClosing) {
     });
     EXPECT_EQ(problems, "");
     EXPECT_EQ(host.reports, std::vector<int>{TS770_ERROR_STATUS_FAIL});
-    EXPECT_EQ(model->m_hardwareActive, 0);
+    EXPECT_EQ(model->m_instrument.hardwareActive, 0);
 }
 
 }  // namespace
