@@ -5,12 +5,14 @@
 #   build/tsan    clang with ThreadSanitizer, only the threaded parts' test programs
 #   build/mingw   Windows x64 with mingw-w64, tests run under Wine
 #
-# Three lanes run side by side, so that one tree's tests run while another tree builds:
-#   native build, native tests | (after the native build) Windows build, Windows tests |
-#   ASan build, ASan tests, TSan
-# The native and Windows builds are the critical path (the Windows tree takes the native
-# tree's Wine host module); the ASan build runs at the lowest priority beside them and
-# takes what cores they leave idle (ninja has no job budget shared between two builds;
+# Four lanes run side by side, so that one tree's tests run while another tree builds:
+#   native: configure, the Wine host module, build, tests
+#   Windows (once the host module is built): build, tests under Wine
+#   sanitizers: ASan+UBSan build, tests
+#   TSan: its small tree's build and runs
+# The Windows tree is the critical path (its window tests take minutes of wall time on
+# few cores), so its build runs at normal priority; the other builds run at a lower
+# one and take the cores it leaves (ninja has no job budget shared between two builds;
 # the kernel shares the cores).
 # Each step writes into its log in build/logs/; the script prints one line per step with
 # its time and the CPU time of its processes, ctest's closing summary of each tree, and
@@ -29,6 +31,8 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+  # The test programs use a precompiled header, which ccache caches only with these.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 # The trees are optimised as a user's build is, but carry no full debug information:
@@ -40,12 +44,13 @@ configure() { # dir, debug flag (-g0 or -gline-tables-only), extra cmake args...
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" "${launcher[@]}" "$@"
 }
-build() { # dir
-  cmake --build "$1" -j "$jobs"
+build() { # dir, extra build args...
+  local dir=$1; shift
+  cmake --build "$dir" -j "$jobs" "$@"
 }
-# The same at the lowest priority: it takes only the cores the other lanes leave idle.
+# The same at a lower priority: it takes mostly the cores the Windows build leaves idle.
 build_in_background() { # dir
-  nice -n 19 cmake --build "$1" -j "$jobs"
+  nice -n 5 cmake --build "$1" -j "$jobs"
 }
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
@@ -122,17 +127,18 @@ prefixes_made() {
   [ "$(cat "$logs/wineprefix.status" 2>/dev/null)" == 0 ]
 }
 
-native_lane() {
-  test_step "native tests" native
-}
-
 windows_lane() {
-  step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   step "Windows configure (mingw-w64)" "$logs/mingw-build.log" \
     configure build/mingw -g0 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DTS770_BENCH=OFF -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
   step "Windows build" "$logs/mingw-build.log" build build/mingw
+  step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   test_step "Windows tests (under Wine)" mingw
+}
+
+native_lane() {
+  step "native build" "$logs/native-build.log" build_in_background build/native &&
+    test_step "native tests" native
 }
 
 sanitizer_lane() {
@@ -141,31 +147,37 @@ sanitizer_lane() {
     -DCMAKE_CXX_COMPILER=clang++ -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
   step "ASan+UBSan build" "$logs/asan-build.log" build_in_background build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    test_step "ASan+UBSan tests" asan || return 1
-  step "TSan build and runs" "$logs/tsan.log" env JOBS="$jobs" bash scripts/tsan-tree.sh
+    test_step "ASan+UBSan tests" asan
+}
+
+tsan_lane() {
+  step "TSan build and runs" "$logs/tsan.log" nice -n 5 env JOBS="$jobs" bash scripts/tsan-tree.sh
   grep '^== TSan:' "$logs/tsan.log"
 }
 
-# Each lane in a subshell of its own, which ends at its first failing step. The sanitizer
-# lane needs nothing of the native tree, so its build starts at once, in the background
-# of the native and Windows builds, which are the critical path (the Windows tree takes
-# the native tree's Wine host module).
+# Each lane in a subshell of its own, which ends at its first failing step. The
+# sanitizer lanes need nothing of the native tree and start at once. The native tree
+# first builds the Wine host module, which is all the Windows tree takes of it; the
+# Windows lane starts then, beside the rest of the native build.
 sanitizer_lane &
 sanitizer_pid=$!
+tsan_lane &
+tsan_pid=$!
 failed=()
 if step "native configure" "$logs/native-build.log" \
   configure build/native -g0 -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ &&
-  step "native build" "$logs/native-build.log" build build/native; then
-  native_lane &
-  native_pid=$!
+  step "Wine host module" "$logs/native-build.log" build build/native --target bvusbhost; then
   windows_lane &
   windows_pid=$!
+  native_lane &
+  native_pid=$!
   wait "$native_pid" || failed+=(native)
   wait "$windows_pid" || failed+=(Windows)
 else
   failed+=(native Windows)
 fi
 wait "$sanitizer_pid" || failed+=(sanitizers)
+wait "$tsan_pid" || failed+=(TSan)
 
 total=$(($(date +%s) - t_start))
 child_cpu
