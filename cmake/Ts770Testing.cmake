@@ -21,32 +21,17 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# Test programs share one precompiled header, GoogleTest's (with much of the standard
-# library), and build their own code at -O1: their sources are mostly assertion macros,
-# whose parsing and optimisation were two thirds of every tree's compile time. The code under
-# test keeps the build's optimisation in its own libraries. (GoogleTest's header alone:
-# the standard headers on top made the file that every compile maps in larger for
-# little gain.)
+# Test programs build their own code at -O1: their sources are mostly assertion macros,
+# whose optimisation was a good part of every tree's compile time and buys the tests
+# nothing. The code under test keeps the build's optimisation in its own libraries.
+# (A precompiled GoogleTest header was tried too: with the trees' compiles side by side,
+# mapping it in cost GCC more than parsing the header.)
 set(TS770_TEST_OPTIMISATION -O1)
-file(WRITE ${CMAKE_BINARY_DIR}/ts770_test_pch_main.cpp "int main() { return 0; }\n")
-add_executable(ts770_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/ts770_test_pch_main.cpp)
-target_link_libraries(ts770_test_pch PRIVATE GTest::gtest)
-target_compile_options(ts770_test_pch PRIVATE ${TS770_TEST_OPTIMISATION})
-target_precompile_headers(ts770_test_pch PRIVATE <gtest/gtest.h>)
 
 # ts770_use_test_build(<target>): the test programs' compile settings, for a test
 # executable declared with add_executable.
 function(ts770_use_test_build name)
   target_compile_options(${name} PRIVATE ${TS770_TEST_OPTIMISATION})
-  target_precompile_headers(${name} REUSE_FROM ts770_test_pch)
-  # The header is C++; a test's C source (a check that a header is valid C) goes without.
-  get_target_property(sources ${name} SOURCES)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} TARGET_DIRECTORY ${name}
-          PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
 endfunction()
 
 # ts770_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]

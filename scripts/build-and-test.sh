@@ -11,9 +11,10 @@
 #   sanitizers: ASan+UBSan build, tests
 #   TSan: its small tree's build and runs
 # The Windows tree is the critical path (its window tests take minutes of wall time on
-# few cores), so its build runs at normal priority; the other builds run at a lower
-# one and take the cores it leaves (ninja has no job budget shared between two builds;
-# the kernel shares the cores).
+# few cores), so its build and tests run at normal priority; the native build runs at a
+# lower one and the sanitizer builds at a lower one still, taking the cores the Windows
+# lane leaves (ninja has no job budget shared between two builds; the kernel shares the
+# cores by priority).
 # Each step writes into its log in build/logs/; the script prints one line per step with
 # its time and the CPU time of its processes, ctest's closing summary of each tree, and
 # a failing step's whole log. Any failing step fails the script.
@@ -31,8 +32,6 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
-  # The test programs use a precompiled header, which ccache caches only with these.
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 # The trees are optimised as a user's build is, but carry no full debug information:
@@ -48,9 +47,10 @@ build() { # dir, extra build args...
   local dir=$1; shift
   cmake --build "$dir" -j "$jobs" "$@"
 }
-# The same at a lower priority: it takes mostly the cores the Windows build leaves idle.
-build_in_background() { # dir
-  nice -n 5 cmake --build "$1" -j "$jobs"
+# The same at a lower priority (niceness given): it takes mostly the cores that the
+# Windows build, and then the window tests, leave idle.
+build_in_background() { # niceness, dir
+  nice -n "$1" cmake --build "$2" -j "$jobs"
 }
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
@@ -137,7 +137,7 @@ windows_lane() {
 }
 
 native_lane() {
-  step "native build" "$logs/native-build.log" build_in_background build/native &&
+  step "native build" "$logs/native-build.log" build_in_background 5 build/native &&
     test_step "native tests" native
 }
 
@@ -145,13 +145,13 @@ sanitizer_lane() {
   step "ASan+UBSan configure" "$logs/asan-build.log" \
     configure build/asan -gline-tables-only -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
-  step "ASan+UBSan build" "$logs/asan-build.log" build_in_background build/asan
+  step "ASan+UBSan build" "$logs/asan-build.log" build_in_background 10 build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     test_step "ASan+UBSan tests" asan
 }
 
 tsan_lane() {
-  step "TSan build and runs" "$logs/tsan.log" nice -n 5 env JOBS="$jobs" bash scripts/tsan-tree.sh
+  step "TSan build and runs" "$logs/tsan.log" nice -n 10 env JOBS="$jobs" bash scripts/tsan-tree.sh
   grep '^== TSan:' "$logs/tsan.log"
 }
 

@@ -47,15 +47,21 @@ extern "C" TS770_WINAPI void cb_in_export(struct libusb_transfer* transfer) {
 }
 
 // The write-behind of the Windows program's recording file (written_pages.h), which the
-// Windows calls cannot reach: settle 0 starts writing the bytes [from, from + length) of
-// the file behind the handle, settle 1 waits for them and lets their pages go. 0, or -1
-// when the handle has no Linux file or the system refused.
+// Windows calls cannot reach, on the bytes [from, from + length) of the file behind the
+// handle: step 0 starts writing them, step 1 waits for them and lets their pages go,
+// step 2 lets go of the pages the disk has already taken, without waiting. 0, or -1 when
+// the handle has no Linux file, the step is unknown or the system refused.
 extern "C" TS770_WINAPI int bvusbhostwrittenpages(void* file, int64_t from, int64_t length,
-                                                  int settle) {
+                                                  int step) {
     int fd = -1;
     if (wine_server_handle_to_fd(file, 0, &fd, nullptr) != 0) return -1;
-    const bool done =
-        settle != 0 ? SettleWrittenPages(fd, from, length) : StartWritingPages(fd, from, length);
+    bool done = false;
+    switch (step) {
+        case 0: done = StartWritingPages(fd, from, length); break;
+        case 1: done = SettleWrittenPages(fd, from, length); break;
+        case 2: done = LetWrittenPagesGo(fd, from, length); break;
+        default: break;
+    }
     close(fd);
     return done ? 0 : -1;
 }
