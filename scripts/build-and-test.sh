@@ -6,15 +6,13 @@
 #   build/mingw   Windows x64 with mingw-w64, tests run under Wine
 #
 # Four lanes run side by side, so that one tree's tests run while another tree builds:
-#   native: configure, the Wine host module, build, tests
-#   Windows (once the host module is built): build, tests under Wine
-#   sanitizers: ASan+UBSan build, tests
-#   TSan: its small tree's build and runs
-# The Windows tree is the critical path (its window tests take minutes of wall time on
-# few cores), so its build and tests run at normal priority; the native build runs at a
-# lower one and the sanitizer builds at a lower one still, taking the cores the Windows
-# lane leaves (ninja has no job budget shared between two builds; the kernel shares the
-# cores by priority).
+#   native build, native tests | (after the native build) Windows build, Windows tests |
+#   ASan build, ASan tests | TSan build and runs
+# The native and Windows builds are the critical path (the Windows tree takes the native
+# tree's Wine host module); the sanitizer builds run at the lowest priority beside them
+# and take what cores they leave idle (ninja has no job budget shared between two builds;
+# the kernel shares the cores). Builds at the same priority side by side were slower in
+# all: each compile's CPU time grew by half when the machine's cores were oversubscribed.
 # Each step writes into its log in build/logs/; the script prints one line per step with
 # its time and the CPU time of its processes, ctest's closing summary of each tree, and
 # a failing step's whole log. Any failing step fails the script.
@@ -43,14 +41,12 @@ configure() { # dir, debug flag (-g0 or -gline-tables-only), extra cmake args...
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" "${launcher[@]}" "$@"
 }
-build() { # dir, extra build args...
-  local dir=$1; shift
-  cmake --build "$dir" -j "$jobs" "$@"
+build() { # dir
+  cmake --build "$1" -j "$jobs"
 }
-# The same at a lower priority (niceness given): it takes mostly the cores that the
-# Windows build, and then the window tests, leave idle.
-build_in_background() { # niceness, dir
-  nice -n "$1" cmake --build "$2" -j "$jobs"
+# The same at the lowest priority: it takes only the cores the other lanes leave idle.
+build_in_background() { # dir
+  nice -n 19 cmake --build "$1" -j "$jobs"
 }
 run_ctest() { # dir, extra ctest args...
   local dir=$1; shift
@@ -127,38 +123,37 @@ prefixes_made() {
   [ "$(cat "$logs/wineprefix.status" 2>/dev/null)" == 0 ]
 }
 
+native_lane() {
+  test_step "native tests" native
+}
+
 windows_lane() {
+  step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   step "Windows configure (mingw-w64)" "$logs/mingw-build.log" \
     configure build/mingw -g0 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DTS770_BENCH=OFF -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
   step "Windows build" "$logs/mingw-build.log" build build/mingw
-  step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   test_step "Windows tests (under Wine)" mingw
-}
-
-native_lane() {
-  step "native build" "$logs/native-build.log" build_in_background 5 build/native &&
-    test_step "native tests" native
 }
 
 sanitizer_lane() {
   step "ASan+UBSan configure" "$logs/asan-build.log" \
     configure build/asan -gline-tables-only -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
-  step "ASan+UBSan build" "$logs/asan-build.log" build_in_background 10 build/asan
+  step "ASan+UBSan build" "$logs/asan-build.log" build_in_background build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     test_step "ASan+UBSan tests" asan
 }
 
 tsan_lane() {
-  step "TSan build and runs" "$logs/tsan.log" nice -n 10 env JOBS="$jobs" bash scripts/tsan-tree.sh
+  step "TSan build and runs" "$logs/tsan.log" env JOBS="$jobs" BUILD_NICENESS=19 bash scripts/tsan-tree.sh
   grep '^== TSan:' "$logs/tsan.log"
 }
 
-# Each lane in a subshell of its own, which ends at its first failing step. The
-# sanitizer lanes need nothing of the native tree and start at once. The native tree
-# first builds the Wine host module, which is all the Windows tree takes of it; the
-# Windows lane starts then, beside the rest of the native build.
+# Each lane in a subshell of its own, which ends at its first failing step. The sanitizer
+# lanes need nothing of the native tree, so their builds start at once, in the background
+# of the native and Windows builds, which are the critical path (the Windows tree takes
+# the native tree's Wine host module).
 sanitizer_lane &
 sanitizer_pid=$!
 tsan_lane &
@@ -166,11 +161,11 @@ tsan_pid=$!
 failed=()
 if step "native configure" "$logs/native-build.log" \
   configure build/native -g0 -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ &&
-  step "Wine host module" "$logs/native-build.log" build build/native --target bvusbhost; then
-  windows_lane &
-  windows_pid=$!
+  step "native build" "$logs/native-build.log" build build/native; then
   native_lane &
   native_pid=$!
+  windows_lane &
+  windows_pid=$!
   wait "$native_pid" || failed+=(native)
   wait "$windows_pid" || failed+=(Windows)
 else

@@ -9,7 +9,8 @@
 #   bash scripts/tsan-tree.sh test_corr_counter  only the named ones
 #
 # JOBS sets the build's parallel jobs (default 3, so that a developer's machine stays
-# usable; CI gives it every core). CI (scripts/build-and-test.sh) runs it after the
+# usable; CI gives it every core), BUILD_NICENESS the build's niceness (CI builds it at
+# the lowest priority, beside its other trees; the runs keep the normal one). CI (scripts/build-and-test.sh) runs it after the
 # sanitizer tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +46,7 @@ fi
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTS770_TSAN=ON -DTS770_BENCH=OFF \
   "${launcher[@]}" >/dev/null
-cmake --build build/tsan -j "$jobs" --target "${programs[@]}"
+nice -n "${BUILD_NICENESS:-0}" cmake --build build/tsan -j "$jobs" --target "${programs[@]}"
 
 # The programs run side by side (each is mostly one thread's waits and TSan's slowdown),
 # each into its log; a log is shown whole when its program failed.
