@@ -10,8 +10,8 @@
 #
 # JOBS sets the build's parallel jobs (default 3, so that a developer's machine stays
 # usable; CI gives it every core), BUILD_NICENESS the build's niceness (CI builds it at
-# the lowest priority, beside its other trees; the runs keep the normal one). CI (scripts/build-and-test.sh) runs it after the
-# sanitizer tree.
+# the lowest priority, beside its other trees; the runs keep the normal one). CI
+# (scripts/build-and-test.sh) runs it in a lane of its own, beside the sanitizer tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
