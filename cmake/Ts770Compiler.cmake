@@ -4,6 +4,12 @@ add_compile_options(-Wall -Wextra)
 if(TS770_WERROR)
   add_compile_options(-Werror)
 endif()
+# A unity build (CMAKE_UNITY_BUILD, as CI's trees are built) compiles a folder's sources as
+# includes of one file. GCC then takes a test's fixture in an anonymous namespace for a
+# header's type used in another translation unit, which it is not.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 if(TS770_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

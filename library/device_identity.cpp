@@ -18,7 +18,7 @@ namespace {
 constexpr int kModelBytes = 24;
 constexpr int kPartNoBytes = 8;
 constexpr int kVersionBytes = 8;
-constexpr int kSerialBytes = 8;
+using product::kSerialBytes;
 
 // A partno buffer holding these bytes on entry asks for the hardware-info word.
 constexpr uint8_t kAccessCode[kPartNoBytes] = {0x2D, 0x7C, 0xE2, 0x80, 0xA0, 0x25, 0x7E, 0x00};

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kSerialBytes = 8;  // the caller's serial buffer, zero included
+using product::kSerialBytes;
 constexpr int kProductTextBytes = 32;
 // The transport copies 8 or 12 serial characters; room for either and a zero.
 constexpr int kTransportSerialBytes = 16;

@@ -34,6 +34,8 @@ constexpr const char* kProductText = "Tessarin 770";
 // Model text kept in the hardware-information record (12 characters, no terminator).
 constexpr const char* kModelText = "Tessarin 770";
 constexpr int kModelTextLength = 12;
+// The caller's serial-number buffer, its terminating zero included.
+constexpr int kSerialBytes = 8;
 
 // Six-digit part number; the hardware-information record holds it with a terminating zero.
 constexpr const char* kPartNumber = "930770";

@@ -1,19 +1,8 @@
 #include "flash_controller.h"
 
-#include <cstring>
+#include "little_endian.h"
 
 namespace sim {
-
-namespace {
-
-uint32_t Le32(const uint8_t* data, uint16_t length) {
-    uint8_t b[4] = {};
-    std::memcpy(b, data, length < 4 ? length : 4);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-}  // namespace
 
 void FlashController::FailPage(uint32_t page, uint32_t result) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,13 +1,10 @@
 #include "input_settings.h"
 
+#include "little_endian.h"
+
 namespace sim {
 
 namespace {
-
-uint32_t Le32(const uint8_t* d) {
-    return static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 |
-           static_cast<uint32_t>(d[2]) << 16 | static_cast<uint32_t>(d[3]) << 24;
-}
 
 int16_t Le16s(const uint8_t* d) {
     return static_cast<int16_t>(static_cast<uint16_t>(d[0] | d[1] << 8));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "little_endian.h"
 #include "module_controller.h"
 
 namespace sim {
@@ -13,11 +14,6 @@ namespace {
 constexpr double kNsPerTick = 100000.0;  // counting time unit: 0.1 ms
 constexpr uint32_t kLevelUnitBytes = 8192;
 constexpr uint32_t kLevelMask = 0x1FFFF;
-
-uint32_t Le32(const uint8_t* d) {
-    return static_cast<uint32_t>(d[0]) | static_cast<uint32_t>(d[1]) << 8 |
-           static_cast<uint32_t>(d[2]) << 16 | static_cast<uint32_t>(d[3]) << 24;
-}
 
 bool SoftwareStarted(int control) {
     return control == 0 || control == 4 || control == 5 || control == 6;

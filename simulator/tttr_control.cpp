@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "little_endian.h"
+
 namespace sim {
 
 namespace {
@@ -14,12 +16,6 @@ using reg::kFilterOutRates;
 using reg::kFilterTestMode;
 using reg::kOflCompression;
 constexpr uint16_t kMarker = reg::kMarkers;
-
-uint32_t Le32(const uint8_t* d, uint16_t length) {
-    uint32_t v = 0;
-    for (uint16_t i = 0; i < 4 && i < length; ++i) v |= static_cast<uint32_t>(d[i]) << (8 * i);
-    return v;
-}
 
 }  // namespace
 

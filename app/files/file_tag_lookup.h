@@ -69,3 +69,11 @@ class FileTagGetters {
 
 // The message of a file that fails a plausibility check.
 extern const char kFileBrokenText[];
+
+// Ends a load with the message; CheckPlausible ends it as broken unless the value holds.
+[[noreturn]] inline void RefuseLoad(const std::string& message) {
+    throw FileLoadRefused{message};
+}
+inline void CheckPlausible(bool plausible) {
+    if (!plausible) RefuseLoad(kFileBrokenText);
+}

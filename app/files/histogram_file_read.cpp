@@ -27,14 +27,6 @@ constexpr size_t kMaxHeaderTags = 29999;
 constexpr const char kOwnCreator[] = "Tessarin 770 Pelmo";
 constexpr const char kModelName[] = "Tessarin 770";
 
-[[noreturn]] void Refuse(const std::string& message) {
-    throw FileLoadRefused{message};
-}
-
-void Check(bool plausible) {
-    if (!plausible) Refuse(kFileBrokenText);
-}
-
 // The tag list of a load, kept between the loads of a thread: a header of 512 curves
 // needs megabytes of records, whose fresh pages would cost a load more than its
 // reading. A nested load (none is known) gets a list of its own.
@@ -81,21 +73,21 @@ HeaderSeal ReadHeader(std::FILE* file, int kind, std::vector<TagReadRecord>& lis
     list.reserve(size > 0 ? static_cast<size_t>(std::min<int64_t>(size / 48 + 1, kMaxHeaderTags))
                           : 0);
     for (;;) {
-        if (list.size() >= kMaxHeaderTags) Refuse("File header too large.\nLoading aborted.");
+        if (list.size() >= kMaxHeaderTags) RefuseLoad("File header too large.\nLoading aborted.");
         list.emplace_back();
         int result = TffReadTag(file, kind, kTffDictVersion, &list.back());
         if (result == TFF_HEADER_END) {
             const int64_t value = list.back().Head.Value;
             int sum = VerifyFileChecksum(file, value);
             if (sum == TFF_ERR_MEMORY) {
-                Refuse("Cannot allocate enough memory for buffer.\nLoading aborted.");
+                RefuseLoad("Cannot allocate enough memory for buffer.\nLoading aborted.");
             }
             if (sum == 1) return HeaderSeal::Sound;
             if (IsRunStartHeaderEnd(value)) return HeaderSeal::Unfinished;
             return value == 0 ? HeaderSeal::Unsigned : HeaderSeal::Broken;
         }
         // A cut or malformed header cannot be read to its end.
-        if (TffReadResultIsFatal(result)) Refuse("File header too large.\nLoading aborted.");
+        if (TffReadResultIsFatal(result)) RefuseLoad("File header too large.\nLoading aborted.");
     }
 }
 
@@ -113,7 +105,7 @@ FileCreator CheckOrigin(FileReadContext& c, HeaderSeal seal) {
     g.ReadTagString(TAGROW_HW_Type, -1, type);
     c.fileGuid = guid;
     if (type != kModelName && type != "Tessarin770") {
-        Refuse("This file cannot be opened as it carries no Tessarin 770 data.\nHW_Type is " +
+        RefuseLoad("This file cannot be opened as it carries no Tessarin 770 data.\nHW_Type is " +
                type + ",\nCreatorSW_Name is " + name + ",\n" +
                VersionLine(g, "CreatorSW_Version is ", ".\n"));
     }
@@ -125,7 +117,7 @@ FileCreator CheckOrigin(FileReadContext& c, HeaderSeal seal) {
     else if (name == "Orvenica 64")
         creator = FileCreator::Orvenica;
     else {
-        Refuse("This file cannot be opened. \nCreatorSW_Name is " + name + ",\n" +
+        RefuseLoad("This file cannot be opened. \nCreatorSW_Name is " + name + ",\n" +
                VersionLine(g, "CreatorSW_Version is ", ".\n") + "Consider using this software. ");
     }
     // A time-tagged file of ours that still carries the run-start mark is a recording
@@ -138,7 +130,7 @@ FileCreator CheckOrigin(FileReadContext& c, HeaderSeal seal) {
     if (unfinished && c.kind == TFF_KIND_TTTR && creator == FileCreator::Own) {
         c.incompleteRecording = true;
     } else if (seal != HeaderSeal::Sound) {
-        Refuse("This file claims to be created by " + name + VersionLine(g, "\nversion ", "") +
+        RefuseLoad("This file claims to be created by " + name + VersionLine(g, "\nversion ", "") +
                ".\nHowever, the file is broken and cannot be opened.");
     }
     return creator;
@@ -155,19 +147,19 @@ void CheckAssuredContent(FileReadContext& c) {
         if (g.ReadTagString(TAGROW_CreatorSW_Name, -1, name, false)) {
             text += "\nThe file was created by  " + name + VersionLine(g, "  ver. ", "   ");
         }
-        Refuse(text);
+        RefuseLoad(text);
     }
     if (content.size() > 63) content.resize(63);
     if (content.find(kModelName) == std::string::npos ||
         content.find("HWSETG") == std::string::npos ||
         content.find("SWSETG") == std::string::npos) {
-        Refuse("Inappropriate content identifier! \n\nFound: " + content +
+        RefuseLoad("Inappropriate content identifier! \n\nFound: " + content +
                "   \nNeed:   " + kModelName + ": HWSETG SWSETG \n\nLoading aborted.");
     }
     CopyFixedText(c.stage.header.productName, content.substr(0, content.find(':')).c_str());
     g.ReadTagText(TAGROW_CreatorSW_ContentVersion, -1, c.stage.header.contentVersion);
     if (std::strcmp(c.stage.header.contentVersion, "1.0") != 0) {
-        Refuse("This file is of an unsupported content version.\nLoading aborted.");
+        RefuseLoad("This file is of an unsupported content version.\nLoading aborted.");
     }
 }
 
@@ -177,7 +169,7 @@ void ReadHeaderTexts(FileReadContext& c) {
     c.get.ReadTagText(TAGROW_CreatorSW_Version, -1, h.creatorVersion);
     double created = 0;
     if (c.get.ReadTagDouble(TAGROW_File_CreatingTime_DateTime, -1, created, false)) {
-        Check(std::isfinite(created));
+        CheckPlausible(std::isfinite(created));
         FormatLocalTimeText(static_cast<std::time_t>(TffDateTimeToTime(created)), h.creationTime);
     }
     if (!c.get.ReadTagText(TAGROW_File_Comment_Ansi, -1, h.comment, false)) h.comment[0] = '\0';
@@ -211,10 +203,10 @@ void ReadDisplaySettings(FileReadContext& c) {
     s.countAxisTo = static_cast<uint32_t>(value);
     int curves = 0;
     g.ReadTagInt(TAGROW_CurSWSetting_DispCurves, -1, curves);
-    Check(curves >= 0 && curves <= kDisplayTraces);
+    CheckPlausible(curves >= 0 && curves <= kDisplayTraces);
     for (int i = 0; i < curves; ++i) {
         g.ReadTagInt(TAGROW_CurSWSetting_DispCurve_MapTo, i, s.traceMap[i].block);
-        Check(s.traceMap[i].block >= 0 && s.traceMap[i].block < kCurveBlocks);
+        CheckPlausible(s.traceMap[i].block >= 0 && s.traceMap[i].block < kCurveBlocks);
         g.ReadTagInt(TAGROW_CurSWSetting_DispCurve_Show, i, s.traceMap[i].shown);
     }
 }
@@ -222,7 +214,7 @@ void ReadDisplaySettings(FileReadContext& c) {
 void ReadParameters(FileReadContext& c) {
     int64_t count = 0;
     c.get.ReadTagInt64(TAGROW_MeasDesc_Params, -1, count, false);
-    Check(count >= 0);
+    CheckPlausible(count >= 0);
     c.params = count > 3 ? 3 : static_cast<int>(count);
     for (int j = 0; j < c.params; ++j) {
         std::string name;
@@ -259,12 +251,12 @@ void ReadMeasurementSettings(FileReadContext& c) {
     g.ReadTagInt64(TAGROW_MeasDesc_BinningFactor, -1, factor);
     s.binning = BinningCodeOf(factor);
     s.resolution = g.ReadFinite(TAGROW_MeasDesc_Resolution, -1) * 1e12;
-    Check(s.resolution > 0);
+    CheckPlausible(s.resolution > 0);
     g.ReadTagInt(TAGROW_MeasDesc_AcquisitionTime, -1, s.acqTime);
     g.ReadTagInt(TAGROW_MeasDesc_Offset, -1, s.offset);
     ReadDisplaySettings(c);
     ReadParameters(c);
-    Check(s.numCurves >= 0 && s.bitsPerBin >= 0 && s.bitsPerBin <= 32 && s.curBlock >= 0 &&
+    CheckPlausible(s.numCurves >= 0 && s.bitsPerBin >= 0 && s.bitsPerBin <= 32 && s.curBlock >= 0 &&
           s.curBlock < kCurveBlocks && s.measMode >= 0 && s.subMode >= 0 && s.binning >= 0 &&
           s.binning <= 24 && s.offset >= 0 && s.acqTime >= 0);
 }
@@ -281,7 +273,7 @@ void ReadHardwareSettings(FileReadContext& c) {
     hw.serialNumber = SerialNumberOf(text);
     if (!g.ReadTagInt(TAGROW_HW_Features, -1, hw.features, false)) hw.features = 0;
     hw.baseResolution = g.ReadFinite(TAGROW_HW_BaseResolution, -1) * 1e12;
-    Check(hw.baseResolution > 0);
+    CheckPlausible(hw.baseResolution > 0);
     g.ReadTagInt(TAGROW_HW_RefClockSource, -1, hw.refClockSource);
     if (!g.ReadTagInt(TAGROW_HW_InputHysteresis, -1, hw.inputHysteresis, false)) {
         hw.inputHysteresis = 0;
@@ -295,7 +287,7 @@ void ReadHardwareSettings(FileReadContext& c) {
     int channels = 0;
     g.ReadTagInt(TAGROW_HW_InpChannels, -1, channels);
     if (channels < 1 || channels > kModelInputChannels) {
-        Refuse("The number of input channels in this file is wrong.\nLoading aborted.");
+        RefuseLoad("The number of input channels in this file is wrong.\nLoading aborted.");
     }
     c.stage.numInputChannels = channels;
     hw.numInputChannels = channels;
@@ -321,7 +313,7 @@ void ClearCurves(FileLoadStage& s) {
 void LoadFile(CHistogram& model, std::FILE* file, int kind, bool namedUnfinished,
               FileLoadStage& stage) {
     if (TffReadMagic(file, kind) != TFF_OK) {
-        Refuse(
+        RefuseLoad(
             "Expected file preamble not found.\nLoading aborted.\nThe file may be damaged or "
             "of a newer format version that this software does not support. Check for "
             "updates. ");
@@ -335,7 +327,7 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, bool namedUnfinished
     ctx.namedUnfinished = namedUnfinished;
     ctx.headerLength = FileTell64(file);
     ctx.fileSize = FileSize64(file);
-    if (ctx.headerLength < 0 || ctx.fileSize < ctx.headerLength) Refuse(kFileBrokenText);
+    if (ctx.headerLength < 0 || ctx.fileSize < ctx.headerLength) RefuseLoad(kFileBrokenText);
     ctx.creator = CheckOrigin(ctx, seal);
     if (ctx.creator == FileCreator::Own) CheckAssuredContent(ctx);
     ReadMeasurementSettings(ctx);
@@ -346,13 +338,13 @@ void LoadFile(CHistogram& model, std::FILE* file, int kind, bool namedUnfinished
             ReadHistogramCurves(ctx);
             break;
         case kMeasModeT2:
-            Refuse("Loading T2 mode data is currently not supported, aborted.");
+            RefuseLoad("Loading T2 mode data is currently not supported, aborted.");
         case kMeasModeT3:
-            if (kind != TFF_KIND_TTTR) Refuse(kFileBrokenText);
+            if (kind != TFF_KIND_TTTR) RefuseLoad(kFileBrokenText);
             ReadT3Records(ctx);
             break;
         default:
-            Refuse(kFileBrokenText);
+            RefuseLoad(kFileBrokenText);
     }
 }
 
@@ -370,7 +362,7 @@ int SerialNumberOf(const std::string& text) {
 }
 
 int BinningCodeOf(int64_t factor) {
-    Check(factor > 0);
+    CheckPlausible(factor > 0);
     return static_cast<int>(
         std::floor(std::log(static_cast<double>(factor)) / std::log(2.0) + 0.5));
 }

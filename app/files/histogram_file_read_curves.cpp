@@ -13,14 +13,6 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) {
-    throw FileLoadRefused{message};
-}
-
-void Check(bool plausible) {
-    if (!plausible) Refuse(kFileBrokenText);
-}
-
 void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
     HardwareSettings& hw = r.hardware;
     g.ReadTagText(TAGROW_HistResDscr_HWType, k, hw.model);
@@ -31,11 +23,11 @@ void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
     hw.serialNumber = SerialNumberOf(serial);
     if (!g.ReadTagInt(TAGROW_HistResDscr_HWFeatures, k, hw.features, false)) hw.features = 0;
     hw.baseResolution = g.ReadFinite(TAGROW_HistResDscr_HWBaseResolution, k) * 1e12;
-    Check(hw.baseResolution > 0);
+    CheckPlausible(hw.baseResolution > 0);
     g.ReadTagInt(TAGROW_HistResDscr_HWExternalRefClock, k, hw.refClockSource);
     g.ReadTagInt(TAGROW_HistResDscr_HWExternalDevices, k, hw.externalDevices);
     double period = g.ReadFinite(TAGROW_HistResDscr_HWTriggerOutPeriod, k) * 1e9;
-    Check(std::fabs(period) < 2147483647.0);
+    CheckPlausible(std::fabs(period) < 2147483647.0);
     hw.triggerOutputPeriod = static_cast<int>(period);
     g.ReadTagInt(TAGROW_HistResDscr_HWTriggerOutOn, k, hw.triggerOutputOn);
     if (!g.ReadTagInt(TAGROW_HistResDscr_HWInputHysteresis, k, hw.inputHysteresis, false)) {
@@ -45,7 +37,7 @@ void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
     ReadTriggerTags(g, kCurveSyncTagRows, k, hw.sync.input);
     ReadDeadTimeTag(g, kCurveSyncTagRows, k, hw.sync.input);
     g.ReadTagInt(TAGROW_HistResDscr_HWInpChannels, k, hw.numInputChannels);
-    Check(hw.numInputChannels >= 1 && hw.numInputChannels <= kModelInputChannels);
+    CheckPlausible(hw.numInputChannels >= 1 && hw.numInputChannels <= kModelInputChannels);
     int64_t mask = 0;
     g.ReadTagInt64(TAGROW_HistResDscr_HWInpChannelsEnabld, k, mask);
     hw.inputEnableMask = static_cast<uint64_t>(mask);
@@ -53,7 +45,7 @@ void ReadCurveHardware(const FileTagGetters& g, int k, CurveRecord& r) {
 
 void ReadCurveChannel(const FileTagGetters& g, int k, CurveRecord& r) {
     g.ReadTagInt(TAGROW_HistResDscr_HWInpChanIdx, k, r.channelIndex);
-    Check(r.channelIndex >= 0 && r.channelIndex < r.hardware.numInputChannels);
+    CheckPlausible(r.channelIndex >= 0 && r.channelIndex < r.hardware.numInputChannels);
     ReadTriggerTags(g, kCurveInputTagRows, k, r.channel);
     ReadDeadTimeTag(g, kCurveInputTagRows, k, r.channel);
 }
@@ -68,18 +60,18 @@ void ReadCurveMeasurement(FileReadContext& c, int k, CurveRecord& r) {
     for (int j = 0; j < c.params; ++j) {
         const TagReadRecord* p =
             g.lookup().Find(c.paramTagNames[static_cast<size_t>(j)].c_str(), TagTypeFloat, k);
-        if (p == nullptr) Refuse("Cannot read curve parameter value. Loading aborted.");
+        if (p == nullptr) RefuseLoad("Cannot read curve parameter value. Loading aborted.");
         r.parameterValues[j] = TagValueDouble(p->Head);
     }
     int64_t factor = 0;
     g.ReadTagInt64(TAGROW_HistResDscr_MDescBinningFactor, k, factor);
     r.binning = BinningCodeOf(factor);
-    Check(r.binning >= 0 && r.binning <= 24);
+    CheckPlausible(r.binning >= 0 && r.binning <= 24);
     r.resolution = g.ReadFinite(TAGROW_HistResDscr_MDescResolution, k) * 1e12;
-    Check(r.resolution > 0);
+    CheckPlausible(r.resolution > 0);
     g.ReadTagInt(TAGROW_HistResDscr_HistogramBins, k, r.numberOfBins);
     if (r.numberOfBins < 1 || r.numberOfBins > kHistogramBins) {
-        Refuse("Unexpected size of data block, aborted.");
+        RefuseLoad("Unexpected size of data block, aborted.");
     }
     g.ReadTagInt(TAGROW_HistResDscr_MDescAcquisTime, k, r.acquisitionTime);
     g.ReadTagInt(TAGROW_HistResDscr_MDescStopAfter, k, r.stopAfter);
@@ -96,7 +88,7 @@ int ReadCurve(FileReadContext& c, int k) {
     int block = -1;
     c.get.ReadTagInt(TAGROW_HistResDscr_CurveIndex, k, block);
     if (block < 0 || block >= kCurveBlocks || c.stage.blockValid[block]) {
-        Refuse("Invalid curve index, loading aborted.");
+        RefuseLoad("Invalid curve index, loading aborted.");
     }
     CurveRecord& r = c.stage.curves[static_cast<size_t>(block)];
     double recorded = c.get.ReadFinite(TAGROW_HistResDscr_TimeOfRecording, k);
@@ -116,16 +108,16 @@ void ReadCountArray(FileReadContext& c, int k, int block) {
     const size_t bins = static_cast<size_t>(r.numberOfBins);
     int64_t offset = 0;
     c.get.ReadTagInt64(TAGROW_HistResDscr_DataOffset, k, offset);
-    Check(offset >= c.headerLength);
+    CheckPlausible(offset >= c.headerLength);
     if (offset > c.fileSize - static_cast<int64_t>(bins * 4)) {
-        Refuse("Unable to read expected data block, aborted.");
+        RefuseLoad("Unable to read expected data block, aborted.");
     }
     uint32_t* buffer = c.stage.NewBuffer(block, false);
-    if (buffer == nullptr) Refuse("Not enough memory, aborted.");
+    if (buffer == nullptr) RefuseLoad("Not enough memory, aborted.");
     std::fill(buffer + bins, buffer + kHistogramBins, 0u);
-    if (!FileSeek64(c.file, offset)) Refuse("Unable to seek to histogram data block, aborted.");
+    if (!FileSeek64(c.file, offset)) RefuseLoad("Unable to seek to histogram data block, aborted.");
     if (std::fread(buffer, 4, bins, c.file) != bins) {
-        Refuse("Unable to read expected data block, aborted.");
+        RefuseLoad("Unable to read expected data block, aborted.");
     }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     for (size_t i = 0; i < bins; ++i) buffer[i] = __builtin_bswap32(buffer[i]);
@@ -152,7 +144,7 @@ void ReadSeqSettings(FileReadContext& c) {
     g.ReadTagString(TAGROW_MeasDesc_Param_Name, 1, set.p2Name);
     g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 1, set.p2Unit);
     const double start = c.stage.params[1].start;
-    Check(std::isfinite(start) && std::fabs(start) < 2147483647.0);
+    CheckPlausible(std::isfinite(start) && std::fabs(start) < 2147483647.0);
     set.p2Value = static_cast<int>(start);
     g.ReadTagString(TAGROW_MeasDesc_Param_Name, 2, set.p3Name);
     g.ReadTagString(TAGROW_MeasDesc_Param_Unit, 2, set.p3Unit);
@@ -162,7 +154,7 @@ void ReadSeqSettings(FileReadContext& c) {
 
 void ReadHistogramCurves(FileReadContext& c) {
     if (c.stage.bitsPerBin != 32) {
-        Refuse(
+        RefuseLoad(
             "The file has a histogram storage format unsupported by this software "
             "version.\nLoading aborted.");
     }

@@ -14,10 +14,6 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) {
-    throw FileLoadRefused{message};
-}
-
 void ReadMarkersAndFilter(FileReadContext& c) {
     const FileTagGetters& g = c.get;
     FileLoadStage& s = c.stage;
@@ -75,10 +71,10 @@ int64_t RecordsToLoad(FileReadContext& c, int64_t declared) {
     if (c.incompleteRecording) {
         // The header still holds the placeholders of the run's start; the user hears
         // of it with the recording's length (TakeResultsOfTheRecords).
-        if (present < 1) Refuse(kNoRecordsText);
+        if (present < 1) RefuseLoad(kNoRecordsText);
         return present;
     }
-    if (declared < 1 || present < 1) Refuse(kNoRecordsText);
+    if (declared < 1 || present < 1) RefuseLoad(kNoRecordsText);
     if (declared > present) {
         // A recording cut short (a full disk) declares records it could not write.
         c.Note(("The file header declares " + RecordCountText(declared) +
@@ -147,7 +143,7 @@ void PrepareCurves(FileReadContext& c, const T3Results& t) {
     FileLoadStage& s = c.stage;
     s.numCurves = s.numInputChannels;
     for (int i = 0; i < s.numInputChannels; ++i) {
-        if (s.NewBuffer(i, true) == nullptr) Refuse("Not enough memory.");
+        if (s.NewBuffer(i, true) == nullptr) RefuseLoad("Not enough memory.");
         CurveRecord& r = s.curves[static_cast<size_t>(i)];
         r = CurveRecord{};
         r.channelIndex = i;
@@ -207,11 +203,11 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
         case T3Status::Ok:
             break;
         case T3Status::SeekFailed:
-            Refuse("Seek to start position failed. Aborted.");
+            RefuseLoad("Seek to start position failed. Aborted.");
         case T3Status::ShortRead:
-            Refuse("Unexpected end of file. Aborted.");
+            RefuseLoad("Unexpected end of file. Aborted.");
         case T3Status::IllegalChannel:
-            Refuse("\nIllegal Channel. File may be corrupt.");
+            RefuseLoad("\nIllegal Channel. File may be corrupt.");
         case T3Status::Cancelled:
             for (int i = 0; i < s.numInputChannels; ++i) s.NewBuffer(i, true);
             return;
@@ -234,7 +230,7 @@ void Histogram(FileReadContext& c, const T3Results& t, uint64_t from, uint64_t t
 void ReadT3Records(FileReadContext& c) {
     int64_t type = 0;
     c.get.ReadTagInt64(TAGROW_TTResultFormat_TTTRRecType, -1, type);
-    if (type != kRecTypeGenericT3) Refuse("Unexpected TTTR record type, aborted.");
+    if (type != kRecTypeGenericT3) RefuseLoad("Unexpected TTTR record type, aborted.");
     ReadMarkersAndFilter(c);
     T3Results t = ReadResults(c);
     PrepareCurves(c, t);

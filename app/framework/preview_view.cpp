@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr UINT kIdFilePrint = 57607;
 constexpr int kMargin = 8;  // screen pixels around and between the pages
 constexpr int kShadow = 3;
 constexpr int kZoomFactors[] = {1, 2, 4};  // page size relative to the fitting one

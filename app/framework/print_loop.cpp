@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr UINT kIdFilePrint = 57607;
-constexpr UINT kIdFilePrintDirect = 57608;
 constexpr UINT kIdsCommandFailed = 61705;
 constexpr std::size_t kMaxDocumentName = 324;
 

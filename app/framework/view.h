@@ -19,6 +19,10 @@ class CPreviewView;
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 
+// The print commands: with the print dialog, and direct on the default printer.
+constexpr UINT kIdFilePrint = 57607;
+constexpr UINT kIdFilePrintDirect = 57608;
+
 class CView : public CWnd {
   public:
     ~CView() override;
@@ -56,7 +60,7 @@ class CView : public CWnd {
     BOOL DoPreparePrinting(CPrintInfo* info);
     // The print command: direct prints on the default printer without a dialog.
     void OnFilePrint(bool direct = false);
-    // Registers the print commands (57607 with the dialog, 57608 direct).
+    // Registers the print commands (kIdFilePrint with the dialog, kIdFilePrintDirect).
     void AddPrintCommands();
     // Shows this view's pages in the preview that makePreview makes, with the dialog
     // bar of template barId (frame_preview.cpp); "Command failed." when it cannot.

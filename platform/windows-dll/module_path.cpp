@@ -67,7 +67,7 @@ extern "C" int GetLibraryPath(char* buffer, int size, int* lastBackslash) {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCSTR>(&GetLibraryPath), &self)) {
+            reinterpret_cast<LPCSTR>(static_cast<int (*)(char*, int, int*)>(&GetLibraryPath)), &self)) {
         return -1;
     }
     return GetModuleFilePath(self, buffer, size, lastBackslash);

@@ -23,6 +23,11 @@
 namespace winbackend {
 
 constexpr int kMaxDevices = kTransportDeviceCount;  // the table's device count
+
+inline bool ValidIndex(int devidx) {
+    return devidx >= 0 && devidx < kMaxDevices;
+}
+
 constexpr int kControlTimeoutMs = 1000;
 constexpr int kStreamWaitMs = 50;
 constexpr int kStreamStopTimeoutMs = 1000;  // the endpoint's time-out after streaming ends

@@ -22,10 +22,6 @@ constexpr size_t kProductTextBytes = 32;
 constexpr size_t kDriverNameLimit = 100;
 constexpr size_t kInstrumentNameLimit = 120;
 
-bool ValidIndex(int devidx) {
-    return devidx >= 0 && devidx < kMaxDevices;
-}
-
 // A device string as trimmed single-byte text; false when the driver cannot read it.
 bool ReadText(KitDevice& device, KitString which, std::string* text) {
     std::u16string wide;

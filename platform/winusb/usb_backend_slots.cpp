@@ -7,13 +7,6 @@
 #include "winusb/usb_backend.h"
 
 namespace winbackend {
-namespace {
-
-bool ValidIndex(int devidx) {
-    return devidx >= 0 && devidx < kMaxDevices;
-}
-
-}  // namespace
 
 // Transport endpoint i is the kit's endpoint i + 1 (the kit counts the control endpoint
 // first); -1 when there is no such endpoint.

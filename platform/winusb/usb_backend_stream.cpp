@@ -13,10 +13,6 @@
 namespace winbackend {
 namespace {
 
-bool ValidIndex(int devidx) {
-    return devidx >= 0 && devidx < kMaxDevices;
-}
-
 bool AnyPending(const StreamState& stream) {
     return stream.buffers[0].transfer || stream.buffers[1].transfer;
 }

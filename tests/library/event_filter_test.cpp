@@ -179,16 +179,16 @@ TEST_F(FilterTest, EnableWhoseCommandFailsSendsNoApply) {
     EXPECT_EQ(std::vector<uint32_t>{0x10000001u}, Words(reg::kEventFilter));
 }
 
-struct RefusalCase {
+struct FilterRefusalCase {
     const char* name;
     std::function<int()> call;
     int code;
 };
 
-class FilterRefusals : public FilterTest, public ::testing::WithParamInterface<RefusalCase> {};
+class FilterRefusals : public FilterTest, public ::testing::WithParamInterface<FilterRefusalCase> {};
 
 TEST_P(FilterRefusals, NothingSent) {
-    const RefusalCase& c = GetParam();
+    const FilterRefusalCase& c = GetParam();
     EXPECT_EQ(c.code, c.call());
     EXPECT_TRUE(inst.Writes(reg::kEventFilter).empty());
     EXPECT_TRUE(inst.Writes(reg::kFilterTestMode).empty());
@@ -201,27 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, FilterRefusals,
     ::testing::Values(
         // The code of the range must fit the command's 15-bit field (5 ps base).
-        RefusalCase{"RangeCodeBeyond15Bits",
+        FilterRefusalCase{"RangeCodeBeyond15Bits",
                     [] { return TS770_SetEventFilterParams(0, 32768 * 5, 1, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
-        RefusalCase{"RangeCodeAtLimit160000",
+        FilterRefusalCase{"RangeCodeAtLimit160000",
                     [] { return TS770_SetEventFilterParams(0, 160000 * 5, 1, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
-        RefusalCase{"RangeNegative", [] { return TS770_SetEventFilterParams(0, -5, 1, 0); },
+        FilterRefusalCase{"RangeNegative", [] { return TS770_SetEventFilterParams(0, -5, 1, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
-        RefusalCase{"MatchZero", [] { return TS770_SetEventFilterParams(0, 100, 0, 0); },
+        FilterRefusalCase{"MatchZero", [] { return TS770_SetEventFilterParams(0, 100, 0, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_3},
-        RefusalCase{"MatchSeven", [] { return TS770_SetEventFilterParams(0, 100, 7, 1); },
+        FilterRefusalCase{"MatchSeven", [] { return TS770_SetEventFilterParams(0, 100, 7, 1); },
                     TS770_ERROR_INVALID_ARGUMENT_3},
-        RefusalCase{"InverseTwo", [] { return TS770_SetEventFilterParams(0, 100, 2, 2); },
+        FilterRefusalCase{"InverseTwo", [] { return TS770_SetEventFilterParams(0, 100, 2, 2); },
                     TS770_ERROR_INVALID_ARGUMENT_4},
-        RefusalCase{"UseMaskAbove", [] { return TS770_SetEventFilterChannels(0, 0x110, 0); },
+        FilterRefusalCase{"UseMaskAbove", [] { return TS770_SetEventFilterChannels(0, 0x110, 0); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
-        RefusalCase{"PassMaskNegative", [] { return TS770_SetEventFilterChannels(0, 0, -1); },
+        FilterRefusalCase{"PassMaskNegative", [] { return TS770_SetEventFilterChannels(0, 0, -1); },
                     TS770_ERROR_INVALID_ARGUMENT_3},
-        RefusalCase{"EnableTwo", [] { return TS770_EnableEventFilter(0, 2); },
+        FilterRefusalCase{"EnableTwo", [] { return TS770_EnableEventFilter(0, 2); },
                     TS770_ERROR_INVALID_ARGUMENT_2},
-        RefusalCase{"TestModeNegative", [] { return TS770_SetFilterTestMode(0, -1); },
+        FilterRefusalCase{"TestModeNegative", [] { return TS770_SetFilterTestMode(0, -1); },
                     TS770_ERROR_INVALID_ARGUMENT_2}),
     [](const auto& info) { return std::string(info.param.name); });
 

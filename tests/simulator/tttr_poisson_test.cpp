@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kBasePs = 5.0;
+constexpr double kPoissonBasePs = 5.0;
 constexpr double kHz = 2e9;  // each input: many photons within the rise
 constexpr double kDelayPs = 2000;
 constexpr double kTauPs[2] = {1000, 2000};
@@ -37,7 +37,7 @@ TEST(TttrPoissonPhotons, RiseAfterTheDelayWithTheDecayThenOneStream) {
     auto control = sim::InstallTttr(inst);
     sim::RunContext run;
     run.modeCode = 2;
-    run.baseResolutionPs = kBasePs;
+    run.baseResolutionPs = kPoissonBasePs;
     run.channels = 2;
     // Windows (ps) where the rise is steep, slow and over; photons counted per input.
     const double windows[][2] = {{0, kDelayPs}, {2000, 2500},  {2500, 3000},    {3000, 4000},
@@ -62,7 +62,7 @@ TEST(TttrPoissonPhotons, RiseAfterTheDelayWithTheDecayThenOneStream) {
         decoder.DecodeBlock(records.data(), records.size(), [&](const DecodedEvent& e) {
             if (e.kind != EventKind::kEvent) return;
             ASSERT_LT(e.channel, 2);
-            const double ps = static_cast<double>(e.time) * kBasePs;
+            const double ps = static_cast<double>(e.time) * kPoissonBasePs;
             for (size_t w = 0; w < kWindows; ++w) {
                 if (ps >= windows[w][0] && ps < windows[w][1]) ++counted[e.channel][w];
             }

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr double kBasePs = 5.0;
-constexpr uint64_t kT2Period = 1ull << 25;
+constexpr double kSyncTestBasePs = 5.0;
+constexpr uint64_t kSyncTestT2Period = 1ull << 25;
 
 struct Photon {
     uint8_t channel;
@@ -66,7 +66,7 @@ class TttrT3Sync : public ::testing::TestWithParam<SyncCase> {
         sim::TttrGenerator gen(control, o);
         sim::RunContext run;
         run.modeCode = modeCode;
-        run.baseResolutionPs = kBasePs;
+        run.baseResolutionPs = kSyncTestBasePs;
         run.channels = 2;
         run.settings.binning = c.binning;
         gen.BeginRun(run);
@@ -89,7 +89,7 @@ TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
     ASSERT_GT(t2.size(), 5000u);
 
     // Sync i lies at floor(i x period) base units.
-    const double period = 1e12 / c.syncHz / kBasePs;
+    const double period = 1e12 / c.syncHz / kSyncTestBasePs;
     auto syncTime = [&](uint64_t i) {
         return static_cast<uint64_t>(static_cast<double>(i) * period);
     };
@@ -100,8 +100,8 @@ TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
         return i;
     };
     // A skipped run's overflow sums start at the boundaries before the skip.
-    const uint64_t from = static_cast<uint64_t>(c.fromNs * 1000.0 / kBasePs);
-    const uint64_t t2Base = from / kT2Period * kT2Period;
+    const uint64_t from = static_cast<uint64_t>(c.fromNs * 1000.0 / kSyncTestBasePs);
+    const uint64_t t2Base = from / kSyncTestT2Period * kSyncTestT2Period;
     const uint64_t t3Base = c.fromNs > 0 ? syncOf(from) / 1024 * 1024 : 0;
     // Photons whose dtime is beyond the record's range are not recorded.
     size_t j = 0, beyond = 0;
@@ -127,7 +127,7 @@ TEST_P(TttrT3Sync, EveryPhotonAtItsSyncAndTimeAfterIt) {
 
 // 2^52 base units: from here an 80 MHz period (2500 units) is no longer divided exactly
 // by one 64-bit multiply.
-constexpr double kFarNs = 4503599627370496.0 * kBasePs / 1000.0;
+constexpr double kFarNs = 4503599627370496.0 * kSyncTestBasePs / 1000.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Periods, TttrT3Sync,

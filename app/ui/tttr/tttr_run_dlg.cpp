@@ -11,8 +11,8 @@
 namespace {
 
 constexpr UINT_PTR kTimerId = 3;
-constexpr UINT kTimerMs = 500;
-constexpr const char* kSection = "TTTRMode";
+constexpr UINT kRunTimerMs = 500;
+constexpr const char* kModeSection = "TTTRMode";
 constexpr const char* kBoxCaption = "Tessarin 770";
 const COLORREF kExistingFileColor = RGB(230, 0, 0);
 
@@ -22,7 +22,7 @@ ProfileStore* ModelProfile(CHistogram* model) {
 
 }  // namespace
 
-CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(kSection, IDD_TTTR_RUN, parent) {}
+CTTTRRun::CTTTRRun(CWnd* parent) : CTTTRRun(kModeSection, IDD_TTTR_RUN, parent) {}
 
 CTTTRRun::CTTTRRun(const char* section, UINT templateId, CWnd* parent)
     : CPersPosDialog(section, templateId, parent) {
@@ -43,8 +43,8 @@ CTTTRRun::~CTTTRRun() {
 
 BOOL CTTTRRun::OnInitDialog() {
     if (ProfileStore* profile = ModelProfile(m_pModel)) {
-        m_appendNumbers = profile->GetProfileInt(kSection, "AppendNumbers", 0) ? 1 : 0;
-        m_warnOverwrite = profile->GetProfileInt(kSection, "WarnOverwrite", 1) ? 1 : 0;
+        m_appendNumbers = profile->GetProfileInt(kModeSection, "AppendNumbers", 0) ? 1 : 0;
+        m_warnOverwrite = profile->GetProfileInt(kModeSection, "WarnOverwrite", 1) ? 1 : 0;
     }
     CPersPosDialog::OnInitDialog();
     TTTRRunUi& ui = *this;
@@ -80,7 +80,7 @@ BOOL CTTTRRun::OnInitDialog() {
     m_session->MakeDefaultFileName(true);
     m_pModel->m_tttr.running = 0;
     m_pModel->m_tttr.eventFilterRows = 0;
-    SetTimer(kTimerId, kTimerMs);
+    SetTimer(kTimerId, kRunTimerMs);
     FocusApply();
     return FALSE;  // the focus is set
 }
@@ -127,8 +127,8 @@ void CTTTRRun::CloseDialog() {
     KillTimer(kTimerId);
     UpdateData(TRUE);
     if (ProfileStore* profile = ModelProfile(m_pModel)) {
-        profile->WriteProfileInt(kSection, "WarnOverwrite", m_warnOverwrite);
-        profile->WriteProfileInt(kSection, "AppendNumbers", m_appendNumbers);
+        profile->WriteProfileInt(kModeSection, "WarnOverwrite", m_warnOverwrite);
+        profile->WriteProfileInt(kModeSection, "AppendNumbers", m_appendNumbers);
     }
     SaveWindowPos();
     EndDialog(IDCANCEL);
@@ -205,7 +205,7 @@ void CTTTRRun::OnModeRadio(int mode) {
     Sleep(500);
     m_mode = mode;
     m_pModel->SetupTTTRMode(mode);
-    SetTimer(kTimerId, kTimerMs);
+    SetTimer(kTimerId, kRunTimerMs);
     m_session->mode = mode;
     m_session->MakeDefaultFileName(true);
     SetCursor(previous);

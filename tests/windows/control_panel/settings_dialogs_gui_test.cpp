@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 10000;
-std::atomic<int> g_beeps{0};
+constexpr DWORD kDialogWaitMs = 10000;
+std::atomic<int> g_dialogBeeps{0};
 
 // The view's side of General Settings, recorded.
 class RecordingGeneralHost : public CSoftSetHost {
@@ -50,10 +50,10 @@ class RecordingGeneralHost : public CSoftSetHost {
 // Works a dialog from another thread while this one runs it; "" when all went well.
 std::future<std::string> Drive(const char* caption, std::function<std::string(HWND)> work) {
     return std::async(std::launch::async, [caption, work] {
-        HWND dialog = gui::WaitForCaption(caption, kWaitMs);
+        HWND dialog = gui::WaitForCaption(caption, kDialogWaitMs);
         if (!dialog) return std::string(caption) + " did not appear";
         std::string problems = work(dialog);
-        if (!gui::WaitForWindowGone(dialog, kWaitMs)) problems += "dialog stayed open; ";
+        if (!gui::WaitForWindowGone(dialog, kDialogWaitMs)) problems += "dialog stayed open; ";
         return problems;
     });
 }
@@ -71,7 +71,7 @@ void Screenshot(HWND dialog, const char* name) {
 
 // The next box of this process: its text, answered with OK.
 std::string AnswerBox() {
-    gui::MessageBoxSeen box = gui::WaitForMessageBox(kWaitMs, ::GetCurrentProcessId());
+    gui::MessageBoxSeen box = gui::WaitForMessageBox(kDialogWaitMs, ::GetCurrentProcessId());
     if (!box.window) return "no box";
     gui::AnswerMessageBox(box, IDOK);
     return box.text;
@@ -82,7 +82,7 @@ class SettingsDialogsGui : public ::testing::Test {
     static void SetUpTestSuite() {
         gui::StartWatchdog(200);
         AfxInitControls();
-        AfxSetBeepHook([](UINT) { ++g_beeps; });
+        AfxSetBeepHook([](UINT) { ++g_dialogBeeps; });
     }
 };
 
@@ -154,19 +154,19 @@ TEST_F(SettingsDialogsGui, PeriodSpinStepsATenthFromThePeriodAndBeepsBeyondALimi
         } steps[] = {{up, "0.35", 0}, {down, "0.25", 0}, {down, "0.15", 0}, {down, "0.1", 1},
                      {up, "0.2", 0}};
         for (const Step& step : steps) {
-            const int beepsBefore = g_beeps;
+            const int beepsBefore = g_dialogBeeps;
             const std::string before = gui::ControlText(d, IDC_GS_PERIOD);
             ::SetForegroundWindow(d);
             input::MoveTo(step.at);
             input::LeftDown();
             input::LeftUp();
             const DWORD start = ::GetTickCount();
-            while (::GetTickCount() - start < kWaitMs &&
-                   (gui::ControlText(d, IDC_GS_PERIOD) == before || g_beeps < beepsBefore + step.beeps))
+            while (::GetTickCount() - start < kDialogWaitMs &&
+                   (gui::ControlText(d, IDC_GS_PERIOD) == before || g_dialogBeeps < beepsBefore + step.beeps))
                 ::Sleep(10);
             const std::string shown = gui::ControlText(d, IDC_GS_PERIOD);
             problems += Expect(shown == step.shown, "shown " + shown + " for " + step.shown);
-            problems += Expect(g_beeps - beepsBefore == step.beeps,
+            problems += Expect(g_dialogBeeps - beepsBefore == step.beeps,
                                std::string("beeps wrong at ") + step.shown);
         }
         Screenshot(d, "general_settings_spin.png");
@@ -180,14 +180,14 @@ TEST_F(SettingsDialogsGui, PeriodSpinStepsATenthFromThePeriodAndBeepsBeyondALimi
 
 TEST_F(SettingsDialogsGui, TheCommentKeeps255Of300TypedCharacters) {
     PanelHost host(2);
-    const int beepsBefore = g_beeps;
+    const int beepsBefore = g_dialogBeeps;
     auto driver = Drive("File Title/Comment", [beepsBefore](HWND d) {
         HWND edit = ::GetDlgItem(d, IDC_COMMENT_TEXT);
         for (int i = 0; i < 300; ++i) ::PostMessageA(edit, WM_CHAR, 'a' + i % 26, 1);
         // The edit takes a few dozen characters a second here: allow a minute.
         const DWORD start = ::GetTickCount();
-        while (g_beeps == beepsBefore && ::GetTickCount() - start < 60000) ::Sleep(10);
-        std::string problems = Expect(g_beeps > beepsBefore, "no beep at the limit");
+        while (g_dialogBeeps == beepsBefore && ::GetTickCount() - start < 60000) ::Sleep(10);
+        std::string problems = Expect(g_dialogBeeps > beepsBefore, "no beep at the limit");
         problems += Expect(::SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0) == 255, "length not 255");
         Screenshot(d, "edit_comment.png");
         gui::ClickButton(d, IDOK);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kBase[] = "https://update.example.com";
+const char kUpdateSite[] = "https://update.example.com";
 const char kZipUrl[] = "https://update.example.com/dl/TS770-9.0.zip";
 
 struct Page {
@@ -73,7 +73,7 @@ class FakeTransport : public update::UpdateTransport {
     std::vector<std::string> requested;
 };
 
-class MemorySink : public update::DownloadSink {
+class FlowSink : public update::DownloadSink {
   public:
     bool Create(const std::string&) override { return true; }
     std::size_t Write(const char* d, std::size_t n) override {
@@ -93,24 +93,24 @@ class MemorySink : public update::DownloadSink {
 TEST(UpdateCheckFlow, NoInternetAndNewerWithNotes) {
     FakeTransport offline;
     offline.online = false;
-    const std::string request = update::BuildRequestUrl(kBase, "TS770", "0000000", "1.0.0.0");
-    EXPECT_EQ(update::RunUpdateCheck(offline, request, "1.0.0.0", kBase).decision.messageText,
+    const std::string request = update::BuildRequestUrl(kUpdateSite, "TS770", "0000000", "1.0.0.0");
+    EXPECT_EQ(update::RunUpdateCheck(offline, request, "1.0.0.0", kUpdateSite).decision.messageText,
               "Sorry, no internet access.");
     EXPECT_TRUE(offline.requested.empty());
 
     FakeTransport net;
-    const std::string notes = std::string(kBase) + "/dl/notes.txt";
+    const std::string notes = std::string(kUpdateSite) + "/dl/notes.txt";
     net.pages[request] = {
         200, update::ScrambleReply(std::string("9.0\n") + kZipUrl + "\n" + notes + "\n",
                                    update::RequestTarget(request))};
     net.pages[notes] = {200, "Better.\n"};
-    auto result = update::RunUpdateCheck(net, request, "1.0.0.0", kBase);
+    auto result = update::RunUpdateCheck(net, request, "1.0.0.0", kUpdateSite);
     EXPECT_EQ(result.decision.messageText, "New software version 9.0 is avaliable!");
     EXPECT_EQ(result.decision.downloadUrl, kZipUrl);
     EXPECT_EQ(result.releaseNotes, "Better.\r\n");
 
     net.pages[notes] = {200, "<!DocType html>"};
-    EXPECT_EQ(update::RunUpdateCheck(net, request, "1.0.0.0", kBase).releaseNotes,
+    EXPECT_EQ(update::RunUpdateCheck(net, request, "1.0.0.0", kUpdateSite).releaseNotes,
               "No Release Notes available.");
 }
 
@@ -132,15 +132,15 @@ TEST(UpdateDownloadFlow, Outcomes) {
     hooks.abortRequested = &abort;
 
     auto run = [&](const std::string& url, const std::string& length, bool serve,
-                   MemorySink& sink) {
+                   FlowSink& sink) {
         FakeTransport net;
         net.headLength = length;
         net.download = zip;
         net.serveDownload = serve;
-        return update::RunDownload(net, sink, url, kBase, hooks);
+        return update::RunDownload(net, sink, url, kUpdateSite, hooks);
     };
     {
-        MemorySink sink;
+        FlowSink sink;
         auto r = run(kZipUrl, "5000", true, sink);
         EXPECT_EQ(r.end, update::DownloadEnd::kCompleted);
         EXPECT_STREQ(r.statusText, "DOWNLOAD COMPLETED.");
@@ -149,7 +149,7 @@ TEST(UpdateDownloadFlow, Outcomes) {
         EXPECT_GE(progressCalls, 5);
     }
     {
-        MemorySink sink;
+        FlowSink sink;
         EXPECT_STREQ(run("https://update.example.com/a.exe", "5000", true, sink).statusText,
                      "Sorry, URL error.");
         EXPECT_STREQ(run("https://update.example.com:444/a.zip", "5000", true, sink).statusText,
@@ -164,7 +164,7 @@ TEST(UpdateDownloadFlow, Outcomes) {
         EXPECT_TRUE(sink.committed.empty());
     }
     {
-        MemorySink sink;
+        FlowSink sink;
         abort = true;
         auto r = run(kZipUrl, "5000", true, sink);
         EXPECT_EQ(r.end, update::DownloadEnd::kAborted);
@@ -181,7 +181,7 @@ TEST(UpdateDownloadFlow, CancelLetThroughByThePumpStopsBeforeTheNextRead) {
     FakeTransport net;  // serves 1000 bytes per read
     net.headLength = "5000";
     net.download = zip;
-    MemorySink sink;
+    FlowSink sink;
     std::atomic<bool> abort{false};
     int pumps = 0;
     update::DownloadHooks hooks;
@@ -194,7 +194,7 @@ TEST(UpdateDownloadFlow, CancelLetThroughByThePumpStopsBeforeTheNextRead) {
         // The second pump is the one after the first block: the user's Cancel arrives.
         if (++pumps == 2) abort = true;
     };
-    const auto r = update::RunDownload(net, sink, kZipUrl, kBase, hooks);
+    const auto r = update::RunDownload(net, sink, kZipUrl, kUpdateSite, hooks);
     EXPECT_EQ(r.end, update::DownloadEnd::kAborted);
     EXPECT_STREQ(r.statusText, "Download aborted.");
     EXPECT_EQ(sink.bytes.size(), 1000u);  // no further read after the Cancel
@@ -238,7 +238,7 @@ TEST(UpdateDownloadFlow, TheBlockBeingWrittenIsNotReadIntoAgain) {
         dest = "/x/" + proposed;
         return true;
     };
-    const auto r = update::RunDownload(net, sink, kZipUrl, kBase, hooks);
+    const auto r = update::RunDownload(net, sink, kZipUrl, kUpdateSite, hooks);
     EXPECT_EQ(r.end, update::DownloadEnd::kCompleted);
     EXPECT_EQ(sink.bytes, zip);
     EXPECT_EQ(sink.overwritten, 0);
