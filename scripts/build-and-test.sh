@@ -34,16 +34,16 @@ fi
 
 # The trees are optimised as a user's build is, but carry no full debug information:
 # writing it is a third of the compile time of every file and no test reads it. The
-# sanitizer tree keeps line tables, so that its reports name file and line. The Windows
-# and sanitizer trees are unity builds (each folder's sources compiled as a few files):
-# that parses the shared headers once per batch and took their compile time down by about
-# two fifths. The native tree stays one object per source, as a developer builds it, so
-# that every source is still shown to compile on its own.
+# sanitizer tree keeps line tables, so that its reports name file and line. Every tree is
+# a unity build (each target's sources compiled as a few files): that parses the shared
+# headers once per batch and took the compile time down by about two fifths. (A
+# developer's build, as the README configures it, keeps one object per source.)
 configure() { # dir, debug flag (-g0 or -gline-tables-only), extra cmake args...
   local dir=$1 debug=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTS770_WERROR=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" "${launcher[@]}" "$@"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
+    "${launcher[@]}" "$@"
 }
 build() { # dir
   cmake --build "$1" -j "$jobs"
@@ -134,7 +134,7 @@ native_lane() {
 windows_lane() {
   step "Wine prefixes" "$logs/wineprefix.log" prefixes_made
   step "Windows configure (mingw-w64)" "$logs/mingw-build.log" \
-    configure build/mingw -g0 -DCMAKE_UNITY_BUILD=ON \
+    configure build/mingw -g0 \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DTS770_BENCH=OFF -DTS770_BVUSBHOST="$root/build/native/platform/wine-host/bvusbhost.dll.so"
   step "Windows build" "$logs/mingw-build.log" build build/mingw
@@ -143,7 +143,7 @@ windows_lane() {
 
 sanitizer_lane() {
   step "ASan+UBSan configure" "$logs/asan-build.log" \
-    configure build/asan -gline-tables-only -DCMAKE_UNITY_BUILD=ON -DCMAKE_C_COMPILER=clang \
+    configure build/asan -gline-tables-only -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DTS770_SANITIZE=ON -DTS770_FUZZ=ON -DTS770_BENCH=OFF
   step "ASan+UBSan build" "$logs/asan-build.log" build_in_background build/asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
