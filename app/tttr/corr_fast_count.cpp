@@ -119,12 +119,13 @@ int32_t* RankTable() {
     thread_local std::vector<int32_t> table;
     if (table.empty()) {
         try {
-            table.resize(kCorrRankTableSize);
+            table.resize(kCorrRankTableSize + 16);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
     }
-    return table.data();
+    const auto at = (reinterpret_cast<uintptr_t>(table.data()) + 63) & ~uintptr_t{63};
+    return reinterpret_cast<int32_t*>(at);
 }
 
 // Counts lags `from` on of the tile by ranks where that applies (else false).
