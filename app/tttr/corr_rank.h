@@ -23,7 +23,7 @@ struct CorrRankTotals {
 };
 
 // The tile's work around the sums of one lag, which
-//   sumRanks(span, t0, lag, k0, totals)
+//   sumRanks(span, t0, lag, k0, ahead, totals)
 // adds up (SIMD, one per instruction set) and which returns kEnd.
 template <class SumRanks>
 inline __attribute__((always_inline)) void CorrRankTile(
@@ -72,7 +72,10 @@ inline __attribute__((always_inline)) void CorrRankTile(
         while (static_cast<int32_t>(times[k & kCorrRingMask] - t0) <= static_cast<int32_t>(lag))
             ++k;
         CorrRankTotals t;
-        k = sumRanks(span, t0, lag, k, t);
+        // While it reads its own stretch the lag fetches the next lag's, as far on in it
+        // (the next lag's pointer lies about that far from this one's).
+        const uint64_t ahead = q + 1 < lagCount ? pointer[q + 1] - k : 0;
+        k = sumRanks(span, t0, lag, k, ahead, t);
         pointer[q] = k;
         const CorrCounts c = counts[k & kCorrRingMask];
         sums[q].n[0] = startsOf[0] * c.n[0] - t.aLow;

@@ -69,7 +69,7 @@ CORR_AVX512 inline __attribute__((always_inline)) __m512i Lookup(const int32_t* 
 // stay in registers (the Windows ABI does not align the stack for them).
 CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
     const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
-    uint32_t t0, uint32_t lag, uint64_t k, CorrRankTotals& totals) {
+    uint32_t t0, uint32_t lag, uint64_t k, uint64_t ahead, CorrRankTotals& totals) {
     const __m512i offset = _mm512_set1_epi32(static_cast<int>(t0 + lag));
     const __m512i limit = _mm512_set1_epi32(static_cast<int>(span + 1));
     const __m128i bitA = _mm_set1_epi8(1), bitB = _mm_set1_epi8(2);
@@ -77,6 +77,9 @@ CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
     for (int untilFlush = kCorrRankFlushEvery;;) {
         // The ring's copy of its first slots past the end holds sixteen in a row.
         const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+        const uint32_t later = static_cast<uint32_t>(k + ahead) & kCorrRingMask;
+        _mm_prefetch(reinterpret_cast<const char*>(times + later), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(groupBits + later), _MM_HINT_T0);
         // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on.
         const __m512i x = _mm512_sub_epi32(_mm512_loadu_si512(times + slot), offset);
         const unsigned inside = _mm512_cmpgt_epi32_mask(limit, x);
@@ -112,8 +115,8 @@ struct LagSums {
     const uint8_t* groupBits;
     const int32_t* table;
     CORR_AVX512 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
-                                    CorrRankTotals& totals) const {
-        return SumRanks(times, groupBits, table, span, t0, lag, k, totals);
+                                    uint64_t ahead, CorrRankTotals& totals) const {
+        return SumRanks(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
 };
 
