@@ -394,13 +394,15 @@ void DecodeAhead(void* context) {
     Decode(*d.e, d.records, d.count);
 }
 
-// Records of the `left` that the next step decodes alongside the pass's counting: while
-// nothing piles up and the ring has room for them beside every photon still to be counted
-// (so that no start photon is skipped and nothing that the counting reads is written);
-// else none, and the step is decoded after the pass.
+// Records of the `left` that the next step decodes alongside the pass's counting: at most
+// a step's worth (about a slice's time), where the ring has room for them beside every
+// photon still to be counted (so that no start photon is skipped and nothing that the
+// counting reads is written); else none, and the rest is decoded after the pass as before.
+// While records pile up this keeps the pool counting during the decoding that would
+// otherwise leave it idle.
 size_t AheadRecords(const Engine& e, size_t left) {
     constexpr uint64_t kMost = 1u << 20;
-    if (left == 0 || e.pool == nullptr || Backlogged(e) || e.segmentBroken || !Decoded(e))
+    if (left == 0 || e.pool == nullptr || e.segmentBroken || !Decoded(e))
         return 0;
     const uint64_t waiting = e.ring.Count() - e.lastProcessed;
     const uint64_t free = kCorrRingSize - kCorrRingPad - 1;
