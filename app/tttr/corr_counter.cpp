@@ -1,5 +1,6 @@
 #include "corr_counter.h"
 
+#include <algorithm>
 #include <new>
 
 #if defined(__linux__)
@@ -168,12 +169,13 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
 // beyond the maximum lag. Photons within the maximum lag of the newest one wait, since
 // one at exactly the maximum lag may still be followed by more at the same time. Where
 // the fast counting applies the times ascend, so that is a bisection.
-uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first) {
-    const uint64_t end = ring.Count();
+uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first,
+                          uint64_t newest) {
+    const uint64_t last = std::min(newest, ring.Count() - 1);
     const uint32_t* times = ring.Times();
-    const uint32_t newest = times[(end - 1) & kCorrRingMask];
-    auto waits = [&](uint64_t i) { return newest - times[i & kCorrRingMask] <= maxLag; };
-    uint64_t low = first, high = end - 1;  // the newest photon waits
+    const uint32_t newestTime = times[last & kCorrRingMask];
+    auto waits = [&](uint64_t i) { return newestTime - times[i & kCorrRingMask] <= maxLag; };
+    uint64_t low = first, high = last;  // the newest photon waits
     while (low < high) {
         const uint64_t mid = low + (high - low) / 2;
         if (waits(mid))

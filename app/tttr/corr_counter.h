@@ -167,8 +167,10 @@ uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
                          CorrGroupState& b, uint64_t first, const CorrCountOptions& options = {});
 
 // Where the fast counting applies: the first photon from `first` on that waits for later
-// photons (the newest photon is not beyond its maximum lag).
-uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first);
+// photons (the newest photon is not beyond its maximum lag). `newest`: the photon taken as
+// the newest (at least `first`; by default the ring's newest).
+uint64_t CorrFirstWaiting(const CorrRing& ring, uint32_t maxLag, uint64_t first,
+                          uint64_t newest = UINT64_MAX);
 
 // Whether CorrCountGroups counts the groups together (the fast counting applies to both).
 bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState& a,

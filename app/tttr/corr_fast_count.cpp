@@ -119,12 +119,13 @@ int32_t* RankTable() {
     thread_local std::vector<int32_t> table;
     if (table.empty()) {
         try {
-            table.resize(kCorrRankTableSize);
+            table.resize(kCorrRankTableSize + 16);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
     }
-    return table.data();
+    const auto at = (reinterpret_cast<uintptr_t>(table.data()) + 63) & ~uintptr_t{63};
+    return reinterpret_cast<int32_t*>(at);
 }
 
 // Counts lags `from` on of the tile by ranks where that applies (else false).
@@ -405,8 +406,12 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
 }
 
 void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
-                   uint64_t first, uint64_t stop, const CorrCountOptions& options) {
-    if (stop <= first) return;
+                   uint64_t first, uint64_t stop, const CorrCountOptions& options,
+                   const CorrAlongside* alongside) {
+    if (stop <= first) {
+        if (alongside != nullptr) alongside->run(alongside->context);
+        return;
+    }
     Pass p;
     p.state[0] = a;
     p.state[1] = b;
@@ -415,7 +420,7 @@ void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, c
     p.grid = &grid;
     p.first = first;
     p.stop = stop;
-    p.last = ring.Count() - 1;
+    p.last = ring.Count() - 1 - (alongside != nullptr ? kCorrAlongsideGuard : 0);
     p.walk = WalkFor(options.kernel);
     p.list = options.listPartners;
     p.rank = options.rankTiles && p.walk == WalkFor(CorrKernel::kAvx2) &&
@@ -432,10 +437,18 @@ void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, c
             static_cast<uint64_t>(std::min(kMaxJobs, 4 * options.pool->Threads()));
         p.jobs = static_cast<int>(std::max<uint64_t>(1, std::min(byLength, most)));
     }
-    if (p.jobs == 1) {
-        CountStretch(p, 0);
+    if (options.pool == nullptr || (p.jobs == 1 && alongside == nullptr)) {
+        if (alongside != nullptr) alongside->run(alongside->context);
+        for (int j = 0; j < p.jobs; ++j) CountStretch(p, j);
         return;
     }
-    auto job = [&p](int index) { CountStretch(p, index); };
-    options.pool->Run(p.jobs, job);
+    // The work alongside is job 0, taken first.
+    const int extra = alongside != nullptr ? 1 : 0;
+    auto job = [&p, alongside, extra](int index) {
+        if (index < extra)
+            alongside->run(alongside->context);
+        else
+            CountStretch(p, index - extra);
+    };
+    options.pool->Run(p.jobs + extra, job);
 }

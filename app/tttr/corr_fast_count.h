@@ -14,8 +14,25 @@
 bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrGroupState* a,
                          const CorrGroupState* b, uint64_t first);
 
+// Work that a pass runs alongside its counting, as one more job of its batch: the engine
+// decodes the next records into the ring meanwhile. It may store photons (CorrRing::Add)
+// as long as the ring keeps every photon from the pass's first start photon on. The
+// counting then reads no photon from the newest kCorrAlongsideGuard photons of the ring
+// on (as it was when the pass began), so that nothing it reads is being written.
+struct CorrAlongside {
+    void (*run)(void* context);
+    void* context;
+};
+// The most photons that the counting reads beyond the newest photon it looks at (the
+// widest kernels read sixteen times at once).
+inline constexpr uint64_t kCorrAlongsideGuard = 16;
+
 // Counts the start photons in [first, stop) of group A into *a and of group B into *b
 // (either may be null: that group is not counted), leaving each group's pointers where
 // the plain walk leaves them (at the group's last start photon). One walk serves both.
+// With `alongside` the newest photon looked at is the one kCorrAlongsideGuard photons
+// before the newest of the ring, and `stop` must be at most
+// CorrFirstWaiting(ring, maxLag, first, that photon).
 void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
-                   uint64_t first, uint64_t stop, const CorrCountOptions& options);
+                   uint64_t first, uint64_t stop, const CorrCountOptions& options,
+                   const CorrAlongside* alongside = nullptr);

@@ -23,7 +23,7 @@ struct CorrRankTotals {
 };
 
 // The tile's work around the sums of one lag, which
-//   sumRanks(span, t0, lag, k0, totals)
+//   sumRanks(span, t0, lag, k0, ahead, totals)
 // adds up (SIMD, one per instruction set) and which returns kEnd.
 template <class SumRanks>
 inline __attribute__((always_inline)) void CorrRankTile(
@@ -54,32 +54,41 @@ inline __attribute__((always_inline)) void CorrRankTile(
     }
     table[span + 1] = earlier;
 
+    // The sums of a lag need the running counts at its pointer, a line of the ring of its
+    // own: fetched when the lag ends and read when the next one has ended too.
+    auto addCounts = [&](int q) {
+        const CorrCounts c = counts[pointer[q] & kCorrRingMask];
+        sums[q].n[0] += startsOf[0] * c.n[0];
+        sums[q].n[1] += startsOf[0] * c.n[1];
+        sums[q].n[2] += startsOf[1] * c.n[0];
+        sums[q].n[3] += startsOf[1] * c.n[1];
+    };
     for (int q = 0; q < lagCount; ++q) {
         const uint32_t lag = lags[q];
-        // Each lag reads a stretch of the ring of its own: fetch the start of the next,
-        // and the counts about where it will end (as many photons on as the tile holds).
+        // Each lag reads a stretch of the ring of its own: fetch the start of the next.
         if (q + 1 < lagCount) {
-            const uint64_t next = pointer[q + 1];
-            const uint32_t from = static_cast<uint32_t>(next) & kCorrRingMask;
+            const uint32_t from = static_cast<uint32_t>(pointer[q + 1]) & kCorrRingMask;
             for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
             __builtin_prefetch(groupBits + from);
-            const uint64_t end = next + (starts[m - 1] - starts[0]);
-            for (int line = -2; line < 2; ++line)
-                __builtin_prefetch(counts + ((end + 8 * line) & kCorrRingMask));
         }
         // k0: the pointer moves on from the previous start photon's to the first's.
         uint64_t k = pointer[q];
         while (static_cast<int32_t>(times[k & kCorrRingMask] - t0) <= static_cast<int32_t>(lag))
             ++k;
         CorrRankTotals t;
-        k = sumRanks(span, t0, lag, k, t);
+        // While it reads its own stretch the lag fetches the next lag's, as far on in it
+        // (the next lag's pointer lies about that far from this one's).
+        const uint64_t ahead = q + 1 < lagCount ? pointer[q + 1] - k : 0;
+        k = sumRanks(span, t0, lag, k, ahead, t);
         pointer[q] = k;
-        const CorrCounts c = counts[k & kCorrRingMask];
-        sums[q].n[0] = startsOf[0] * c.n[0] - t.aLow;
-        sums[q].n[1] = startsOf[0] * c.n[1] - t.bLow;
-        sums[q].n[2] = startsOf[1] * c.n[0] - t.aHigh;
-        sums[q].n[3] = startsOf[1] * c.n[1] - t.bHigh;
+        __builtin_prefetch(counts + (k & kCorrRingMask));
+        sums[q].n[0] = 0u - t.aLow;
+        sums[q].n[1] = 0u - t.bLow;
+        sums[q].n[2] = 0u - t.aHigh;
+        sums[q].n[3] = 0u - t.bHigh;
+        if (q > 0) addCounts(q - 1);
     }
+    if (lagCount > 0) addCounts(lagCount - 1);
 }
 
 #if defined(TS770_CORR_X86)

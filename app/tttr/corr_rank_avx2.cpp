@@ -63,12 +63,15 @@ CORR_AVX2 inline __attribute__((always_inline)) void Accumulate(__m256i r, __m25
 // t0 + lag, and returns the first photon beyond (kEnd).
 CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
     const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
-    uint32_t t0, uint32_t lag, uint64_t k, CorrRankTotals& totals) {
+    uint32_t t0, uint32_t lag, uint64_t k, uint64_t ahead, CorrRankTotals& totals) {
     const __m256i offset = _mm256_set1_epi32(static_cast<int>(t0 + lag));
     const __m256i limit = _mm256_set1_epi32(static_cast<int>(span + 1));
     __m256i inA = _mm256_setzero_si256(), inB = _mm256_setzero_si256();
     for (int round = 1;; ++round) {
         const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+        const uint32_t later = static_cast<uint32_t>(k + ahead) & kCorrRingMask;
+        _mm_prefetch(reinterpret_cast<const char*>(times + later), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(groupBits + later), _MM_HINT_T0);
         // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on (below 2^31 up to
         // the newest photon, beyond every lag).
         const __m256i x = _mm256_sub_epi32(
@@ -105,8 +108,8 @@ struct LagSums {
     const uint8_t* groupBits;
     const int32_t* table;
     CORR_AVX2 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
-                                  CorrRankTotals& totals) const {
-        return SumRanks(times, groupBits, table, span, t0, lag, k, totals);
+                                  uint64_t ahead, CorrRankTotals& totals) const {
+        return SumRanks(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
 };
 

@@ -11,7 +11,7 @@
 #endif
 #include <immintrin.h>
 
-#define CORR_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi")))
+#define CORR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi")))
 
 namespace {
 
@@ -47,10 +47,11 @@ constexpr uint32_t kPermuteReach = 96;
 // chosen). Elsewhere the gather.
 CORR_AVX512 inline __attribute__((always_inline)) __m512i Lookup(const int32_t* table, __m512i x,
                                                                  uint32_t first, uint32_t last) {
-    if (last - first >= kPermuteReach || first + kPermuteReach > kCorrRankTableSize)
+    const uint32_t from = first & ~15u;
+    if (last - from >= kPermuteReach || from + kPermuteReach > kCorrRankTableSize)
         return _mm512_i32gather_epi32(x, table, 4);
-    const int32_t* p = table + first;
-    const __m512i at = _mm512_sub_epi32(x, _mm512_set1_epi32(static_cast<int>(first)));
+    const int32_t* p = table + from;
+    const __m512i at = _mm512_sub_epi32(x, _mm512_set1_epi32(static_cast<int>(from)));
     // The permutes look at the low five bits of `at`; bits 5 and 6 choose the pair.
     const __m512i low = _mm512_permutex2var_epi32(_mm512_loadu_si512(p), at,
                                                   _mm512_loadu_si512(p + 16));
@@ -68,38 +69,42 @@ CORR_AVX512 inline __attribute__((always_inline)) __m512i Lookup(const int32_t* 
 // stay in registers (the Windows ABI does not align the stack for them).
 CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
     const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
-    uint32_t t0, uint32_t lag, uint64_t k, CorrRankTotals& totals) {
+    uint32_t t0, uint32_t lag, uint64_t k, uint64_t ahead, CorrRankTotals& totals) {
     const __m512i offset = _mm512_set1_epi32(static_cast<int>(t0 + lag));
     const __m512i limit = _mm512_set1_epi32(static_cast<int>(span + 1));
-    const __m512i bitA = _mm512_set1_epi32(1), bitB = _mm512_set1_epi32(2);
+    const __m128i bitA = _mm_set1_epi8(1), bitB = _mm_set1_epi8(2);
     __m512i inA = _mm512_setzero_si512(), inB = _mm512_setzero_si512();
-    for (int round = 1;; ++round) {
+    for (int untilFlush = kCorrRankFlushEvery;;) {
         // The ring's copy of its first slots past the end holds sixteen in a row.
         const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
+        const uint32_t later = static_cast<uint32_t>(k + ahead) & kCorrRingMask;
+        _mm_prefetch(reinterpret_cast<const char*>(times + later), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(groupBits + later), _MM_HINT_T0);
         // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on.
         const __m512i x = _mm512_sub_epi32(_mm512_loadu_si512(times + slot), offset);
         const unsigned inside = _mm512_cmpgt_epi32_mask(limit, x);
-        const __m512i bits = _mm512_maskz_cvtepu8_epi32(
-            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupBits + slot)));
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupBits + slot));
+        const __mmask16 ofA = _mm_test_epi8_mask(bits, bitA), ofB = _mm_test_epi8_mask(bits, bitB);
         if (inside != 0xFFFF) {
             // The last photons of the lag: those before the first one beyond.
             const unsigned n = _tzcnt_u32(~inside);
             const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
             const __m512i r =
                 _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, x, table, 4);
-            inA =
-                _mm512_mask_add_epi32(inA, _mm512_mask_test_epi32_mask(lanes, bits, bitA), inA, r);
-            inB =
-                _mm512_mask_add_epi32(inB, _mm512_mask_test_epi32_mask(lanes, bits, bitB), inB, r);
+            inA = _mm512_mask_add_epi32(inA, ofA & lanes, inA, r);
+            inB = _mm512_mask_add_epi32(inB, ofB & lanes, inB, r);
             k += n;
             break;
         }
         const uint32_t base = t0 + lag;
         const __m512i r = Lookup(table, x, times[slot] - base, times[slot + 15] - base);
-        inA = _mm512_mask_add_epi32(inA, _mm512_test_epi32_mask(bits, bitA), inA, r);
-        inB = _mm512_mask_add_epi32(inB, _mm512_test_epi32_mask(bits, bitB), inB, r);
+        inA = _mm512_mask_add_epi32(inA, ofA, inA, r);
+        inB = _mm512_mask_add_epi32(inB, ofB, inB, r);
         k += 16;
-        if (round % kCorrRankFlushEvery == 0) Flush(inA, inB, totals);
+        if (--untilFlush == 0) {
+            Flush(inA, inB, totals);
+            untilFlush = kCorrRankFlushEvery;
+        }
     }
     Flush(inA, inB, totals);
     return k;
@@ -110,8 +115,8 @@ struct LagSums {
     const uint8_t* groupBits;
     const int32_t* table;
     CORR_AVX512 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
-                                    CorrRankTotals& totals) const {
-        return SumRanks(times, groupBits, table, span, t0, lag, k, totals);
+                                    uint64_t ahead, CorrRankTotals& totals) const {
+        return SumRanks(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
 };
 
@@ -121,6 +126,7 @@ bool CorrRankAvx512Available() {
     static const bool available = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") &&
                __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
     }();
     return available;

@@ -312,32 +312,43 @@ uint64_t NextSlicePhotons(uint64_t photons, double seconds) {
 // thus whole stretches of the stream, each with every photon of its lag windows in the
 // ring; the skipped stretches leave the time span (lostTime), nA and nB, so G stays
 // unbiased, and the share counted tells how many were skipped.
-uint64_t CountSlices(Engine& e) {
+uint64_t CountSlices(Engine& e, const CorrAlongside* alongside) {
     const CorrCountOptions options = CountOptions(e);
-    const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed);
+    // With work alongside, the counting leaves the newest photons alone (see
+    // CorrCountFast), so at least those must be stored beyond the first start photon.
+    if (alongside != nullptr && e.ring.Count() <= e.lastProcessed + kCorrAlongsideGuard) {
+        alongside->run(alongside->context);
+        alongside = nullptr;
+    }
+    const uint64_t newest = e.ring.Count() - 1 - (alongside != nullptr ? kCorrAlongsideGuard : 0);
+    const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed, newest);
     uint64_t at = e.lastProcessed;
     while (at < waiting) {
         const uint64_t stop = std::min(waiting, at + e.slicePhotons);
         const auto started = std::chrono::steady_clock::now();
-        CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop, options);
-        if (stop - at == e.slicePhotons) {
+        CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop, options, alongside);
+        // A slice with work alongside took that work's time too.
+        if (stop - at == e.slicePhotons && alongside == nullptr) {
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             e.slicePhotons = NextSlicePhotons(e.slicePhotons, took.count());
         }
+        alongside = nullptr;
         at = stop;
         if (Backlogged(e)) break;
     }
+    if (alongside != nullptr) alongside->run(alongside->context);
     return at;
 }
 
 // One compute pass over the photons stored so far: counts the start photons whose lag
-// range is complete, then writes the results unless a copy of them is under way.
-void CountPass(Engine& e) {
+// range is complete, then writes the results unless a copy of them is under way. The work
+// `alongside` (when given) runs during the counting, and has ended when the pass ends.
+void CountPass(Engine& e, const CorrAlongside* alongside = nullptr) {
     if (void (*hook)() = e.passStartHook.load()) hook();
     const uint64_t before = e.lastProcessed;
     if (CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed)) {
         // The usual case: one walk serves both groups, spread over the pool.
-        e.stopIndex[0] = e.stopIndex[1] = CountSlices(e);
+        e.stopIndex[0] = e.stopIndex[1] = CountSlices(e, alongside);
     } else {
         std::thread countA;
         try {
@@ -350,6 +361,7 @@ void CountPass(Engine& e) {
             countA.join();
         else
             CorrCountThreadA();
+        if (alongside != nullptr) alongside->run(alongside->context);
     }
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
     e.countedPhotons += e.lastProcessed - before;
@@ -371,19 +383,55 @@ size_t StepRecords(const Engine& e) {
     return static_cast<size_t>(std::min(kMost, std::max(kFewest, room)));
 }
 
+// The next step's records, decoded on a thread of the pool while the pass counts.
+struct AheadDecode {
+    Engine* e;
+    const uint32_t* records;
+    size_t count;
+};
+void DecodeAhead(void* context) {
+    const AheadDecode& d = *static_cast<const AheadDecode*>(context);
+    Decode(*d.e, d.records, d.count);
+}
+
+// Records of the `left` that the next step decodes alongside the pass's counting: at most
+// a step's worth (about a slice's time), where the ring has room for them beside every
+// photon still to be counted (so that no start photon is skipped and nothing that the
+// counting reads is written); else none, and the rest is decoded after the pass as before.
+// While records pile up this keeps the pool counting during the decoding that would
+// otherwise leave it idle.
+size_t AheadRecords(const Engine& e, size_t left) {
+    constexpr uint64_t kMost = 1u << 20;
+    if (left == 0 || e.pool == nullptr || e.segmentBroken || !Decoded(e))
+        return 0;
+    const uint64_t waiting = e.ring.Count() - e.lastProcessed;
+    const uint64_t free = kCorrRingSize - kCorrRingPad - 1;
+    if (waiting + 2 * kMost >= free) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(left, kMost));
+}
+
 // Decodes the records in steps, each followed by a compute pass when the engine counts;
 // at least one pass even without records (it writes the results after a reset). While
 // records pile up, the rest is decoded at once: the ring then skips the oldest start
 // photons rather than the feed dropping blocks, whose photons are partners too.
 void CountRecords(Engine& e, const uint32_t* records, size_t count) {
     size_t done = 0;
+    size_t ahead = 0;  // records after `done` decoded alongside the last pass
     do {
-        const size_t step =
-            Backlogged(e) ? count - done : std::min(count - done, StepRecords(e));
-        if (step > 0) CloseSegment(e);
-        Decode(e, records + done, step);
+        size_t step = ahead;
+        if (ahead == 0) {
+            step = Backlogged(e) ? count - done : std::min(count - done, StepRecords(e));
+            if (step > 0) CloseSegment(e);
+            Decode(e, records + done, step);
+        }
+        ahead = 0;
         if (step > 0) e.feedTime = e.currentTime;
-        if (e.computeFlag) CountPass(e);
+        if (e.computeFlag) {
+            AheadDecode next{&e, records + done + step, AheadRecords(e, count - done - step)};
+            const CorrAlongside alongside{DecodeAhead, &next};
+            CountPass(e, next.count > 0 ? &alongside : nullptr);
+            ahead = next.count;
+        }
         done += step;
     } while (done < count);
 }

@@ -23,8 +23,10 @@
 //    with the median, the spread and the load.
 //  - Engine: the engine as the recording uses it, wall-clock time: feeds of 2^20 records
 //    back to back, each waiting for the previous compute pass, counting on every core
-//    ("/1thread": counting on the pass's own thread only). Also per CPU second of all
-//    the process's threads, which shows what the pool costs on a loaded machine.
+//    ("/1thread": counting on the pass's own thread only; "/largest_feeds": feeds of
+//    2^21 records, which the engine decodes in steps, the next step on a thread of the
+//    pool while the pool counts). Also per CPU second of all the process's threads, which
+//    shows what the pool costs on a loaded machine.
 //  - FeedBlocking: the time one feed of 2^20 records holds its caller when no pass runs
 //    (decoding and storing), against the 12.3 ms that the instrument takes to deliver
 //    2^20 records at 85,000,000 records per second.
@@ -135,7 +137,7 @@ double WallSeconds() {
 // Rates measured in this run, for the summary (start photons per second).
 struct Figures {
     double oneCore = 0, oneCoreSse2 = 0, oneCoreNoList = 0, oneCoreWalks = 0, oneCoreAvx2 = 0,
-           engine = 0, engineOneThread = 0, enginePerCpuSecond = 0;
+           engine = 0, engineOneThread = 0, engineLargestFeeds = 0, enginePerCpuSecond = 0;
     // The interleaved comparison: medians of the rounds' rates and ratios.
     double paired = 0, classic = 0, branchy = 0, ratio = 0, ratioLow = 0, ratioHigh = 0,
            branchyRatio = 0;
@@ -322,7 +324,7 @@ int InitEngine(int compute, EngineOutputs& o) {
                     2);
 }
 
-void Engine(benchmark::State& state, int d, int threads) {
+void Engine(benchmark::State& state, int d, int threads, size_t block) {
     const Stream& stream = StreamFor(d);
     static EngineOutputs out;
     state.counters["threads"] = CorrSetCountingThreads(threads);
@@ -332,8 +334,8 @@ void Engine(benchmark::State& state, int d, int threads) {
         const double t0 = WallSeconds(), c0 = ProcessSeconds();
         InitEngine(1, out);
         CorrRequestReset();
-        for (size_t pos = 0; pos < stream.records.size(); pos += kBlock) {
-            const size_t count = std::min(kBlock, stream.records.size() - pos);
+        for (size_t pos = 0; pos < stream.records.size(); pos += block) {
+            const size_t count = std::min(block, stream.records.size() - pos);
             CorrFeedRecords(stream.records.data() + pos, static_cast<int>(count));
         }
         CorrWaitIdle();
@@ -341,12 +343,15 @@ void Engine(benchmark::State& state, int d, int threads) {
         cpu += ProcessSeconds() - c0;
         starts += static_cast<double>(out.nA) + out.nB;
     }
+    const bool largest = block != kBlock;
     SetRate(state, starts / state.iterations(), seconds / state.iterations(),
-            threads == 0 ? figures[d].engine : figures[d].engineOneThread);
+            largest ? figures[d].engineLargestFeeds
+            : threads == 0 ? figures[d].engine
+                           : figures[d].engineOneThread);
     // The CPU time of all the engine's threads: what the counting costs in all, which a
     // loaded machine does not inflate as it does the wall clock.
     state.counters["start_photons_per_cpu_s"] = starts / cpu;
-    if (threads == 0) figures[d].enginePerCpuSecond = starts / cpu;
+    if (threads == 0 && !largest) figures[d].enginePerCpuSecond = starts / cpu;
     CorrSetCountingThreads(0);
 }
 
@@ -425,14 +430,15 @@ void PrintSummary(const std::string& loadBefore) {
         "one core: CPU time of the counting thread; whole engine: wall clock, %d counting "
         "threads\n",
         CorrSetCountingThreads(0));
-    std::printf("%-6s %10s %10s %10s %10s %10s %10s %10s\n", "rate", "one core", "one/SSE2",
-                "one/nolist", "one/walks", "one/AVX2", "engine", "engine/1th");
+    std::printf("%-6s %10s %10s %10s %10s %10s %10s %10s %11s\n", "rate", "one core",
+                "one/SSE2", "one/nolist", "one/walks", "one/AVX2", "engine", "engine/1th",
+                "engine/2^21");
     for (int d = 0; d < kDensityCount; ++d) {
         const Figures& f = figures[d];
-        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM\n", kDensities[d].name,
-                    f.oneCore / 1e6, f.oneCoreSse2 / 1e6, f.oneCoreNoList / 1e6,
-                    f.oneCoreWalks / 1e6, f.oneCoreAvx2 / 1e6, f.engine / 1e6,
-                    f.engineOneThread / 1e6);
+        std::printf("%-6s %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %9.2fM %10.2fM\n",
+                    kDensities[d].name, f.oneCore / 1e6, f.oneCoreSse2 / 1e6,
+                    f.oneCoreNoList / 1e6, f.oneCoreWalks / 1e6, f.oneCoreAvx2 / 1e6,
+                    f.engine / 1e6, f.engineOneThread / 1e6, f.engineLargestFeeds / 1e6);
     }
     std::printf(
         "one core against the classic correlator, warm, interleaved, CPU time, both in start "
@@ -495,10 +501,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("OneCoreVsClassic/" + n).c_str(), OneCoreVsClassic, d)
             ->Unit(benchmark::kSecond)
             ->Iterations(1);
-        benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d, 0)
+        benchmark::RegisterBenchmark(("Engine/" + n).c_str(), Engine, d, 0, kBlock)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("Engine/" + n + "/1thread").c_str(), Engine, d, 1)
+        benchmark::RegisterBenchmark(("Engine/" + n + "/1thread").c_str(), Engine, d, 1, kBlock)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Engine/" + n + "/largest_feeds").c_str(), Engine, d, 0,
+                                     static_cast<size_t>(kCorrMaxFeedRecords))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

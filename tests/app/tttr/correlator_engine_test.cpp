@@ -411,10 +411,14 @@ TEST_F(CorrEngine, ParallelAndSingleThreadedCountsAreIdentical) {
         const char* name;
         StreamShape shape;
         bool checkReference;  // the direct pair count is affordable
+        // Blocks of the largest feed: the pool decodes the next records of a block while
+        // it counts those before (one thread decodes them after counting).
+        bool largestFeeds = false;
     };
     const Case cases[] = {
         {"dense", {false, 300000, 0, 2, 4, 81}, false},
         {"sparse", {false, 60000, 0, 400, 4, 82}, true},
+        {"dense, largest feeds", {false, 5000000, 0, 2, 4, 83}, false, true},
     };
     EngineSetup setup = T3Setup();
     setup.unit = 1e-6;  // lags up to 100,000 syncs
@@ -422,8 +426,12 @@ TEST_F(CorrEngine, ParallelAndSingleThreadedCountsAreIdentical) {
     for (const Case& c : cases) {
         const TestStream stream = MakeStream(c.shape);
         for (uint32_t seed : {1u, 2u, 3u}) {
+            if (c.largestFeeds && seed > 1) break;
             SCOPED_TRACE(::testing::Message() << c.name << ", split " << seed);
-            const std::vector<size_t> sizes = LogRandomSizes(stream.records.size(), seed);
+            const std::vector<size_t> sizes =
+                c.largestFeeds ? std::vector<size_t>(stream.records.size() / kCorrMaxFeedRecords + 1,
+                                                     kCorrMaxFeedRecords)
+                               : LogRandomSizes(stream.records.size(), seed);
             Outputs single;
             for (int threads : {1, 5}) {
                 ASSERT_EQ(threads, CorrSetCountingThreads(threads));
