@@ -18,7 +18,8 @@
 //                  other files: MBPS MB/s in 8 MiB writes, flushed to the disk every
 //                  256 MiB, into a file of its own that it starts again every 4 GiB;
 //                  0 (default): none
-//   --plain-read S the bare TS770_ReadFiFo loop first for S s (default 3; 0: none)
+//   --plain-read S the bare TS770_ReadFiFo loop first for S s (default 3; 0: none),
+//                  and again once the other writer runs
 //
 // Per run it prints the stop time (the instrument's elapsed time) and the stop reason
 // beside the rate and its ratio to 85 million records per second, the file's records
@@ -26,25 +27,25 @@
 // stall used, in seconds of the top rate), the longest single write of the file sink
 // (where the writing thread blocked), the writes and the time spent in them against the
 // run's wall time (a writing thread busy all the time in its writes is too slow for the
-// rate) and the machine's load before and after. The last
-// line counts the runs that completed without an overrun. The host module must lie
+// rate), the reads, their mean size, the longest read and the longest time between two
+// reads (where the reading side was held up), and the machine's load before and after.
+// The last line counts the runs that completed without an overrun. The host module must lie
 // beside the program (the build copies it there).
 
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_load.h"
 #include "bench_model.h"
 #include "library_tttr_device.h"
 #include "measurement_files.h"
+#include "other_disk_writer.h"
 #include "process_globals.h"
 #include "recording_file.h"
 #include "stop_reason.h"
@@ -87,14 +88,7 @@ bool Parse(int argc, char** argv, Options* o) {
             return false;
         }
     }
-    if (o->folder.empty()) {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        o->folder = temp;
-    }
-    while (!o->folder.empty() && (o->folder.back() == '\\' || o->folder.back() == '/')) {
-        o->folder.pop_back();
-    }
+    o->folder = FolderOrTemporary(o->folder);
     return o->runs > 0 && o->seconds > 0 && (argc % 2) == 1;
 }
 
@@ -148,53 +142,30 @@ class TimedFileSink : public RecordSink {
     FileRecordSink m_sink;
 };
 
-// Another program writing to the same disk: steady MB/s, flushed to the disk now and
-// then, its file begun again every 4 GiB so that it holds no more than that.
-class DiskWriter {
+// The library's device, timed: a long read is the transfer path held up (the emulator,
+// the USB stack), a long time between reads the measuring thread held up outside them
+// (not scheduled, or waiting on the ring) -- what lets the instrument's FIFO overrun.
+class TimedReadDevice : public LibraryTTTRDevice {
   public:
-    DiskWriter(const std::string& path, double mbps) : m_path(path), m_mbps(mbps) {
-        if (mbps > 0) m_thread = std::thread([this] { Run(); });
+    int ReadFiFo(unsigned int* buffer, int* nactual) override {
+        const auto start = Clock::now();
+        if (reads > 0) {
+            const double between = std::chrono::duration<double>(start - m_lastEnd).count();
+            if (between > longestBetween) longestBetween = between;
+        }
+        const int result = LibraryTTTRDevice::ReadFiFo(buffer, nactual);
+        m_lastEnd = Clock::now();
+        const double took = std::chrono::duration<double>(m_lastEnd - start).count();
+        if (took > longestRead) longestRead = took;
+        ++reads;
+        return result;
     }
-    ~DiskWriter() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        DeleteFileA(m_path.c_str());
-    }
-    double WrittenMB() const { return m_bytes.load() / 1e6; }
+    double longestRead = 0;     // the measuring thread's alone until the run ended
+    double longestBetween = 0;
+    int64_t reads = 0;
 
   private:
-    void Run() {
-        constexpr DWORD kChunk = 8 << 20;
-        constexpr uint64_t kFlushEvery = uint64_t{256} << 20;
-        constexpr uint64_t kFileBytes = uint64_t{4} << 30;
-        std::vector<char> chunk(kChunk, 7);
-        const auto start = Clock::now();
-        while (!m_stop) {
-            HANDLE h = CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE) return;
-            uint64_t inFile = 0;
-            while (!m_stop && inFile < kFileBytes) {
-                const double due = static_cast<double>(m_bytes.load()) / (m_mbps * 1e6);
-                const double now = Seconds(start);
-                if (now < due) {
-                    Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
-                    continue;
-                }
-                DWORD written = 0;
-                if (!WriteFile(h, chunk.data(), kChunk, &written, nullptr)) break;
-                inFile += written;
-                m_bytes += written;
-                if (inFile % kFlushEvery < written) FlushFileBuffers(h);
-            }
-            CloseHandle(h);
-        }
-    }
-    std::string m_path;
-    double m_mbps;
-    std::atomic<bool> m_stop{false};
-    std::atomic<uint64_t> m_bytes{0};
-    std::thread m_thread;
+    Clock::time_point m_lastEnd;
 };
 
 int64_t FileBytes(const std::string& path) {
@@ -215,7 +186,7 @@ bool RecordOnce(const Options& o, int number) {
         return false;
     }
     const int64_t header = run.tagPositions.headerLength;
-    LibraryTTTRDevice device;
+    TimedReadDevice device;
     TimedFileSink sink(run.dataFile);
     RecorderSetup setup;
     setup.device = &device;
@@ -236,11 +207,15 @@ bool RecordOnce(const Options& o, int number) {
     std::printf(
         "run %d: stopped at %.1f s of %d s, reason %d \"%s\", engine_error %d; %.0f records/s, "
         "x85M %.3f; file holds the records %d; most waiting blocks %d of %d (%.2f s of the "
-        "top rate); longest write %.3f s; %d writes, %.1f s in them of %.1f s; load %.2f -> %.2f\n",
+        "top rate); longest write %.3f s; %d writes, %.1f s in them of %.1f s; %lld reads of %.0f "
+        "records on average, longest read %.3f s, longest time between reads %.3f s; load %.2f "
+        "-> %.2f\n",
         number, stopMs / 1000.0, o.seconds, run.stopReason.load(),
         StopReasonText(run.stopReason.load()).c_str(), error, rate, rate / kTopRate, whole ? 1 : 0,
         most, kTTTRRingBlocks - 1, most * double(kTTTRBlockRecords) / kTopRate, sink.longest,
-        sink.writes, sink.writing, elapsed, loadBefore, LoadAverage1());
+        sink.writes, sink.writing, elapsed, static_cast<long long>(device.reads),
+        device.reads > 0 ? static_cast<double>(records) / static_cast<double>(device.reads) : 0.0,
+        device.longestRead, device.longestBetween, loadBefore, LoadAverage1());
     std::fflush(stdout);
     DeleteFileA(path.c_str());
     return error == 0 && whole && stopMs >= o.seconds * 1000;
@@ -268,7 +243,16 @@ int main(int argc, char** argv) {
             "plain ReadFiFo (reference): %.0f records/s, x85M %.3f, fifo_full %d, load %.2f\n",
             plain, plain / kTopRate, full ? 1 : 0, load);
     }
-    DiskWriter writer(o.folder + "\\ts770_bench_other_writer.bin", o.writerMBps);
+    OtherDiskWriter writer(o.folder + "\\ts770_bench_other_writer.bin", o.writerMBps);
+    if (o.plainReadSeconds > 0 && o.writerMBps > 0) {
+        bool full = false;
+        const double load = LoadAverage1();
+        const double plain = PlainReadRate(o.plainReadSeconds, &full);
+        std::printf(
+            "plain ReadFiFo with the other writer: %.0f records/s, x85M %.3f, fifo_full %d, "
+            "load %.2f\n",
+            plain, plain / kTopRate, full ? 1 : 0, load);
+    }
     int completed = 0;
     for (int i = 1; i <= o.runs; ++i) completed += RecordOnce(o, i) ? 1 : 0;
     std::printf("%d of %d runs of %d s (%s) completed without an overrun; other writer %.0f MB\n",
