@@ -21,12 +21,32 @@ void TouchEveryPage(uint32_t* memory, size_t bytes) {
     for (size_t i = 0; i < bytes / sizeof(uint32_t); i += kPageWords) words[i] = 0;
 }
 
+
+constexpr size_t kRingRecords = static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords;
+
+int64_t BlocksRoundedUp(int64_t records) {
+    return (records + kTTTRBlockRecords - 1) / kTTTRBlockRecords;
+}
+
 }  // namespace
 
 void TTTRRing::ResetIndicesLocked() {
-    m_write = 1;
-    m_read = 0;
-    for (int& length : m_lengths) length = 0;
+    m_next = kTTTRBlockRecords;
+    m_handed = m_next;
+    m_first = 0;
+    m_waiting = 0;
+    m_holding = false;
+    m_waitingRecords = 0;
+}
+
+// Whether a whole read fits at `at` without touching a read that waits or is being
+// written. The reads lie from the oldest one on to m_next, wrapped at the memory's end.
+bool TTTRRing::RoomAtLocked(size_t at) const {
+    if (at + kTTTRBlockRecords > kRingRecords) return false;
+    if (!m_holding && m_waiting == 0) return true;
+    const size_t oldest = m_holding ? m_held.offset : m_reads[m_first].offset;
+    if (m_next > oldest) return at >= m_next || at + kTTTRBlockRecords <= oldest;
+    return at >= m_next && at + kTTTRBlockRecords <= oldest;  // wrapped (or full)
 }
 
 int TTTRRing::ObtainMemory(RecorderPlatform& platform) {
@@ -51,7 +71,7 @@ int TTTRRing::Init(RecorderPlatform& platform) {
     const int result = ObtainMemory(platform);
     std::lock_guard<std::mutex> lock(m_lock);
     ResetIndicesLocked();
-    m_mostWaiting = 0;
+    m_mostWaitingRecords = 0;
     return result;
 }
 
@@ -101,17 +121,25 @@ bool TTTRRing::HasMemory() {
 
 uint32_t* TTTRRing::FreeBlock() {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_memory == nullptr || m_write == m_read) return nullptr;
-    return m_memory + static_cast<size_t>(m_write) * kTTTRBlockRecords;
+    if (m_memory == nullptr || m_waiting == kMostReads) return nullptr;
+    if (RoomAtLocked(m_next)) {
+        m_handed = m_next;
+    } else if (RoomAtLocked(0)) {
+        m_handed = 0;  // the rest up to the memory's end is too short for a read
+    } else {
+        return nullptr;
+    }
+    return m_memory + m_handed;
 }
 
 void TTTRRing::Commit(int records) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_lengths[m_write] = records;
-        m_write = (m_write + 1) % kTTTRRingBlocks;
-        const int waiting = (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
-        if (waiting > m_mostWaiting) m_mostWaiting = waiting;
+        m_reads[(m_first + m_waiting) % kMostReads] = Read{m_handed, records};
+        ++m_waiting;
+        m_next = m_handed + static_cast<size_t>(records);
+        m_waitingRecords += records;
+        if (m_waitingRecords > m_mostWaitingRecords) m_mostWaitingRecords = m_waitingRecords;
     }
     m_committed.notify_one();
 }
@@ -119,17 +147,21 @@ void TTTRRing::Commit(int records) {
 void TTTRRing::WaitForBlock(int ms) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_committed.wait_for(lock, std::chrono::milliseconds(ms), [this] {
-        return m_memory != nullptr && (m_read + 1) % kTTTRRingBlocks != m_write;
+        return m_memory != nullptr && m_waiting > 0;
     });
 }
 
 bool TTTRRing::Take(const uint32_t** records, int* count) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const int next = (m_read + 1) % kTTTRRingBlocks;
-    if (m_memory == nullptr || next == m_write) return false;
-    m_read = next;
-    *records = m_memory + static_cast<size_t>(next) * kTTTRBlockRecords;
-    *count = m_lengths[next];
+    m_holding = false;  // the writing thread is done with the read it took before
+    if (m_memory == nullptr || m_waiting == 0) return false;
+    m_held = m_reads[m_first];
+    m_holding = true;
+    m_first = (m_first + 1) % kMostReads;
+    --m_waiting;
+    m_waitingRecords -= m_held.count;
+    *records = m_memory + m_held.offset;
+    *count = m_held.count;
     return true;
 }
 
@@ -152,12 +184,12 @@ void TTTRRing::ResetWriterDone() {
 
 int TTTRRing::MostWaitingBlocks() {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_mostWaiting;
+    return static_cast<int>(BlocksRoundedUp(m_mostWaitingRecords));
 }
 
 int TTTRRing::WaitingBlocks() {
     std::lock_guard<std::mutex> lock(m_lock);
-    return (m_write - m_read - 1 + kTTTRRingBlocks) % kTTTRRingBlocks;
+    return static_cast<int>(BlocksRoundedUp(m_waitingRecords));
 }
 
 TTTRRing& ProcessTTTRRing() {

@@ -1,16 +1,21 @@
 #pragma once
-// The record ring of a time-tagged recording: 128 blocks of TTREADMAX records. The
-// measuring thread reads the instrument straight into the block at the write index
-// and commits it; the writing thread takes the block after the read index and writes
-// it to the file outside the lock. One lock guards the two indices and the block
-// lengths; the block contents need none, because a block belongs to one thread at a
-// time. So at most 127 filled blocks wait, and block 0 is not filled first.
+// The record ring of a time-tagged recording: the memory of 128 blocks of TTREADMAX
+// records. The measuring thread reads the instrument straight into the ring, where a
+// whole TTREADMAX read has room, and commits what it read; the writing thread takes the
+// reads in order and writes each to the file outside the lock. The reads are packed one
+// after the other, not one to a block: at the top rate a read returns a few milliseconds
+// of records, a quarter of a block, and a ring of one read per block would hold a
+// quarter of a second instead of the 1.5 s its memory holds. One lock guards where the
+// reads lie; their records need none, because a read belongs to one thread at a time
+// (the one the writing thread took stays its own until it asks for the next). The first
+// read goes one block into the memory.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "recorder_platform.h"
 
@@ -48,17 +53,16 @@ class TTTRRing {
     bool HasMemory();
     bool HasMemoryFrom(const RecorderPlatform& platform);
 
-    // Measuring side: the block at the write index when it differs from the read
-    // index, else null; Commit gives it n records and moves the write index on.
+    // Measuring side: room for a whole TTREADMAX read after the last one (or at the
+    // memory's start), else null: the ring is full; Commit keeps the n records read there.
     uint32_t* FreeBlock();
     void Commit(int records);
 
-    // Writing side: the block after the read index, when it differs from the write
-    // index (and memory exists); the read index moves onto it. False: none.
+    // Writing side: the oldest read not yet taken (and memory exists); the one taken
+    // before is given back. False: none.
     bool Take(const uint32_t** records, int* count);
     // The writing thread's pause when it found nothing: up to ms, but no longer than
-    // until the next block is committed (small reads come fast and the ring counts
-    // blocks, not bytes: a writer that slept its full pause could let it overrun).
+    // until the next read is committed.
     void WaitForBlock(int ms);
 
     // The completion event (auto-reset): set by the writing thread when it ends.
@@ -66,11 +70,14 @@ class TTTRRing {
     void WaitWriterDone();
     void ResetWriterDone();
 
-    // Most filled blocks that waited at once since Init (how close the run came to
-    // a storage queue overrun); still there after the run's end.
+    // The most records that waited at once since Init, in blocks of TTREADMAX records,
+    // rounded up (how close the run came to a storage queue overrun); still there after
+    // the run's end.
     int MostWaitingBlocks();
-    // Filled blocks that wait for the writing thread now.
+    // The records that wait for the writing thread now, in blocks, rounded up.
     int WaitingBlocks();
+    // Reads that can wait at once: the ring is also full when this many wait.
+    static constexpr int kMostReads = 16384;
 
   private:
     void ResetIndicesLocked();
@@ -81,10 +88,23 @@ class TTTRRing {
     uint32_t* m_memory = nullptr;
     bool m_fromPages = false;
     RecorderPlatform* m_platform = nullptr;
-    int m_lengths[kTTTRRingBlocks] = {};
-    int m_write = 1;
-    int m_read = 0;
-    int m_mostWaiting = 0;
+    // A read's place in the memory (records from its start) and its length.
+    struct Read {
+        size_t offset;
+        int count;
+    };
+    // Where a read may begin, that the measuring thread was handed; the waiting reads,
+    // oldest first, in a circle of kMostReads; the read that the writing thread took.
+    bool RoomAtLocked(size_t at) const;
+    size_t m_next = 0;     // after the last read
+    size_t m_handed = 0;   // where FreeBlock put the read under way
+    std::vector<Read> m_reads = std::vector<Read>(kMostReads);
+    int m_first = 0;
+    int m_waiting = 0;
+    bool m_holding = false;
+    Read m_held = {};
+    int64_t m_waitingRecords = 0;
+    int64_t m_mostWaitingRecords = 0;
     std::condition_variable m_committed;
 
     std::mutex m_obtaining;  // held while memory is obtained and made present

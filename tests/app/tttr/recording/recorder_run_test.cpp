@@ -157,7 +157,7 @@ class StalledSink : public RecordSink {
     bool m_released = false;
 };
 
-TEST_F(RecorderTest, StalledDiskEndsWithQueueOverrunAfterEveryOtherBlockFilledAndKeepsThem) {
+TEST_F(RecorderTest, StalledDiskEndsWithQueueOverrunOnceTheRingIsFullAndKeepsEveryRead) {
     StalledSink sink;
     device.endlessRead = 100;
     // From the second read on the writing thread is stuck in its first block.
@@ -170,10 +170,11 @@ TEST_F(RecorderTest, StalledDiskEndsWithQueueOverrunAfterEveryOtherBlockFilledAn
     WaitEnd();
     EXPECT_EQ(model->m_tttr.engineError.load(), kTTTRQueueOverrun);
     EXPECT_EQ(model->m_tttr.stopReason.load(), kStopSlowStorage);
-    // The block being written and the kTTTRRingBlocks - 1 that waited behind it.
-    EXPECT_EQ(device.readCalls, kTTTRRingBlocks);
+    // The read being written and the most reads that can wait behind it (small reads:
+    // their count, not the memory, fills the ring).
+    EXPECT_EQ(device.readCalls, 1 + TTTRRing::kMostReads);
     EXPECT_EQ(sink.m_written, device.delivered);
-    EXPECT_EQ(sink.m_written.size(), static_cast<size_t>(kTTTRRingBlocks) * 100);
+    EXPECT_EQ(sink.m_written.size(), static_cast<size_t>(1 + TTTRRing::kMostReads) * 100);
 }
 
 // Platform without memory for the ring.
