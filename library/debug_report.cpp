@@ -79,7 +79,7 @@ void WriteStateLines(const DeviceRecord& rec, ReportWriter& out) {
 }
 
 void WriteLibraryLines(ReportWriter& out) {
-    out.Add("\nLib version: %s  %s\n", LIB_VERSION, __DATE__);
+    out.Add("\nLib version: %s  %s\n", LIB_VERSION, LibraryBuildDate());
     char path[4096];
     if (GetLibraryPath(path, sizeof path)) out.Add("Lib path: %s\n", path);
 }
@@ -114,4 +114,8 @@ void WriteWindowsReportLines(const WindowsReportInfo& info, ReportWriter& out) {
     if (info.haveProductName) out.Add("\nWindows name: %s", info.productName.c_str());
     out.Add("\nPlatform: 64 bit");
     if (info.hostFlag) out.Add("\nRunning in Wine");
+}
+
+const char* LibraryBuildDate() {
+    return __DATE__;
 }

@@ -23,6 +23,8 @@ struct WindowsReportInfo {
 // Writes the report of `rec` (every line up to and including the platform lines and the
 // final newline). The platform lines come from AppendPlatformReportLines.
 void WriteDebugReport(const DeviceRecord& rec, ReportWriter& out);
+// The day the library was built ("Mmm dd yyyy"), as its report gives it.
+const char* LibraryBuildDate();
 
 // The Windows lines, formatted from `info` (portable, so that it is tested natively).
 void WriteWindowsReportLines(const WindowsReportInfo& info, ReportWriter& out);

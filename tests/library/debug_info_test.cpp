@@ -14,7 +14,8 @@
 
 namespace {
 
-const std::string kLibLines = std::string("\nLib version: 1.0  ") + __DATE__ + "\n";
+// The library's own build day: a build that passes midnight compiles this test a day later.
+const std::string kLibLines = std::string("\nLib version: 1.0  ") + LibraryBuildDate() + "\n";
 
 std::string PlatformLines() {
     char buf[4096];
