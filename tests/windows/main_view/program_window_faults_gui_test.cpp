@@ -237,17 +237,19 @@ TEST_F(ProgramWindowFaults, SmallWindowScrollsToTheReadoutStrip) {
     ASSERT_GT(view_probe::ChildRect(p.view, kFwhmBox).bottom, client.bottom);
     gui::SaveScreenshot(p.window.frame, gui::ArtifactPath("small_window_top.png"));
 
-    // Clicks on the bars below and right of their thumbs page on until the strip's end shows.
+    // Clicks on the bars below and right of their thumbs move on until the strip's end
+    // shows (at most 40 each: a click that a loaded machine takes as the second of a
+    // double click, or one near the arrow, moves by a line only).
     const int bar = ::GetSystemMetrics(SM_CXVSCROLL);
     POINT screen{0, 0};
     ::ClientToScreen(p.view, &screen);
     const POINT belowThumb{screen.x + client.right + bar / 2, screen.y + client.bottom - 4};
     const POINT rightOfThumb{screen.x + client.right - 4, screen.y + client.bottom + bar / 2};
-    for (int i = 0; i < 10 && view_probe::ChildRect(p.view, kFwhmBox).bottom > client.bottom; ++i) {
+    for (int i = 0; i < 40 && view_probe::ChildRect(p.view, kFwhmBox).bottom > client.bottom; ++i) {
         view_probe::ClickAt(p.window.frame, belowThumb);
         p.Settle();
     }
-    for (int i = 0; i < 10 && view_probe::ChildRect(p.view, kFwhmBox).right > client.right; ++i) {
+    for (int i = 0; i < 40 && view_probe::ChildRect(p.view, kFwhmBox).right > client.right; ++i) {
         view_probe::ClickAt(p.window.frame, rightOfThumb);
         p.Settle();
     }
