@@ -64,6 +64,55 @@ void CorrRing::Clear() {
     if (Allocated()) counts_[0] = total_;
 }
 
+uint64_t CorrRing::AddMany(const uint32_t* times, const uint8_t* bits, size_t n,
+                           uint64_t firstNeeded) {
+    if (n == 0) return firstNeeded;
+    uint32_t* time = time_.data();
+    uint8_t* groupBits = groupBits_.data();
+    CorrCounts* counts = counts_.data();
+    uint64_t count = count_, elapsed = elapsed_, lastWideGap = lastWideGap_;
+    uint32_t newest = newest_;
+    CorrCounts total = total_;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t t = times[i];
+        if (count != 0) {
+            const uint32_t gap = t - newest;
+            if (gap >= kCorrWideGap) lastWideGap = count;
+            elapsed += gap;
+        }
+        if (count % kCheckpointStride == 0)
+            checkpoint_[(count / kCheckpointStride) & kCheckpointMask] = elapsed;
+        newest = t;
+        const uint32_t slot = static_cast<uint32_t>(count) & kCorrRingMask;
+        time[slot] = t;
+        groupBits[slot] = bits[i];
+        if (slot < kCorrRingPad) {  // the copies past the end
+            time[kCorrRingSize + slot] = t;
+            groupBits[kCorrRingSize + slot] = bits[i];
+        }
+        counts[slot] = total;
+        total.n[0] += bits[i] & 1u;
+        total.n[1] += bits[i] >> 1;
+        ++count;
+    }
+    count_ = count;
+    elapsed_ = elapsed;
+    lastWideGap_ = lastWideGap;
+    newest_ = newest;
+    total_ = total;
+    // The counts after the newest photon, read by a pointer that reaches the end, and an
+    // end marker that lies beyond every lag of every start photon.
+    const uint32_t end = static_cast<uint32_t>(count) & kCorrRingMask;
+    counts[end] = total;
+    time[end] = newest + 0x80000000u;
+    if (end < kCorrRingPad) time[kCorrRingSize + end] = time[end];
+    // Photons firstNeeded .. count_ - 1, and the pad slots after the newest photon (the end
+    // marker and the running counts after it), must all have slots of their own.
+    if (count_ + kCorrRingPad > firstNeeded + kCorrRingSize)
+        firstNeeded = count_ + kCorrRingPad - kCorrRingSize;
+    return firstNeeded;
+}
+
 uint64_t CorrRing::ElapsedAt(uint64_t index) const {
     // Back from the next checkpoint, or from the newest photon where none follows.
     const uint64_t next = (index / kCheckpointStride + 1) * kCheckpointStride;

@@ -60,7 +60,13 @@ class CorrRing {
     // Stores one photon; `firstNeeded` is the oldest photon still to be used as a start
     // photon. When the ring is full that index moves on (those start photons are lost)
     // and the new value is returned.
-    uint64_t Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded);
+    uint64_t Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
+        const uint8_t bits = static_cast<uint8_t>(inA | inB << 1);
+        return AddMany(&time, &bits, 1, firstNeeded);
+    }
+    // Stores `n` photons in order, as n calls of Add would (bits: bit 0 in A, bit 1 in B),
+    // with the ring's state held in registers meanwhile: the feed's path.
+    uint64_t AddMany(const uint32_t* times, const uint8_t* bits, size_t n, uint64_t firstNeeded);
 
     uint64_t Count() const { return count_; }
     // The newest photon that came 2^30 units or more after the one before it (0: none).
@@ -78,8 +84,6 @@ class CorrRing {
     const CorrCounts* Counts() const { return counts_.data(); }
 
   private:
-    void PutTime(uint64_t index, uint32_t time);
-    void PutGroupBits(uint64_t index, uint8_t bits);
     uint64_t ElapsedAt(uint64_t index) const;
 
     // Every kCheckpointStride-th photon's elapsed time (the sum of the differences from
@@ -180,43 +184,3 @@ bool CorrCountsTogether(const CorrRing& ring, const CorrGrid& grid, const CorrGr
 // throughout: what CorrCountGroup falls back to, and the reference it is tested against.
 uint64_t CorrCountGroupPlain(int group, const CorrRing& ring, const CorrGrid& grid,
                              CorrGroupState& state, uint64_t first);
-
-// Inline: the feed stores every photon through these.
-inline void CorrRing::PutTime(uint64_t index, uint32_t time) {
-    const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
-    time_[slot] = time;
-    if (slot < kCorrRingPad) time_[kCorrRingSize + slot] = time;  // the copy past the end
-}
-
-inline void CorrRing::PutGroupBits(uint64_t index, uint8_t bits) {
-    const uint32_t slot = static_cast<uint32_t>(index) & kCorrRingMask;
-    groupBits_[slot] = bits;
-    if (slot < kCorrRingPad) groupBits_[kCorrRingSize + slot] = bits;
-}
-
-inline uint64_t CorrRing::Add(uint32_t time, bool inA, bool inB, uint64_t firstNeeded) {
-    // Photons firstNeeded .. count_, and the pad slots after the newest photon (the end
-    // marker and the running counts after it), must all have slots of their own.
-    if (count_ + 1 + kCorrRingPad > firstNeeded + kCorrRingSize)
-        firstNeeded = count_ + 1 + kCorrRingPad - kCorrRingSize;
-    const uint32_t slot = static_cast<uint32_t>(count_) & kCorrRingMask;
-    if (count_ != 0) {
-        const uint32_t gap = time - newest_;
-        if (gap >= kCorrWideGap) lastWideGap_ = count_;
-        elapsed_ += gap;
-    }
-    if (count_ % kCheckpointStride == 0)
-        checkpoint_[(count_ / kCheckpointStride) & kCheckpointMask] = elapsed_;
-    newest_ = time;
-    PutTime(count_, time);
-    PutGroupBits(count_, static_cast<uint8_t>(inA | inB << 1));
-    counts_[slot] = total_;
-    total_.n[0] += inA;
-    total_.n[1] += inB;
-    ++count_;
-    // The counts after the newest photon, read by a pointer that reaches the end, and an
-    // end marker that lies beyond every lag of every start photon.
-    counts_[static_cast<uint32_t>(count_) & kCorrRingMask] = total_;
-    PutTime(count_, time + 0x80000000u);
-    return firstNeeded;
-}

@@ -1,6 +1,8 @@
 #include "corr_fast_count.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -45,10 +47,11 @@ CorrWalkTileFn WalkFor(CorrKernel kernel) {
 
 }  // namespace
 
-uint64_t CorrFirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag) {
+uint64_t CorrFirstBeyondFrom(const uint32_t* times, uint64_t i, uint64_t within, uint64_t last,
+                             uint32_t lag) {
     const uint32_t b = times[i & kCorrRingMask];
     auto beyond = [&](uint64_t k) { return times[k & kCorrRingMask] - b > lag; };
-    uint64_t within = i, over = last;
+    uint64_t over = last;
     for (uint64_t step = 1; within + step < last; step *= 2) {
         if (beyond(within + step)) {
             over = within + step;
@@ -78,6 +81,8 @@ struct Pass {
     bool wideRanks;  // with AVX-512
     std::mutex merge;
     int lastJobWithStarts[2] = {-1, -1};
+    uint64_t lastStart[2] = {};  // of each group, in the last job with its start photons
+    int pointersFound[2] = {};   // lags below this: the pointers are still to be found
 };
 
 // Whether the tile is counted by ranks: its start photons are dense among the photons
@@ -259,8 +264,10 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
     const int listed = ListedLags(p, starts, m, ranks);
     // Pointers of walked lags are carried from tile to tile; those of lags that were
     // listed until now are found afresh.
-    for (int j = listed; j < walkedFrom; ++j)
-        r.pointer[j] = CorrFirstBeyond(times, starts[0], p.last, g.lags[j]);
+    for (int j = listed; j < walkedFrom; ++j) {
+        const uint64_t within = j > listed ? r.pointer[j - 1] - 1 : starts[0];
+        r.pointer[j] = CorrFirstBeyondFrom(times, starts[0], within, p.last, g.lags[j]);
+    }
     walkedFrom = listed;
 
     CorrLaneSums sums[kCorrMaxLags];
@@ -301,15 +308,6 @@ void Merge(Pass& p, int job, const Stretch& r, int walkedFrom) {
     const int n = p.grid->count;
     for (int x = 0; x < 2; ++x) {
         if (p.state[x] == nullptr || r.starts[x] == 0) continue;
-        // The pointers of the group's last start photon: the walks' own when it is the
-        // stretch's last start photon, found afresh otherwise.
-        uint64_t pointer[kCorrMaxLags];
-        const uint64_t last = r.lastStart[x];
-        const bool walkedHere = last == std::max(r.lastStart[0], r.lastStart[1]);
-        for (int j = 0; j < n; ++j)
-            pointer[j] = walkedHere && j >= walkedFrom
-                             ? r.pointer[j]
-                             : CorrFirstBeyond(p.ring->Times(), last, p.last, p.grid->lags[j]);
         std::lock_guard<std::mutex> lock(p.merge);
         CorrGroupState& state = *p.state[x];
         state.starts += r.starts[x];
@@ -318,16 +316,44 @@ void Merge(Pass& p, int job, const Stretch& r, int walkedFrom) {
             state.withinOther[j] += r.other[x][j];
         }
         if (job > p.lastJobWithStarts[x]) {
+            // The pointers of the group's last start photon: the walks' own when it is
+            // the stretch's last start photon; the others are found once the pass is
+            // counted (FindLastPointers), for the last job with start photons only.
             p.lastJobWithStarts[x] = job;
-            std::copy(pointer, pointer + n, state.pointer);
+            p.lastStart[x] = r.lastStart[x];
+            const bool walkedHere = r.lastStart[x] == std::max(r.lastStart[0], r.lastStart[1]);
+            p.pointersFound[x] = walkedHere ? walkedFrom : n;
+            std::copy(r.pointer + p.pointersFound[x], r.pointer + n,
+                      state.pointer + p.pointersFound[x]);
         }
     }
 }
 
+// The pointers of each group's last start photon that Merge left to be found.
+void FindLastPointers(const Pass& p) {
+    for (int x = 0; x < 2; ++x) {
+        if (p.state[x] == nullptr || p.lastJobWithStarts[x] < 0) continue;
+        uint64_t* pointer = p.state[x]->pointer;
+        const uint64_t last = p.lastStart[x];
+        for (int j = 0; j < p.pointersFound[x]; ++j) {
+            const uint64_t within = j > 0 ? pointer[j - 1] - 1 : last;
+            pointer[j] =
+                CorrFirstBeyondFrom(p.ring->Times(), last, within, p.last, p.grid->lags[j]);
+        }
+    }
+}
+
+// Where the stretch of job k begins (k = jobs: the pass's end). The stretches shrink from
+// the first job to the last (the first is about twice the mean, the last a small part of
+// it), so that the threads that take the last jobs end at about the same time.
+uint64_t StretchStart(const Pass& p, int k) {
+    const uint64_t n = static_cast<uint64_t>(p.jobs), j = static_cast<uint64_t>(k);
+    return p.first + (p.stop - p.first) * j * (2 * n - j) / (n * n);
+}
+
 void CountStretch(Pass& p, int job) {
-    const uint64_t length = p.stop - p.first;
-    const uint64_t from = p.first + length * static_cast<uint64_t>(job) / p.jobs;
-    const uint64_t to = p.first + length * static_cast<uint64_t>(job + 1) / p.jobs;
+    const uint64_t from = StretchStart(p, job);
+    const uint64_t to = StretchStart(p, job + 1);
     const CorrCounts* counts = p.ring->Counts();
     const uint32_t* times = p.ring->Times();
     const uint32_t spanLimit = p.rank ? kCorrRankMaxSpan : UINT32_MAX;
@@ -405,12 +431,15 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
     return true;
 }
 
-void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
-                   uint64_t first, uint64_t stop, const CorrCountOptions& options,
-                   const CorrAlongside* alongside) {
+double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
+                     const CorrGrid& grid, uint64_t first, uint64_t stop,
+                     const CorrCountOptions& options, const CorrAlongside* alongside) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point called = Clock::now();
+    auto since = [called] { return std::chrono::duration<double>(Clock::now() - called).count(); };
     if (stop <= first) {
         if (alongside != nullptr) alongside->run(alongside->context);
-        return;
+        return 0;
     }
     Pass p;
     p.state[0] = a;
@@ -434,21 +463,32 @@ void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, c
     if (options.pool != nullptr) {
         const uint64_t byLength = (stop - first) / kMinStretch;
         const uint64_t most =
-            static_cast<uint64_t>(std::min(kMaxJobs, 4 * options.pool->Threads()));
+            static_cast<uint64_t>(std::min(kMaxJobs, 2 * options.pool->Threads()));
         p.jobs = static_cast<int>(std::max<uint64_t>(1, std::min(byLength, most)));
     }
     if (options.pool == nullptr || (p.jobs == 1 && alongside == nullptr)) {
         if (alongside != nullptr) alongside->run(alongside->context);
+        const double before = since();
         for (int j = 0; j < p.jobs; ++j) CountStretch(p, j);
-        return;
+        FindLastPointers(p);
+        return since() - before;
     }
     // The work alongside is job 0, taken first.
     const int extra = alongside != nullptr ? 1 : 0;
-    auto job = [&p, alongside, extra](int index) {
-        if (index < extra)
+    std::atomic<double> counted{0};  // when the last stretch ended
+    auto job = [&p, alongside, extra, &counted, &since](int index) {
+        if (index < extra) {
             alongside->run(alongside->context);
-        else
-            CountStretch(p, index - extra);
+            return;
+        }
+        CountStretch(p, index - extra);
+        const double now = since();
+        double seen = counted.load();
+        while (now > seen && !counted.compare_exchange_weak(seen, now)) {
+        }
     };
     options.pool->Run(p.jobs + extra, job);
+    const double found = since();
+    FindLastPointers(p);
+    return counted.load() + (since() - found);
 }

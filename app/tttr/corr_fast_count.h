@@ -33,6 +33,8 @@ inline constexpr uint64_t kCorrAlongsideGuard = 16;
 // With `alongside` the newest photon looked at is the one kCorrAlongsideGuard photons
 // before the newest of the ring, and `stop` must be at most
 // CorrFirstWaiting(ring, maxLag, first, that photon).
-void CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring, const CorrGrid& grid,
-                   uint64_t first, uint64_t stop, const CorrCountOptions& options,
-                   const CorrAlongside* alongside = nullptr);
+// Returns the seconds from the call until the last stretch was counted (the work alongside
+// may have ended later).
+double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
+                     const CorrGrid& grid, uint64_t first, uint64_t stop,
+                     const CorrCountOptions& options, const CorrAlongside* alongside = nullptr);

@@ -28,8 +28,14 @@ using CorrWalkTileFn = void (*)(const uint32_t* times, const CorrCounts* counts,
                                 CorrLaneSums* sums, uint64_t last);
 
 // The first photon after i that lies more than `lag` after photon i (times ascend from i
-// on and `last` lies beyond), found by galloping and bisection.
-uint64_t CorrFirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag);
+// on and `last` lies beyond), found by galloping and bisection from `within`, a photon
+// known to lie within the lag (at least i): the pointer of a shorter lag, whose distance
+// to the one sought is short.
+uint64_t CorrFirstBeyondFrom(const uint32_t* times, uint64_t i, uint64_t within, uint64_t last,
+                             uint32_t lag);
+inline uint64_t CorrFirstBeyond(const uint32_t* times, uint64_t i, uint64_t last, uint32_t lag) {
+    return CorrFirstBeyondFrom(times, i, i, last, lag);
+}
 
 // Lane masks per group bits: which lanes a start photon's counts go to.
 alignas(16) inline constexpr uint32_t kCorrLaneMasks[4][4] = {

@@ -22,9 +22,10 @@
 namespace {
 
 // A pass counts in slices and looks between them whether records wait. A slice's start
-// photons are set so that it takes about kSliceSeconds, well within the 50 ms of records at
-// the instrument's top rate that the pending batch holds, whatever the machine's load.
-constexpr double kSliceSeconds = 0.005;
+// photons are set so that it takes about kSliceSeconds: long enough that the set-up of its
+// jobs costs little beside them, and well within the 50 ms of records at the instrument's
+// top rate that the pending batch holds.
+constexpr double kSliceSeconds = 0.02;
 constexpr uint64_t kFewestSlicePhotons = 16384, kMostSlicePhotons = 1u << 22;
 
 struct Outputs {
@@ -111,6 +112,7 @@ struct Engine {
     uint64_t skippedPhotons = 0;
     std::atomic<double> countedShare{1.0};  // written with the results
     uint64_t slicePhotons = kFewestSlicePhotons;  // start photons of the next slice
+    double decodeSecondsPerRecord = 0;             // as the last step decoded alongside took
     CorrGroupState group[2];
     uint64_t stopIndex[2] = {};
 
@@ -170,20 +172,38 @@ void ClearOutputs(const Outputs& o) {
     *o.nB = 0;
 }
 
+// The group bits (bit 0: in A, bit 1: in B) of a channel 0..31.
+uint8_t GroupBitsOf(const Engine& e, uint32_t channel) {
+    return static_cast<uint8_t>(((e.maskA >> channel) & 1u) | ((e.maskB >> channel) & 1u) << 1);
+}
+
+// Books the start photons from `before` (at `beforeTime`) to the first still needed as
+// given up unused: their span leaves the time span too.
+void BookSkipped(Engine& e, uint64_t before, uint32_t beforeTime) {
+    const uint64_t skipped = e.lastProcessed - before;
+    if (skipped == 0) return;
+    e.ringLostPhotons.fetch_add(skipped, std::memory_order_relaxed);
+    e.lostTime += static_cast<uint32_t>(e.ring.Time(e.lastProcessed) - beforeTime);
+    e.skippedPhotons += skipped;
+}
+
+// Stores photons in the ring (no lock: the caller owns the engine and no pass counts, or
+// the ring has room for them beside every photon that the pass counts). Where the ring is
+// full, the oldest start photons are overwritten.
+void StorePhotons(Engine& e, const uint32_t* times, const uint8_t* bits, size_t n) {
+    const uint64_t before = e.lastProcessed;
+    const uint32_t beforeTime = e.ring.Time(before);  // read before the slot is taken
+    e.lastProcessed = e.ring.AddMany(times, bits, n, before);
+    BookSkipped(e, before, beforeTime);
+}
+
 // Stores one photon (no lock: the caller owns the engine and no pass runs).
 void AddPhoton(Engine& e, uint64_t rawTime, uint32_t channel) {
     const uint64_t t = e.bySubsampling.Divide(rawTime);
     e.currentTime = e.newestPhotonTime = static_cast<int64_t>(t);
-    const bool inA = (e.maskA >> channel) & 1u;  // channel is 0..31
-    const bool inB = (e.maskB >> channel) & 1u;
-    const uint64_t before = e.lastProcessed;
-    e.lastProcessed = e.ring.Add(static_cast<uint32_t>(t), inA, inB, before);
-    if (e.lastProcessed != before) {
-        // Start photons overwritten unused: their span leaves the time span too.
-        e.ringLostPhotons.fetch_add(e.lastProcessed - before, std::memory_order_relaxed);
-        e.lostTime += static_cast<uint32_t>(e.ring.Time(e.lastProcessed) - e.ring.Time(before));
-        e.skippedPhotons += e.lastProcessed - before;
-    }
+    const uint32_t time = static_cast<uint32_t>(t);
+    const uint8_t bits = GroupBitsOf(e, channel);
+    StorePhotons(e, &time, &bits, 1);
 }
 
 void ServeReset(Engine& e) {
@@ -239,15 +259,31 @@ void SkipTime(Engine& e, const CorrTimeSkip& skip) {
             e.bySubsampling.Divide(e.decoder.OverflowSum() + skip.newestStamp));
 }
 
+// Decodes the records into the ring, a few hundred photons at a time.
 void Decode(Engine& e, const uint32_t* records, size_t count) {
     if (!Decoded(e)) return;  // layouts not decoded
-    e.decoder.DecodeBlock(records, count, [&e](const DecodedEvent& ev) {
+    uint8_t bitsOf[32];  // by the channel field's low five bits
+    for (uint32_t c = 0; c < 32; ++c) bitsOf[c] = GroupBitsOf(e, c);
+    constexpr size_t kChunk = 512;
+    uint32_t times[kChunk];
+    uint8_t bits[kChunk];
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const DecodedEvent ev = e.decoder.Decode(records[i]);
         if (ev.kind == EventKind::kEvent) {
-            AddPhoton(e, ev.time, ev.channel & 31u);  // the channel field's low five bits
+            const uint64_t t = e.bySubsampling.Divide(ev.time);
+            e.currentTime = e.newestPhotonTime = static_cast<int64_t>(t);
+            times[n] = static_cast<uint32_t>(t);
+            bits[n] = bitsOf[ev.channel & 31u];
+            if (++n == kChunk) {
+                StorePhotons(e, times, bits, n);
+                n = 0;
+            }
         } else if (ev.kind == EventKind::kOverflow) {
             e.currentTime = static_cast<int64_t>(e.bySubsampling.Divide(ev.time));
         }
-    });
+    }
+    StorePhotons(e, times, bits, n);
 }
 
 int SaturatedInt(uint64_t v) {
@@ -305,51 +341,60 @@ uint64_t NextSlicePhotons(uint64_t photons, double seconds) {
 }
 
 // Counts the start photons whose lag range is complete (the fast counting applies), in
-// slices, and stops after the slice during which records came: the pass thread then
-// decodes them. So when the counting threads cannot keep up, the photon ring fills and
-// its oldest start photons are skipped (CorrRing::Add), a stretch at a time, instead of
-// the feed dropping blocks, whose photons are partners too. The counted start photons are
-// thus whole stretches of the stream, each with every photon of its lag windows in the
-// ring; the skipped stretches leave the time span (lostTime), nA and nB, so G stays
-// unbiased, and the share counted tells how many were skipped.
-uint64_t CountSlices(Engine& e, const CorrAlongside* alongside) {
+// slices, and stops after the slice during which records came, so that the pass thread
+// takes them on within a slice's time. When the counting threads cannot keep up, the
+// oldest start photons are skipped to make room for the new records (MakeRoom), a stretch
+// at a time, instead of the feed dropping blocks, whose photons are partners too. The
+// counted start photons are thus whole stretches of the stream, each with every photon of
+// its lag windows in the ring; the skipped stretches leave the time span (lostTime), nA
+// and nB, so G stays unbiased, and the share counted tells how many were skipped.
+uint64_t CountSlices(Engine& e, const CorrAlongside* alongside, size_t alongsideRecords) {
     const CorrCountOptions options = CountOptions(e);
     // With work alongside, the counting leaves the newest photons alone (see
-    // CorrCountFast), so at least those must be stored beyond the first start photon.
-    if (alongside != nullptr && e.ring.Count() <= e.lastProcessed + kCorrAlongsideGuard) {
+    // CorrCountFast). Where that leaves nothing to count, the work runs first, and the
+    // pass counts what it brought.
+    uint64_t waiting = e.lastProcessed;
+    if (alongside != nullptr && e.ring.Count() > e.lastProcessed + kCorrAlongsideGuard)
+        waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed,
+                                   e.ring.Count() - 1 - kCorrAlongsideGuard);
+    if (alongside != nullptr && waiting == e.lastProcessed) {
         alongside->run(alongside->context);
         alongside = nullptr;
     }
-    const uint64_t newest = e.ring.Count() - 1 - (alongside != nullptr ? kCorrAlongsideGuard : 0);
-    const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed, newest);
+    if (alongside == nullptr) waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed);
     uint64_t at = e.lastProcessed;
     while (at < waiting) {
-        const uint64_t stop = std::min(waiting, at + e.slicePhotons);
-        const auto started = std::chrono::steady_clock::now();
-        CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop, options, alongside);
-        // A slice with work alongside took that work's time too.
-        if (stop - at == e.slicePhotons && alongside == nullptr) {
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-            e.slicePhotons = NextSlicePhotons(e.slicePhotons, took.count());
-        }
+        // The slice with the decoding alongside lasts about as long as that decoding, so
+        // that neither waits long for the other.
+        const double base = static_cast<double>(e.slicePhotons);
+        double scale = 1;
+        if (alongside != nullptr)
+            scale = std::max(1.0, e.decodeSecondsPerRecord *
+                                      static_cast<double>(alongsideRecords) / kSliceSeconds);
+        const uint64_t photons = static_cast<uint64_t>(base * scale);
+        const uint64_t stop = std::min(waiting, at + photons);
+        // The counting's own time (the decoding alongside may have taken longer).
+        const double took = CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop,
+                                          options, alongside);
+        if (stop - at == photons) e.slicePhotons = NextSlicePhotons(e.slicePhotons, took / scale);
         alongside = nullptr;
         at = stop;
         if (Backlogged(e)) break;
     }
-    if (alongside != nullptr) alongside->run(alongside->context);
     return at;
 }
 
 // One compute pass over the photons stored so far: counts the start photons whose lag
 // range is complete, then writes the results unless a copy of them is under way. The work
 // `alongside` (when given) runs during the counting, and has ended when the pass ends.
-void CountPass(Engine& e, const CorrAlongside* alongside = nullptr) {
+void CountPass(Engine& e, const CorrAlongside* alongside = nullptr, size_t alongsideRecords = 0) {
     if (void (*hook)() = e.passStartHook.load()) hook();
     const uint64_t before = e.lastProcessed;
     if (CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed)) {
         // The usual case: one walk serves both groups, spread over the pool.
-        e.stopIndex[0] = e.stopIndex[1] = CountSlices(e, alongside);
+        e.stopIndex[0] = e.stopIndex[1] = CountSlices(e, alongside, alongsideRecords);
     } else {
+        if (alongside != nullptr) alongside->run(alongside->context);
         std::thread countA;
         try {
             countA = std::thread(CorrCountThreadA);
@@ -361,7 +406,6 @@ void CountPass(Engine& e, const CorrAlongside* alongside = nullptr) {
             countA.join();
         else
             CorrCountThreadA();
-        if (alongside != nullptr) alongside->run(alongside->context);
     }
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
     e.countedPhotons += e.lastProcessed - before;
@@ -373,66 +417,97 @@ void CountPass(Engine& e, const CorrAlongside* alongside = nullptr) {
     e.writing = 0;
 }
 
-// Records decoded per pass: as many as the ring takes without overwriting photons that are
-// still to be start photons, within bounds. Photons are at most as many as records.
+// The ring's slots that photons still to be start photons may use (the pad after the
+// newest photon stays free).
+constexpr uint64_t kRingRoom = kCorrRingSize - kCorrRingPad - 1;
+// The most records decoded alongside one pass: a whole pending batch at the instrument's
+// top rate (about 20 ms of one core).
+constexpr uint64_t kMostStepRecords = 1u << 22;
+
+// Records decoded per pass where the pass decodes them itself: as many as the ring takes
+// without overwriting photons that are still to be start photons, within bounds. Photons
+// are at most as many as records.
 size_t StepRecords(const Engine& e) {
     constexpr uint64_t kFewest = 65536, kMost = 1u << 20;
     const uint64_t waiting = e.ring.Count() - e.lastProcessed;
-    const uint64_t free = kCorrRingSize - kCorrRingPad - 1;
-    const uint64_t room = waiting < free ? free - waiting : 0;
+    const uint64_t room = waiting < kRingRoom ? kRingRoom - waiting : 0;
     return static_cast<size_t>(std::min(kMost, std::max(kFewest, room)));
 }
 
-// The next step's records, decoded on a thread of the pool while the pass counts.
-struct AheadDecode {
+// Whether the records are decoded on a thread of the pool while the pass counts: the
+// counting then never waits for the decoding, which alone takes most of a core at the
+// instrument's top rate.
+bool DecodesAlongside(const Engine& e) {
+    return e.computeFlag && e.pool != nullptr && Decoded(e);
+}
+
+// Gives up the oldest start photons not yet counted, where the ring lacks room for the
+// photons of `records` more records beside them, so that decoding them alongside the
+// counting overwrites nothing that the counting reads.
+void MakeRoom(Engine& e, size_t records) {
+    const uint64_t waiting = e.ring.Count() - e.lastProcessed;
+    if (waiting + records <= kRingRoom) return;
+    const uint64_t before = e.lastProcessed;
+    e.lastProcessed += waiting + records - kRingRoom;  // below the newest: a step is small
+    BookSkipped(e, before, e.ring.Time(before));
+}
+
+// Steps shorter than this are not timed: their time says little.
+constexpr size_t kFewestTimedRecords = 65536;
+
+// The records to decode for a pass.
+struct DecodeStep {
     Engine* e;
     const uint32_t* records;
     size_t count;
 };
-void DecodeAhead(void* context) {
-    const AheadDecode& d = *static_cast<const AheadDecode*>(context);
+void DecodeStepRecords(void* context) {
+    const DecodeStep& d = *static_cast<const DecodeStep*>(context);
     Decode(*d.e, d.records, d.count);
 }
-
-// Records of the `left` that the next step decodes alongside the pass's counting: at most
-// a step's worth (about a slice's time), where the ring has room for them beside every
-// photon still to be counted (so that no start photon is skipped and nothing that the
-// counting reads is written); else none, and the rest is decoded after the pass as before.
-// While records pile up this keeps the pool counting during the decoding that would
-// otherwise leave it idle.
-size_t AheadRecords(const Engine& e, size_t left) {
-    constexpr uint64_t kMost = 1u << 20;
-    if (left == 0 || e.pool == nullptr || e.segmentBroken || !Decoded(e))
-        return 0;
-    const uint64_t waiting = e.ring.Count() - e.lastProcessed;
-    const uint64_t free = kCorrRingSize - kCorrRingPad - 1;
-    if (waiting + 2 * kMost >= free) return 0;
-    return static_cast<size_t>(std::min<uint64_t>(left, kMost));
+// The same on a thread of the pool, timed: the slice alongside is sized by it.
+void DecodeStepAlongside(void* context) {
+    const DecodeStep& d = *static_cast<const DecodeStep*>(context);
+    const auto started = std::chrono::steady_clock::now();
+    Decode(*d.e, d.records, d.count);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    if (d.count >= kFewestTimedRecords)
+        d.e->decodeSecondsPerRecord = took.count() / static_cast<double>(d.count);
 }
 
-// Decodes the records in steps, each followed by a compute pass when the engine counts;
-// at least one pass even without records (it writes the results after a reset). While
-// records pile up, the rest is decoded at once: the ring then skips the oldest start
-// photons rather than the feed dropping blocks, whose photons are partners too.
+// Decodes the records in steps, each with a compute pass when the engine counts; at least
+// one pass even without records (it writes the results after a reset).
+//
+// With a pool, a step is decoded alongside the pass that counts the photons before it.
+// The photons of the batch's last step are counted by one more pass, unless records
+// wait: the next batch's first pass then counts them while it decodes its own.
+//
+// Without a pool, the pass decodes each step before it counts; while records pile up it
+// decodes the rest at once, and the ring skips the oldest start photons rather than the
+// feed dropping blocks.
 void CountRecords(Engine& e, const uint32_t* records, size_t count) {
     size_t done = 0;
-    size_t ahead = 0;  // records after `done` decoded alongside the last pass
     do {
-        size_t step = ahead;
-        if (ahead == 0) {
-            step = Backlogged(e) ? count - done : std::min(count - done, StepRecords(e));
-            if (step > 0) CloseSegment(e);
-            Decode(e, records + done, step);
-        }
-        ahead = 0;
-        if (step > 0) e.feedTime = e.currentTime;
-        if (e.computeFlag) {
-            AheadDecode next{&e, records + done + step, AheadRecords(e, count - done - step)};
-            const CorrAlongside alongside{DecodeAhead, &next};
-            CountPass(e, next.count > 0 ? &alongside : nullptr);
-            ahead = next.count;
-        }
+        const size_t left = count - done;
+        const bool alongside = DecodesAlongside(e) && left > 0;
+        size_t step = left;
+        if (alongside)
+            step = std::min<size_t>(left, kMostStepRecords);
+        else if (!Backlogged(e))
+            step = std::min(left, StepRecords(e));
+        if (step > 0) CloseSegment(e);
+        DecodeStep decode{&e, records + done, step};
         done += step;
+        if (alongside) {
+            MakeRoom(e, step);
+            const CorrAlongside work{DecodeStepAlongside, &decode};
+            CountPass(e, &work, step);
+            if (done == count && !Backlogged(e)) CountPass(e);
+        } else {
+            DecodeStepRecords(&decode);
+            if (e.computeFlag) CountPass(e);
+        }
+        if (step > 0) e.feedTime = e.currentTime;
     } while (done < count);
 }
 

@@ -141,6 +141,52 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
 
 constexpr uint32_t kNearWrap = 0xFFFFFFFFu - 400000;
 
+// The feed's store of many photons at once leaves the ring exactly as one photon at a time
+// does: every slot (with the copies past the end and the end marker), the running counts,
+// the span and the wide gaps, across the ring's wrap, and moves the first photon still
+// needed alike.
+TEST(CorrRingAddMany, StoresAsOnePhotonAtATimeDoes) {
+    CorrRing one, many;
+    ASSERT_TRUE(one.Allocate());
+    ASSERT_TRUE(many.Allocate());
+    one.Clear();
+    many.Clear();
+    std::mt19937 rng(11);
+    uint32_t t = kNearWrap;
+    uint64_t firstOne = 0, firstMany = 0;
+    std::vector<uint32_t> times;
+    std::vector<uint8_t> bits;
+    const uint64_t total = kCorrRingSize + 300000;
+    while (one.Count() < total) {
+        const size_t n = rng() % 3 == 0 ? 1 : rng() % 5000;  // single photons and long runs
+        times.clear();
+        bits.clear();
+        for (size_t k = 0; k < n; ++k) {
+            t += rng() % 50000 == 0 ? kCorrWideGap + rng() % 2 * 1000 : rng() % 8;
+            times.push_back(t);
+            bits.push_back(static_cast<uint8_t>(rng() % 4));
+            firstOne = one.Add(t, bits.back() & 1, bits.back() >> 1, firstOne);
+        }
+        firstMany = many.AddMany(times.data(), bits.data(), n, firstMany);
+        ASSERT_EQ(firstOne, firstMany) << "after photon " << one.Count();
+        ASSERT_EQ(one.LastWideGap(), many.LastWideGap()) << "after photon " << one.Count();
+    }
+    ASSERT_EQ(one.Count(), many.Count());
+    EXPECT_GT(firstOne, 0u);  // the ring did overflow
+    EXPECT_EQ(one.LastWideGap(), many.LastWideGap());
+    ASSERT_GT(one.LastWideGap(), 0u);
+    for (uint64_t from : {firstOne, firstOne + 12345, one.Count() - 2})
+        EXPECT_EQ(one.SpanFrom(from), many.SpanFrom(from)) << "from " << from;
+    for (uint64_t slot = 0; slot < kCorrRingSize + kCorrRingPad; ++slot) {
+        ASSERT_EQ(one.Times()[slot], many.Times()[slot]) << "slot " << slot;
+        ASSERT_EQ(one.GroupBits()[slot], many.GroupBits()[slot]) << "slot " << slot;
+    }
+    for (uint64_t slot = 0; slot < kCorrRingSize; ++slot) {
+        ASSERT_EQ(one.Counts()[slot].n[0], many.Counts()[slot].n[0]) << "slot " << slot;
+        ASSERT_EQ(one.Counts()[slot].n[1], many.Counts()[slot].n[1]) << "slot " << slot;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, CorrCounter,
     ::testing::Values(
