@@ -107,8 +107,9 @@ void CorrSetPassStartHook(void (*hook)());
 // Thread procedure of the compute passes, and the counting routines of the start photons
 // of group A and of group B. They are started by the engine itself (the thread once, on
 // the first feed that needs it; it then waits for work). The thread takes the pending
-// batch, decodes it in steps that the photon ring holds and runs a pass after each, until
-// no batch waits. A pass counts both groups together on the counting threads;
+// batch and decodes it in steps, each on one of the counting threads while the others
+// count the photons stored before it, until no batch waits. A pass counts both groups
+// together on the counting threads;
 // when the photons' times do not ascend (a stretch fed out of order) it runs the two
 // routines, one on a second thread.
 void CorrComputeThread();
