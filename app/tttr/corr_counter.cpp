@@ -208,7 +208,7 @@ uint64_t CorrCountGroup(int group, const CorrRing& ring, const CorrGrid& grid,
     if (CorrFastPathApplies(ring, grid, &state, nullptr, first)) {
         const uint64_t stop = CorrFirstWaiting(ring, grid.maxLag, first);
         CorrCountFast(group == 0 ? &state : nullptr, group == 0 ? nullptr : &state, ring, grid,
-                      first, stop, options);
+                      first, stop, ring.Count() - 1, options);
         return stop;
     }
     return CorrCountGroupPlain(group, ring, grid, state, first);
@@ -245,7 +245,7 @@ uint64_t CorrCountGroups(const CorrRing& ring, const CorrGrid& grid, CorrGroupSt
     if (first >= ring.Count()) return first;
     if (CorrCountsTogether(ring, grid, a, b, first)) {
         const uint64_t stop = CorrFirstWaiting(ring, grid.maxLag, first);
-        CorrCountFast(&a, &b, ring, grid, first, stop, options);
+        CorrCountFast(&a, &b, ring, grid, first, stop, ring.Count() - 1, options);
         return stop;
     }
     CorrCountGroupPlain(0, ring, grid, a, first);

@@ -432,7 +432,7 @@ bool CorrFastPathApplies(const CorrRing& ring, const CorrGrid& grid, const CorrG
 }
 
 double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
-                     const CorrGrid& grid, uint64_t first, uint64_t stop,
+                     const CorrGrid& grid, uint64_t first, uint64_t stop, uint64_t newest,
                      const CorrCountOptions& options, const CorrAlongside* alongside) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point called = Clock::now();
@@ -449,7 +449,7 @@ double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
     p.grid = &grid;
     p.first = first;
     p.stop = stop;
-    p.last = ring.Count() - 1 - (alongside != nullptr ? kCorrAlongsideGuard : 0);
+    p.last = newest;
     p.walk = WalkFor(options.kernel);
     p.list = options.listPartners;
     p.rank = options.rankTiles && p.walk == WalkFor(CorrKernel::kAvx2) &&

@@ -30,11 +30,12 @@ inline constexpr uint64_t kCorrAlongsideGuard = 16;
 // Counts the start photons in [first, stop) of group A into *a and of group B into *b
 // (either may be null: that group is not counted), leaving each group's pointers where
 // the plain walk leaves them (at the group's last start photon). One walk serves both.
-// With `alongside` the newest photon looked at is the one kCorrAlongsideGuard photons
-// before the newest of the ring, and `stop` must be at most
-// CorrFirstWaiting(ring, maxLag, first, that photon).
+// `newest` is the newest photon that the counting looks at: at most the ring's newest, and
+// with `alongside` at most the one kCorrAlongsideGuard photons before it; `stop` must be at
+// most CorrFirstWaiting(ring, maxLag, first, newest). (Photons stored after the fast path
+// was found to apply may not ascend, so a pass keeps to the newest photon of its start.)
 // Returns the seconds from the call until the last stretch was counted (the work alongside
 // may have ended later).
 double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
-                     const CorrGrid& grid, uint64_t first, uint64_t stop,
+                     const CorrGrid& grid, uint64_t first, uint64_t stop, uint64_t newest,
                      const CorrCountOptions& options, const CorrAlongside* alongside = nullptr);

@@ -351,17 +351,24 @@ uint64_t NextSlicePhotons(uint64_t photons, double seconds) {
 uint64_t CountSlices(Engine& e, const CorrAlongside* alongside, size_t alongsideRecords) {
     const CorrCountOptions options = CountOptions(e);
     // With work alongside, the counting leaves the newest photons alone (see
-    // CorrCountFast). Where that leaves nothing to count, the work runs first, and the
-    // pass counts what it brought.
-    uint64_t waiting = e.lastProcessed;
-    if (alongside != nullptr && e.ring.Count() > e.lastProcessed + kCorrAlongsideGuard)
-        waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed,
-                                   e.ring.Count() - 1 - kCorrAlongsideGuard);
-    if (alongside != nullptr && waiting == e.lastProcessed) {
-        alongside->run(alongside->context);
-        alongside = nullptr;
+    // CorrCountFast). Where that leaves nothing to count, the work runs first, and the pass
+    // counts what it brought where the fast path applies to it (else the next pass counts
+    // them). Every slice keeps to the photons stored when the counting began: those that
+    // the fast path was found to apply to.
+    uint64_t newest = e.ring.Count() - 1;
+    if (alongside != nullptr) {
+        const bool beyondGuard = e.ring.Count() > e.lastProcessed + kCorrAlongsideGuard;
+        if (beyondGuard) newest -= kCorrAlongsideGuard;
+        if (!beyondGuard ||
+            CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed, newest) == e.lastProcessed) {
+            alongside->run(alongside->context);
+            alongside = nullptr;
+            if (!CorrCountsTogether(e.ring, e.grid, e.group[0], e.group[1], e.lastProcessed))
+                return e.lastProcessed;
+            newest = e.ring.Count() - 1;
+        }
     }
-    if (alongside == nullptr) waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed);
+    const uint64_t waiting = CorrFirstWaiting(e.ring, e.grid.maxLag, e.lastProcessed, newest);
     uint64_t at = e.lastProcessed;
     while (at < waiting) {
         // The slice with the decoding alongside lasts about as long as that decoding, so
@@ -375,7 +382,7 @@ uint64_t CountSlices(Engine& e, const CorrAlongside* alongside, size_t alongside
         const uint64_t stop = std::min(waiting, at + photons);
         // The counting's own time (the decoding alongside may have taken longer).
         const double took = CorrCountFast(&e.group[0], &e.group[1], e.ring, e.grid, at, stop,
-                                          options, alongside);
+                                          newest, options, alongside);
         if (stop - at == photons) e.slicePhotons = NextSlicePhotons(e.slicePhotons, took / scale);
         alongside = nullptr;
         at = stop;

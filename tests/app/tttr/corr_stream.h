@@ -27,6 +27,8 @@ struct StreamShape {
     uint32_t channels = 4;        // channel fields 0 .. channels-1
     uint32_t seed = 1;
     uint64_t startOffset = 0;  // raw units after those periods where the photons begin
+    int darkBefore = -1;       // a dark stretch of `darkRaw` raw units before this photon
+    uint64_t darkRaw = 0;
 };
 
 // Emits overflow records for `periods` periods, mixing counts of 1, count 0 (also 1)
@@ -62,6 +64,7 @@ inline TestStream MakeStream(const StreamShape& shape) {
     for (int i = 0; i < shape.photons; ++i) {
         raw += static_cast<uint64_t>(gap(rng));
         if (rng() % 200 == 0) raw += period * (rng() % 4);  // a long dark stretch
+        if (i == shape.darkBefore) raw += shape.darkRaw;
         const uint64_t periods = raw / period;
         EmitOverflows(s, shape.t2, periods - emittedPeriods, rng);
         emittedPeriods = periods;

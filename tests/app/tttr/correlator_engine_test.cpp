@@ -419,6 +419,13 @@ TEST_F(CorrEngine, ParallelAndSingleThreadedCountsAreIdentical) {
         {"dense", {false, 300000, 0, 2, 4, 81}, false},
         {"sparse", {false, 60000, 0, 400, 4, 82}, true},
         {"dense, largest feeds", {false, 5000000, 0, 2, 4, 83}, false, true},
+        // The photons after a dark stretch of over 2^31 units are stored while the pool
+        // counts those before it, which the fast counting (32-bit differences compared
+        // signed) must then not reach.
+        {"dense, largest feeds, a long dark stretch",
+         {false, 5000000, 0, 2, 4, 84, 0, 3000000, (1ull << 31) + 12345},
+         false,
+         true},
     };
     EngineSetup setup = T3Setup();
     setup.unit = 1e-6;  // lags up to 100,000 syncs
