@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "corr_worker_pool.h"
 #include "correlator_pending.h"
 #include "event_decoder.h"
+#include "in_process_sync.h"
 
 namespace {
 
@@ -52,9 +52,10 @@ struct Outputs {
 // or wakes the thread for a new one. The thread lives from the first pass on, so that a
 // feed never waits for a thread to start or end.
 struct Engine {
-    std::mutex mutex;
-    std::condition_variable idle;  // the pass thread has nothing to do
-    std::condition_variable work;  // a batch waits, or the engine goes away
+    // Free of the Wine server (in_process_sync.h): the recording's measuring thread feeds.
+    InProcessLock mutex;
+    InProcessSignal idle;  // the pass thread has nothing to do
+    InProcessSignal work;  // a batch waits, or the engine goes away
     std::thread compute;
     bool passRunning = false;
     bool quit = false;
@@ -118,7 +119,7 @@ struct Engine {
 
     ~Engine() {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::lock_guard<InProcessLock> lock(mutex);
             quit = true;
         }
         work.notify_all();
@@ -133,7 +134,7 @@ Engine& TheEngine() {
 
 // Waits (the lock released meanwhile) until no pass runs; returns holding the lock, with
 // the counting half the caller's.
-void WaitPassEnded(Engine& e, std::unique_lock<std::mutex>& lock) {
+void WaitPassEnded(Engine& e, std::unique_lock<InProcessLock>& lock) {
     e.idle.wait(lock, [&e] { return !e.passRunning; });
 }
 
@@ -591,7 +592,7 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
              double* gAB, double* gBB, double* gBA, double* startTime, double* timeSpan, int* nA,
              int* nB, int pointsPerOctave, int maskA, int maskB) {
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     WaitPassEnded(e, lock);
     e.configured = false;
     if (format < 0 || format > 4 || !(unit >= 0) || !(subsampling >= 1) ||
@@ -643,7 +644,7 @@ int CorrFeedRecords(const unsigned int* records, int count) {
     if (count == 0) return 0;
     if (records == nullptr) return -2;
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     if (!e.configured) return -3;
     if (!e.neverWait) WaitPassEnded(e, lock);
     e.fedRecords.fetch_add(static_cast<uint64_t>(count), std::memory_order_relaxed);
@@ -676,14 +677,14 @@ int CorrFeedRecords(const unsigned int* records, int count) {
 
 void CorrSetFeedNeverWaits(int on) {
     Engine& e = TheEngine();
-    std::lock_guard<std::mutex> lock(e.mutex);
+    std::lock_guard<InProcessLock> lock(e.mutex);
     e.neverWait = on != 0;
 }
 
 int CorrSetPendingLimit(int records) {
     if (records < 0 || records > kCorrMaxPendingRecords) return -1;
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     WaitPassEnded(e, lock);
     ProcessFillingBatch(e);  // what waits fits any size
     const size_t before = e.pendingLimit;
@@ -716,7 +717,7 @@ void CorrGetFeedStats(CorrFeedStats* stats) {
 
 int CorrSetCountingThreads(int threads) {
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     WaitPassEnded(e, lock);
     e.countingThreads = threads < 0 ? 0 : threads;
     e.pool.reset();
@@ -742,7 +743,7 @@ double CorrCountedShare() {
 void CorrWaitIdle() {
     Engine& e = TheEngine();
     // The wait releases the lock, so feeds that must not wait go on meanwhile.
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     WaitPassEnded(e, lock);
 }
 
@@ -767,7 +768,7 @@ void CorrSetPassStartHook(void (*hook)()) {
 void CorrComputeThread() {
     RaiseCurrentThreadPriority();
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     for (;;) {
         if (e.batch[e.filling].Empty()) {
             e.passRunning = false;  // the next feed sets it again and wakes us
@@ -789,7 +790,7 @@ void CorrComputeThread() {
 
 void CorrAddPhoton(int64_t rawTime, int channel) {
     Engine& e = TheEngine();
-    std::unique_lock<std::mutex> lock(e.mutex);
+    std::unique_lock<InProcessLock> lock(e.mutex);
     if (!e.configured || rawTime < 0) return;
     WaitPassEnded(e, lock);
     ProcessFillingBatch(e);  // records of a pass that could not start come first

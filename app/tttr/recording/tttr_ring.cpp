@@ -59,7 +59,7 @@ int TTTRRing::ObtainMemory(RecorderPlatform& platform) {
     if (memory == nullptr) return kTTTRNoQueueMemory;
     // Outside the ring's lock: a writing thread of an earlier run may still ask it.
     TouchEveryPage(static_cast<uint32_t*>(memory), kTTTRRingBytes);
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     m_memory = static_cast<uint32_t*>(memory);
     m_fromPages = fromPages;
     m_platform = &platform;
@@ -69,7 +69,7 @@ int TTTRRing::ObtainMemory(RecorderPlatform& platform) {
 int TTTRRing::Init(RecorderPlatform& platform) {
     ResetWriterDone();
     const int result = ObtainMemory(platform);
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     ResetIndicesLocked();
     m_mostWaitingRecords = 0;
     return result;
@@ -94,17 +94,17 @@ void TTTRRing::WaitPrepared() {
 }
 
 void TTTRRing::EndRun() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     ResetIndicesLocked();
 }
 
 bool TTTRRing::HasMemoryFrom(const RecorderPlatform& platform) {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     return m_memory != nullptr && m_platform == &platform;
 }
 
 void TTTRRing::Release() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     if (m_memory == nullptr) return;
     if (m_fromPages) {
         m_platform->FreePages(m_memory, kTTTRRingBytes);
@@ -115,12 +115,12 @@ void TTTRRing::Release() {
 }
 
 bool TTTRRing::HasMemory() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     return m_memory != nullptr;
 }
 
 uint32_t* TTTRRing::FreeBlock() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     if (m_memory == nullptr || m_waiting == kMostReads) return nullptr;
     if (RoomAtLocked(m_next)) {
         m_handed = m_next;
@@ -134,7 +134,7 @@ uint32_t* TTTRRing::FreeBlock() {
 
 void TTTRRing::Commit(int records) {
     {
-        std::lock_guard<RingLock> lock(m_lock);
+        std::lock_guard<InProcessLock> lock(m_lock);
         m_reads[(m_first + m_waiting) % kMostReads] = Read{m_handed, records};
         ++m_waiting;
         m_next = m_handed + static_cast<size_t>(records);
@@ -145,14 +145,14 @@ void TTTRRing::Commit(int records) {
 }
 
 void TTTRRing::WaitForBlock(int ms) {
-    std::unique_lock<RingLock> lock(m_lock);
+    std::unique_lock<InProcessLock> lock(m_lock);
     m_committed.wait_for(lock, std::chrono::milliseconds(ms), [this] {
         return m_memory != nullptr && m_waiting > 0;
     });
 }
 
 bool TTTRRing::Take(const uint32_t** records, int* count) {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     m_holding = false;  // the writing thread is done with the read it took before
     if (m_memory == nullptr || m_waiting == 0) return false;
     m_held = m_reads[m_first];
@@ -183,12 +183,12 @@ void TTTRRing::ResetWriterDone() {
 }
 
 int TTTRRing::MostWaitingBlocks() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     return static_cast<int>(BlocksRoundedUp(m_mostWaitingRecords));
 }
 
 int TTTRRing::WaitingBlocks() {
-    std::lock_guard<RingLock> lock(m_lock);
+    std::lock_guard<InProcessLock> lock(m_lock);
     return static_cast<int>(BlocksRoundedUp(m_waitingRecords));
 }
 

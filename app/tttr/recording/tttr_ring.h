@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "recorder_platform.h"
-#include "ring_sync.h"
+#include "in_process_sync.h"
 
 constexpr int kTTTRRingBlocks = 128;
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
@@ -85,7 +85,7 @@ class TTTRRing {
     // The memory of this platform, every page present; 0, or 13 when none could be had.
     int ObtainMemory(RecorderPlatform& platform);
 
-    RingLock m_lock;  // with m_committed, free of the Wine server (ring_sync.h)
+    InProcessLock m_lock;  // with m_committed, free of the Wine server (in_process_sync.h)
     uint32_t* m_memory = nullptr;
     bool m_fromPages = false;
     RecorderPlatform* m_platform = nullptr;
@@ -106,7 +106,7 @@ class TTTRRing {
     Read m_held = {};
     int64_t m_waitingRecords = 0;
     int64_t m_mostWaitingRecords = 0;
-    RingSignal m_committed;
+    InProcessSignal m_committed;
 
     std::mutex m_obtaining;  // held while memory is obtained and made present
 

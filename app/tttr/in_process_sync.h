@@ -1,5 +1,6 @@
 #pragma once
-// The lock and the signal between the recording's measuring and writing threads.
+// A lock and a signal for the threads that the recording's measuring thread meets: the
+// record ring's hand-off to the writing thread and the correlator's feed.
 //
 // Elsewhere they are std::mutex and std::condition_variable. On Windows they are the
 // system's slim reader/writer lock and condition variable: the threads library's own
@@ -7,7 +8,8 @@
 // them is a request to the Wine server, one process that all Wine programs of the
 // prefix share. Another program that keeps the server busy (it truncated or deleted a
 // file of some gigabytes there, for a second and more while the disk wrote) then held
-// the measuring thread at its next hand-off until the instrument's FIFO overflowed.
+// the measuring thread at its next hand-off or feed until the instrument's FIFO
+// overflowed.
 // Wine keeps the slim lock and its condition variable inside the process.
 
 #include <chrono>
@@ -16,16 +18,16 @@
 #ifndef _WIN32
 #include <condition_variable>
 
-using RingLock = std::mutex;
-using RingSignal = std::condition_variable;
+using InProcessLock = std::mutex;
+using InProcessSignal = std::condition_variable;
 
 #else
 
-class RingLock {
+class InProcessLock {
   public:
-    RingLock() = default;
-    RingLock(const RingLock&) = delete;
-    RingLock& operator=(const RingLock&) = delete;
+    InProcessLock() = default;
+    InProcessLock(const InProcessLock&) = delete;
+    InProcessLock& operator=(const InProcessLock&) = delete;
     void lock();
     void unlock();
     bool try_lock();
@@ -35,21 +37,21 @@ class RingLock {
     void* m_lock = nullptr;  // an SRWLOCK (SRWLOCK_INIT)
 };
 
-class RingSignal {
+class InProcessSignal {
   public:
-    RingSignal() = default;
-    RingSignal(const RingSignal&) = delete;
-    RingSignal& operator=(const RingSignal&) = delete;
+    InProcessSignal() = default;
+    InProcessSignal(const InProcessSignal&) = delete;
+    InProcessSignal& operator=(const InProcessSignal&) = delete;
     void notify_one();
     void notify_all();
 
     template <class Ready>
-    void wait(std::unique_lock<RingLock>& lock, Ready ready) {
+    void wait(std::unique_lock<InProcessLock>& lock, Ready ready) {
         while (!ready()) Block(lock, kForever);
     }
     // As std::condition_variable's: whether `ready` holds at the end.
     template <class Ready>
-    bool wait_for(std::unique_lock<RingLock>& lock, std::chrono::milliseconds time, Ready ready) {
+    bool wait_for(std::unique_lock<InProcessLock>& lock, std::chrono::milliseconds time, Ready ready) {
         const auto deadline = std::chrono::steady_clock::now() + time;
         while (!ready()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
@@ -62,7 +64,7 @@ class RingSignal {
 
   private:
     static constexpr unsigned long kForever = 0xFFFFFFFFul;  // INFINITE
-    void Block(std::unique_lock<RingLock>& lock, unsigned long ms);
+    void Block(std::unique_lock<InProcessLock>& lock, unsigned long ms);
 
     void* m_condition = nullptr;  // a CONDITION_VARIABLE (CONDITION_VARIABLE_INIT)
 };
