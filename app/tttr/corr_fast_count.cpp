@@ -463,7 +463,7 @@ double CorrCountFast(CorrGroupState* a, CorrGroupState* b, const CorrRing& ring,
     if (options.pool != nullptr) {
         const uint64_t byLength = (stop - first) / kMinStretch;
         const uint64_t most =
-            static_cast<uint64_t>(std::min(kMaxJobs, 2 * options.pool->Threads()));
+            static_cast<uint64_t>(std::min(kMaxJobs, 3 * options.pool->Threads()));
         p.jobs = static_cast<int>(std::max<uint64_t>(1, std::min(byLength, most)));
     }
     if (options.pool == nullptr || (p.jobs == 1 && alongside == nullptr)) {
