@@ -13,6 +13,10 @@
 # so that GUI tests of different lanes run side by side; a run without one takes lane 0.
 # A lock on the lane's prefix keeps any two runs apart all the same, and each run ends
 # its prefix's Wine processes before its X server goes away.
+#
+# TS770_GUI_CPUS (a taskset list such as 0-2) keeps the test and everything it starts on
+# those processors: a test that must outrun the program's correlator, whatever the
+# machine, gives it few, and leaves the others to the tests beside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -75,7 +79,9 @@ if [ -n "${TS770_EMULATE_PATH:-}" ]; then
   read -r -a emulate_args <<<"${TS770_EMULATE_ARGS:-}"
   launcher=("$TS770_EMULATE_PATH" "${emulate_args[@]}" --)
 fi
+pin=()
+if [ -n "${TS770_GUI_CPUS:-}" ]; then pin=(taskset -c "$TS770_GUI_CPUS"); fi
 rc=0
-timeout --kill-after=10 "$seconds" "${launcher[@]}" "$TS770_WINE" "$@" || rc=$?
+timeout --kill-after=10 "$seconds" "${pin[@]}" "${launcher[@]}" "$TS770_WINE" "$@" || rc=$?
 "$wineserver_bin" -k 2>/dev/null || true
 exit $rc
