@@ -84,4 +84,13 @@ if [ -n "${TS770_GUI_CPUS:-}" ]; then pin=(taskset -c "$TS770_GUI_CPUS"); fi
 rc=0
 timeout --kill-after=10 "$seconds" "${pin[@]}" "${launcher[@]}" "$TS770_WINE" "$@" || rc=$?
 "$wineserver_bin" -k 2>/dev/null || true
+# A program that the server's end left behind (a test terminated it while the server went
+# away) would hold ctest's output pipe: end every Windows program of this lane's prefix.
+for proc in /proc/[0-9]*; do
+  program=""
+  read -r -d '' program 2>/dev/null <"$proc/cmdline" || true
+  [[ ${program,,} == *.exe ]] || continue
+  grep -qzxF "WINEPREFIX=$WINEPREFIX" "$proc/environ" 2>/dev/null || continue
+  kill -9 "${proc#/proc/}" 2>/dev/null || true
+done
 exit $rc
