@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "recorder_platform.h"
 #include "in_process_sync.h"
+#include "recorder_platform.h"
 
 constexpr int kTTTRRingBlocks = 128;
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
