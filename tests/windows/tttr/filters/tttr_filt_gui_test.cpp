@@ -326,7 +326,7 @@ TEST_F(TTTRFiltGuiTest, ARecordingAppliesTheFilterAndItsHeaderCarriesTheFilterRo
             if (variants::IsEnabled(dialog, IDC_FILT_TEST_RUN)) p += "test run on in a run; ";
             if (!variants::WaitForEnabled(dialog, IDC_TTTR_START, true)) p += "no end; ";
             if (!variants::WaitForEnabled(dialog, IDC_FILT_TEST_RUN, true)) p += "test run off; ";
-            if (!variants::IsEnabled(dialog, IDC_FILT_LOAD)) p += "filter controls off; ";
+            if (!variants::WaitForEnabled(dialog, IDC_FILT_LOAD, true)) p += "filter controls off; ";
             return p;
         },
         settings);
