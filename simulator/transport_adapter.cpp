@@ -224,6 +224,7 @@ bool TransportAdapter::TakeSlotFault(int slot, int d, int* result) {
 int TransportAdapter::Record(SlotCall call) {
     std::lock_guard<std::mutex> lock(mutex_);
     int result = call.result;
+    call.thread = std::this_thread::get_id();
     if (recording_) calls_.push_back(std::move(call));
     return result;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument.h"
@@ -56,6 +57,7 @@ struct SlotCall {
     uint16_t address = 0;
     std::vector<uint8_t> bytes;
     int result = 0;
+    std::thread::id thread;  // the thread that made the call
 };
 
 class TransportAdapter {

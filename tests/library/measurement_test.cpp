@@ -156,8 +156,19 @@ TEST_F(MeasurementTest, StopAtZeroRateEndsAtOnce) {
     ASSERT_EQ(TS770_StartMeas(kDev, 0), 0);
     adapter.ClearCalls();
     ASSERT_EQ(TS770_StopMeas(kDev), 0);
-    // One round (at most two, if a round was under way) after the request, not 100.
-    EXPECT_LE(adapter.CountCalls(sim::kSlotBulkRead, kDev), 2);
+    // The thread is asked to end after the stop command's last transfer. One round after
+    // that (at most two, if a round was under way), not 100. The thread's reads while the
+    // command itself ran do not count: on a loaded machine they are many.
+    const std::vector<sim::SlotCall> calls = adapter.Calls();
+    size_t lastOfStop = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].thread == std::this_thread::get_id()) lastOfStop = i;
+    ASSERT_GT(lastOfStop, 0u);
+    const auto readsAfter = std::count_if(calls.begin() + lastOfStop, calls.end(),
+                                          [](const sim::SlotCall& c) {
+                                              return c.slot == sim::kSlotBulkRead && c.devidx == kDev;
+                                          });
+    EXPECT_LE(readsAfter, 2);
 }
 
 TEST_F(MeasurementTest, StopDrainsWhatTheFifoHolds) {
