@@ -10,7 +10,11 @@
 inline constexpr int kCorrRankMaxStarts = 1024;         // start photons per tile
 inline constexpr uint32_t kCorrRankMaxSpan = 1u << 16;  // units from first to last start
 inline constexpr int kCorrRankFillStep = 16;            // table entries written at a time
-inline constexpr uint32_t kCorrRankTableSize = kCorrRankMaxSpan + 2 + kCorrRankFillStep;
+// Entries a lookup of dense photons may read from its first photon's on (see the kernels).
+inline constexpr uint32_t kCorrRankNearReach = 32;
+// Room for a fill step and for a lookup from the last entry on.
+inline constexpr uint32_t kCorrRankTableSize = kCorrRankMaxSpan + 2 + kCorrRankNearReach;
+static_assert(kCorrRankFillStep <= kCorrRankNearReach, "a fill step fits in the table's spare");
 
 // Table entries pack R_A in the low and R_B in the high 16 bits (a tile has at most
 // kCorrRankMaxStarts start photons). Lane sums of entries are moved to 32-bit totals
@@ -23,8 +27,10 @@ struct CorrRankTotals {
 };
 
 // The tile's work around the sums of one lag, which
-//   sumRanks(span, t0, lag, k0, ahead, totals)
-// adds up (SIMD, one per instruction set) and which returns kEnd.
+//   sumRanks(dense, span, t0, lag, k0, ahead, totals)
+// adds up (SIMD, one per instruction set) and which returns kEnd. SumRanks::kStep photons
+// are read at a time; `dense`: the tile's photons lie so close that a step's table entries
+// mostly lie within SumRanks::kReach of its first photon's (half of it on average).
 template <class SumRanks>
 inline __attribute__((always_inline)) void CorrRankTile(
     const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
@@ -53,6 +59,8 @@ inline __attribute__((always_inline)) void CorrRankTile(
         startsOf[1] += g >> 1;
     }
     table[span + 1] = earlier;
+    const uint64_t photons = starts[m - 1] - starts[0] + 1;
+    const bool dense = 2ull * SumRanks::kStep * span <= uint64_t{SumRanks::kReach} * photons;
 
     // The sums of a lag need the running counts at its pointer, a line of the ring of its
     // own: fetched when the lag ends and read when the next one has ended too.
@@ -79,7 +87,7 @@ inline __attribute__((always_inline)) void CorrRankTile(
         // While it reads its own stretch the lag fetches the next lag's, as far on in it
         // (the next lag's pointer lies about that far from this one's).
         const uint64_t ahead = q + 1 < lagCount ? pointer[q + 1] - k : 0;
-        k = sumRanks(span, t0, lag, k, ahead, t);
+        k = sumRanks(dense, span, t0, lag, k, ahead, t);
         pointer[q] = k;
         __builtin_prefetch(counts + (k & kCorrRingMask));
         sums[q].n[0] = 0u - t.aLow;

@@ -59,57 +59,99 @@ CORR_AVX2 inline __attribute__((always_inline)) void Accumulate(__m256i r, __m25
     inB = _mm256_add_epi32(inB, _mm256_and_si256(r, ofB));
 }
 
+// The table entries `at` on from `from`, for eight photons whose entries lie within eight.
+CORR_AVX2 inline __attribute__((always_inline)) __m256i NearLookup(const int32_t* from,
+                                                                   __m256i at) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
+                                       at);
+}
+
 // One lag: sums R over the photons from k0 on that lie at most `span` after
 // t0 + lag, and returns the first photon beyond (kEnd).
+//
+// kDense: most steps' eight table entries lie within eight of the first photon's; then
+// one load and one permute fetch them instead of a gather.
+template <bool kDense>
 CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
     const uint32_t* times, const uint8_t* groupBits, const int32_t* table, uint32_t span,
     uint32_t t0, uint32_t lag, uint64_t k, uint64_t ahead, CorrRankTotals& totals) {
     const __m256i offset = _mm256_set1_epi32(static_cast<int>(t0 + lag));
     const __m256i limit = _mm256_set1_epi32(static_cast<int>(span + 1));
+    const __m256i reach = _mm256_set1_epi32(8);
+    // Prefetches of the next lag's stretch: past the ring's end they fetch a line that is
+    // not used (a prefetch never faults).
+    const uintptr_t aheadTimes = static_cast<uintptr_t>(ahead) * sizeof(uint32_t);
+    const uintptr_t aheadBits = static_cast<uintptr_t>(ahead);
     __m256i inA = _mm256_setzero_si256(), inB = _mm256_setzero_si256();
-    for (int round = 1;; ++round) {
+    for (;;) {
+        // Steps up to the next flush, and on slots without masking up to the ring's end
+        // (its copy of its first slots past the end holds eight in a row).
         const uint32_t slot = static_cast<uint32_t>(k) & kCorrRingMask;
-        const uint32_t later = static_cast<uint32_t>(k + ahead) & kCorrRingMask;
-        _mm_prefetch(reinterpret_cast<const char*>(times + later), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(groupBits + later), _MM_HINT_T0);
-        // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on (below 2^31 up to
-        // the newest photon, beyond every lag).
-        const __m256i x = _mm256_sub_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(times + slot)), offset);
-        const unsigned inside = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, x))));
-        const __m256i bits = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(groupBits + slot)));
-        if (inside != 0xFF) {
-            // The last photons of the lag. Times ascend, so the photons within are the
-            // first ones; what follows the first one beyond (up to the end marker and
-            // slots not yet written) is not read.
-            const unsigned n = _tzcnt_u32(~inside);
-            const __m256i lanes =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(kPrefixMasks[n]));
-            const __m256i r =
-                _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, x, lanes, 4);
-            Accumulate(r, _mm256_and_si256(bits, lanes), inA, inB);
-            k += n;
-            break;
+        const uint32_t steps =
+            std::min<uint32_t>(kCorrRankFlushEvery, (kCorrRingSize - slot + 7) / 8);
+        const uint32_t* t = times + slot;
+        const uint8_t* g = groupBits + slot;
+        for (uint32_t step = 0; step < steps; ++step, t += 8, g += 8) {
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(t) + aheadTimes),
+                         _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(g) + aheadBits),
+                         _MM_HINT_T0);
+            // t_k - t0 - lag: from 1 for k0 on, above span from kEnd on (below 2^31 up to
+            // the newest photon, beyond every lag).
+            const __m256i x =
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)), offset);
+            const __m256i within = _mm256_cmpgt_epi32(limit, x);
+            const unsigned inside =
+                static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(within)));
+            const __m256i bits =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(g)));
+            // Entries from the first photon's on (times ascend within the lag, so `at` is
+            // not negative in the photons within).
+            const uint32_t first = static_cast<uint32_t>(_mm256_cvtsi256_si32(x));
+            const __m256i at =
+                _mm256_sub_epi32(x, _mm256_broadcastd_epi32(_mm256_castsi256_si128(x)));
+            const __m256i near = _mm256_and_si256(within, _mm256_cmpgt_epi32(reach, at));
+            if (kDense && _mm256_movemask_ps(_mm256_castsi256_ps(near)) == 0xFF) {
+                Accumulate(NearLookup(table + first, at), bits, inA, inB);
+                continue;
+            }
+            if (inside != 0xFF) {
+                // The last photons of the lag. Times ascend, so the photons within are the
+                // first ones; what follows the first one beyond (up to the end marker and
+                // slots not yet written) is not read; without any, neither is the table.
+                const unsigned n = _tzcnt_u32(~inside);
+                const unsigned lanes = (1u << n) - 1;
+                const __m256i mask =
+                    _mm256_load_si256(reinterpret_cast<const __m256i*>(kPrefixMasks[n]));
+                const unsigned nearLanes =
+                    static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+                const __m256i r =
+                    kDense && n > 0 && (nearLanes & lanes) == lanes
+                        ? NearLookup(table + first, at)
+                        : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, x, mask, 4);
+                Accumulate(r, _mm256_and_si256(bits, mask), inA, inB);
+                Flush(inA, inB, totals);
+                return k + 8 * step + n;
+            }
+            // The next step does not wait for this one's compare: its position is known.
+            Accumulate(_mm256_i32gather_epi32(table, x, 4), bits, inA, inB);
         }
-        // The next step does not wait for this one's compare: its position is known.
-        Accumulate(_mm256_i32gather_epi32(table, x, 4), bits, inA, inB);
-        k += 8;
-        if (round % kCorrRankFlushEvery == 0) Flush(inA, inB, totals);
+        k += 8 * steps;
+        Flush(inA, inB, totals);
     }
-    Flush(inA, inB, totals);
-    return k;
 }
 
 // One call per lag (a lambda would not be compiled for AVX2).
 struct LagSums {
+    static constexpr int kStep = 8;
+    static constexpr uint32_t kReach = 8;
     const uint32_t* times;
     const uint8_t* groupBits;
     const int32_t* table;
-    CORR_AVX2 uint64_t operator()(uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
+    CORR_AVX2 uint64_t operator()(bool dense, uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
                                   uint64_t ahead, CorrRankTotals& totals) const {
-        return SumRanks(times, groupBits, table, span, t0, lag, k, ahead, totals);
+        return dense ? SumRanks<true>(times, groupBits, table, span, t0, lag, k, ahead, totals)
+                     : SumRanks<false>(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
 };
 

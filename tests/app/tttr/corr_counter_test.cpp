@@ -18,7 +18,7 @@ namespace {
 struct GapShape {
     const char* name;
     uint32_t startTime;     // time of the first photon
-    uint32_t meanGap;       // units between photons (exponential)
+    double meanGap;         // units between photons (exponential, whole units)
     uint64_t burstEvery;    // every n-th photon starts a burst of equal times (0: none)
     uint64_t wideGapEvery;  // every n-th photon comes 2^30 units or more late (0: never)
     bool backwards;         // the wide gaps go back in time instead
@@ -205,6 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         GapShape{"OnePhotonPerPass", 5, 40000, 0, 0, false, 8, 0, 60, 1},
         // Counting crosses the ring's wrap from slot 2,097,151 to slot 0.
         GapShape{"RingWrap", kNearWrap, 4, 500, 0, false, 2, kCorrRingSize - 40000, 90000, 20000},
+        // The top rate's density (about two photons a unit), 32 points per octave: ranks
+        // look the table up from a step's first photon on, also across the ring's wrap.
+        GapShape{"TopRateDensity", 1000, 0.876, 0, 0, false, 32, kCorrRingSize - 60000, 90000,
+                 20000, 1e-5},
         // More than 2^32 / 1024 photons within the longest lag (the top rate's look-ahead):
         // a tile's sums of the longest lags pass 2^32.
         GapShape{"FullLookAhead", 1000, 1, 0, 0, false, 5, 0, 11200000, 1600000, 1e-8}),
