@@ -24,7 +24,9 @@
 //  - with AVX2, where the start photons of a tile are dense, it counts the other lags by
 //    the ranks of the photons among the tile's start photons instead (corr_rank_avx2.cpp,
 //    corr_rank_avx512.cpp where the processor has AVX-512); ranks cost so little per lag
-//    that it then lists partners only for the sparsest short lags.
+//    that it then lists partners only for the sparsest short lags. Tiles whose every lag
+//    is counted by ranks are counted in batches, lag by lag over the batch's tiles, so that
+//    neighbouring lags find much of their stretches of the ring still in the cache.
 // As long as no two neighbouring photons lie 2^30 units or more apart and the photons of
 // a pass span less than 2^31 units, every difference it looks at is below 2^31, which
 // lets it compare signed; otherwise (a long dark stretch in fine units, or times fed out

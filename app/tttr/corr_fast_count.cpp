@@ -118,37 +118,62 @@ int ListedLags(const Pass& p, const uint64_t* starts, int m, bool ranks) {
     return ranks && j < 2 ? 0 : j;
 }
 
-// The rank table of the calling thread, made on its first dense tile (null when the
-// memory cannot be had: the thread walks instead).
-int32_t* RankTable() {
-    thread_local std::vector<int32_t> table;
-    if (table.empty()) {
+// The scratch of a counting thread for tiles counted by ranks, made on its first dense
+// tile: the tables of a batch of tiles (the tables start within the first
+// kCorrRankTableSize entries, and the lookups of each may read as many from its start),
+// and the batch's start photons, sums and pointers.
+struct RankScratch {
+    std::vector<int32_t> tables;
+    std::vector<uint64_t> starts;
+    std::vector<uint8_t> groups;
+    std::vector<CorrLaneSums> sums;
+    std::vector<uint64_t> pointers;
+
+    int32_t* Tables() {
+        const auto at = (reinterpret_cast<uintptr_t>(tables.data()) + 63) & ~uintptr_t{63};
+        return reinterpret_cast<int32_t*>(at);
+    }
+};
+
+// Null when the memory cannot be had: the thread walks instead.
+RankScratch* ThreadRankScratch() {
+    thread_local RankScratch scratch;
+    if (scratch.tables.empty()) {
         try {
-            table.resize(kCorrRankTableSize + 16);
+            scratch.starts.resize(size_t{kCorrRankMaxBatch} * kTile);
+            scratch.groups.resize(size_t{kCorrRankMaxBatch} * kTile);
+            scratch.sums.resize(size_t{kCorrRankMaxBatch} * kCorrMaxLags);
+            scratch.pointers.resize(size_t{kCorrRankMaxBatch} * kCorrMaxLags);
+            scratch.tables.resize(2 * size_t{kCorrRankTableSize} + 64);
         } catch (const std::bad_alloc&) {
+            scratch = RankScratch{};
             return nullptr;
         }
     }
-    const auto at = (reinterpret_cast<uintptr_t>(table.data()) + 63) & ~uintptr_t{63};
-    return reinterpret_cast<int32_t*>(at);
+    return &scratch;
+}
+
+// Counts lags `from` on of the tiles by ranks (pointer: as CorrRankTiles').
+void CountRankTiles(const Pass& p, const CorrRankTileJob* tiles, int count, int from,
+                    uint64_t* pointer) {
+#if defined(TS770_CORR_X86)
+    const CorrGrid& g = *p.grid;
+    const auto kernel = p.wideRanks ? CorrRankTilesAvx512 : CorrRankTilesAvx2;
+    kernel(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), tiles, count, g.lags + from,
+           g.count - from, pointer + from);
+#else
+    (void)p, (void)tiles, (void)count, (void)from, (void)pointer;
+#endif
 }
 
 // Counts lags `from` on of the tile by ranks where that applies (else false).
 bool CountByRanks(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int from,
                   bool ranks, uint64_t* pointer, CorrLaneSums* sums) {
-#if defined(TS770_CORR_X86)
-    int32_t* table = ranks ? RankTable() : nullptr;
-    if (table == nullptr) return false;
-    const CorrGrid& g = *p.grid;
-    const auto tile = p.wideRanks ? CorrRankTileAvx512 : CorrRankTileAvx2;
-    tile(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), starts, groups, m, g.lags + from,
-         g.count - from, pointer + from, sums + from, table);
+    RankScratch* scratch = ranks ? ThreadRankScratch() : nullptr;
+    if (scratch == nullptr) return false;
+    const CorrRankTileJob tile{starts, groups, m, scratch->Tables(), sums + from, pointer + from};
+    CountRankTiles(p, &tile, 1, from, pointer);
     return true;
-#else
-    (void)p, (void)starts, (void)groups, (void)m, (void)from, (void)ranks, (void)pointer,
-        (void)sums;
-    return false;
-#endif
 }
 
 // What a partner photon adds to the window sums, by the start photon's group bits and the
@@ -247,12 +272,36 @@ bool WidenWalkedSums(const Pass& p, const uint64_t* starts, const uint8_t* group
             const uint32_t at = base.n[lane & 1];
             const uint64_t upper = startsOf[lane] * (end.n[lane & 1] - at) - before[lane];
             // The kernel's sum less the counts at the start photons, modulo 2^32.
-            const uint32_t sum = sums[j].n[lane] - static_cast<uint32_t>(
-                                                       before[lane] + startsOf[lane] * at);
+            const uint32_t sum =
+                sums[j].n[lane] - static_cast<uint32_t>(before[lane] + startsOf[lane] * at);
             wide[j][lane] = upper - static_cast<uint32_t>(static_cast<uint32_t>(upper) - sum);
         }
     }
     return true;
+}
+
+// Adds a tile's sums (lanes as the walks') to the stretch's.
+void AddTile(const Pass& p, const uint64_t (*wide)[4], Stretch& r) {
+    for (int x = 0; x < 2; ++x) {
+        if (p.state[x] == nullptr) continue;
+        const int own = 2 * x + x, other = 2 * x + (1 - x);
+        for (int j = 0; j < p.grid->count; ++j) {
+            r.own[x][j] += wide[j][own];
+            r.other[x][j] += wide[j][other];
+        }
+    }
+}
+
+// Moves the pointers of the lags that were listed until now (below walkedFrom) to the
+// tile's first start photon, from `listed` on: those are walked from here.
+void FindListedPointers(const Pass& p, const uint64_t* starts, int listed, int& walkedFrom,
+                        Stretch& r) {
+    for (int j = listed; j < walkedFrom; ++j) {
+        const uint64_t within = j > listed ? r.pointer[j - 1] - 1 : starts[0];
+        r.pointer[j] =
+            CorrFirstBeyondFrom(p.ring->Times(), starts[0], within, p.last, p.grid->lags[j]);
+    }
+    walkedFrom = listed;
 }
 
 void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int m, int& walkedFrom,
@@ -264,11 +313,7 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
     const int listed = ListedLags(p, starts, m, ranks);
     // Pointers of walked lags are carried from tile to tile; those of lags that were
     // listed until now are found afresh.
-    for (int j = listed; j < walkedFrom; ++j) {
-        const uint64_t within = j > listed ? r.pointer[j - 1] - 1 : starts[0];
-        r.pointer[j] = CorrFirstBeyondFrom(times, starts[0], within, p.last, g.lags[j]);
-    }
-    walkedFrom = listed;
+    FindListedPointers(p, starts, listed, walkedFrom, r);
 
     CorrLaneSums sums[kCorrMaxLags];
     uint64_t wide[kCorrMaxLags][4];
@@ -294,14 +339,78 @@ void CountTile(const Pass& p, const uint64_t* starts, const uint8_t* groups, int
             for (int lane = 0; lane < 4; ++lane)
                 wide[j][lane] = sums[j].n[lane] + (j > 0 ? wide[j - 1][lane] : 0);
     }
-    for (int x = 0; x < 2; ++x) {
-        if (p.state[x] == nullptr) continue;
-        const int own = 2 * x + x, other = 2 * x + (1 - x);
-        for (int j = 0; j < g.count; ++j) {
-            r.own[x][j] += wide[j][own];
-            r.other[x][j] += wide[j][other];
+    AddTile(p, wide, r);
+}
+
+// Dense tiles whose every lag is counted by ranks, gathered to be counted as a batch
+// (see CorrRankTiles), in the thread's scratch.
+struct RankBatch {
+    RankScratch* scratch = nullptr;  // null: tiles are not batched
+    CorrRankTileJob tiles[kCorrRankMaxBatch];
+    int count = 0;
+    uint32_t tableEntries = 0;  // of the tables so far
+};
+
+// Counts the batch's tiles (lag by lag over all of them) into the stretch and empties it.
+void CountBatch(const Pass& p, RankBatch& batch, int& walkedFrom, Stretch& r) {
+    if (batch.count == 0) return;
+    const CorrGrid& g = *p.grid;
+    FindListedPointers(p, batch.tiles[0].starts, 0, walkedFrom, r);
+    uint64_t before[kCorrMaxLags];
+    std::copy(r.pointer, r.pointer + g.count, before);
+    CountRankTiles(p, batch.tiles, batch.count, 0, r.pointer);
+    uint64_t wide[kCorrMaxLags][4];
+    for (int i = 0; i < batch.count; ++i) {
+        const CorrRankTileJob& t = batch.tiles[i];
+        const uint64_t* pointerBefore = i > 0 ? batch.tiles[i - 1].pointer : before;
+        if (WidenWalkedSums(p, t.starts, t.groups, t.m, 0, pointerBefore, t.pointer, t.sums,
+                            wide)) {
+            AddTile(p, wide, r);
+            continue;
         }
+        // As CountTile: the tile is counted in halves, from its pointers before (with the
+        // start of the scratch's tables: the batch's are no longer read).
+        std::copy(pointerBefore, pointerBefore + g.count, r.pointer);
+        int halvesFrom = 0;
+        const int half = t.m / 2;
+        CountTile(p, t.starts, t.groups, half, halvesFrom, r);
+        CountTile(p, t.starts + half, t.groups + half, t.m - half, halvesFrom, r);
     }
+    // The last tile's pointers of every lag (the halves may have left some to be found).
+    const uint64_t* last = batch.tiles[batch.count - 1].pointer;
+    std::copy(last, last + g.count, r.pointer);
+    walkedFrom = 0;
+    batch.count = 0;
+    batch.tableEntries = 0;
+}
+
+// Takes the tile into the batch where all of its lags are counted by ranks (counting the
+// batch first where its tables leave no room); false where the tile is counted alone.
+bool Batched(const Pass& p, RankBatch& batch, const uint64_t* starts, const uint8_t* groups, int m,
+             int& walkedFrom, Stretch& r) {
+    if (batch.scratch == nullptr || !RankApplies(p, starts, m) ||
+        ListedLags(p, starts, m, true) > 0)
+        return false;
+    const uint32_t* times = p.ring->Times();
+    const uint32_t entries = CorrRankTableEntries(times[starts[m - 1] & kCorrRingMask] -
+                                                  times[starts[0] & kCorrRingMask]);
+    if (batch.count == kCorrRankMaxBatch || batch.tableEntries + entries > kCorrRankTableSize)
+        CountBatch(p, batch, walkedFrom, r);
+    RankScratch& scratch = *batch.scratch;
+    const size_t at = static_cast<size_t>(batch.count);
+    CorrRankTileJob& t = batch.tiles[batch.count++];
+    uint64_t* tileStarts = scratch.starts.data() + at * kTile;
+    uint8_t* tileGroups = scratch.groups.data() + at * kTile;
+    std::copy(starts, starts + m, tileStarts);
+    std::copy(groups, groups + m, tileGroups);
+    t = CorrRankTileJob{tileStarts,
+                        tileGroups,
+                        m,
+                        scratch.Tables() + batch.tableEntries,
+                        scratch.sums.data() + at * kCorrMaxLags,
+                        scratch.pointers.data() + at * kCorrMaxLags};
+    batch.tableEntries += entries;
+    return true;
 }
 
 void Merge(Pass& p, int job, const Stretch& r, int walkedFrom) {
@@ -359,6 +468,8 @@ void CountStretch(Pass& p, int job) {
     const uint32_t spanLimit = p.rank ? kCorrRankMaxSpan : UINT32_MAX;
     Stretch r;
     int walkedFrom = p.grid->count;  // pointers of lags from here on are valid
+    RankBatch batch;
+    if (p.rank) batch.scratch = ThreadRankScratch();
     uint64_t starts[kTile];
     uint8_t groups[kTile];
     for (uint64_t i = from; i < to;) {
@@ -390,8 +501,11 @@ void CountStretch(Pass& p, int job) {
             while (s >= 0 && (groups[s] >> x & 1) == 0) --s;
             if (s >= 0) r.lastStart[x] = starts[s];
         }
+        if (Batched(p, batch, starts, groups, m, walkedFrom, r)) continue;
+        CountBatch(p, batch, walkedFrom, r);
         CountTile(p, starts, groups, m, walkedFrom, r);
     }
+    CountBatch(p, batch, walkedFrom, r);
     Merge(p, job, r, walkedFrom);
 }
 

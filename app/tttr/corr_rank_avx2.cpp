@@ -147,9 +147,9 @@ struct LagSums {
     static constexpr uint32_t kReach = 8;
     const uint32_t* times;
     const uint8_t* groupBits;
-    const int32_t* table;
-    CORR_AVX2 uint64_t operator()(bool dense, uint32_t span, uint32_t t0, uint32_t lag, uint64_t k,
-                                  uint64_t ahead, CorrRankTotals& totals) const {
+    CORR_AVX2 uint64_t operator()(const int32_t* table, bool dense, uint32_t span, uint32_t t0,
+                                  uint32_t lag, uint64_t k, uint64_t ahead,
+                                  CorrRankTotals& totals) const {
         return dense ? SumRanks<true>(times, groupBits, table, span, t0, lag, k, ahead, totals)
                      : SumRanks<false>(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
@@ -157,12 +157,12 @@ struct LagSums {
 
 }  // namespace
 
-CORR_AVX2 void CorrRankTileAvx2(const uint32_t* times, const uint8_t* groupBits,
-                                const CorrCounts* counts, const uint64_t* starts,
-                                const uint8_t* groups, int m, const uint32_t* lags, int lagCount,
-                                uint64_t* pointer, CorrLaneSums* sums, int32_t* table) {
-    CorrRankTile(times, groupBits, counts, starts, groups, m, lags, lagCount, pointer, sums, table,
-                 LagSums{times, groupBits, table});
+CORR_AVX2 void CorrRankTilesAvx2(const uint32_t* times, const uint8_t* groupBits,
+                                 const CorrCounts* counts, const CorrRankTileJob* tiles,
+                                 int tileCount, const uint32_t* lags, int lagCount,
+                                 uint64_t* pointer) {
+    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer,
+                  LagSums{times, groupBits});
 }
 
 #endif

@@ -156,9 +156,9 @@ struct LagSums {
     static constexpr uint32_t kReach = kCorrRankNearReach;
     const uint32_t* times;
     const uint8_t* groupBits;
-    const int32_t* table;
-    CORR_AVX512 uint64_t operator()(bool dense, uint32_t span, uint32_t t0, uint32_t lag,
-                                    uint64_t k, uint64_t ahead, CorrRankTotals& totals) const {
+    CORR_AVX512 uint64_t operator()(const int32_t* table, bool dense, uint32_t span, uint32_t t0,
+                                    uint32_t lag, uint64_t k, uint64_t ahead,
+                                    CorrRankTotals& totals) const {
         return dense ? SumRanks<true>(times, groupBits, table, span, t0, lag, k, ahead, totals)
                      : SumRanks<false>(times, groupBits, table, span, t0, lag, k, ahead, totals);
     }
@@ -176,13 +176,12 @@ bool CorrRankAvx512Available() {
     return available;
 }
 
-CORR_AVX512 void CorrRankTileAvx512(const uint32_t* times, const uint8_t* groupBits,
-                                    const CorrCounts* counts, const uint64_t* starts,
-                                    const uint8_t* groups, int m, const uint32_t* lags,
-                                    int lagCount, uint64_t* pointer, CorrLaneSums* sums,
-                                    int32_t* table) {
-    CorrRankTile(times, groupBits, counts, starts, groups, m, lags, lagCount, pointer, sums, table,
-                 LagSums{times, groupBits, table});
+CORR_AVX512 void CorrRankTilesAvx512(const uint32_t* times, const uint8_t* groupBits,
+                                     const CorrCounts* counts, const CorrRankTileJob* tiles,
+                                     int tileCount, const uint32_t* lags, int lagCount,
+                                     uint64_t* pointer) {
+    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer,
+                  LagSums{times, groupBits});
 }
 
 #endif

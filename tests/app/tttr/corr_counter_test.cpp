@@ -141,6 +141,45 @@ TEST_P(CorrCounter, EveryWayOfCountingEqualsThePlainWalk) {
 
 constexpr uint32_t kNearWrap = 0xFFFFFFFFu - 400000;
 
+// Dense start photons of A before and after a burst of more than 2^32 / 1024 photons of
+// B at one time: for each lag the tile whose pointers pass the burst sums more than 2^32
+// and is counted in halves, also where its tiles are counted as a batch by ranks.
+TEST(CorrCounterBurst, TileBeyondThirtyTwoBitSumsIsCountedInHalves) {
+    CorrRing ring;
+    ASSERT_TRUE(ring.Allocate());
+    ring.Clear();
+    uint32_t lags[kCorrMaxLags];
+    double tau[kCorrMaxLags];
+    const int n = BuildCorrLagGrid(2, 1e-6, lags, tau);
+    CorrWindowTable table;
+    BuildCorrWindowTable(lags, n, table);
+    const CorrGrid grid{lags, n, lags[n - 1], &table};
+    uint32_t t = 1000;
+    std::vector<uint32_t> times;
+    std::vector<uint8_t> bits;
+    auto add = [&](uint32_t count, uint32_t step, uint8_t group) {
+        for (uint32_t c = 0; c < count; ++c, t += step) {
+            times.push_back(t);
+            bits.push_back(group);
+        }
+    };
+    add(30000, 1, 1);
+    add((1u << 22) + 100000, 0, 2);
+    add(lags[n - 1] + 30000, 1, 1);
+    ring.AddMany(times.data(), bits.data(), times.size(), 0);
+
+    CorrWorkerPool pool(3);
+    CorrGroupState plain, best, pooled;
+    const uint64_t stop = CorrCountGroupPlain(0, ring, grid, plain, 0);
+    ASSERT_GT(plain.starts, 50000u);
+    ASSERT_EQ(stop, CorrCountGroup(0, ring, grid, best, 0));
+    ExpectSameState(plain, best, n);
+    CorrCountOptions options;
+    options.pool = &pool;
+    ASSERT_EQ(stop, CorrCountGroup(0, ring, grid, pooled, 0, options));
+    ExpectSameState(plain, pooled, n);
+}
+
 // The feed's store of many photons at once leaves the ring exactly as one photon at a time
 // does: every slot (with the copies past the end and the end marker), the running counts,
 // the span and the wide gaps, across the ring's wrap, and moves the first photon still
