@@ -53,10 +53,12 @@ CORR_AVX2 inline __attribute__((always_inline)) void Flush(__m256i& inA, __m256i
 // Adds the table entries r to the sums of the photons in A and of those in B.
 CORR_AVX2 inline __attribute__((always_inline)) void Accumulate(__m256i r, __m256i bits,
                                                                 __m256i& inA, __m256i& inB) {
-    const __m256i ofA = _mm256_srai_epi32(_mm256_slli_epi32(bits, 31), 31);
-    const __m256i ofB = _mm256_srai_epi32(_mm256_slli_epi32(bits, 30), 31);
-    inA = _mm256_add_epi32(inA, _mm256_and_si256(r, ofA));
-    inB = _mm256_add_epi32(inB, _mm256_and_si256(r, ofB));
+    // The entries are positive: times the sign of a group's bit (0 or 1) they are added
+    // for the photons of the group and nothing for the others.
+    const __m256i ofA = _mm256_and_si256(bits, _mm256_set1_epi32(1));
+    const __m256i ofB = _mm256_srli_epi32(bits, 1);
+    inA = _mm256_add_epi32(inA, _mm256_sign_epi32(r, ofA));
+    inB = _mm256_add_epi32(inB, _mm256_sign_epi32(r, ofB));
 }
 
 // The table entries `at` on from `from`, for eight photons whose entries lie within eight.
