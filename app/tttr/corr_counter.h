@@ -26,7 +26,9 @@
 //    corr_rank_avx512.cpp where the processor has AVX-512); ranks cost so little per lag
 //    that it then lists partners only for the sparsest short lags. Tiles whose every lag
 //    is counted by ranks are counted in batches, lag by lag over the batch's tiles, so that
-//    neighbouring lags find much of their stretches of the ring still in the cache.
+//    neighbouring lags find much of their stretches of the ring still in the cache; runs
+//    of short lags whose windows overlap for the most part share one histogram of the
+//    photons by time instead (corr_rank_histogram.h).
 // As long as no two neighbouring photons lie 2^30 units or more apart and the photons of
 // a pass span less than 2^31 units, every difference it looks at is below 2^31, which
 // lets it compare signed; otherwise (a long dark stretch in fine units, or times fed out

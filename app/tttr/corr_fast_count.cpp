@@ -128,6 +128,7 @@ struct RankScratch {
     std::vector<uint8_t> groups;
     std::vector<CorrLaneSums> sums;
     std::vector<uint64_t> pointers;
+    std::vector<uint32_t> histogram;
 
     int32_t* Tables() {
         const auto at = (reinterpret_cast<uintptr_t>(tables.data()) + 63) & ~uintptr_t{63};
@@ -145,6 +146,7 @@ RankScratch* ThreadRankScratch() {
             scratch.sums.resize(size_t{kCorrRankMaxBatch} * kCorrMaxLags);
             scratch.pointers.resize(size_t{kCorrRankMaxBatch} * kCorrMaxLags);
             scratch.tables.resize(2 * size_t{kCorrRankTableSize} + 64);
+            scratch.histogram.resize(kCorrRankHistogramScratch);
         } catch (const std::bad_alloc&) {
             scratch = RankScratch{};
             return nullptr;
@@ -155,14 +157,14 @@ RankScratch* ThreadRankScratch() {
 
 // Counts lags `from` on of the tiles by ranks (pointer: as CorrRankTiles').
 void CountRankTiles(const Pass& p, const CorrRankTileJob* tiles, int count, int from,
-                    uint64_t* pointer) {
+                    uint64_t* pointer, uint32_t* histogram) {
 #if defined(TS770_CORR_X86)
     const CorrGrid& g = *p.grid;
     const auto kernel = p.wideRanks ? CorrRankTilesAvx512 : CorrRankTilesAvx2;
     kernel(p.ring->Times(), p.ring->GroupBits(), p.ring->Counts(), tiles, count, g.lags + from,
-           g.count - from, pointer + from);
+           g.count - from, pointer + from, histogram);
 #else
-    (void)p, (void)tiles, (void)count, (void)from, (void)pointer;
+    (void)p, (void)tiles, (void)count, (void)from, (void)pointer, (void)histogram;
 #endif
 }
 
@@ -172,7 +174,7 @@ bool CountByRanks(const Pass& p, const uint64_t* starts, const uint8_t* groups, 
     RankScratch* scratch = ranks ? ThreadRankScratch() : nullptr;
     if (scratch == nullptr) return false;
     const CorrRankTileJob tile{starts, groups, m, scratch->Tables(), sums + from, pointer + from};
-    CountRankTiles(p, &tile, 1, from, pointer);
+    CountRankTiles(p, &tile, 1, from, pointer, scratch->histogram.data());
     return true;
 }
 
@@ -358,7 +360,7 @@ void CountBatch(const Pass& p, RankBatch& batch, int& walkedFrom, Stretch& r) {
     FindListedPointers(p, batch.tiles[0].starts, 0, walkedFrom, r);
     uint64_t before[kCorrMaxLags];
     std::copy(r.pointer, r.pointer + g.count, before);
-    CountRankTiles(p, batch.tiles, batch.count, 0, r.pointer);
+    CountRankTiles(p, batch.tiles, batch.count, 0, r.pointer, batch.scratch->histogram.data());
     uint64_t wide[kCorrMaxLags][4];
     for (int i = 0; i < batch.count; ++i) {
         const CorrRankTileJob& t = batch.tiles[i];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "corr_rank_histogram.h"
 #include "corr_walk.h"
 
 inline constexpr int kCorrRankMaxStarts = 1024;         // start photons per tile
@@ -57,6 +58,7 @@ struct TileFacts {
     uint32_t t0, span;
     uint32_t startsOf[2];
     bool dense;
+    double density;  // photons per unit
 };
 
 // table[x] = start photons (A low, B high) earlier than t0 + x, x = 0 .. span + 1:
@@ -90,6 +92,7 @@ inline __attribute__((always_inline)) TileFacts FillTable(const uint32_t* times,
     table[f.span + 1] = earlier;
     const uint64_t photons = starts[m - 1] - starts[0] + 1;
     f.dense = 2ull * kStep * f.span <= uint64_t{kReach} * photons;
+    f.density = static_cast<double>(photons) / (f.span + 1.0);
     return f;
 }
 
@@ -105,10 +108,13 @@ template <class SumRanks>
 inline __attribute__((always_inline)) void CorrRankTiles(
     const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
     const CorrRankTileJob* tiles, int tileCount, const uint32_t* lags, int lagCount,
-    uint64_t* pointer, SumRanks sumRanks) {
+    uint64_t* pointer, uint32_t* histogram, SumRanks sumRanks) {
     corr_rank::TileFacts facts[kCorrRankMaxBatch];
-    for (int i = 0; i < tileCount; ++i)
+    uint32_t widest = 0;
+    for (int i = 0; i < tileCount; ++i) {
         facts[i] = corr_rank::FillTable<SumRanks::kStep, SumRanks::kReach>(times, tiles[i]);
+        widest = facts[i].span > widest ? facts[i].span : widest;
+    }
 
     // The sums of a lag need the running counts at its pointers, a line of the ring for
     // each: fetched when the lag ends on a tile and read when the next lag has ended too.
@@ -123,48 +129,72 @@ inline __attribute__((always_inline)) void CorrRankTiles(
             sums.n[3] += startsOf[1] * c.n[1];
         }
     };
-    for (int q = 0; q < lagCount; ++q) {
-        const uint32_t lag = lags[q];
-        // Each lag reads a stretch of the ring of its own: fetch the start of the next.
-        if (q + 1 < lagCount) {
-            const uint32_t from = static_cast<uint32_t>(pointer[q + 1]) & kCorrRingMask;
-            for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
-            __builtin_prefetch(groupBits + from);
+    int counted = 0;  // lags whose counts are added
+    for (int q = 0; q < lagCount;) {
+        // Runs of close lags by histograms (see corr_rank_histogram.h).
+        const int runEnd = histogram == nullptr
+                               ? q
+                               : corr_rank::HistogramRunEnd(lags, q, lagCount, widest,
+                                                            facts[0].density, SumRanks::kCost);
+        if (runEnd > q) {
+            for (int i = 0; i < tileCount; ++i) {
+                const corr_rank::TileFacts& f = facts[i];
+                const uint64_t k = i > 0 ? tiles[i - 1].pointer[q] : pointer[q];
+                corr_rank::HistogramLags<SumRanks::kStep>(
+                    times, groupBits, tiles[i].table, f.t0, f.span, lags + q, runEnd - q, k,
+                    histogram, tiles[i].pointer + q, tiles[i].sums + q);
+            }
+            for (int r = q; r < runEnd; ++r) {
+                pointer[r] = tiles[tileCount - 1].pointer[r];
+                for (int i = 0; i < tileCount; ++i)
+                    __builtin_prefetch(counts + (tiles[i].pointer[r] & kCorrRingMask));
+            }
+            q = runEnd;
+        } else {
+            const uint32_t lag = lags[q];
+            // Each lag reads a stretch of the ring of its own: fetch the start of the next.
+            if (q + 1 < lagCount) {
+                const uint32_t from = static_cast<uint32_t>(pointer[q + 1]) & kCorrRingMask;
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(times + from + 16 * line);
+                __builtin_prefetch(groupBits + from);
+            }
+            uint64_t k = pointer[q];
+            // While it reads its own stretch the lag fetches the next lag's, as far on in it
+            // (the next lag's pointer lies about that far from this one's).
+            const uint64_t ahead = q + 1 < lagCount ? pointer[q + 1] - k : 0;
+            for (int i = 0; i < tileCount; ++i) {
+                const corr_rank::TileFacts& f = facts[i];
+                // k0: the pointer moves on from the previous start photon's to the first's.
+                while (static_cast<int32_t>(times[k & kCorrRingMask] - f.t0) <=
+                       static_cast<int32_t>(lag))
+                    ++k;
+                CorrRankTotals t;
+                k = sumRanks(tiles[i].table, f.dense, f.span, f.t0, lag, k, ahead, t);
+                tiles[i].pointer[q] = k;
+                __builtin_prefetch(counts + (k & kCorrRingMask));
+                CorrLaneSums& sums = tiles[i].sums[q];
+                sums.n[0] = 0u - t.aLow;
+                sums.n[1] = 0u - t.bLow;
+                sums.n[2] = 0u - t.aHigh;
+                sums.n[3] = 0u - t.bHigh;
+            }
+            pointer[q] = k;
+            ++q;
         }
-        uint64_t k = pointer[q];
-        // While it reads its own stretch the lag fetches the next lag's, as far on in it
-        // (the next lag's pointer lies about that far from this one's).
-        const uint64_t ahead = q + 1 < lagCount ? pointer[q + 1] - k : 0;
-        for (int i = 0; i < tileCount; ++i) {
-            const corr_rank::TileFacts& f = facts[i];
-            // k0: the pointer moves on from the previous start photon's to the first's.
-            while (static_cast<int32_t>(times[k & kCorrRingMask] - f.t0) <=
-                   static_cast<int32_t>(lag))
-                ++k;
-            CorrRankTotals t;
-            k = sumRanks(tiles[i].table, f.dense, f.span, f.t0, lag, k, ahead, t);
-            tiles[i].pointer[q] = k;
-            __builtin_prefetch(counts + (k & kCorrRingMask));
-            CorrLaneSums& sums = tiles[i].sums[q];
-            sums.n[0] = 0u - t.aLow;
-            sums.n[1] = 0u - t.bLow;
-            sums.n[2] = 0u - t.aHigh;
-            sums.n[3] = 0u - t.bHigh;
-        }
-        pointer[q] = k;
-        if (q > 0) addCounts(q - 1);
+        for (; counted < q - 1; ++counted) addCounts(counted);
     }
-    if (lagCount > 0) addCounts(lagCount - 1);
+    for (; counted < lagCount; ++counted) addCounts(counted);
 }
 
 #if defined(TS770_CORR_X86)
 // groupBits: the ring's group bits per slot; at most kCorrRankMaxBatch tiles.
+// histogram: kCorrRankHistogramScratch entries of scratch (null: no lags by histograms).
 void CorrRankTilesAvx2(const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
                        const CorrRankTileJob* tiles, int tileCount, const uint32_t* lags,
-                       int lagCount, uint64_t* pointer);
+                       int lagCount, uint64_t* pointer, uint32_t* histogram);
 // The same with AVX-512 (16 photons a step), for processors that have it.
 bool CorrRankAvx512Available();
 void CorrRankTilesAvx512(const uint32_t* times, const uint8_t* groupBits, const CorrCounts* counts,
                          const CorrRankTileJob* tiles, int tileCount, const uint32_t* lags,
-                         int lagCount, uint64_t* pointer);
+                         int lagCount, uint64_t* pointer, uint32_t* histogram);
 #endif

@@ -145,6 +145,8 @@ CORR_AVX2 inline __attribute__((always_inline)) uint64_t SumRanks(
 
 // One call per lag (a lambda would not be compiled for AVX2).
 struct LagSums {
+    // Instructions per photon and lag of dense steps (about).
+    static constexpr double kCost = 3.75;
     static constexpr int kStep = 8;
     static constexpr uint32_t kReach = 8;
     const uint32_t* times;
@@ -162,8 +164,8 @@ struct LagSums {
 CORR_AVX2 void CorrRankTilesAvx2(const uint32_t* times, const uint8_t* groupBits,
                                  const CorrCounts* counts, const CorrRankTileJob* tiles,
                                  int tileCount, const uint32_t* lags, int lagCount,
-                                 uint64_t* pointer) {
-    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer,
+                                 uint64_t* pointer, uint32_t* histogram) {
+    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer, histogram,
                   LagSums{times, groupBits});
 }
 

@@ -152,6 +152,8 @@ CORR_AVX512 inline __attribute__((always_inline)) uint64_t SumRanks(
 }
 
 struct LagSums {
+    // Instructions per photon and lag of dense steps (about).
+    static constexpr double kCost = 2.1;
     static constexpr int kStep = 16;
     static constexpr uint32_t kReach = kCorrRankNearReach;
     const uint32_t* times;
@@ -179,8 +181,8 @@ bool CorrRankAvx512Available() {
 CORR_AVX512 void CorrRankTilesAvx512(const uint32_t* times, const uint8_t* groupBits,
                                      const CorrCounts* counts, const CorrRankTileJob* tiles,
                                      int tileCount, const uint32_t* lags, int lagCount,
-                                     uint64_t* pointer) {
-    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer,
+                                     uint64_t* pointer, uint32_t* histogram) {
+    CorrRankTiles(times, groupBits, counts, tiles, tileCount, lags, lagCount, pointer, histogram,
                   LagSums{times, groupBits});
 }
 
