@@ -130,12 +130,18 @@ inline __attribute__((always_inline)) void CorrRankTiles(
         }
     };
     int counted = 0;  // lags whose counts are added
+    // Runs of close lags by histograms (see corr_rank_histogram.h), looked for up to the
+    // first lag that is a half span or more from the next: the lags lie ever farther apart,
+    // and a run of those never pays.
+    int runsUpTo = histogram != nullptr && widest < kCorrRankHistogramUnits ? lagCount : 0;
     for (int q = 0; q < lagCount;) {
-        // Runs of close lags by histograms (see corr_rank_histogram.h).
-        const int runEnd = histogram == nullptr
-                               ? q
-                               : corr_rank::HistogramRunEnd(lags, q, lagCount, widest,
-                                                            facts[0].density, SumRanks::kCost);
+        int runEnd = q;
+        if (q < runsUpTo) {
+            runEnd = corr_rank::HistogramRunEnd(lags, q, lagCount, widest, facts[0].density,
+                                                SumRanks::kCost);
+            if (runEnd == q && q + 1 < lagCount && lags[q + 1] - lags[q] >= widest / 2)
+                runsUpTo = q;
+        }
         if (runEnd > q) {
             for (int i = 0; i < tileCount; ++i) {
                 const corr_rank::TileFacts& f = facts[i];
