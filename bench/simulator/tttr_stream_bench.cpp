@@ -57,17 +57,21 @@ BENCHMARK(BM_GeneratorFill)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 // record made anew from the seeded sources, a slice of counting time at a time, on one
 // core. Cases: T2 with the 80 MHz sync recorded (divider 1) and two inputs at 4 MHz;
 // T3 at 80 MHz with both inputs at 45 MHz (a decay after each sync); T2 without sync
-// with both inputs at 40 MHz (Poisson) and markers; T3 with the event filter on.
+// with both inputs at 40 MHz (Poisson) and markers; T3 with the event filter on; and the
+// instrument's top rate with the program's default filter (both inputs used, none passed,
+// 1000 ps, more than one). Timed by the wall clock: the sources make their events ahead
+// on a thread of their own.
 struct StreamCase {
     int mode;
     bool syncRecorded;
     double channelHz;
-    bool filter;
+    uint32_t filterRange;  // base units; 0: no filter
 };
-constexpr StreamCase kStreamCases[] = {{2, true, 4e6, false},
-                                       {3, false, 45e6, false},
-                                       {2, false, 40e6, false},
-                                       {3, false, 45e6, true}};
+constexpr StreamCase kStreamCases[] = {{2, true, 4e6, 0},
+                                       {3, false, 45e6, 0},
+                                       {2, false, 40e6, 0},
+                                       {3, false, 45e6, 400},
+                                       {3, false, 42.5e6, 200}};
 
 void BM_GeneratorStream(benchmark::State& state) {
     const StreamCase& c = kStreamCases[state.range(0)];
@@ -77,9 +81,9 @@ void BM_GeneratorStream(benchmark::State& state) {
         const uint8_t word[4] = {0, 1, 0, 0};  // channel enable, selector 0 (sync), on
         inst.ControlOut(0xE3, 0x25C, 0, word, 4);
     }
-    if (c.filter) {  // both inputs, a coincidence within 2 ns passes
-        for (uint32_t word :
-             {0x10000001u, 0x20000190u, 0x30000001u, 0x40000000u, 0x50000003u, 0xF0000000u})
+    if (c.filterRange > 0) {  // both inputs, a coincidence within the range passes
+        for (uint32_t word : {0x10000001u, 0x20000000u | c.filterRange, 0x30000001u,
+                              0x40000000u, 0x50000003u, 0xF0000000u})
             control->FilterCommand(word);
     }
     control->MarkerCommand(0xF00 | 0xF000);  // every marker, rising edges
@@ -90,6 +94,7 @@ void BM_GeneratorStream(benchmark::State& state) {
     if (c.mode == 2 && !c.syncRecorded) o.syncHz = 0;  // no sync: Poisson photons
     sim::TttrGenerator gen(control, o);
     gen.BeginRun(Context(c.mode));
+    const double loadBefore = LoadAverage1();
     std::vector<uint32_t> buffer(TTREADMAX);
     int64_t records = 0;
     double untilNs = 0;
@@ -113,8 +118,10 @@ void BM_GeneratorStream(benchmark::State& state) {
     state.counters["events_in"] = benchmark::Counter(in, benchmark::Counter::kIsRate);
     state.counters["in_x85M"] = benchmark::Counter(in / kTopRate, benchmark::Counter::kIsRate);
     state.counters["reference_85M"] = kTopRate;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = LoadAverage1();
 }
-BENCHMARK(BM_GeneratorStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratorStream)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The emulated instrument's record-making thread as ts770-emulate runs it, with its
 // default delay, decays and markers, a block of 64 Ki records at a time as its maker
