@@ -20,6 +20,48 @@ uint64_t SliceEnd(uint64_t doneUnits, uint64_t sliceUnits, uint64_t endUnits) {
     return std::min(endUnits, doneUnits + sliceUnits);
 }
 
+// `events` (in time order) into `work` (in time order); markers at one time become one
+// event with their bits together, as the sources put them.
+void MergeEvents(RawBuffer<uint64_t>& work, const RawBuffer<uint64_t>& events,
+                 RawBuffer<uint64_t>& scratch) {
+    const uint64_t* b = events.Data();
+    const uint64_t* const bEnd = b + events.Size();
+    if (b == bEnd) return;
+    if (work.Empty() || event_key::Time(*b) > event_key::Time(work[work.Size() - 1])) {
+        std::memcpy(work.Room(events.Size()), b, events.Size() * sizeof(uint64_t));
+        work.Resize(work.Size() + events.Size());
+        return;
+    }
+    scratch.Resize(work.Size() + events.Size());
+    const uint64_t* a = work.Data();
+    const uint64_t* const aEnd = a + work.Size();
+    uint64_t* out = scratch.Data();
+    while (a != aEnd && b != bEnd) {
+        if (event_key::Time(*a) == event_key::Time(*b) &&
+            event_key::Code(*a) > event_key::kMarker && event_key::Code(*b) > event_key::kMarker) {
+            *out++ = *a++ | *b++;
+        } else {
+            *out++ = *b < *a ? *b++ : *a++;
+        }
+    }
+    while (a != aEnd) *out++ = *a++;
+    while (b != bEnd) *out++ = *b++;
+    scratch.CommitTo(out);
+    std::swap(work, scratch);
+}
+
+void CopyInto(RawBuffer<uint64_t>& to, const RawBuffer<uint64_t>& from) {
+    to.Resize(from.Size());
+    if (from.Size() > 0) std::memcpy(to.Data(), from.Data(), from.Size() * sizeof(uint64_t));
+}
+
+void EraseBefore(RawBuffer<uint64_t>& work, uint64_t units) {
+    const uint64_t* begin = work.Data();
+    const uint64_t* end = begin + work.Size();
+    work.EraseFront(static_cast<size_t>(
+        std::lower_bound(begin, end, event_key::Make(units, 0)) - begin));
+}
+
 }  // namespace
 
 TttrGenerator::TttrGenerator(std::shared_ptr<TttrControl> control,
@@ -30,6 +72,7 @@ TttrGenerator::TttrGenerator(std::shared_ptr<TttrControl> control,
 
 void TttrGenerator::SetOptions(const TttrGeneratorOptions& options) {
     std::lock_guard<std::mutex> lock(mutex_);
+    StopAhead(run_);
     options_ = options;
     scripted_ = options.markerPulses;
     std::stable_sort(
@@ -68,6 +111,7 @@ void TttrGenerator::BeginRun(const RunContext& run) {
     // the engine's start handler already holds on this thread.
     const TttrSettings settings = control_ ? control_->Snapshot() : TttrSettings{};
     std::lock_guard<std::mutex> lock(mutex_);
+    StopAhead(run_);
     mode_ = run.modeCode;
     baseResPs_ = run.baseResolutionPs > 0 ? run.baseResolutionPs : 5;
     channels_ = run.channels;
@@ -134,6 +178,9 @@ void TttrGenerator::StartState(RunState& s) const {
     s.doneUnits = 0;
     s.records = 0;
     s.work.Clear();
+    s.producedUnits = 0;
+    s.sourcesFrom = 0;
+    s.workBefore.Clear();
 }
 
 size_t TttrGenerator::MakeSlice(RunState& s, uint64_t endUnits) const {
@@ -142,6 +189,37 @@ size_t TttrGenerator::MakeSlice(RunState& s, uint64_t endUnits) const {
     const uint64_t* begin = s.work.Data();
     const uint64_t* end = begin + s.work.Size();
     return static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(endUnits, 0)) - begin);
+}
+
+size_t TttrGenerator::MakeSliceAhead(RunState& s, uint64_t endUnits) {
+    if (!ahead_.Running()) {
+        ahead_.Start(s.sources, s.doneUnits, sliceUnits_);
+        s.producedUnits = s.sourcesFrom = s.doneUnits;
+        CopyInto(s.workBefore, s.work);
+    }
+    while (s.producedUnits < endUnits) {
+        std::unique_ptr<SourceAhead::Slice> slice = ahead_.Take();
+        CopyInto(s.workBefore, s.work);
+        std::swap(s.sources, slice->before);
+        s.sourcesFrom = slice->from;
+        MergeEvents(s.work, slice->events, merged_);
+        s.producedUnits = slice->to;
+        ahead_.Recycle(std::move(slice));
+    }
+    const uint64_t* begin = s.work.Data();
+    const uint64_t* end = begin + s.work.Size();
+    return static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(endUnits, 0)) - begin);
+}
+
+// The sources and the events not yet due as if every slice up to s.doneUnits had been
+// made here: the last slice taken is made again from its start, up to s.doneUnits.
+void TttrGenerator::StopAhead(RunState& s) {
+    if (!ahead_.Running()) return;
+    ahead_.Stop();
+    std::swap(s.work, s.workBefore);
+    if (s.sourcesFrom < s.doneUnits) s.sources.Produce(s.sourcesFrom, s.doneUnits, s.work);
+    EraseBefore(s.work, s.doneUnits);
+    s.producedUnits = s.sourcesFrom = s.doneUnits;
 }
 
 size_t TttrGenerator::WriteSlice(RunState& s, size_t due, uint64_t endUnits, uint32_t* out) const {
@@ -177,6 +255,7 @@ void TttrGenerator::Generate(double durationNs, std::vector<uint32_t>& out) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!Active() || durationNs <= 0) return;
+        StopAhead(run_);
         run_.nowPs += durationNs * 1000.0;
         RunUntil(run_, Units(run_.nowPs), out);
         counts = WithSyncCount(run_.pipe.Counts(), run_.nowPs / 1000.0);
@@ -206,7 +285,7 @@ size_t TttrGenerator::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
             break;
         }
         const uint64_t end = SliceEnd(run_.doneUnits, sliceUnits_, until);
-        const size_t due = MakeSlice(run_, end);
+        const size_t due = MakeSliceAhead(run_, end);
         const size_t bound = run_.pipe.Bound(due, end);
         if (maxRecords - done >= bound) {
             done += WriteSlice(run_, due, end, out + done);
@@ -230,10 +309,8 @@ void TttrGenerator::SkipTo(double ns) {
     const uint64_t to = Units(ns * 1000.0);
     if (to <= run_.doneUnits) return;
     RunState& s = run_;
-    const uint64_t* begin = s.work.Data();
-    const uint64_t* end = begin + s.work.Size();
-    s.work.EraseFront(
-        static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(to, 0)) - begin));
+    StopAhead(s);
+    EraseBefore(s.work, to);
     s.sources.SkipTo(to);
     s.pipe.SkipTo(to);
     s.doneUnits = to;

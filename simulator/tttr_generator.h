@@ -14,8 +14,10 @@
 // Timed (Generate) and streamed (Stream) the records follow the counting time exactly:
 // one stream per run, reproducible from the seed, made a bounded slice of time at a
 // time straight into the caller's buffer (tttr_sources.h makes the events in time
-// order, tttr_pipeline.h turns them into records), fast enough for the instrument's top
-// rate on one core. At full speed (Fill) records are copied from one precomputed block
+// order, tttr_pipeline.h turns them into records). Streamed, the sources make their
+// events a few slices ahead on a thread of their own (source_ahead.h) while the record
+// path works on the current slice: the same records, with room to spare at the
+// instrument's top rate with the event filter on. At full speed (Fill) records are copied from one precomputed block
 // per run, a whole number of overflow periods long, so that the block repeated is still
 // a valid, ever-growing stream.
 
@@ -27,6 +29,7 @@
 #include "fast_random.h"
 #include "measurement_engine.h"
 #include "raw_buffer.h"
+#include "source_ahead.h"
 #include "tttr_control.h"
 #include "tttr_pipeline.h"
 #include "tttr_sources.h"
@@ -75,6 +78,11 @@ class TttrGenerator : public EventSource {
         uint64_t doneUnits = 0;    // every event before this time has passed the pipeline
         uint64_t records = 0;      // records written
         RawBuffer<uint64_t> work;  // events made and not yet due, in time order
+        // Streamed with the sources ahead: the events are made up to producedUnits;
+        // `sources` are as they were at sourcesFrom, `work` was workBefore there.
+        uint64_t producedUnits = 0;
+        uint64_t sourcesFrom = 0;
+        RawBuffer<uint64_t> workBefore;
     };
 
     bool Active() const { return mode_ == 2 || mode_ == 3; }
@@ -85,6 +93,10 @@ class TttrGenerator : public EventSource {
     size_t MakeSlice(RunState& s, uint64_t endUnits) const;
     // Their records into `out`, which has room for s.pipe.Bound(due, endUnits); the
     // slice is done. Returns how many records.
+    // As MakeSlice, with the events made ahead on the sources' own thread.
+    size_t MakeSliceAhead(RunState& s, uint64_t endUnits);
+    // Drops what was made ahead and brings s.sources and s.work to s.doneUnits.
+    void StopAhead(RunState& s);
     size_t WriteSlice(RunState& s, size_t due, uint64_t endUnits, uint32_t* out) const;
     void RunUntil(RunState& s, uint64_t endUnits, std::vector<uint32_t>& out) const;
     uint64_t Units(double ps) const;
@@ -114,7 +126,9 @@ class TttrGenerator : public EventSource {
     FilterCounts blockCounts_;
     // The streamed run: records made and not yet handed out.
     RawBuffer<uint32_t> streamBuffer_;
+    RawBuffer<uint64_t> merged_;  // scratch for merging a slice made ahead
     size_t streamPos_ = 0;
+    SourceAhead ahead_;  // last: its thread ends first
 };
 
 }  // namespace sim
