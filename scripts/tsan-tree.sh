@@ -3,7 +3,8 @@
 # (build/tsan: only their test programs are built):
 #   - the recording engine: its threads, ring, stop and correlator feed;
 #   - the correlator's engine and counting: the worker pool, the compute pass, the feeds;
-#   - the library's initialisation, whose rate reads race a re-initialisation.
+#   - the library's initialisation, whose rate reads race a re-initialisation;
+#   - the simulator's streamed records, whose events its sources make on a thread ahead.
 #
 #   bash scripts/tsan-tree.sh                  every test program below
 #   bash scripts/tsan-tree.sh test_corr_counter  only the named ones
@@ -23,11 +24,13 @@ declare -A filters=(
   [test_correlator_engine]='*'
   [test_corr_counter]='*'
   [test_device_open_init]='Initialize.*'
+  [test_sim_tttr]='Rates/TttrSourcesAhead.*'
 )
 if [ $# -gt 0 ]; then
   programs=("$@")
 else
-  programs=(test_tttr_recorder test_correlator_engine test_corr_counter test_device_open_init)
+  programs=(test_tttr_recorder test_correlator_engine test_corr_counter test_device_open_init
+    test_sim_tttr)
 fi
 for program in "${programs[@]}"; do
   if [ -z "${filters[$program]:-}" ]; then

@@ -55,11 +55,15 @@ void CopyInto(RawBuffer<uint64_t>& to, const RawBuffer<uint64_t>& from) {
     if (from.Size() > 0) std::memcpy(to.Data(), from.Data(), from.Size() * sizeof(uint64_t));
 }
 
-void EraseBefore(RawBuffer<uint64_t>& work, uint64_t units) {
+// How many of the events (in time order) lie before `units`.
+size_t CountBefore(const RawBuffer<uint64_t>& work, uint64_t units) {
     const uint64_t* begin = work.Data();
     const uint64_t* end = begin + work.Size();
-    work.EraseFront(static_cast<size_t>(
-        std::lower_bound(begin, end, event_key::Make(units, 0)) - begin));
+    return static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(units, 0)) - begin);
+}
+
+void EraseBefore(RawBuffer<uint64_t>& work, uint64_t units) {
+    work.EraseFront(CountBefore(work, units));
 }
 
 }  // namespace
@@ -186,9 +190,7 @@ void TttrGenerator::StartState(RunState& s) const {
 size_t TttrGenerator::MakeSlice(RunState& s, uint64_t endUnits) const {
     endUnits = std::min(endUnits, s.doneUnits + sliceUnits_);
     s.sources.Produce(s.doneUnits, endUnits, s.work);
-    const uint64_t* begin = s.work.Data();
-    const uint64_t* end = begin + s.work.Size();
-    return static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(endUnits, 0)) - begin);
+    return CountBefore(s.work, endUnits);
 }
 
 size_t TttrGenerator::MakeSliceAhead(RunState& s, uint64_t endUnits) {
@@ -206,9 +208,7 @@ size_t TttrGenerator::MakeSliceAhead(RunState& s, uint64_t endUnits) {
         s.producedUnits = slice->to;
         ahead_.Recycle(std::move(slice));
     }
-    const uint64_t* begin = s.work.Data();
-    const uint64_t* end = begin + s.work.Size();
-    return static_cast<size_t>(std::lower_bound(begin, end, event_key::Make(endUnits, 0)) - begin);
+    return CountBefore(s.work, endUnits);
 }
 
 // The sources and the events not yet due as if every slice up to s.doneUnits had been
