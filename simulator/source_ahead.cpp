@@ -26,8 +26,8 @@ void SourceAhead::Loop() {
             }
             if (stop_) return;
             if (!spare_.empty()) {
-                slice = std::move(spare_.back());
-                spare_.pop_back();
+                slice = std::move(spare_.front());
+                spare_.pop_front();
             }
         }
         if (!slice) slice = std::make_unique<Slice>();

@@ -53,7 +53,7 @@ class SourceAhead {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::unique_ptr<Slice>> ready_;
-    std::vector<std::unique_ptr<Slice>> spare_;
+    std::deque<std::unique_ptr<Slice>> spare_;
     bool stop_ = false;
     bool makerWaits_ = false;
     bool takerWaits_ = false;

@@ -285,7 +285,7 @@ size_t TttrGenerator::Stream(double untilNs, uint32_t* out, size_t maxRecords) {
             break;
         }
         const uint64_t end = SliceEnd(run_.doneUnits, sliceUnits_, until);
-        const size_t due = MakeSliceAhead(run_, end);
+        const size_t due = AheadPays() ? MakeSliceAhead(run_, end) : MakeSlice(run_, end);
         const size_t bound = run_.pipe.Bound(due, end);
         if (maxRecords - done >= bound) {
             done += WriteSlice(run_, due, end, out + done);

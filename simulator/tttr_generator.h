@@ -14,10 +14,10 @@
 // Timed (Generate) and streamed (Stream) the records follow the counting time exactly:
 // one stream per run, reproducible from the seed, made a bounded slice of time at a
 // time straight into the caller's buffer (tttr_sources.h makes the events in time
-// order, tttr_pipeline.h turns them into records). Streamed, the sources make their
-// events a few slices ahead on a thread of their own (source_ahead.h) while the record
-// path works on the current slice: the same records, with room to spare at the
-// instrument's top rate with the event filter on. At full speed (Fill) records are copied from one precomputed block
+// order, tttr_pipeline.h turns them into records). Streamed with the event filter on,
+// the sources make their events a few slices ahead on a thread of their own
+// (source_ahead.h) while the record path filters the current slice: the same records,
+// with room to spare at the instrument's top rate. At full speed (Fill) records are copied from one precomputed block
 // per run, a whole number of overflow periods long, so that the block repeated is still
 // a valid, ever-growing stream.
 
@@ -86,6 +86,9 @@ class TttrGenerator : public EventSource {
     };
 
     bool Active() const { return mode_ == 2 || mode_ == 3; }
+    // Events made ahead on a thread of their own pay where the record path filters them;
+    // otherwise handing them over between cores costs more than making them here.
+    bool AheadPays() const { return config_.filterEnabled || config_.testMode; }
     void Derive();
     void StartState(RunState& s) const;
     // The events of the next slice up to endUnits at most; returns how many are due,

@@ -59,8 +59,8 @@ BENCHMARK(BM_GeneratorFill)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 // T3 at 80 MHz with both inputs at 45 MHz (a decay after each sync); T2 without sync
 // with both inputs at 40 MHz (Poisson) and markers; T3 with the event filter on; and the
 // instrument's top rate with the program's default filter (both inputs used, none passed,
-// 1000 ps, more than one). Timed by the wall clock: the sources make their events ahead
-// on a thread of their own.
+// 1000 ps, more than one). Timed by the wall clock: with the filter on, the sources make
+// their events ahead on a thread of their own.
 struct StreamCase {
     int mode;
     bool syncRecorded;

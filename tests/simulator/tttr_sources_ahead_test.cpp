@@ -1,7 +1,7 @@
-// Streamed records whose events the sources make ahead on their own thread: the same
-// records as the timed generation of the run, at the instrument's top rate with the event
-// filter on, across FIFO-overflow skips (also within a slice the sources made ahead) and
-// new runs.
+// Streamed records whose events the sources make ahead on their own thread (with the
+// event filter on): the same records as the timed generation of the run, at the
+// instrument's top rate, across FIFO-overflow skips (also within a slice the sources
+// made ahead), new runs and new options; and without the filter, made in one thread.
 
 #include <gtest/gtest.h>
 
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rates, TttrSourcesAhead,
     ::testing::Values(AheadCase{"T3TopRateFiltered", 3, 80e6, 42.5e6, true, 0},
                       AheadCase{"T3TopRateUnfiltered", 3, 80e6, 42.5e6, false, 0},
-                      AheadCase{"T2WithMarkers", 2, 20e6, 4e6, false, 2e6},
-                      AheadCase{"T2MarkerEdgesTogether", 2, 20e6, 4e6, false, 0, true}),
+                      AheadCase{"T2FilteredWithMarkers", 2, 20e6, 15e6, true, 2e6},
+                      AheadCase{"T2FilteredMarkerEdgesTogether", 2, 20e6, 15e6, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
