@@ -139,6 +139,28 @@ int64_t FileBytes(const std::string& path) {
     return (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
+// After a run that did not end well: every file the recording left under its name
+// ("default*": the file, or an unfinished one that was never put in place), with its
+// size, so that the output tells what happened to the file; then they are deleted, so
+// that the next runs find the disk as before.
+std::string LeftFilesRemoved(const std::string& folder) {
+    std::string listed;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\default*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return "none";
+    do {
+        const int64_t bytes =
+            (static_cast<int64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        char line[400];
+        std::snprintf(line, sizeof line, "%s%s %.3f GB", listed.empty() ? "" : ", ",
+                      found.cFileName, bytes / 1e9);
+        listed += line;
+        DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return listed;
+}
+
 // The dialog's "Elapsed Time" read-out ("h:mm:ss") in seconds; -1 when unreadable.
 int ReadoutSeconds(const std::string& text) {
     int h = 0, m = 0, s = 0;
@@ -185,7 +207,10 @@ bool RecordOnce(HWND dialog, DWORD pid, const Options& o, int number) {
         bytes / 1e9, wall, ended ? "" : " (NOT ENDED)", load.c_str(), Load().c_str());
     std::fflush(stdout);
     DeleteFileA(file.c_str());
-    return ended && boxes.empty() && stopSeconds >= o.seconds;
+    const bool completed = ended && boxes.empty() && stopSeconds >= o.seconds;
+    if (!completed)
+        std::printf("run %d: files left: %s\n", number, LeftFilesRemoved(o.folder).c_str());
+    return completed;
 }
 
 // The program up to its main window, the dialog open in the mode asked, ready to start.
