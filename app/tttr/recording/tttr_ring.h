@@ -1,16 +1,14 @@
 #pragma once
-// The record ring of a time-tagged recording: the memory of 256 blocks of TTREADMAX
-// records, 1 GiB, about 3 s of the instrument's top rate. Half of that is not margin
-// enough when another program writes to the same disk: the file's writes then fall
-// behind by a second and more. The measuring thread reads the instrument straight into
-// the ring, where a whole TTREADMAX read has room, and commits what it read; the writing
-// thread takes the reads in order and writes each to the file outside the lock. The
-// reads are packed one after the other, not one to a block: at the top rate a read
-// returns a few milliseconds of records, a quarter of a block, and a ring of one read
-// per block would hold under a second instead of the 3 s its memory holds. One lock
-// guards where the reads lie; their records need none, because a read belongs to one
-// thread at a time (the one the writing thread took stays its own until it asks for the
-// next). The first read goes one block into the memory.
+// The record ring of a time-tagged recording: the memory of 128 blocks of TTREADMAX
+// records. The measuring thread reads the instrument straight into the ring, where a
+// whole TTREADMAX read has room, and commits what it read; the writing thread takes the
+// reads in order and writes each to the file outside the lock. The reads are packed one
+// after the other, not one to a block: at the top rate a read returns a few milliseconds
+// of records, a quarter of a block, and a ring of one read per block would hold a
+// quarter of a second instead of the 1.5 s its memory holds. One lock guards where the
+// reads lie; their records need none, because a read belongs to one thread at a time
+// (the one the writing thread took stays its own until it asks for the next). The first
+// read goes one block into the memory.
 
 #include <condition_variable>
 #include <cstddef>
@@ -22,7 +20,7 @@
 #include "in_process_sync.h"
 #include "recorder_platform.h"
 
-constexpr int kTTTRRingBlocks = 256;
+constexpr int kTTTRRingBlocks = 128;
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
 constexpr size_t kTTTRRingBytes =
     static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords * sizeof(uint32_t);
@@ -36,12 +34,12 @@ class TTTRRing {
 
     // Ready for a run: write index 1, read index 0, completion event reset, memory
     // obtained (pages, else heap) with every page present. 0, or 13 when no memory could
-    // be had. The memory stays for the next run on the same platform: making a
+    // be had. The memory stays for the next run on the same platform: making half a
     // gigabyte present costs a moment that a run at the top rate cannot spend once the
     // instrument counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
     // Obtains the memory for Init on a thread of its own, so that it is ready before
-    // the user starts a run (making a gigabyte present takes seconds on a busy
+    // the user starts a run (making half a gigabyte present takes seconds on a busy
     // machine, under Wine too): the dialog asks for it when it opens. Nothing when the memory of
     // this platform is there or on its way; Init waits for a preparation under way.
     void PrepareInBackground(RecorderPlatform& platform);
