@@ -1,6 +1,6 @@
 #pragma once
 // What the recording needs from the operating system: thread priorities, the
-// keep-awake request and page memory for the ring. The program uses the system's
+// keep-awake request and page memory for the ring, made present. The program uses the system's
 // (recorder_platform_win.cpp / _posix.cpp); tests pass their own.
 
 #include <cstddef>
@@ -23,6 +23,11 @@ class RecorderPlatform {
     // Heap memory, tried when no pages can be had; null when none.
     virtual void* AllocateHeap(size_t bytes);
     virtual void FreeHeap(void* memory);
+    // Makes every page of the memory present by a first write to each (the system
+    // finds and clears a page at its first write, under Wine as well), so that the
+    // measuring thread never pays for it while the instrument's FIFO fills. The memory
+    // must hold nothing yet.
+    virtual void MakePresent(void* memory, size_t bytes);
 };
 
 // The system's: priorities, keep-awake and page memory of Windows; elsewhere

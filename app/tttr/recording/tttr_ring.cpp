@@ -6,23 +6,13 @@
 #include "tttr_engine_error.h"
 
 TTTRRing::~TTTRRing() {
-    if (m_preparer.joinable()) m_preparer.join();
     Release();
 }
 
 namespace {
 
-// The first write to a page makes the system find and clear it (under Wine as well):
-// done here, before the measurement starts, and not by the measuring thread while the
-// instrument's FIFO fills.
-void TouchEveryPage(uint32_t* memory, size_t bytes) {
-    constexpr size_t kPageWords = 4096 / sizeof(uint32_t);  // the smallest page
-    volatile uint32_t* words = memory;
-    for (size_t i = 0; i < bytes / sizeof(uint32_t); i += kPageWords) words[i] = 0;
-}
-
-
 constexpr size_t kRingRecords = static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords;
+constexpr size_t kFirstRecords = static_cast<size_t>(kTTTRRingFirstBlocks) * kTTTRBlockRecords;
 
 int64_t BlocksRoundedUp(int64_t records) {
     return (records + kTTTRBlockRecords - 1) / kTTTRBlockRecords;
@@ -42,7 +32,7 @@ void TTTRRing::ResetIndicesLocked() {
 // Whether a whole read fits at `at` without touching a read that waits or is being
 // written. The reads lie from the oldest one on to m_next, wrapped at the memory's end.
 bool TTTRRing::RoomAtLocked(size_t at) const {
-    if (at + kTTTRBlockRecords > kRingRecords) return false;
+    if (at + kTTTRBlockRecords > m_presentRecords) return false;
     if (!m_holding && m_waiting == 0) return true;
     const size_t oldest = m_holding ? m_held.offset : m_reads[m_first].offset;
     if (m_next > oldest) return at >= m_next || at + kTTTRBlockRecords <= oldest;
@@ -50,45 +40,95 @@ bool TTTRRing::RoomAtLocked(size_t at) const {
 }
 
 int TTTRRing::ObtainMemory(RecorderPlatform& platform) {
-    std::lock_guard<std::mutex> obtaining(m_obtaining);
-    if (HasMemoryFrom(platform)) return 0;  // an earlier run's, every page present
-    Release();
+    if (HasMemoryFrom(platform)) return 0;  // an earlier run's, its first blocks present
+    ReleaseMemory();
     void* memory = platform.AllocatePages(kTTTRRingBytes);
     const bool fromPages = memory != nullptr;
     if (memory == nullptr) memory = platform.AllocateHeap(kTTTRRingBytes);
     if (memory == nullptr) return kTTTRNoQueueMemory;
     // Outside the ring's lock: a writing thread of an earlier run may still ask it.
-    TouchEveryPage(static_cast<uint32_t*>(memory), kTTTRRingBytes);
+    platform.MakePresent(memory, kFirstRecords * sizeof(uint32_t));
     std::lock_guard<InProcessLock> lock(m_lock);
     m_memory = static_cast<uint32_t*>(memory);
     m_fromPages = fromPages;
     m_platform = &platform;
+    m_presentRecords = kFirstRecords;
     return 0;
+}
+
+// Only this thread and Release, which ends it first, change the memory and how much of
+// it is present; the measuring thread may use each block once its pages are there.
+void TTTRRing::PresentTheRest(RecorderPlatform& platform) {
+    size_t present = 0;
+    {
+        std::lock_guard<InProcessLock> lock(m_lock);
+        present = m_presentRecords;
+    }
+    while (present < kRingRecords && !m_stopPreparing) {
+        platform.MakePresent(m_memory + present, kTTTRBlockRecords * sizeof(uint32_t));
+        present += kTTTRBlockRecords;
+        std::lock_guard<InProcessLock> lock(m_lock);
+        m_presentRecords = present;
+    }
+}
+
+void TTTRRing::Prepare(RecorderPlatform& platform) {
+    // A failure shows at the run's Init, which tries again.
+    const bool obtained = ObtainMemory(platform) == 0;
+    {
+        std::lock_guard<std::mutex> lock(m_prepareLock);
+        m_firstPresent = true;
+        m_prepared.notify_all();
+    }
+    if (obtained) PresentTheRest(platform);
+    std::lock_guard<std::mutex> lock(m_prepareLock);
+    m_preparing = false;
+    m_prepared.notify_all();
 }
 
 int TTTRRing::Init(RecorderPlatform& platform) {
     ResetWriterDone();
-    const int result = ObtainMemory(platform);
+    PrepareInBackground(platform);
+    WaitPrepared();
     std::lock_guard<InProcessLock> lock(m_lock);
     ResetIndicesLocked();
     m_mostWaitingRecords = 0;
-    return result;
+    return m_memory != nullptr && m_platform == &platform ? 0 : kTTTRNoQueueMemory;
 }
 
 void TTTRRing::PrepareInBackground(RecorderPlatform& platform) {
+    std::lock_guard<std::mutex> control(m_preparerControl);
+    {
+        std::lock_guard<std::mutex> lock(m_prepareLock);
+        if (m_preparing && m_preparingFor == &platform) return;
+    }
+    {
+        std::lock_guard<InProcessLock> lock(m_lock);
+        if (m_memory != nullptr && m_platform == &platform && m_presentRecords == kRingRecords) {
+            return;
+        }
+    }
+    StopPreparingLocked();  // one for another platform, or one that has ended
     std::lock_guard<std::mutex> lock(m_prepareLock);
-    if (m_preparing || HasMemoryFrom(platform)) return;
-    if (m_preparer.joinable()) m_preparer.join();  // the last one has ended
     m_preparing = true;
-    m_preparer = std::thread([this, &platform] {
-        ObtainMemory(platform);  // a failure shows at the run's Init, which tries again
-        std::lock_guard<std::mutex> done(m_prepareLock);
-        m_preparing = false;
-        m_prepared.notify_all();
-    });
+    m_firstPresent = false;
+    m_preparingFor = &platform;
+    m_preparer = std::thread([this, &platform] { Prepare(platform); });
+}
+
+void TTTRRing::StopPreparingLocked() {
+    if (!m_preparer.joinable()) return;
+    m_stopPreparing = true;
+    m_preparer.join();
+    m_stopPreparing = false;
 }
 
 void TTTRRing::WaitPrepared() {
+    std::unique_lock<std::mutex> lock(m_prepareLock);
+    m_prepared.wait(lock, [this] { return !m_preparing || m_firstPresent; });
+}
+
+void TTTRRing::WaitWhollyPresent() {
     std::unique_lock<std::mutex> lock(m_prepareLock);
     m_prepared.wait(lock, [this] { return !m_preparing; });
 }
@@ -104,6 +144,14 @@ bool TTTRRing::HasMemoryFrom(const RecorderPlatform& platform) {
 }
 
 void TTTRRing::Release() {
+    {
+        std::lock_guard<std::mutex> control(m_preparerControl);
+        StopPreparingLocked();
+    }
+    ReleaseMemory();
+}
+
+void TTTRRing::ReleaseMemory() {
     std::lock_guard<InProcessLock> lock(m_lock);
     if (m_memory == nullptr) return;
     if (m_fromPages) {
@@ -112,6 +160,7 @@ void TTTRRing::Release() {
         m_platform->FreeHeap(m_memory);
     }
     m_memory = nullptr;
+    m_presentRecords = 0;
 }
 
 bool TTTRRing::HasMemory() {

@@ -1,15 +1,22 @@
 #pragma once
-// The record ring of a time-tagged recording: the memory of 128 blocks of TTREADMAX
-// records. The measuring thread reads the instrument straight into the ring, where a
-// whole TTREADMAX read has room, and commits what it read; the writing thread takes the
-// reads in order and writes each to the file outside the lock. The reads are packed one
-// after the other, not one to a block: at the top rate a read returns a few milliseconds
-// of records, a quarter of a block, and a ring of one read per block would hold a
-// quarter of a second instead of the 1.5 s its memory holds. One lock guards where the
+// The record ring of a time-tagged recording: the memory of 256 blocks of TTREADMAX
+// records, about 3 s at the top rate. The measuring thread reads the instrument straight
+// into the ring, where a whole TTREADMAX read has room, and commits what it read; the
+// writing thread takes the reads in order and writes each to the file outside the lock.
+// The reads are packed one after the other, not one to a block: at the top rate a read
+// returns a few milliseconds of records, a quarter of a block, and a ring of one read per
+// block would hold a quarter of the time its memory holds. One lock guards where the
 // reads lie; their records need none, because a read belongs to one thread at a time
 // (the one the writing thread took stays its own until it asks for the next). The first
 // read goes one block into the memory.
+//
+// Why 3 s: while another program writes to the same disk, the file's writes fall behind
+// by up to about 1.8 s of the top rate, more than 128 blocks hold. Only the first 128
+// blocks are made present before a run may start; the rest become present behind them
+// on the preparing thread, and reads go only where the memory is present. A gigabyte
+// of fresh memory takes seconds to make present, and far longer on a loaded machine.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +27,8 @@
 #include "in_process_sync.h"
 #include "recorder_platform.h"
 
-constexpr int kTTTRRingBlocks = 128;
+constexpr int kTTTRRingBlocks = 256;
+constexpr int kTTTRRingFirstBlocks = 128;  // present before a run may start
 constexpr int kTTTRBlockRecords = 1048576;  // TTREADMAX
 constexpr size_t kTTTRRingBytes =
     static_cast<size_t>(kTTTRRingBlocks) * kTTTRBlockRecords * sizeof(uint32_t);
@@ -33,23 +41,28 @@ class TTTRRing {
     ~TTTRRing();
 
     // Ready for a run: write index 1, read index 0, completion event reset, memory
-    // obtained (pages, else heap) with every page present. 0, or 13 when no memory could
-    // be had. The memory stays for the next run on the same platform: making half a
-    // gigabyte present costs a moment that a run at the top rate cannot spend once the
-    // instrument counts, and a start need not pay it each time.
+    // obtained (pages, else heap) with its first blocks present. 0, or 13 when no memory
+    // could be had. The memory stays for the next run on the same platform: making it
+    // present costs a moment that a run at the top rate cannot spend once the instrument
+    // counts, and a start need not pay it each time.
     int Init(RecorderPlatform& platform);
     // Obtains the memory for Init on a thread of its own, so that it is ready before
-    // the user starts a run (making half a gigabyte present takes seconds on a busy
-    // machine, under Wine too): the dialog asks for it when it opens. Nothing when the memory of
-    // this platform is there or on its way; Init waits for a preparation under way.
+    // the user starts a run (making it present takes seconds on a busy machine, under
+    // Wine too): the dialog asks for it when it opens. The same thread then makes the
+    // rest present. Nothing when the memory of this platform is there, whole, or on its
+    // way; Init waits for the first blocks of a preparation under way.
     void PrepareInBackground(RecorderPlatform& platform);
-    // Waits until no preparation is under way.
+    // Waits until a run may start: the first blocks are present, or no preparation is
+    // under way.
     void WaitPrepared();
+    // Waits until no preparation is under way: all of the memory is present (or none
+    // could be had).
+    void WaitWhollyPresent();
     // After the writing thread has ended: the blocks it left (it stops at its first
     // failure) are dropped, so that the next run's writing thread, which may start
     // before that run's Init, finds none of them in the memory kept.
     void EndRun();
-    // Gives the memory back the way it was obtained.
+    // Ends a preparation under way and gives the memory back the way it was obtained.
     void Release();
     bool HasMemory();
     bool HasMemoryFrom(const RecorderPlatform& platform);
@@ -82,13 +95,21 @@ class TTTRRing {
 
   private:
     void ResetIndicesLocked();
-    // The memory of this platform, every page present; 0, or 13 when none could be had.
+    // The preparing thread: the memory of this platform with its first blocks present,
+    // then the rest, a block at a time.
+    void Prepare(RecorderPlatform& platform);
+    // 0, or 13 when none could be had.
     int ObtainMemory(RecorderPlatform& platform);
+    void PresentTheRest(RecorderPlatform& platform);
+    // Ends the preparing thread (it stops after the block it makes present).
+    void StopPreparingLocked();
+    void ReleaseMemory();
 
     InProcessLock m_lock;  // with m_committed, free of the Wine server (in_process_sync.h)
     uint32_t* m_memory = nullptr;
     bool m_fromPages = false;
     RecorderPlatform* m_platform = nullptr;
+    size_t m_presentRecords = 0;  // reads go only here, from the memory's start
     // A read's place in the memory (records from its start) and its length.
     struct Read {
         size_t offset;
@@ -108,12 +129,14 @@ class TTTRRing {
     int64_t m_mostWaitingRecords = 0;
     InProcessSignal m_committed;
 
-    std::mutex m_obtaining;  // held while memory is obtained and made present
-
-    std::mutex m_prepareLock;
+    std::mutex m_preparerControl;  // held while the preparing thread starts or ends
+    std::thread m_preparer;
+    std::atomic<bool> m_stopPreparing{false};
+    std::mutex m_prepareLock;  // with m_prepared, what the preparing thread has done
     std::condition_variable m_prepared;
     bool m_preparing = false;
-    std::thread m_preparer;
+    bool m_firstPresent = false;
+    RecorderPlatform* m_preparingFor = nullptr;
 
     std::mutex m_eventLock;
     std::condition_variable m_event;

@@ -1,6 +1,7 @@
-// The ring's memory: every page of it is present before the measurement starts, so
-// that the measuring thread never waits for a first write while the instrument's FIFO
-// fills; and a later run on the same platform keeps it instead of paying that again.
+// The ring's memory: its first blocks are present before the measurement starts and
+// the rest soon after, so that the measuring thread never waits for a first write while
+// the instrument's FIFO fills; and a later run on the same platform keeps it instead of
+// paying that again.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,26 +33,29 @@ class CountingPlatform : public RecorderPlatform {
     int frees = 0;
 };
 
-// Pages of the ring not in memory now.
-size_t MissingPages(TTTRRing& ring) {
+// Pages of the ring's first `bytes` not in memory now.
+size_t MissingPages(TTTRRing& ring, size_t bytes) {
     // Block 1 is filled first; the ring begins one block before it.
     uint32_t* base = ring.FreeBlock() - kTTTRBlockRecords;
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((kTTTRRingBytes + page - 1) / page);
-    if (mincore(base, kTTTRRingBytes, resident.data()) != 0) return resident.size();
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(base, bytes, resident.data()) != 0) return resident.size();
     size_t missing = 0;
     for (unsigned char r : resident) missing += (r & 1) == 0 ? 1 : 0;
     return missing;
 }
 
-TEST(TTTRRingMemory, EveryPageIsPresentOnceTheRingIsReady) {
+TEST(TTTRRingMemory, TheFirstBlocksArePresentAtTheStartAndTheRestBehindThem) {
+    constexpr size_t kFirstBytes = kTTTRRingBytes / kTTTRRingBlocks * kTTTRRingFirstBlocks;
     for (bool system : {true, false}) {
         SCOPED_TRACE(system);
         CountingPlatform counting;
         RecorderPlatform& platform = system ? SystemRecorderPlatform() : counting;
         TTTRRing ring;
         ASSERT_EQ(ring.Init(platform), 0);
-        EXPECT_EQ(MissingPages(ring), 0u);
+        EXPECT_EQ(MissingPages(ring, kFirstBytes), 0u);
+        ring.WaitWhollyPresent();
+        EXPECT_EQ(MissingPages(ring, kTTTRRingBytes), 0u);
         ring.Release();
     }
 }

@@ -3,7 +3,9 @@
 // would hold a quarter of its memory's time before a stalled disk overruns it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "recorder_platform.h"
 #include "tttr_ring.h"
@@ -38,11 +40,68 @@ uint32_t TakeAll(TTTRRing& ring, uint32_t first) {
     return number;
 }
 
+// The system's memory, whose blocks after the first ones become present only once the
+// test opens the gate: a loaded machine that is slow to find fresh pages.
+class GatedPlatform : public RecorderPlatform {
+  public:
+    void RaiseThreadPriority(RecorderThread) override {}
+    void SetExecutionState(uint32_t) override {}
+    void* AllocatePages(size_t bytes) override {
+        return SystemRecorderPlatform().AllocatePages(bytes);
+    }
+    void FreePages(void* memory, size_t bytes) override {
+        SystemRecorderPlatform().FreePages(memory, bytes);
+    }
+    void MakePresent(void* memory, size_t bytes) override {
+        if (m_firstDone) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+        m_firstDone = true;  // only the preparing thread calls this
+        RecorderPlatform::MakePresent(memory, bytes);
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+  private:
+    bool m_firstDone = false;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
 }  // namespace
+
+TEST(TTTRRingPacking, ARunStartsOnTheFirstBlocksAndUsesTheRestOnceTheyArePresent) {
+    GatedPlatform gated;
+    TTTRRing ring;
+    ASSERT_EQ(ring.Init(gated), 0);  // waited for the first blocks only
+    const uint32_t* base = ring.FreeBlock() - kTTTRBlockRecords;
+    const uint32_t* firstEnd = base + static_cast<size_t>(kTTTRRingFirstBlocks) * kTTTRBlockRecords;
+    uint32_t number = 0;
+    while (uint32_t* at = ring.FreeBlock()) {
+        ASSERT_LE(at + kRead, firstEnd) << "read " << number << " where no page is present";
+        at[0] = at[kRead - 1] = number++;
+        ring.Commit(kRead);
+    }
+    EXPECT_GE(number, static_cast<uint32_t>((kTTTRRingFirstBlocks - 2) * 4));
+    EXPECT_EQ(TakeAll(ring, 0), number);
+
+    gated.Open();
+    ring.WaitWhollyPresent();
+    const uint32_t filled = FillUntilFull(ring, number);
+    EXPECT_GE(filled - number, static_cast<uint32_t>((kTTTRRingBlocks - 2) * 4));
+    EXPECT_EQ(TakeAll(ring, number), filled);
+    ring.Release();
+}
 
 TEST(TTTRRingPacking, QuarterBlockReadsFillTheWholeMemoryAndComeBackInOrder) {
     TTTRRing& ring = ProcessTTTRRing();
     ASSERT_EQ(ring.Init(SystemRecorderPlatform()), 0);
+    ring.WaitWhollyPresent();
     // The writing thread holds the first read while the disk stalls.
     uint32_t* held = ring.FreeBlock();
     ASSERT_NE(held, nullptr);
