@@ -362,22 +362,29 @@ TEST(CorrRing, FullRingGivesUpTheOldestStartPhotons) {
 }
 
 // The dialog's copy between CorrSetAbort(1) and (0) while the recording feeds: every copy
-// sees one whole pass (counts only grow while nothing resets them).
+// sees one whole pass (counts only grow while nothing resets them). A pass that ends while
+// the flag is set writes nothing, so the outputs are those of the last pass that ran with
+// it clear: the copies end before the last block is fed, whose pass must then write the
+// results of the whole stream. (Were the copies still going, a slow schedule could put the
+// last passes inside one copy, and the outputs would stay those of an earlier pass.)
 TEST_F(CorrEngine, CopiesBetweenAbortSettingsSeeWholePasses) {
     const TestStream stream = MakeStream({false, 20000, 0, 3, 2, 71});
+    const size_t block = 500;
     ASSERT_GT(Init(T3Setup()), 0);
     CorrRequestReset();
-    std::atomic<bool> done{false};
+    std::atomic<bool> lastBlockDue{false}, copiesEnded{false};
     std::thread feeder([&] {
-        for (size_t pos = 0; pos < stream.records.size(); pos += 500) {
-            const size_t n = std::min<size_t>(500, stream.records.size() - pos);
-            CorrFeedRecords(stream.records.data() + pos, static_cast<int>(n));
-        }
-        done = true;
+        size_t pos = 0;
+        for (; stream.records.size() - pos > block; pos += block)
+            EXPECT_EQ(0, CorrFeedRecords(stream.records.data() + pos, static_cast<int>(block)));
+        lastBlockDue = true;
+        while (!copiesEnded) std::this_thread::yield();
+        EXPECT_EQ(0, CorrFeedRecords(stream.records.data() + pos,
+                                     static_cast<int>(stream.records.size() - pos)));
     });
     int lastA = 0;
     double lastSpan = 0;
-    while (!done) {
+    while (!lastBlockDue) {
         CorrSetAbort(1);
         const int nA = out_.nA;
         const double span = out_.timeSpan;
@@ -390,8 +397,14 @@ TEST_F(CorrEngine, CopiesBetweenAbortSettingsSeeWholePasses) {
         lastSpan = span;
         std::this_thread::yield();
     }
+    copiesEnded = true;
     feeder.join();
     CorrWaitIdle();
+    // Feeds that wait skip no start photon: the results must be those of every photon.
+    CorrFeedStats stats;
+    CorrGetFeedStats(&stats);
+    EXPECT_EQ(0u, stats.ringLostPhotons);
+    EXPECT_EQ(0u, stats.givenUpPhotons);
     ExpectMatches(Reference(stream), "after concurrent copies");
 }
 
