@@ -64,6 +64,9 @@ struct Engine {
     std::atomic<int> resetRequest{0};
     std::atomic<int> abort{0};
     std::atomic<int> writing{0};  // a compute pass is writing the outputs
+    // A pass counted while the abort flag was set and wrote nothing: the outputs lag
+    // behind the counts until the flag is cleared (see CorrSetAbort).
+    std::atomic<bool> writeOwed{false};
     std::atomic<void (*)()> passStartHook{nullptr};
 
     // Records that wait for a pass (see correlator_pending.h); feeds fill batch[filling].
@@ -421,7 +424,9 @@ void CountPass(Engine& e, const CorrAlongside* alongside = nullptr, size_t along
     // Announce the write before looking at the flag; CorrSetAbort(1) sets the flag
     // before it looks at this one, so either the pass skips or the setter waits.
     e.writing = 1;
-    if (e.abort.load() == 0) WriteResults(e);
+    const bool write = e.abort.load() == 0;
+    if (write) WriteResults(e);
+    e.writeOwed = !write;
     e.writing = 0;
 }
 
@@ -586,6 +591,19 @@ void NotePending(Engine& e, uint64_t records) {
         e.mostPending.store(records, std::memory_order_relaxed);
 }
 
+// The outputs of the passes that ended while the flag was set. Without this, a run whose
+// last passes ended during a copy would keep showing (and saving) an earlier pass's
+// results: no pass comes after them to write. A pass under way writes at its end.
+void WriteOwedResults(Engine& e) {
+    if (!e.writeOwed) return;
+    std::lock_guard<InProcessLock> lock(e.mutex);
+    if (e.passRunning || !e.writeOwed || !e.configured) return;
+    e.writing = 1;
+    WriteResults(e);
+    e.writeOwed = false;
+    e.writing = 0;
+}
+
 }  // namespace
 
 int CorrInit(int compute, int format, double subsampling, double unit, double* tau, double* gAA,
@@ -595,6 +613,7 @@ int CorrInit(int compute, int format, double subsampling, double unit, double* t
     std::unique_lock<InProcessLock> lock(e.mutex);
     WaitPassEnded(e, lock);
     e.configured = false;
+    e.writeOwed = false;  // the outputs are new
     if (format < 0 || format > 4 || !(unit >= 0) || !(subsampling >= 1) ||
         !(subsampling <= 4294967295.0) || pointsPerOctave < 1 ||
         pointsPerOctave > kCorrMaxPointsPerOctave || maskA < 0 || maskA > 511 || maskB < 0 ||
@@ -731,7 +750,10 @@ void CorrRequestReset() {
 void CorrSetAbort(int on) {
     Engine& e = TheEngine();
     e.abort = on != 0;
-    if (!on) return;
+    if (!on) {
+        WriteOwedResults(e);
+        return;
+    }
     // A pass that checked the flag before it was set may be writing: let it finish.
     while (e.writing.load() != 0) std::this_thread::yield();
 }

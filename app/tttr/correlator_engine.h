@@ -46,7 +46,8 @@ int CorrFeedRecords(const unsigned int* records, int count);
 void CorrRequestReset();
 
 // While set, a compute pass ends after counting, without writing any output. Setting it
-// returns only when no compute pass is writing the outputs.
+// returns only when no compute pass is writing the outputs. Clearing it writes the
+// results that passes ended meanwhile owe, unless a pass under way will.
 void CorrSetAbort(int on);
 
 // The share of the photons since the last reset that were counted as start photons, as of

@@ -293,6 +293,19 @@ TEST_F(CorrEngine, AbortKeepsTheOutputsUntouched) {
     ExpectMatches(Reference(stream), "after abort");
 }
 
+// The run's last passes end while the dialog copies: clearing the flag writes what they
+// counted, though no pass follows.
+TEST_F(CorrEngine, ClearingAbortWritesWhatThePassesMeanwhileCounted) {
+    const TestStream stream = MakeStream({false, 600, 1, 3, 4, 32});
+    ASSERT_GT(Init(T3Setup()), 0);
+    CorrRequestReset();
+    CorrSetAbort(1);
+    Feed(stream.records, {100, 250});
+    EXPECT_EQ(0, out_.nA);
+    CorrSetAbort(0);
+    ExpectMatches(Reference(stream), "once the flag is clear");
+}
+
 TEST_F(CorrEngine, WithoutComputeFlagNothingIsWritten) {
     const TestStream stream = MakeStream({false, 300, 0, 3, 4, 41});
     EngineSetup s = T3Setup();
