@@ -5,6 +5,7 @@ void TTTRRunState::ClearRun() {
     dataFile = nullptr;
     dataFileTemporaryPath.clear();
     dataFilePath.clear();
+    dataFileLeftAt.clear();
     BeginRun(0);
     engineError = 0;
     recordCount = 0;

@@ -41,6 +41,9 @@ struct TTTRRunState {
     // into place when the engine closes it ("" : it is closed where it stands).
     std::string dataFileTemporaryPath;
     std::string dataFilePath;
+    // Where the last run's file stayed when it could not be renamed into place (its
+    // temporary name: nothing recorded is removed); "" when it was put in place.
+    std::string dataFileLeftAt;
     std::atomic<int> runState{kRunStateRunning};  // RecordingRunState
     std::atomic<int> engineError{0};
     std::atomic<uint64_t> recordCount{0};

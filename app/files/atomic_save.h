@@ -38,6 +38,7 @@ std::FILE* CreateNewFileNamed(const std::function<std::string(const std::string&
 namespace atomic_save_detail {
 // Flushes the stream's bytes down to the disk; false on failure.
 bool FlushToDisk(std::FILE* file);
-// Replaces target with source in one step, durable when it returns true.
+// Replaces target with source in one step, durable when it returns true. On Windows a
+// move that another program's open handle refuses is tried again for up to two seconds.
 bool ReplaceTarget(const std::string& source, const std::string& target);
 }  // namespace atomic_save_detail

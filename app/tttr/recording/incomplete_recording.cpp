@@ -66,3 +66,8 @@ std::string IncompleteRecordingsText(const std::vector<std::string>& paths) {
                               : "Their records can be loaded with File Open.";
     return text;
 }
+
+std::string UnplacedRecordingText(const std::string& target, const std::string& left) {
+    return "The recording could not be saved as " + target + ".\nIts records are kept in:\n" +
+           left + "\n\nThey can be loaded with File Open.";
+}

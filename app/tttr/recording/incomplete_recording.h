@@ -18,3 +18,6 @@ bool IsIncompleteRecordingName(const std::string& fileName);
 std::vector<std::string> FindIncompleteRecordings(const std::string& folder);
 // What the user is told about them: where they are and how to load them.
 std::string IncompleteRecordingsText(const std::vector<std::string>& paths);
+// What the user is told about a finished recording that could not be renamed to its
+// target: where its records are instead and how to load them.
+std::string UnplacedRecordingText(const std::string& target, const std::string& left);

@@ -20,6 +20,7 @@ bool OpenRecordingFile(TTTRRunState& run, const std::string& path) {
     run.dataFile = file;
     run.dataFileTemporaryPath = temporary;
     run.dataFilePath = path;
+    run.dataFileLeftAt.clear();
     return true;
 }
 
@@ -38,7 +39,10 @@ bool CommitRecordingFile(TTTRRunState& run) {
     bool ok = std::fflush(file) == 0 && !std::ferror(file) && atomic_save_detail::FlushToDisk(file);
     ok = std::fclose(file) == 0 && ok;
     if (!run.dataFileTemporaryPath.empty() && !run.dataFilePath.empty()) {
-        ok = atomic_save_detail::ReplaceTarget(run.dataFileTemporaryPath, run.dataFilePath) && ok;
+        const bool placed =
+            atomic_save_detail::ReplaceTarget(run.dataFileTemporaryPath, run.dataFilePath);
+        if (!placed) run.dataFileLeftAt = run.dataFileTemporaryPath;
+        ok = placed && ok;
     }
     return ok;
 }

@@ -17,7 +17,8 @@ bool OpenRecordingFile(TTTRRunState& run, const std::string& path);
 void DiscardRecordingFile(TTTRRunState& run);
 // Puts the finished data file in place: its bytes down to the disk, closed, renamed
 // over the target. False when any step failed; a file that could not be renamed
-// keeps its temporary name (nothing recorded is removed).
+// keeps its temporary name (nothing recorded is removed), which run.dataFileLeftAt
+// then names.
 bool CommitRecordingFile(TTTRRunState& run);
 
 // True when something exists at path (also a file this user cannot read).

@@ -35,6 +35,18 @@ std::time_t TTTRRunSession::Now() const {
     return clock != nullptr ? clock() : std::time(nullptr);
 }
 
+namespace {
+
+// The incomplete recordings the user has been told of: each once a program run (the
+// dialog opens often, the files stay until the user deals with them). The
+// user-interface thread alone uses it.
+std::set<std::string>& ToldIncompleteRecordings() {
+    static std::set<std::string> told;
+    return told;
+}
+
+}  // namespace
+
 InstrumentApi* TTTRRunSession::Api() const {
     return control::UsableApi(m_model);
 }
@@ -171,22 +183,32 @@ void TTTRRunSession::FinishRun() {
 }
 
 void TTTRRunSession::ReportEngineError(int code) {
+    bool leave = false;
     if (code == kTTTRSysError) {
         m_ui.StopTimer();
         m_model.ReportApiError(TS770_ERROR_STATUS_FAIL);
-        m_ui.CancelDialog();
-        return;
+        leave = true;
+    } else {
+        m_ui.SetStatus(TTTREngineErrorText(code, false));
+        if (InstrumentLostInRun(code)) {
+            // The program has told the loss in its own words; the file holds the records
+            // up to it. Without an instrument the dialog has nothing left to do.
+            m_ui.StopTimer();
+            leave = true;
+        } else {
+            m_ui.ShowMessage(TTTREngineErrorText(code, true));
+        }
     }
-    m_ui.SetStatus(TTTREngineErrorText(code, false));
-    if (InstrumentLostInRun(code)) {
-        // The program has told the loss in its own words; the file holds the records
-        // up to it. Without an instrument the dialog has nothing left to do.
-        m_ui.StopTimer();
-        m_ui.CancelDialog();
-        return;
-    }
-    m_ui.ShowMessage(TTTREngineErrorText(code, true));
+    TellUnplacedRecording();
+    if (leave) return m_ui.CancelDialog();
     UpdateWarnings();
+}
+
+void TTTRRunSession::TellUnplacedRecording() {
+    const std::string& left = m_model.m_tttr.dataFileLeftAt;
+    if (left.empty()) return;
+    ToldIncompleteRecordings().insert(left);  // not told again as a killed run's
+    m_ui.ShowMessage(UnplacedRecordingText(m_path, left));
 }
 
 bool TTTRRunSession::InstrumentLostInRun(int code) {
@@ -232,12 +254,9 @@ void TTTRRunSession::IdleTick() {
 }
 
 void TTTRRunSession::TellIncompleteRecordings() {
-    // Each once a program run: the dialog opens often, the files stay until the
-    // user deals with them. The user-interface thread alone uses it.
-    static std::set<std::string> told;
     std::vector<std::string> fresh;
     for (const std::string& path : FindIncompleteRecordings(folder)) {
-        if (told.insert(path).second) fresh.push_back(path);
+        if (ToldIncompleteRecordings().insert(path).second) fresh.push_back(path);
     }
     if (!fresh.empty()) m_ui.ShowMessage(IncompleteRecordingsText(fresh));
 }
@@ -278,8 +297,10 @@ void TTTRRunSession::WaitWorkerExit() {
     m_model.UpdateTriggerOutputFor(0);
     m_ui.EnableStop(false);
     m_ui.EnableSettings(true);
-    m_fileExists = true;
-    m_ui.ShowFileLabel(FileNameLabelText(m_path), true);
+    // Red once the run's file is in place; a file left under its temporary name
+    // (TellUnplacedRecording) did not make the target.
+    m_fileExists = FileExists(m_path);
+    m_ui.ShowFileLabel(FileNameLabelText(m_path), m_fileExists);
     m_ui.EnableStart(true);
     m_ui.FocusApply();
     if (m_hooks != nullptr) m_hooks->OnRunStopped();

@@ -113,6 +113,9 @@ class TTTRRunSession {
     // Tells where recordings of the folder lie that never ended normally (a killed
     // program's): once, at the dialog's first idle tick, when it is on the screen.
     void TellIncompleteRecordings();
+    // Tells where the run's records are when its file could not be renamed to the
+    // target (they stay under its temporary name).
+    void TellUnplacedRecording();
     std::time_t Now() const;
     InstrumentApi* Api() const;
 

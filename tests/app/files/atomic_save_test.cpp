@@ -1,8 +1,9 @@
 // The atomic save: the target is replaced only by a completely written file; every
 // failure leaves the old file byte-identical and no temporary file behind.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atomic_save.h"
@@ -110,7 +112,26 @@ TEST_F(AtomicSaveTest, AFolderThatCannotTakeTheFileChangesNothing) {
     EXPECT_EQ(ReadText(target_), "old contents");
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Another program reads the new file for a moment (a virus scanner, an indexer) without
+// letting it be deleted: the move into place waits for it instead of failing.
+TEST_F(AtomicSaveTest, AMoveThatAnotherReaderRefusesForAMomentIsTriedAgain) {
+    const std::string source = (dir_ / "data.bhu.new").string();
+    WriteText(source, "new contents");
+    HANDLE reader = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread release([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        CloseHandle(reader);
+    });
+    const bool replaced = atomic_save_detail::ReplaceTarget(source, target_);
+    release.join();
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(ReadText(target_), "new contents");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"data.bhu"});
+}
+#else
 TEST_F(AtomicSaveTest, AStreamThatWritesShortFailsTheSave) {
     // A file-size limit makes the stream's writes come back short (EFBIG), as a
     // full disk would.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -277,6 +278,32 @@ TEST_F(RunSessionTest, TheStartsHeaderCarriesTheSyncRateMeasuredBeforeIt) {
     EXPECT_EQ(started.inputRate[0], 3000);
     EXPECT_EQ(started.inputRate[1], 4000);
     EXPECT_DOUBLE_EQ(started.globalResolution, 1.0 / 5000000);
+}
+
+// A finished recording whose target name cannot be taken (here a folder holds it): the
+// error is told, then where the records are. They stay whole under the temporary name,
+// which the first idle tick does not tell again as a killed program's.
+TEST_F(RunSessionTest, ARecordingThatCannotTakeItsNameIsKeptAndToldWhereItIs) {
+    device.reads = {100, 200};
+    session->title = "taken";
+    session->warnOverwrite = 0;
+    const std::string target = Target("taken");
+    ASSERT_TRUE(std::filesystem::create_directory(target));
+    session->OnStart();
+    TickToTheEnd();
+    const std::vector<std::string> left = FindIncompleteRecordings(folder);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0], "File write error. Stopped.\nThe TTTR file may be corrupt.");
+    EXPECT_EQ(ui.messages[1], "The recording could not be saved as " + target +
+                                  ".\nIts records are kept in:\n" + left[0] +
+                                  "\n\nThey can be loaded with File Open.");
+    const RecordedFile recorded = ReadRecordedFile(left[0]);
+    EXPECT_EQ(recorded.records.size(), 300u);
+    EXPECT_EQ(recorded.numberOfRecords, 300);
+    EXPECT_TRUE(recorded.checksumValid);
+    session->OnTimer();  // the first idle tick
+    EXPECT_EQ(ui.messages.size(), 2u);
 }
 
 TEST_F(RunSessionTest, LeftoverRecordingsAreToldOnceAtTheFirstIdleTick) {
