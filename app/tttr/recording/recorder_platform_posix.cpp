@@ -1,6 +1,6 @@
 // The recording's system hooks on POSIX systems: the ring is an anonymous mapping
 // (its pages are only taken as the run fills them), aligned to and advised for huge
-// pages where the system has them: the first pass through half a gigabyte of small
+// pages where the system has them: the first pass through a gigabyte of small
 // pages costs the writing thread several times the disk's time on some machines.
 // Thread priorities and the computer's sleep are left to the system.
 #include <sys/mman.h>

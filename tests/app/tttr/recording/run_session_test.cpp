@@ -174,7 +174,7 @@ TEST_F(RunSessionTest, AnEngineErrorFromALostInstrumentIsToldOnceAsTheLoss) {
 }
 
 // An instrument that streams 50 records a read and, after 100 reads, has no more until
-// the stop is requested (at most 10 s): the ring of 128 blocks cannot fill before the
+// the stop is requested (at most 10 s): the ring of 256 blocks cannot fill before the
 // stop, however slowly the writing thread runs.
 void StreamUntilTheStop(FakeTTTRDevice& device, const TTTRRunState& run) {
     device.endlessRead = 50;
