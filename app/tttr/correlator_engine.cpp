@@ -324,6 +324,17 @@ void WriteResults(Engine& e) {
                                   : static_cast<double>(e.countedPhotons) / static_cast<double>(offered);
 }
 
+// Writes the outputs, or, while the abort flag is set, leaves them owed. The write is
+// announced before the flag is looked at; CorrSetAbort(1) sets the flag before it looks
+// at this one, so either the write is skipped or the setter waits.
+void WriteResultsUnlessAborted(Engine& e) {
+    e.writing = 1;
+    const bool write = e.abort.load() == 0;
+    if (write) WriteResults(e);
+    e.writeOwed = !write;
+    e.writing = 0;
+}
+
 bool ValidOutputs(const Outputs& o) {
     return o.tau && o.gAA && o.gAB && o.gBB && o.gBA && o.startTime && o.timeSpan && o.nA && o.nB;
 }
@@ -421,13 +432,7 @@ void CountPass(Engine& e, const CorrAlongside* alongside = nullptr, size_t along
     e.lastProcessed = e.stopIndex[0];  // both routines stop at the same photon
     e.countedPhotons += e.lastProcessed - before;
 
-    // Announce the write before looking at the flag; CorrSetAbort(1) sets the flag
-    // before it looks at this one, so either the pass skips or the setter waits.
-    e.writing = 1;
-    const bool write = e.abort.load() == 0;
-    if (write) WriteResults(e);
-    e.writeOwed = !write;
-    e.writing = 0;
+    WriteResultsUnlessAborted(e);
 }
 
 // The ring's slots that photons still to be start photons may use (the pad after the
@@ -598,10 +603,7 @@ void WriteOwedResults(Engine& e) {
     if (!e.writeOwed) return;
     std::lock_guard<InProcessLock> lock(e.mutex);
     if (e.passRunning || !e.writeOwed || !e.configured) return;
-    e.writing = 1;
-    WriteResults(e);
-    e.writeOwed = false;
-    e.writing = 0;
+    WriteResultsUnlessAborted(e);
 }
 
 }  // namespace
